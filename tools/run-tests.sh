@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# README's test command: install what is missing, build, and run the whole test suite.
+#   tools/run-tests.sh [BUILD_DIR [extra cmake arguments...]]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$root/build}
+[ $# -gt 0 ] && shift
+bash "$root/tools/setup.sh"
+bash "$root/tools/build.sh" "$dir" "$@"
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
