@@ -4,4 +4,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh" "$root/build"
-"$root/build/kfx" info
+"$root/build/kfx" simulate "$root/examples/bouncing_crates.json"

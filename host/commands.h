@@ -1,0 +1,25 @@
+// The kfx commands. Each returns the process exit code: 0 done, 1 failed (the reason is on err).
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace kfx::host {
+
+struct CommandOptions {
+    std::string pluginFolder;
+    std::optional<std::pair<int, int>> frames;
+    std::string outFolder;
+};
+
+int runInfo(const CommandOptions& options, std::ostream& out, std::ostream& err);
+int runSimulate(const std::string& scene, const CommandOptions& options, std::ostream& out,
+                std::ostream& err);
+int runCall(const std::string& scene, const std::string& call, const CommandOptions& options,
+            std::ostream& out, std::ostream& err);
+int runSave(const std::string& scene, const std::string& target, const CommandOptions& options,
+            std::ostream& out, std::ostream& err);
+
+} // namespace kfx::host

@@ -1,0 +1,29 @@
+// The host session's start and orderly end.
+#include "host_session.h"
+
+#include "kfx_max_host.h"
+
+namespace kfx::host {
+
+bool HostSession::loadPlugins(const std::string& folder, bool reportProblems) {
+    std::string error;
+    if (!loader_.loadFolder(folder, error)) {
+        err_ << "kfx: " << error << "\n";
+        return false;
+    }
+    if (!reportProblems) return true;
+    for (const SkippedLibrary& skipped : loader_.skipped())
+        err_ << "kfx: plug-in " << skipped.fileName << " skipped: " << skipped.reason << "\n";
+    for (const std::string& warning : loader_.warnings())
+        err_ << "kfx: warning: " << warning << "\n";
+    return true;
+}
+
+HostSession::~HostSession() {
+    // Plug-in objects must be destroyed while their code is still loaded.
+    max::closeScene();
+    max::setProgressListener(nullptr);
+    loader_.unloadAll();
+}
+
+} // namespace kfx::host

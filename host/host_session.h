@@ -1,0 +1,28 @@
+// One run of the host: the plug-ins loaded from a folder for the duration, and on the way out the scene
+// closed while they are still loaded, then the libraries shut down and unloaded.
+#pragma once
+
+#include "plugin_loader.h"
+
+#include <ostream>
+
+namespace kfx::host {
+
+class HostSession {
+public:
+    explicit HostSession(std::ostream& err) : err_(err) {}
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Loads the plug-ins; false when the folder is unreadable. Skipped libraries and warnings go to err
+    // unless the caller lists them itself.
+    bool loadPlugins(const std::string& folder, bool reportProblems = true);
+    const PluginLoader& loader() const { return loader_; }
+
+private:
+    std::ostream& err_;
+    PluginLoader loader_;
+};
+
+} // namespace kfx::host

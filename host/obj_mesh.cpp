@@ -1,0 +1,94 @@
+// Reading OBJ meshes into the SDK Mesh and writing meshes out as OBJ text in the C locale.
+#include "obj_mesh.h"
+
+#include <tiny_obj_loader.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kfx::host {
+
+bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = true;
+    config.vertex_color = false;
+    config.mtl_search_path = "";
+    tinyobj::ObjReader reader;
+    if (!reader.ParseFromFile(path, config)) {
+        error =
+            path + ": " + (reader.Error().empty() ? std::string("cannot read the OBJ file") : reader.Error());
+        while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
+            error.pop_back();
+        return false;
+    }
+    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+    const std::size_t vertexCount = attrib.vertices.size() / 3;
+    std::size_t faceCount = 0;
+    for (const tinyobj::shape_t& shape : reader.GetShapes())
+        faceCount += shape.mesh.num_face_vertices.size();
+    if (vertexCount == 0 || faceCount == 0) {
+        error = path + ": the OBJ file holds no triangles";
+        return false;
+    }
+    mesh.setNumVerts(int(vertexCount));
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        mesh.verts[v] =
+            Point3(attrib.vertices[3 * v], attrib.vertices[3 * v + 1], attrib.vertices[3 * v + 2]);
+    mesh.setNumFaces(int(faceCount));
+    int f = 0;
+    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+        for (std::size_t face = 0; face < shape.mesh.num_face_vertices.size(); ++face) {
+            const tinyobj::index_t* corner = &shape.mesh.indices[3 * face];
+            for (int c = 0; c < 3; ++c) {
+                if (corner[c].vertex_index < 0 || std::size_t(corner[c].vertex_index) >= vertexCount) {
+                    error = path + ": a face refers to a vertex that does not exist";
+                    return false;
+                }
+            }
+            mesh.faces[f].setVerts(corner[0].vertex_index, corner[1].vertex_index, corner[2].vertex_index);
+            mesh.faces[f].setEdgeVisFlags(1, 1, 1);
+            mesh.faces[f].setSmGroup(1);
+            ++f;
+        }
+    }
+    return true;
+}
+
+bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
+    const std::string temp = path + ".part";
+    std::FILE* file = std::fopen(temp.c_str(), "w");
+    if (!file) {
+        error = temp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fprintf(file, "# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces) > 0;
+    for (int v = 0; ok && v < mesh.numVerts; ++v)
+        ok = std::fprintf(file, "v %.6f %.6f %.6f\n", double(mesh.verts[v].x), double(mesh.verts[v].y),
+                          double(mesh.verts[v].z)) > 0;
+    const bool uvs = mesh.mapSupport(1) && mesh.Map(1).fnum == mesh.numFaces;
+    if (uvs) {
+        const MeshMap& map = mesh.Map(1);
+        for (int v = 0; ok && v < map.vnum; ++v)
+            ok = std::fprintf(file, "vt %.6f %.6f\n", double(map.tv[v].x), double(map.tv[v].y)) > 0;
+    }
+    for (int f = 0; ok && f < mesh.numFaces; ++f) {
+        const DWORD* v = mesh.faces[f].v;
+        if (uvs) {
+            const DWORD* t = mesh.Map(1).tf[f].t;
+            ok = std::fprintf(file, "f %u/%u %u/%u %u/%u\n", v[0] + 1, t[0] + 1, v[1] + 1, t[1] + 1, v[2] + 1,
+                              t[2] + 1) > 0;
+        } else {
+            ok = std::fprintf(file, "f %u %u %u\n", v[0] + 1, v[1] + 1, v[2] + 1) > 0;
+        }
+    }
+    if (std::fclose(file) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        error = path + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+    }
+    return ok;
+}
+
+} // namespace kfx::host

@@ -1,0 +1,79 @@
+// PNG output through libpng: the image goes to a temporary file beside the target, which replaces the
+// target only once it is complete.
+#include "png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace kfx::host {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// libpng reports errors by longjmp; nothing with a destructor may live across setjmp here.
+bool encode(std::FILE* file, int width, int height, const std::vector<std::uint8_t>& rgba, std::string& error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory for the PNG encoder";
+        return false;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[y] = const_cast<png_bytep>(rgba.data() + std::size_t(y) * std::size_t(width) * 4);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = "the PNG encoder failed";
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+              std::string& error) {
+    if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) {
+        error = "cannot write " + path + ": the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                " with " + std::to_string(rgba.size()) + " bytes of pixels";
+        return false;
+    }
+    const std::string temporary = path + ".tmp";
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) {
+        error = "cannot create " + temporary;
+        return false;
+    }
+    const bool encoded = encode(file.get(), width, height, rgba, error);
+    const bool closed = std::fclose(file.release()) == 0;
+    std::error_code ignored;
+    if (!encoded || !closed) {
+        if (encoded) error = "cannot finish writing " + temporary;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    std::error_code renameError;
+    std::filesystem::rename(temporary, path, renameError);
+    if (renameError) {
+        error = "cannot replace " + path + ": " + renameError.message();
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kfx::host

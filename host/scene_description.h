@@ -1,0 +1,88 @@
+// A kfx scene as read from its JSON file: time settings, nodes (mesh or plug-in object, transform, keys,
+// parent), selection, message-box answers and the actions to run at given frames.
+// Every part remembers the line it came from, so later errors point into the file.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kfx::host {
+
+struct SourceSpot {
+    std::string file;
+    int line = 0;
+    std::string describe() const { return file + ":" + std::to_string(line); }
+};
+
+struct TransformDescription {
+    std::array<float, 3> position{0.0f, 0.0f, 0.0f};
+    // Axis and angle in degrees.
+    std::array<float, 4> rotation{0.0f, 0.0f, 1.0f, 0.0f};
+    std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+};
+
+struct KeyDescription {
+    int frame = 0;
+    TransformDescription transform;
+};
+
+struct MeshDescription {
+    enum Kind { Box, Plane, Sphere, ObjFile } kind = Box;
+    std::array<float, 3> size{10.0f, 10.0f, 10.0f}; // box: width, length, height; plane: width, length
+    std::array<int, 2> segments{1, 1};              // plane: across width and length
+    float radius = 5.0f;
+    int sphereSegments = 16;
+    std::string file; // OBJ, resolved against the scene file's folder
+    SourceSpot spot;
+};
+
+struct CreationValue {
+    std::string name;
+    // One of: integer, number, bool, or a three-number array (colour or point).
+    enum Kind { Integer, Number, Bool, Triple } kind = Number;
+    double number = 0.0;
+    std::array<float, 3> triple{};
+    SourceSpot spot;
+};
+
+struct ObjectDescription {
+    std::string className;
+    std::vector<CreationValue> values;
+    SourceSpot spot;
+};
+
+struct NodeDescription {
+    std::string name;
+    std::optional<MeshDescription> mesh;
+    std::optional<ObjectDescription> object;
+    TransformDescription transform;
+    std::vector<KeyDescription> keys;
+    std::string parent;
+    bool hidden = false;
+    SourceSpot spot;
+};
+
+struct ActionDescription {
+    int frame = 0;
+    std::string call; // Interface.function
+    std::vector<std::string> args;
+    SourceSpot spot;
+};
+
+struct SceneDescription {
+    std::string file;
+    int frameRate = 30;
+    int startFrame = 0;
+    int endFrame = 100;
+    std::vector<NodeDescription> nodes;
+    std::vector<std::string> selection;
+    std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
+    std::vector<ActionDescription> actions;
+};
+
+// Reads a scene file; false with "file:line: what is wrong" in error.
+bool readSceneDescription(const std::string& path, SceneDescription& scene, std::string& error);
+
+} // namespace kfx::host

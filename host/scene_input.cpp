@@ -1,0 +1,40 @@
+// Chooses the reader for a scene file and reports the frame range the scene animates over.
+#include "scene_input.h"
+
+#include "kfx_max_host.h"
+#include "scene_builder.h"
+
+#include <fstream>
+
+namespace kfx::host {
+
+namespace {
+
+bool isSavedScene(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof signature);
+    return in.gcount() == sizeof signature && std::string(signature, sizeof signature) == "KFXSCENE";
+}
+
+} // namespace
+
+bool openScene(const std::string& path, OpenedScene& opened, std::string& error) {
+    const std::string ext = path.size() >= 9 ? path.substr(path.size() - 9) : std::string();
+    if (ext == ".kfxscene" || isSavedScene(path)) {
+        if (!max::loadSceneFile(path, error)) return false;
+        const Interval range = GetCOREInterface()->GetAnimRange();
+        opened.startFrame = range.Start() / GetTicksPerFrame();
+        opened.endFrame = range.End() / GetTicksPerFrame();
+        opened.actions.clear();
+        return true;
+    }
+    SceneDescription scene;
+    if (!readSceneDescription(path, scene, error) || !buildScene(scene, error)) return false;
+    opened.startFrame = scene.startFrame;
+    opened.endFrame = scene.endFrame;
+    opened.actions = scene.actions;
+    return true;
+}
+
+} // namespace kfx::host

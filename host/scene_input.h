@@ -1,0 +1,18 @@
+// Opening whatever the user gave as a scene: a JSON scene description (built through the plug-ins) or a
+// saved .kfxscene (loaded through the objects' own chunks), recognised by its signature.
+#pragma once
+
+#include "scene_description.h"
+
+namespace kfx::host {
+
+struct OpenedScene {
+    int startFrame = 0;
+    int endFrame = 0;
+    // Only JSON descriptions carry actions.
+    std::vector<ActionDescription> actions;
+};
+
+bool openScene(const std::string& path, OpenedScene& opened, std::string& error);
+
+} // namespace kfx::host

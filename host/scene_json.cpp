@@ -1,0 +1,388 @@
+// Reading a kfx scene description from JSON: syntax errors with their line and column, then every key
+// checked (unknown keys, wrong types, out-of-range values, dangling names) with the line of the value.
+#include "json_locations.h"
+#include "scene_description.h"
+
+#include <nlohmann/json.hpp>
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace kfx::host {
+
+namespace {
+
+using nlohmann::json;
+
+struct SceneError {
+    std::string message;
+};
+
+class SceneReader {
+public:
+    SceneReader(std::string file, const std::string& text)
+        : file_(std::move(file)), lines_(jsonValueLines(text)) {}
+
+    void read(const json& root, SceneDescription& scene) {
+        scene.file = file_;
+        object(root, "", {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "actions"});
+        if (root.contains("frameRate")) {
+            scene.frameRate = integer(root["frameRate"], "/frameRate");
+            if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
+                fail("/frameRate", "frameRate must divide 4800 ticks a second (24, 25, 30, 60, ...)");
+        }
+        if (root.contains("start")) scene.startFrame = integer(root["start"], "/start");
+        if (root.contains("end")) scene.endFrame = integer(root["end"], "/end");
+        if (scene.endFrame < scene.startFrame) fail("/end", "end frame lies before the start frame");
+        if (root.contains("nodes")) {
+            array(root["nodes"], "/nodes");
+            for (std::size_t i = 0; i < root["nodes"].size(); ++i)
+                scene.nodes.push_back(node(root["nodes"][i], "/nodes/" + std::to_string(i)));
+        }
+        checkNodeNames(scene);
+        if (root.contains("selection")) {
+            array(root["selection"], "/selection");
+            for (std::size_t i = 0; i < root["selection"].size(); ++i) {
+                const std::string path = "/selection/" + std::to_string(i);
+                const std::string name = text(root["selection"][i], path);
+                if (!findNode(scene, name)) fail(path, "no node is named \"" + name + "\"");
+                scene.selection.push_back(name);
+            }
+        }
+        if (root.contains("messageBoxes")) {
+            array(root["messageBoxes"], "/messageBoxes");
+            for (std::size_t i = 0; i < root["messageBoxes"].size(); ++i)
+                scene.messageBoxAnswers.push_back(
+                    answer(root["messageBoxes"][i], "/messageBoxes/" + std::to_string(i)));
+        }
+        if (root.contains("actions")) {
+            array(root["actions"], "/actions");
+            for (std::size_t i = 0; i < root["actions"].size(); ++i)
+                scene.actions.push_back(action(root["actions"][i], "/actions/" + std::to_string(i)));
+        }
+    }
+
+private:
+    int lineOf(std::string path) const {
+        for (;;) {
+            const auto it = lines_.find(path);
+            if (it != lines_.end()) return it->second;
+            if (path.empty()) return 1;
+            path.erase(path.rfind('/'));
+        }
+    }
+
+    SourceSpot spot(const std::string& path) const { return {file_, lineOf(path)}; }
+
+    [[noreturn]] void fail(const std::string& path, const std::string& what) const {
+        throw SceneError{spot(path).describe() + ": " + what};
+    }
+
+    void object(const json& value, const std::string& path, const std::set<std::string>& allowed) const {
+        if (!value.is_object()) fail(path, "expected an object { ... }");
+        for (const auto& item : value.items()) {
+            if (allowed.count(item.key())) continue;
+            std::string list;
+            for (const std::string& key : allowed)
+                list += (list.empty() ? "" : ", ") + key;
+            fail(path + "/" + item.key(),
+                 "unknown key \"" + item.key() + "\" (expected one of: " + list + ")");
+        }
+    }
+
+    void array(const json& value, const std::string& path) const {
+        if (!value.is_array()) fail(path, "expected an array [ ... ]");
+    }
+
+    int integer(const json& value, const std::string& path) const {
+        if (!value.is_number_integer()) fail(path, "expected a whole number");
+        const auto n = value.get<long long>();
+        if (n < -1000000000LL || n > 1000000000LL) fail(path, "the number is too large");
+        return int(n);
+    }
+
+    float number(const json& value, const std::string& path) const {
+        if (!value.is_number()) fail(path, "expected a number");
+        const double n = value.get<double>();
+        if (!std::isfinite(n) || std::fabs(n) > 1e30) fail(path, "the number is out of range");
+        return float(n);
+    }
+
+    std::string text(const json& value, const std::string& path) const {
+        if (!value.is_string()) fail(path, "expected a string");
+        return value.get<std::string>();
+    }
+
+    template <std::size_t N> std::array<float, N> numbers(const json& value, const std::string& path) const {
+        if (!value.is_array() || value.size() != N)
+            fail(path, "expected an array of " + std::to_string(N) + " numbers");
+        std::array<float, N> out{};
+        for (std::size_t i = 0; i < N; ++i)
+            out[i] = number(value[i], path + "/" + std::to_string(i));
+        return out;
+    }
+
+    void transform(const json& value, const std::string& path, TransformDescription& t) const {
+        if (value.contains("position")) t.position = numbers<3>(value["position"], path + "/position");
+        if (value.contains("rotation")) {
+            t.rotation = numbers<4>(value["rotation"], path + "/rotation");
+            if (t.rotation[3] != 0.0f && t.rotation[0] == 0.0f && t.rotation[1] == 0.0f &&
+                t.rotation[2] == 0.0f)
+                fail(path + "/rotation", "a rotation needs a non-zero axis: [x, y, z, degrees]");
+        }
+        if (value.contains("scale")) t.scale = numbers<3>(value["scale"], path + "/scale");
+    }
+
+    NodeDescription node(const json& value, const std::string& path) const {
+        object(value, path,
+               {"name", "mesh", "object", "position", "rotation", "scale", "keys", "parent", "hidden"});
+        NodeDescription node;
+        node.spot = spot(path);
+        if (!value.contains("name")) fail(path, "a node needs a \"name\"");
+        node.name = text(value["name"], path + "/name");
+        if (node.name.empty()) fail(path + "/name", "a node's name cannot be empty");
+        if (value.contains("mesh") && value.contains("object"))
+            fail(path + "/object", "a node has either a \"mesh\" or an \"object\", not both");
+        if (value.contains("mesh")) node.mesh = mesh(value["mesh"], path + "/mesh");
+        if (value.contains("object")) node.object = plugInObject(value["object"], path + "/object");
+        transform(value, path, node.transform);
+        if (value.contains("keys")) {
+            array(value["keys"], path + "/keys");
+            for (std::size_t i = 0; i < value["keys"].size(); ++i) {
+                const std::string keyPath = path + "/keys/" + std::to_string(i);
+                const json& k = value["keys"][i];
+                object(k, keyPath, {"frame", "position", "rotation", "scale"});
+                if (!k.contains("frame")) fail(keyPath, "a key needs a \"frame\"");
+                KeyDescription key{integer(k["frame"], keyPath + "/frame"), node.transform};
+                transform(k, keyPath, key.transform);
+                node.keys.push_back(key);
+            }
+        }
+        if (value.contains("parent")) node.parent = text(value["parent"], path + "/parent");
+        if (value.contains("hidden")) {
+            if (!value["hidden"].is_boolean()) fail(path + "/hidden", "expected true or false");
+            node.hidden = value["hidden"].get<bool>();
+        }
+        return node;
+    }
+
+    MeshDescription mesh(const json& value, const std::string& path) const {
+        object(value, path, {"type", "size", "segments", "radius", "file"});
+        MeshDescription mesh;
+        mesh.spot = spot(path);
+        if (!value.contains("type")) fail(path, "a mesh needs a \"type\": box, plane, sphere or obj");
+        const std::string type = text(value["type"], path + "/type");
+        const auto positive = [&](float v, const std::string& at) {
+            if (v <= 0.0f) fail(at, "sizes must be above 0");
+        };
+        if (type == "box") {
+            mesh.kind = MeshDescription::Box;
+            if (value.contains("size")) mesh.size = numbers<3>(value["size"], path + "/size");
+            for (float v : mesh.size)
+                positive(v, path + "/size");
+        } else if (type == "plane") {
+            mesh.kind = MeshDescription::Plane;
+            if (value.contains("size")) {
+                const auto size = numbers<2>(value["size"], path + "/size");
+                mesh.size = {size[0], size[1], 0.0f};
+            }
+            positive(mesh.size[0], path + "/size");
+            positive(mesh.size[1], path + "/size");
+            if (value.contains("segments")) {
+                array(value["segments"], path + "/segments");
+                if (value["segments"].size() != 2)
+                    fail(path + "/segments", "expected [across width, across length]");
+                for (int i = 0; i < 2; ++i) {
+                    mesh.segments[std::size_t(i)] =
+                        integer(value["segments"][std::size_t(i)], path + "/segments/" + std::to_string(i));
+                    if (mesh.segments[std::size_t(i)] < 1 || mesh.segments[std::size_t(i)] > 1000)
+                        fail(path + "/segments", "plane segments lie in 1..1000");
+                }
+            }
+        } else if (type == "sphere") {
+            mesh.kind = MeshDescription::Sphere;
+            if (value.contains("radius")) mesh.radius = number(value["radius"], path + "/radius");
+            positive(mesh.radius, path + "/radius");
+            if (value.contains("segments")) {
+                mesh.sphereSegments = integer(value["segments"], path + "/segments");
+                if (mesh.sphereSegments < 4 || mesh.sphereSegments > 256)
+                    fail(path + "/segments", "sphere segments lie in 4..256");
+            }
+        } else if (type == "obj") {
+            mesh.kind = MeshDescription::ObjFile;
+            if (!value.contains("file")) fail(path, "an obj mesh needs a \"file\"");
+            mesh.file = text(value["file"], path + "/file");
+        } else {
+            fail(path + "/type", "unknown mesh type \"" + type + "\" (expected box, plane, sphere or obj)");
+        }
+        return mesh;
+    }
+
+    ObjectDescription plugInObject(const json& value, const std::string& path) const {
+        object(value, path, {"class", "values"});
+        ObjectDescription object;
+        object.spot = spot(path);
+        if (!value.contains("class")) fail(path, "an object needs a \"class\"");
+        object.className = text(value["class"], path + "/class");
+        if (value.contains("values")) {
+            if (!value["values"].is_object())
+                fail(path + "/values", "expected an object of parameter values");
+            for (const auto& item : value["values"].items()) {
+                const std::string at = path + "/values/" + item.key();
+                CreationValue v;
+                v.name = item.key();
+                v.spot = spot(at);
+                const json& x = item.value();
+                if (x.is_boolean()) {
+                    v.kind = CreationValue::Bool;
+                    v.number = x.get<bool>() ? 1.0 : 0.0;
+                } else if (x.is_number_integer()) {
+                    v.kind = CreationValue::Integer;
+                    v.number = integer(x, at);
+                } else if (x.is_number()) {
+                    v.kind = CreationValue::Number;
+                    v.number = number(x, at);
+                } else if (x.is_array()) {
+                    v.kind = CreationValue::Triple;
+                    v.triple = numbers<3>(x, at);
+                } else {
+                    fail(at, "expected a number, true/false or [x, y, z]");
+                }
+                object.values.push_back(v);
+            }
+        }
+        return object;
+    }
+
+    int answer(const json& value, const std::string& path) const {
+        static const std::pair<const char*, int> answers[] = {
+            {"yes", IDYES},     {"no", IDNO},       {"ok", IDOK},        {"cancel", IDCANCEL},
+            {"abort", IDABORT}, {"retry", IDRETRY}, {"ignore", IDIGNORE}};
+        const std::string word = text(value, path);
+        for (const auto& [name, id] : answers)
+            if (word == name) return id;
+        fail(path, "unknown message-box answer \"" + word +
+                       "\" (expected yes, no, ok, cancel, abort, retry or ignore)");
+    }
+
+    ActionDescription action(const json& value, const std::string& path) const {
+        object(value, path, {"frame", "call", "args"});
+        ActionDescription action;
+        action.spot = spot(path);
+        if (!value.contains("frame")) fail(path, "an action needs a \"frame\"");
+        action.frame = integer(value["frame"], path + "/frame");
+        if (!value.contains("call")) fail(path, "an action needs a \"call\": \"Interface.function\"");
+        action.call = text(value["call"], path + "/call");
+        if (action.call.find('.') == std::string::npos)
+            fail(path + "/call", "expected \"Interface.function\"");
+        if (value.contains("args")) {
+            array(value["args"], path + "/args");
+            for (std::size_t i = 0; i < value["args"].size(); ++i)
+                action.args.push_back(argument(value["args"][i], path + "/args/" + std::to_string(i)));
+        }
+        return action;
+    }
+
+    // A script argument as the text the host's call parser reads.
+    std::string argument(const json& value, const std::string& path) const {
+        if (value.is_string()) return value.get<std::string>();
+        if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+        if (value.is_number_integer()) return std::to_string(integer(value, path));
+        char text[64];
+        if (value.is_number()) {
+            std::snprintf(text, sizeof text, "%.9g", double(number(value, path)));
+            return text;
+        }
+        if (value.is_array() && value.size() == 3) {
+            const auto p = numbers<3>(value, path);
+            std::snprintf(text, sizeof text, "[%.9g,%.9g,%.9g]", double(p[0]), double(p[1]), double(p[2]));
+            return text;
+        }
+        fail(path, "expected a string, number, true/false or [x, y, z]");
+    }
+
+    static const NodeDescription* findNode(const SceneDescription& scene, const std::string& name) {
+        for (const NodeDescription& node : scene.nodes)
+            if (node.name == name) return &node;
+        return nullptr;
+    }
+
+    void checkNodeNames(const SceneDescription& scene) const {
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+            const NodeDescription& node = scene.nodes[i];
+            const std::string path = "/nodes/" + std::to_string(i);
+            if (!seen.insert(node.name).second)
+                fail(path + "/name", "two nodes are named \"" + node.name + "\"");
+        }
+        for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+            const std::string path = "/nodes/" + std::to_string(i) + "/parent";
+            // Walk up the parents; a walk longer than the node count has met a loop.
+            const NodeDescription* up = &scene.nodes[i];
+            for (std::size_t steps = 0; !up->parent.empty(); ++steps) {
+                const NodeDescription* parent = findNode(scene, up->parent);
+                if (!parent) fail(path, "no node is named \"" + up->parent + "\"");
+                if (steps > scene.nodes.size())
+                    fail(path, "the parents of \"" + scene.nodes[i].name + "\" form a loop");
+                up = parent;
+            }
+        }
+    }
+
+    std::string file_;
+    std::map<std::string, int> lines_;
+};
+
+// Line and column of a byte offset, for syntax errors.
+std::string locate(const std::string& text, std::size_t byte) {
+    int line = 1, column = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line, column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+} // namespace
+
+bool readSceneDescription(const std::string& path, SceneDescription& scene, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the scene file";
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        error = path + ":1: the scene file is empty";
+        return false;
+    }
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..." -> the reason.
+        const std::size_t reason = what.find("syntax error");
+        what = reason != std::string::npos ? what.substr(reason) : what;
+        error = path + ":" + locate(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+        return false;
+    }
+    try {
+        SceneReader(path, text).read(root, scene);
+    } catch (const SceneError& e) {
+        error = e.message;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kfx::host

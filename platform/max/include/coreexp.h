@@ -1,0 +1,6 @@
+// Export marker of libkfxmax.so, the stand-in for the host's core libraries.
+// Plug-ins build with hidden visibility; SDK classes keep default visibility so type information and host
+// singletons are one per process, shared by the host and every plug-in.
+#pragma once
+
+#define CoreExport __attribute__((visibility("default")))

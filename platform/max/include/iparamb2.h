@@ -1,0 +1,245 @@
+// Parameter blocks: ClassDesc2 (automatic blocks), ParamBlockDesc2 (the variable-argument descriptor)
+// and IParamBlock2 (the values). Supported: int, bool, float and its unit variants, colour, point3 and
+// texture-map parameters; defaults, ranges, P_AUTO_CONSTRUCT, P_AUTO_UI and the common p_ui controls.
+// A descriptor outside that subset is refused with a reason (ParseError) instead of being misread.
+#pragma once
+
+#include "color.h"
+#include "paramtype.h"
+#include "plugapi.h"
+#include "ref.h"
+
+#include <string>
+#include <vector>
+
+class Texmap;
+class IParamBlock2;
+class ClassDesc2;
+class ParamMap2UserDlgProc;
+class IAutoMParamDlg;
+class IMtlParams;
+
+// Descriptor flags.
+#define P_CLASS_PARAMS 0x0002
+#define P_AUTO_CONSTRUCT 0x0004
+#define P_AUTO_UI 0x0008
+#define P_USE_PARAMS 0x0010
+#define P_INCLUDE_PARAMS 0x0020
+#define P_MULTIMAP 0x0040
+#define P_CALLSETS_ON_LOAD 0x0080
+#define P_HASCATEGORY 0x0100
+#define P_TEMPLATE_UI 0x0200
+#define P_VERSION 0x0400
+
+// Parameter flags.
+#define P_ANIMATABLE 0x0001
+#define P_TRANSIENT 0x0002
+#define P_NO_INIT 0x0004
+#define P_COMPUTED_NAME 0x0008
+#define P_INVISIBLE 0x0010
+#define P_RESET_DEFAULT 0x0020
+#define P_SUBANIM 0x0040
+#define P_NO_REF 0x0100
+#define P_OWNERS_REF 0x0200
+#define P_READ_ONLY 0x8000
+
+// Tags of the descriptor's variable arguments. Negative, so they never collide with parameter or
+// function ids.
+enum ParamTags {
+    p_end = -1,
+    p_default = -2,
+    p_ms_default = -3,
+    p_range = -4,
+    p_ui = -5,
+    p_validator = -6,
+    p_accessor = -7,
+    p_tooltip = -8,
+    p_refno = -9,
+    p_subtexno = -10,
+    p_enabled = -11,
+    p_vals = -12,
+    p_dim = -13,
+};
+
+// Controls of the automatic rollout; the headless host records them and draws nothing.
+enum ControlType2 {
+    TYPE_SPINNER,
+    TYPE_RADIO,
+    TYPE_SINGLECHEKBOX,
+    TYPE_MULTICHEKBOX,
+    TYPE_COLORSWATCH,
+    TYPE_EDITBOX,
+    TYPE_CHECKBUTTON,
+    TYPE_PICKNODEBUTTON,
+    TYPE_TEXMAPBUTTON,
+    TYPE_MTLBUTTON,
+    TYPE_BITMAPBUTTON,
+    TYPE_FILEOPENBUTTON,
+    TYPE_FILESAVEBUTTON,
+    TYPE_INTLISTBOX,
+    TYPE_NODELISTBOX,
+    TYPE_MAPLISTBOX,
+    TYPE_SLIDER,
+    TYPE_INT_COMBOBOX,
+};
+
+enum EditSpinnerType {
+    EDITTYPE_INT,
+    EDITTYPE_FLOAT,
+    EDITTYPE_UNIVERSE,
+    EDITTYPE_POS_INT,
+    EDITTYPE_POS_FLOAT,
+    EDITTYPE_POS_UNIVERSE,
+    EDITTYPE_TIME,
+};
+
+#define SPIN_AUTOSCALE -1.0f
+
+class CoreExport ParamDef {
+public:
+    ParamID ID = -1;
+    MSTR int_name;
+    ParamType2 type = TYPE_INT;
+    int flags = 0;
+    StringResID local_name = 0;
+
+    bool hasDefault = false;
+    int defInt = 0;
+    float defFloat = 0.0f;
+    Point3 defPoint;
+    bool hasRange = false;
+    int rangeLowInt = 0;
+    int rangeHighInt = 0;
+    float rangeLowFloat = 0.0f;
+    float rangeHighFloat = 0.0f;
+
+    int ctrlType = -1;
+    int editType = 0;
+    std::vector<int> ctrlIDs;
+    float spinScale = 0.0f;
+    std::vector<int> stringIDs;
+    StringResID tooltip = 0;
+};
+
+class CoreExport ParamBlockDesc2 {
+public:
+    // ID, internal name, local name resource, owning class, flags, then the flag arguments (P_VERSION:
+    // version; P_AUTO_CONSTRUCT: reference number; P_AUTO_UI: dialog, title, flag mask, rollup flags,
+    // dialog procedure) and the parameters, each ending with p_end; a final p_end closes the list.
+    ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringResID localName, ClassDesc2* cd, int flags,
+                    ...);
+    ~ParamBlockDesc2();
+    ParamBlockDesc2(const ParamBlockDesc2&) = delete;
+    ParamBlockDesc2& operator=(const ParamBlockDesc2&) = delete;
+
+    int Count() const { return int(paramdefs.size()); }
+    int IDtoIndex(ParamID id) const;
+    ParamID IndextoID(int i) const {
+        return i >= 0 && i < Count() ? paramdefs[std::size_t(i)].ID : ParamID(-1);
+    }
+    ParamDef& GetParamDef(ParamID id);
+    // Empty when every argument was understood; else what stopped the reading (the parameters read
+    // before it stay usable).
+    const std::string& ParseError() const { return parseError_; }
+
+    BlockID ID;
+    MSTR int_name;
+    StringResID local_name;
+    ClassDesc2* cd;
+    int flags;
+    int version = 0;
+    int ref_no = -1;
+    int dlg_template = 0;
+    StringResID title = 0;
+    int flag_mask = 0;
+    int rollup_flags = 0;
+    ParamMap2UserDlgProc* dlgProc = nullptr;
+    std::vector<ParamDef> paramdefs;
+
+private:
+    std::string parseError_;
+};
+
+class CoreExport ClassDesc2 : public ClassDesc {
+public:
+    // The descriptors that name this class as their owner, in construction order.
+    int NumParamBlockDescs() override;
+    ParamBlockDesc2* GetParamBlockDesc(int i) override;
+    ParamBlockDesc2* GetParamBlockDescByID(BlockID id) override;
+    void AddParamBlockDesc(ParamBlockDesc2* pbd) override;
+    // Builds a block for every P_AUTO_CONSTRUCT descriptor and puts it in the owner's reference ref_no.
+    void MakeAutoParamBlocks(ReferenceMaker* owner) override;
+    // Returns the owner's automatic blocks to their defaults.
+    virtual void Reset(ReferenceMaker* owner, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
+    // The material-editor rollout of obj's first P_AUTO_UI block (see iparamm2.h); null without one.
+    virtual IAutoMParamDlg* CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* obj);
+};
+
+class CoreExport IParamBlock2 : public ReferenceTarget {
+public:
+    explicit IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner = nullptr);
+    ~IParamBlock2() override;
+
+    ParamBlockDesc2* GetDesc() { return desc_; }
+    BlockID ID() { return desc_->ID; }
+    int NumParams() { return desc_->Count(); }
+    ParamID IndextoID(int i) { return desc_->IndextoID(i); }
+    int IDtoIndex(ParamID id) { return desc_->IDtoIndex(id); }
+    ParamType2 GetParameterType(ParamID id);
+    ReferenceMaker* GetOwner() { return owner_; }
+    void SetOwner(ReferenceMaker* owner) { owner_ = owner; }
+
+    // Each returns FALSE for an unknown id or a value of another kind than the parameter's; a change
+    // notifies the dependents (the owner first) with REFMSG_CHANGE.
+    BOOL SetValue(ParamID id, TimeValue t, int v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, float v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const Point3& v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex = 0);
+    BOOL SetValue(ParamID id, TimeValue t, Texmap* v, int tabIndex = 0);
+    // Values are constant over time: ivalid is left as it is (intersected with FOREVER).
+    BOOL GetValue(ParamID id, TimeValue t, int& v, Interval& ivalid, int tabIndex = 0);
+    BOOL GetValue(ParamID id, TimeValue t, float& v, Interval& ivalid, int tabIndex = 0);
+    BOOL GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid, int tabIndex = 0);
+    BOOL GetValue(ParamID id, TimeValue t, Color& v, Interval& ivalid, int tabIndex = 0);
+    BOOL GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& ivalid, int tabIndex = 0);
+    int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0);
+    float GetFloat(ParamID id, TimeValue t = 0, int tabIndex = 0);
+    Point3 GetPoint3(ParamID id, TimeValue t = 0, int tabIndex = 0);
+    Color GetColor(ParamID id, TimeValue t = 0, int tabIndex = 0);
+    Texmap* GetTexmap(ParamID id, TimeValue t = 0, int tabIndex = 0);
+    void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
+    void Reset(ParamID id, int tabIndex = -1, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
+
+    SClass_ID SuperClassID() override { return PARAMETER_BLOCK2_CLASS_ID; }
+    Class_ID ClassID() override { return Class_ID(PARAMETER_BLOCK2_CLASS_ID, 0); }
+    // One reference slot per parameter; only texture-map parameters fill theirs.
+    int NumRefs() override { return NumParams(); }
+    RefTargetHandle GetReference(int i) override;
+    RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
+                               RefMessage message, BOOL propagate) override {
+        return REF_SUCCEED;
+    }
+    // A copy of the values; texture maps are cloned through the remap directory.
+    RefTargetHandle Clone(RemapDir& remap) override;
+
+protected:
+    void SetReference(int i, RefTargetHandle rtarg) override;
+
+private:
+    struct Value {
+        int i = 0;
+        float f = 0.0f;
+        Point3 p;
+        ReferenceTarget* ref = nullptr;
+    };
+    Value* find(ParamID id, int kind);
+    template <typename T> BOOL getSlot(ParamID id, int kind, T Value::*field, T& out);
+    template <typename T> BOOL setSlot(ParamID id, int kind, T Value::*field, const T& in);
+    void changed();
+
+    ParamBlockDesc2* desc_;
+    ReferenceMaker* owner_;
+    std::vector<Value> values_;
+};
+
+CoreExport IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* iowner);

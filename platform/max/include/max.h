@@ -1,0 +1,25 @@
+// The SDK's umbrella header: what a plug-in that builds scene objects usually includes.
+// Parameter blocks (iparamb2.h), function publishing (ifnpub.h) and maps (imtl.h) have their own headers.
+#pragma once
+
+#include "acolor.h"
+#include "box3.h"
+#include "color.h"
+#include "hold.h"
+#include "inode.h"
+#include "interval.h"
+#include "ioapi.h"
+#include "matrix3.h"
+#include "maxapi.h"
+#include "maxtypes.h"
+#include "mesh.h"
+#include "notify.h"
+#include "object.h"
+#include "plugapi.h"
+#include "point2.h"
+#include "point3.h"
+#include "quat.h"
+#include "ref.h"
+#include "strclass.h"
+#include "triobj.h"
+#include "viewexp.h"

@@ -1,0 +1,126 @@
+// The host side of the 3ds Max SDK stand-in: what kfx and the tests do that 3ds Max itself would do (build
+// and clear the scene, key transforms, load plug-in classes, call published functions by name, save and
+// load scene files) and the records of what plug-ins asked for (scripts, progress). Plug-ins never
+// include it.
+#pragma once
+
+#include <iparamb2.h>
+#include <ifnpub.h>
+#include <inode.h>
+#include <maxapi.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kfx::max {
+
+// --- Value types ---------------------------------------------------------------------------------------
+// How a parameter or argument type's value is held: the unit variants of float (angle, percent, world
+// units, colour channel) are floats; indices, times and radio buttons are ints; colours are points.
+enum class ValueKind { Int, Bool, Float, Point, String, TextureMap, Other };
+ValueKind valueKind(int type);
+
+// --- Scene -----------------------------------------------------------------------------------------------
+// Broadcasts NOTIFY_SYSTEM_PRE_RESET, deletes every node, restores the defaults (time 0, 30 frames a
+// second, range 0..100 frames, empty selection, quiet mode off, no file, playback stopped, Esc released)
+// and broadcasts NOTIFY_SYSTEM_POST_RESET.
+void resetScene();
+// Deletes every node without any notification, as the host does when it quits (before the plug-ins go).
+void closeScene();
+// The same as a new scene: NOTIFY_SYSTEM_PRE_NEW, nodes deleted, NOTIFY_SYSTEM_POST_NEW; settings kept.
+void newScene();
+// Every node below the root, parents before children, children in order.
+std::vector<INode*> sceneNodes();
+std::string nodeName(INode* node);
+
+// --- Transforms ------------------------------------------------------------------------------------------
+// One key of a node's transform relative to its parent: scale, then rotation, then translation.
+struct TransformKey {
+    TimeValue time = 0;
+    Point3 position;
+    Quat rotation;
+    Point3 scale = Point3(1.0f, 1.0f, 1.0f);
+};
+Matrix3 composeTransform(const TransformKey& key);
+// Splits a matrix without shear into scale, rotation and translation.
+TransformKey decomposeTransform(const Matrix3& tm, TimeValue time = 0);
+// Replaces the node's keys (sorted by time; a later key at an equal time wins). Between keys the position
+// and scale are linear and the rotation spherical; outside them the nearest key holds. No keys: static.
+void setTransformKeys(INode* node, std::vector<TransformKey> keys);
+const std::vector<TransformKey>& transformKeys(INode* node);
+
+// --- Time and playback -----------------------------------------------------------------------------------
+void setAnimPlaying(bool playing);
+
+// --- Files and folders -----------------------------------------------------------------------------------
+// What GetCurFilePath / GetCurFileName report (UTF-8 path; empty for an unsaved scene).
+void setSceneFilePath(const std::string& path);
+// What GetDir(which) reports, e.g. APP_SCENE_DIR.
+void setDirectory(int which, const std::string& folder);
+
+// --- Core interface --------------------------------------------------------------------------------------
+// Off: GetCOREInterface() answers null, as for code running before the host is up.
+void setCoreInterfaceAvailable(bool available);
+
+// --- Scripts ---------------------------------------------------------------------------------------------
+// Every text given to ExecuteMAXScriptScript, in UTF-8, in call order.
+const std::vector<std::string>& maxscriptRecord();
+void clearMaxscriptRecord();
+
+// --- Progress bar and Esc --------------------------------------------------------------------------------
+struct ProgressEvent {
+    enum Kind { Start, Update, End } kind;
+    int percent = 0;
+    std::string text; // the title at Start, the optional title at Update
+};
+const std::vector<ProgressEvent>& progressRecord();
+void clearProgressRecord();
+// Called at each progress event (kfx prints them).
+void setProgressListener(std::function<void(const ProgressEvent&)> listener);
+// The user presses Esc during the n-th ProgressUpdate from now (1 = the next one); 0 never.
+void pressEscAtProgressUpdate(int n);
+
+// --- Plug-in classes -------------------------------------------------------------------------------------
+struct ClassEntry {
+    ClassDesc* desc;
+    std::string library; // file name of the plug-in, "(host)" for the host's own classes
+};
+// Adds a class; false (and nothing added) when a class with the same super class and class id exists.
+bool registerClass(ClassDesc* desc, const std::string& library);
+void unregisterLibraryClasses(const std::string& library);
+const std::vector<ClassEntry>& registeredClasses();
+ClassDesc* findClass(SClass_ID superClass, Class_ID classId);
+// By internal name, else by class name among public classes; null with a reason when there is none or
+// the name is ambiguous.
+ClassDesc* findClassByName(const std::string& name, std::string& error);
+// Creates an object of the class as the user would (Create(FALSE)); null with a reason when the class
+// does not make scene objects.
+Object* createObject(ClassDesc* desc, std::string& error);
+
+// --- Function publishing ---------------------------------------------------------------------------------
+std::vector<FPInterfaceDesc*> coreInterfaces();
+FPInterfaceDesc* findCoreInterface(const std::string& name);
+struct CallOutcome {
+    bool ok = false;
+    std::string error;  // what went wrong, for the user
+    std::string result; // the result as text: 42, 0.5, true, "text", [1,2,3]
+    FPValue value;
+};
+// "Interface.function arg arg ..."; arguments are numbers, true/false, "quoted text" or bare words, and
+// [x,y,z] points, converted to the declared parameter types.
+CallOutcome callCoreFunction(const std::string& command, TimeValue t);
+CallOutcome callCoreFunction(const std::string& interfaceDotFunction, const std::vector<std::string>& args,
+                             TimeValue t);
+std::string formatValue(const FPValue& value);
+
+// --- Scene files -----------------------------------------------------------------------------------------
+// Writes the scene (time settings, nodes with names, handles, transforms, keys, objects with their
+// parameter blocks and chunks, selection) to a temporary file renamed over `path` when complete.
+bool saveSceneFile(const std::string& path, std::string& error);
+// Replaces the scene with the file's. The whole file is read and checked first: one that is cut short,
+// damaged, not a scene file or names a class that is not loaded changes nothing, and the error says why.
+// An object that then refuses its own data leaves an empty scene.
+bool loadSceneFile(const std::string& path, std::string& error);
+
+} // namespace kfx::max

@@ -1,0 +1,73 @@
+// The host singletons of libkfxmax.so: the scene (node tree, handles, selection), time settings, redraw
+// callbacks, quiet mode, progress and Esc, folders, and the node's private record.
+// One instance per process, reached through hostState(), created on first use.
+#pragma once
+
+#include "kfx_max_host.h"
+
+#include <map>
+
+struct NodeRecord {
+    static INode* create(ULONG handle);
+    static NodeRecord& of(INode* node) { return *node->record_; }
+
+    Matrix3 localTM(TimeValue t) const;
+
+    ULONG handle = 0;
+    std::u16string name;
+    INode* parent = nullptr;
+    std::vector<INode*> children;
+    Object* object = nullptr;
+    // Relative to the parent; used when there are no keys.
+    Matrix3 staticTM;
+    std::vector<kfx::max::TransformKey> keys;
+    Point3 offsetPos;
+    Quat offsetRot;
+    bool hidden = false;
+    int vertTicks = 0;
+    int cvertMode = 0;
+    int shadeCVerts = 0;
+    ObjectState state;
+    Interval stateValid;
+};
+
+namespace kfx::max {
+
+struct HostState {
+    INode* root = nullptr;
+    std::map<ULONG, INode*> nodesByHandle;
+    ULONG nextHandle = 1;
+    std::vector<INode*> selection;
+
+    TimeValue time = 0;
+    int frameRate = 30;
+    int ticksPerFrame = TIME_TICKSPERSEC / 30;
+    Interval animRange = Interval(0, 100 * (TIME_TICKSPERSEC / 30));
+    bool playing = false;
+    bool quiet = false;
+    bool cancel = false;
+    bool interfaceAvailable = true;
+    bool redrawing = false;
+    std::vector<RedrawViewsCallback*> redrawCallbacks;
+
+    MSTR fileName;
+    MSTR filePath;
+    std::map<int, MSTR> folders;
+
+    std::vector<std::string> maxscripts;
+    std::vector<ProgressEvent> progress;
+    std::function<void(const ProgressEvent&)> progressListener;
+    int escAtUpdate = 0;
+
+    INode* rootNode();
+    // Takes a node into the tree under parent (root when null) with the given or the next free handle.
+    void adopt(INode* node, INode* parent);
+    // Unlinks a node from the tree, the handle table and the selection; its children move to its parent.
+    void unlink(INode* node);
+    void deleteAllNodes();
+    void restoreDefaults();
+};
+
+HostState& hostState();
+
+} // namespace kfx::max

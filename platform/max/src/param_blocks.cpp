@@ -1,0 +1,450 @@
+// Parameter blocks: reading the variable-argument descriptor, the owner-class registry of descriptors,
+// automatic blocks, and IParamBlock2's typed values with change notification.
+// The registry lives here rather than in ClassDesc2 because descriptors may be constructed (static
+// initialisation of a plug-in) before the class descriptor that owns them.
+#include "iparamb2.h"
+#include "imtl.h"
+#include "kfx_max_host.h"
+#include "platform/os/text.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+namespace {
+
+using kfx::max::ValueKind;
+
+// Storage of a parameter's value: bools are ints, as in the SDK; strings and tables are not kept.
+enum StorageKind { kIntValue, kFloatValue, kPointValue, kRefValue, kUnsupported };
+
+StorageKind kindOf(int type) {
+    switch (kfx::max::valueKind(type)) {
+    case ValueKind::Int:
+    case ValueKind::Bool:
+        return kIntValue;
+    case ValueKind::Float:
+        return kFloatValue;
+    case ValueKind::Point:
+        return type == TYPE_POINT3_BV ? kUnsupported : kPointValue;
+    case ValueKind::TextureMap:
+        return kRefValue;
+    default:
+        return kUnsupported;
+    }
+}
+
+std::vector<ParamBlockDesc2*>& descriptors() {
+    static std::vector<ParamBlockDesc2*> list;
+    return list;
+}
+
+std::string utf8(const MCHAR* text) {
+    return kfx::os::utf16ToUtf8(text);
+}
+
+// Reads one p_ui control; false for a control whose arguments this host does not know.
+bool readControl(ParamDef& def, va_list& ap) {
+    def.ctrlType = va_arg(ap, int);
+    switch (def.ctrlType) {
+    case TYPE_SPINNER:
+        def.editType = va_arg(ap, int);
+        def.ctrlIDs.push_back(va_arg(ap, int));
+        def.ctrlIDs.push_back(va_arg(ap, int));
+        def.spinScale = float(va_arg(ap, double));
+        return true;
+    case TYPE_RADIO: {
+        const int count = va_arg(ap, int);
+        for (int i = 0; i < count; ++i)
+            def.ctrlIDs.push_back(va_arg(ap, int));
+        return count >= 0;
+    }
+    case TYPE_SINGLECHEKBOX:
+    case TYPE_COLORSWATCH:
+    case TYPE_EDITBOX:
+    case TYPE_CHECKBUTTON:
+    case TYPE_TEXMAPBUTTON:
+        def.ctrlIDs.push_back(va_arg(ap, int));
+        return true;
+    case TYPE_INT_COMBOBOX: {
+        def.ctrlIDs.push_back(va_arg(ap, int));
+        const int count = va_arg(ap, int);
+        for (int i = 0; i < count; ++i)
+            def.stringIDs.push_back(va_arg(ap, int));
+        return count >= 0;
+    }
+    default:
+        return false;
+    }
+}
+
+// Reads the default or a range bound of the parameter's kind.
+void readValue(const ParamDef& def, va_list& ap, int& i, float& f, Point3& p) {
+    switch (kindOf(def.type)) {
+    case kIntValue:
+        i = va_arg(ap, int);
+        break;
+    case kFloatValue:
+        f = float(va_arg(ap, double));
+        break;
+    case kPointValue:
+        p = def.type == TYPE_RGBA ? Point3(va_arg(ap, Color)) : va_arg(ap, Point3);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+namespace kfx::max {
+
+ValueKind valueKind(int type) {
+    switch (type) {
+    case TYPE_INT:
+    case TYPE_TIMEVALUE:
+    case TYPE_RADIOBTN_INDEX:
+    case TYPE_INDEX:
+        return ValueKind::Int;
+    case TYPE_BOOL:
+        return ValueKind::Bool;
+    case TYPE_FLOAT:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+    case TYPE_WORLD:
+    case TYPE_COLOR_CHANNEL:
+        return ValueKind::Float;
+    case TYPE_RGBA:
+    case TYPE_POINT3:
+    case TYPE_POINT3_BV:
+        return ValueKind::Point;
+    case TYPE_STRING:
+    case TYPE_FILENAME:
+        return ValueKind::String;
+    case TYPE_TEXMAP:
+        return ValueKind::TextureMap;
+    default:
+        return ValueKind::Other;
+    }
+}
+
+} // namespace kfx::max
+
+ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringResID localName,
+                                 ClassDesc2* owner, int flagBits, ...)
+    : ID(id), int_name(internalName), local_name(localName), cd(owner), flags(flagBits) {
+    va_list ap;
+    va_start(ap, flagBits);
+    const auto fail = [&](const std::string& why) {
+        parseError_ = "parameter block \"" + utf8(int_name) + "\": " + why;
+    };
+    const int known = P_AUTO_CONSTRUCT | P_AUTO_UI | P_VERSION | P_CALLSETS_ON_LOAD | P_CLASS_PARAMS;
+    if (flags & ~known) {
+        char text[64];
+        std::snprintf(text, sizeof text, "descriptor flags 0x%x are not supported", unsigned(flags & ~known));
+        fail(text);
+    } else {
+        if (flags & P_VERSION) version = va_arg(ap, int);
+        if (flags & P_AUTO_CONSTRUCT) ref_no = va_arg(ap, int);
+        if (flags & P_AUTO_UI) {
+            dlg_template = va_arg(ap, int);
+            title = va_arg(ap, int);
+            flag_mask = va_arg(ap, int);
+            rollup_flags = va_arg(ap, int);
+            dlgProc = va_arg(ap, ParamMap2UserDlgProc*);
+        }
+        for (;;) {
+            const int paramId = va_arg(ap, int);
+            if (paramId == p_end) break;
+            if (paramId < 0) {
+                fail("expected a parameter id or p_end, found tag " + std::to_string(paramId));
+                break;
+            }
+            ParamDef def;
+            def.ID = ParamID(paramId);
+            def.int_name = va_arg(ap, const MCHAR*);
+            def.type = ParamType2(va_arg(ap, int));
+            const std::string name = "parameter \"" + utf8(def.int_name) + "\"";
+            if (kindOf(def.type) == kUnsupported) {
+                fail(name + ": type " + std::to_string(int(def.type)) + " is not supported");
+                break;
+            }
+            if (IDtoIndex(def.ID) >= 0) {
+                fail(name + ": id " + std::to_string(paramId) + " is used twice");
+                break;
+            }
+            def.flags = va_arg(ap, int);
+            def.local_name = va_arg(ap, int);
+            bool ended = false;
+            while (parseError_.empty() && !ended) {
+                const int tag = va_arg(ap, int);
+                switch (tag) {
+                case p_end:
+                    ended = true;
+                    break;
+                case p_default:
+                case p_ms_default:
+                    if (kindOf(def.type) == kRefValue) {
+                        fail(name + ": a texture map has no default");
+                    } else if (tag == p_default) {
+                        readValue(def, ap, def.defInt, def.defFloat, def.defPoint);
+                        def.hasDefault = true;
+                    } else {
+                        int i;
+                        float f;
+                        Point3 p;
+                        readValue(def, ap, i, f, p);
+                    }
+                    break;
+                case p_range:
+                    if (kindOf(def.type) == kRefValue) {
+                        fail(name + ": a texture map has no range");
+                    } else if (kindOf(def.type) == kIntValue) {
+                        def.rangeLowInt = va_arg(ap, int);
+                        def.rangeHighInt = va_arg(ap, int);
+                    } else {
+                        def.rangeLowFloat = float(va_arg(ap, double));
+                        def.rangeHighFloat = float(va_arg(ap, double));
+                    }
+                    def.hasRange = parseError_.empty();
+                    break;
+                case p_ui:
+                    if (!readControl(def, ap))
+                        fail(name + ": control type " + std::to_string(def.ctrlType) + " is not supported");
+                    break;
+                case p_tooltip:
+                    def.tooltip = va_arg(ap, int);
+                    break;
+                case p_subtexno:
+                case p_enabled:
+                    va_arg(ap, int);
+                    break;
+                default:
+                    fail(name + ": tag " + std::to_string(tag) + " is not supported");
+                    break;
+                }
+            }
+            if (!parseError_.empty()) break;
+            paramdefs.push_back(def);
+        }
+    }
+    va_end(ap);
+    descriptors().push_back(this);
+}
+
+ParamBlockDesc2::~ParamBlockDesc2() {
+    auto& list = descriptors();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+int ParamBlockDesc2::IDtoIndex(ParamID id) const {
+    for (std::size_t i = 0; i < paramdefs.size(); ++i)
+        if (paramdefs[i].ID == id) return int(i);
+    return -1;
+}
+
+ParamDef& ParamBlockDesc2::GetParamDef(ParamID id) {
+    static ParamDef none;
+    const int index = IDtoIndex(id);
+    return index >= 0 ? paramdefs[std::size_t(index)] : none;
+}
+
+int ClassDesc2::NumParamBlockDescs() {
+    const auto& list = descriptors();
+    return int(std::count_if(list.begin(), list.end(), [this](ParamBlockDesc2* d) { return d->cd == this; }));
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDesc(int i) {
+    for (ParamBlockDesc2* d : descriptors())
+        if (d->cd == this && i-- == 0) return d;
+    return nullptr;
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(BlockID id) {
+    for (ParamBlockDesc2* d : descriptors())
+        if (d->cd == this && d->ID == id) return d;
+    return nullptr;
+}
+
+void ClassDesc2::AddParamBlockDesc(ParamBlockDesc2* pbd) {
+    if (!pbd) return;
+    pbd->cd = this;
+    auto& list = descriptors();
+    if (std::find(list.begin(), list.end(), pbd) == list.end()) list.push_back(pbd);
+}
+
+void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
+    for (int i = 0; i < NumParamBlockDescs(); ++i) {
+        ParamBlockDesc2* desc = GetParamBlockDesc(i);
+        if (!(desc->flags & P_AUTO_CONSTRUCT)) continue;
+        IParamBlock2* block = CreateParameterBlock2(desc, owner);
+        if (owner->ReplaceReference(desc->ref_no, block) != REF_SUCCEED) block->DeleteThis();
+    }
+}
+
+void ClassDesc2::Reset(ReferenceMaker* owner, BOOL updateUI, BOOL callSetHandlers) {
+    for (int i = 0; i < owner->NumParamBlocks(); ++i) {
+        IParamBlock2* block = owner->GetParamBlock(i);
+        if (block && block->GetDesc()->cd == this) block->ResetAll(updateUI, callSetHandlers);
+    }
+}
+
+IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* iowner) {
+    return new IParamBlock2(pdesc, iowner);
+}
+
+IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
+    : desc_(desc), owner_(owner), values_(std::size_t(desc->Count())) {
+    for (int i = 0; i < desc_->Count(); ++i) {
+        const ParamDef& def = desc_->paramdefs[std::size_t(i)];
+        values_[std::size_t(i)].i = def.defInt;
+        values_[std::size_t(i)].f = def.defFloat;
+        values_[std::size_t(i)].p = def.defPoint;
+    }
+}
+
+IParamBlock2::~IParamBlock2() = default;
+
+ParamType2 IParamBlock2::GetParameterType(ParamID id) {
+    const int index = IDtoIndex(id);
+    return index >= 0 ? desc_->paramdefs[std::size_t(index)].type : TYPE_VOID;
+}
+
+IParamBlock2::Value* IParamBlock2::find(ParamID id, int kind) {
+    const int index = IDtoIndex(id);
+    if (index < 0 || kindOf(desc_->paramdefs[std::size_t(index)].type) != kind) return nullptr;
+    return &values_[std::size_t(index)];
+}
+
+void IParamBlock2::changed() {
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+template <typename T> BOOL IParamBlock2::getSlot(ParamID id, int kind, T Value::*field, T& out) {
+    const Value* value = find(id, kind);
+    if (!value) return FALSE;
+    out = value->*field;
+    return TRUE;
+}
+
+template <typename T> BOOL IParamBlock2::setSlot(ParamID id, int kind, T Value::*field, const T& in) {
+    Value* value = find(id, kind);
+    if (!value) return FALSE;
+    value->*field = in;
+    changed();
+    return TRUE;
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, int v, int) {
+    return setSlot(id, kIntValue, &Value::i, v);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, float v, int) {
+    return setSlot(id, kFloatValue, &Value::f, v);
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const Point3& v, int) {
+    return setSlot(id, kPointValue, &Value::p, v);
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex) {
+    return SetValue(id, t, Point3(v), tabIndex);
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Texmap* v, int) {
+    if (!find(id, kRefValue)) return FALSE;
+    ReplaceReference(IDtoIndex(id), v);
+    changed();
+    return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, int& v, Interval&, int) {
+    return getSlot(id, kIntValue, &Value::i, v);
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, float& v, Interval&, int) {
+    return getSlot(id, kFloatValue, &Value::f, v);
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Point3& v, Interval&, int) {
+    return getSlot(id, kPointValue, &Value::p, v);
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& ivalid, int tabIndex) {
+    Point3 p;
+    if (!GetValue(id, t, p, ivalid, tabIndex)) return FALSE;
+    v = Color(p);
+    return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int) {
+    ReferenceTarget* ref = nullptr;
+    if (!getSlot(id, kRefValue, &Value::ref, ref)) return FALSE;
+    v = static_cast<Texmap*>(ref);
+    return TRUE;
+}
+
+int IParamBlock2::GetInt(ParamID id, TimeValue t, int tabIndex) {
+    int v = 0;
+    Interval valid = FOREVER;
+    GetValue(id, t, v, valid, tabIndex);
+    return v;
+}
+
+float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tabIndex) {
+    float v = 0.0f;
+    Interval valid = FOREVER;
+    GetValue(id, t, v, valid, tabIndex);
+    return v;
+}
+
+Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tabIndex) {
+    Point3 v;
+    Interval valid = FOREVER;
+    GetValue(id, t, v, valid, tabIndex);
+    return v;
+}
+
+Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tabIndex) {
+    return Color(GetPoint3(id, t, tabIndex));
+}
+
+Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tabIndex) {
+    Texmap* v = nullptr;
+    Interval valid = FOREVER;
+    GetValue(id, t, v, valid, tabIndex);
+    return v;
+}
+
+void IParamBlock2::ResetAll(BOOL updateUI, BOOL callSetHandlers) {
+    for (int i = 0; i < NumParams(); ++i)
+        Reset(IndextoID(i), -1, updateUI, callSetHandlers);
+}
+
+void IParamBlock2::Reset(ParamID id, int, BOOL, BOOL) {
+    const int index = IDtoIndex(id);
+    if (index < 0) return;
+    const ParamDef& def = desc_->paramdefs[std::size_t(index)];
+    Value& value = values_[std::size_t(index)];
+    value.i = def.defInt;
+    value.f = def.defFloat;
+    value.p = def.defPoint;
+    if (value.ref) ReplaceReference(index, nullptr);
+    changed();
+}
+
+RefTargetHandle IParamBlock2::GetReference(int i) {
+    return i >= 0 && i < int(values_.size()) ? values_[std::size_t(i)].ref : nullptr;
+}
+
+void IParamBlock2::SetReference(int i, RefTargetHandle rtarg) {
+    if (i >= 0 && i < int(values_.size())) values_[std::size_t(i)].ref = rtarg;
+}
+
+RefTargetHandle IParamBlock2::Clone(RemapDir& remap) {
+    IParamBlock2* copy = new IParamBlock2(desc_, nullptr);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        copy->values_[i].i = values_[i].i;
+        copy->values_[i].f = values_[i].f;
+        copy->values_[i].p = values_[i].p;
+        if (values_[i].ref) copy->ReplaceReference(int(i), remap.CloneRef(values_[i].ref));
+    }
+    BaseClone(this, copy, remap);
+    return copy;
+}

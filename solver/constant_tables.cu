@@ -1,0 +1,28 @@
+// Definitions of the module's device constant tables, and the host calls that write them.
+// A constant table can only be written from the file that defines it.
+#include "solver/constant_tables.h"
+
+#include "solver/solver_state.h"
+
+namespace FluidCuda {
+
+__constant__ FineColliderMask c_fine = {nullptr, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1};
+__constant__ AvalancheConstants c_av;
+__constant__ MaterialRecord c_mat[kMaterialSlots];
+__constant__ int c_mtTable[16][6] = {
+    {-1, -1, -1, -1, -1, -1}, {0, 1, 2, -1, -1, -1}, {0, 3, 4, -1, -1, -1}, {1, 2, 4, 1, 4, 3},
+    {1, 3, 5, -1, -1, -1},    {0, 2, 5, 0, 5, 3},    {0, 4, 5, 0, 5, 1},    {2, 5, 4, -1, -1, -1},
+    {2, 4, 5, -1, -1, -1},    {0, 1, 5, 0, 5, 4},    {0, 3, 5, 0, 5, 2},    {1, 5, 3, -1, -1, -1},
+    {1, 3, 4, 1, 4, 2},       {0, 4, 3, -1, -1, -1}, {0, 2, 1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1},
+};
+
+} // namespace FluidCuda
+
+void clearFineColliderMask() {
+    using namespace FluidCuda;
+    const FineColliderMask empty = {nullptr, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1};
+    cudaMemcpyToSymbol(c_fine, &empty, sizeof empty);
+    cudaFree(g_solver.fineMask.bits);
+    g_solver.fineMask.bits = nullptr;
+    g_solver.fineMask.words = 0;
+}

@@ -1,0 +1,37 @@
+// Typed device allocation helpers: element counts in, 64-bit byte counts out, freed pointers set to null.
+// Every solver array goes through them, so no size is ever computed in 32 bits.
+#pragma once
+
+#include "platform/cuda/kfx_cuda.h"
+
+#include <cstddef>
+
+namespace FluidCuda {
+
+template <class T> std::size_t bytesOf(long long count) {
+    return static_cast<std::size_t>(count) * sizeof(T);
+}
+
+// Allocates count elements; ptr is null on failure.
+template <class T> cudaError_t deviceAlloc(T*& ptr, long long count) {
+    void* raw = nullptr;
+    cudaError_t status = count > 0 ? cudaMalloc(&raw, bytesOf<T>(count)) : cudaErrorInvalidValue;
+    ptr = status == cudaSuccess ? static_cast<T*>(raw) : nullptr;
+    return status;
+}
+
+template <class T> cudaError_t deviceZero(T* ptr, long long count) {
+    return cudaMemset(ptr, 0, bytesOf<T>(count));
+}
+
+template <class T> void deviceFree(T*& ptr) {
+    if (ptr) cudaFree(ptr);
+    ptr = nullptr;
+}
+
+template <class T> void hostMappedFree(T*& ptr) {
+    if (ptr) cudaFreeHost(ptr);
+    ptr = nullptr;
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,205 @@
+// Scene descriptions and the kfx command line: errors name the file and line, scenes build through the
+// plug-ins, and the commands run end to end in-process.
+#include "command_line.h"
+#include "probe_host.h"
+#include "scene_input.h"
+
+namespace {
+
+struct BadScene {
+    const char* name;
+    const char* text;
+    int line;
+    const char* what;
+};
+
+TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
+    const BadScene cases[] = {
+        {"empty", "  \n", 1, "the scene file is empty"},
+        {"missing comma", "{\n  \"start\": 0\n  \"end\": 5\n}", 3, "syntax error"},
+        {"unclosed array", "{\n  \"nodes\": [\n", 3, "syntax error"},
+        {"unknown key", "{\n  \"frameRate\": 30,\n  \"nodez\": []\n}", 3, "unknown key \"nodez\""},
+        {"frame rate", "{\"frameRate\": 7}", 1, "frameRate must divide 4800"},
+        {"end before start", "{\"start\": 10,\n \"end\": 2}", 2, "end frame lies before the start frame"},
+        {"node without name", "{\"nodes\": [\n  {\"mesh\": {\"type\": \"box\"}}\n]}", 2,
+         "a node needs a \"name\""},
+        {"fractional frame", "{\"nodes\": [{\"name\": \"a\",\n \"keys\": [{\"frame\": 1.5}]}]}", 2,
+         "expected a whole number"},
+        {"unknown mesh", "{\"nodes\": [{\"name\": \"a\",\n \"mesh\": {\"type\": \"torus\"}}]}", 2,
+         "unknown mesh type \"torus\""},
+        {"negative size",
+         "{\"nodes\": [{\"name\": \"a\", \"mesh\": {\"type\": \"box\",\n \"size\": [1, -1, 1]}}]}", 2,
+         "sizes must be above 0"},
+        {"duplicate names", "{\"nodes\": [{\"name\": \"a\"},\n {\"name\": \"a\"}]}", 2,
+         "two nodes are named \"a\""},
+        {"unknown parent", "{\"nodes\": [\n {\"name\": \"a\", \"parent\": \"b\"}]}", 2,
+         "no node is named \"b\""},
+        {"parent loop",
+         "{\"nodes\": [{\"name\": \"a\", \"parent\": \"b\"},\n {\"name\": \"b\", \"parent\": \"a\"}]}", 1,
+         "form a loop"},
+        {"zero axis", "{\"nodes\": [{\"name\": \"a\",\n \"rotation\": [0, 0, 0, 45]}]}", 2, "non-zero axis"},
+        {"bad answer", "{\"messageBoxes\": [\n \"maybe\"]}", 2, "unknown message-box answer \"maybe\""},
+        {"action without call", "{\"actions\": [\n {\"frame\": 3}]}", 2, "an action needs a \"call\""},
+        {"press action", "{\"actions\": [{\"frame\": 3, \"call\": \"A.b\",\n \"press\": 2100}]}", 2,
+         "unknown key \"press\""},
+    };
+    ScratchFolder folder("json");
+    for (const BadScene& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("bad.json", c.text);
+        kfx::host::SceneDescription scene;
+        std::string error;
+        EXPECT_FALSE(kfx::host::readSceneDescription(path, scene, error));
+        const std::string where = path + ":" + std::to_string(c.line) + ":";
+        EXPECT_EQ(error.rfind(where, 0), 0u) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
+}
+
+TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
+    const BadScene cases[] = {
+        {"unknown class", "{\"nodes\": [{\"name\": \"a\",\n \"object\": {\"class\": \"Teapot\"}}]}", 2,
+         "no plug-in class named \"Teapot\" is loaded"},
+        {"out of range",
+         "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\",\n \"values\": {\n \"segments\": "
+         "500}}}]}",
+         3, "500 lies outside the range 1..100 of \"segments\""},
+        {"unknown parameter",
+         "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"colour\": "
+         "1}}}]}",
+         2, "class \"Probe\" has no parameter \"colour\" (parameters: size, segments, animated, tint, map)"},
+        {"wrong kind",
+         "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"segments\": "
+         "2.5}}}]}",
+         2, "\"segments\" takes a whole number or true/false"},
+        {"missing obj",
+         "{\"nodes\": [{\"name\": \"a\",\n \"mesh\": {\"type\": \"obj\", \"file\": \"nothere.obj\"}}]}", 2,
+         "nothere.obj"},
+    };
+    ScratchFolder folder("build");
+    for (const BadScene& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("bad.json", c.text);
+        kfx::host::OpenedScene opened;
+        std::string error;
+        EXPECT_FALSE(kfx::host::openScene(path, opened, error));
+        EXPECT_EQ(error.rfind(path + ":" + std::to_string(c.line) + ":", 0), 0u) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+        EXPECT_TRUE(kfx::max::sceneNodes().empty()) << "a half-built scene is removed";
+        EXPECT_EQ(probeCount(), 0);
+    }
+}
+
+TEST_F(ProbeHost, ObjMeshesAreRead) {
+    ScratchFolder folder("obj");
+    folder.write("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    const std::string scene = folder.write(
+        "scene.json", R"({"nodes": [{"name": "Q", "mesh": {"type": "obj", "file": "quad.obj"}}]})");
+    kfx::host::OpenedScene opened;
+    std::string error;
+    ASSERT_TRUE(kfx::host::openScene(scene, opened, error)) << error;
+    const ObjectState& state = ip->GetINodeByName(u"Q")->EvalWorldState(0);
+    auto* tri = static_cast<TriObject*>(state.obj);
+    EXPECT_EQ(tri->GetMesh().getNumVerts(), 4);
+    EXPECT_EQ(tri->GetMesh().getNumFaces(), 2) << "the quad is triangulated";
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    int run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return kfx::host::runKfx(args, out, err);
+    }
+    std::ostringstream out, err;
+};
+
+TEST_F(CommandLine, InfoListsTheVersionsDeviceAndPlugInClasses) {
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "info"}), 0) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("host SDK version: " + std::to_string(KFX_MAX_VERSION)), std::string::npos) << text;
+    EXPECT_NE(text.find("device: "), std::string::npos);
+    EXPECT_NE(text.find("plug-in Probe.dlo: \"Probe - host test plug-in\", 2 class(es)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("class \"Probe\" [ProbeObject] geometry (0x1f2e3d4c, 0x5b6a7988), category \"Test\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("interface TestProbe: 9 function(s)"), std::string::npos) << text;
+}
+
+TEST_F(CommandLine, TheExampleSceneSimulates) {
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate",
+                   std::string(KFX_EXAMPLES_DIR) + "/bouncing_crates.json", "--frames", "0-3"}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("frame 3  [4/4]"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("simulated 4 frame(s) (0-3)"), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLine, SimulateRunsActionsAndWritesPlugInMeshes) {
+    ScratchFolder folder("simulate");
+    const std::string scene = folder.write("scene.json", R"({
+        "start": 0, "end": 2,
+        "nodes": [{"name": "Probe A", "object": {"class": "Probe", "values": {"animated": true}}},
+                  {"name": "Floor", "mesh": {"type": "plane", "size": [10, 10]}}],
+        "actions": [{"frame": 1, "call": "TestProbe.setLabel", "args": ["wet"]},
+                    {"frame": 9, "call": "TestProbe.touch"}]
+    })");
+    const std::string meshes = folder.file("meshes");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", meshes}), 0) << err.str();
+    EXPECT_NE(out.str().find("frame 1: TestProbe.setLabel -> 1"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(":6: the action at frame 9 lies outside frames 0-2"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("3 OBJ file(s) written"), std::string::npos) << out.str();
+    EXPECT_TRUE(std::filesystem::exists(meshes + "/Probe_A_0002.obj"));
+    EXPECT_FALSE(std::filesystem::exists(meshes + "/Floor_0000.obj")) << "only plug-in objects are written";
+    EXPECT_NE(readBytes(meshes + "/Probe_A_0002.obj").find("v 10.000000 10.000000 10.666667"),
+              std::string::npos);
+
+    folder.write("failing.json", R"({"actions": [{"frame": 0, "call": "TestProbe.add", "args": [1]}]})");
+    EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", folder.file("failing.json")}), 1);
+    EXPECT_NE(err.str().find("failing.json:1: Argument count error: TestProbe.add wanted 2, got 1"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(CommandLine, CallAndSaveWorkOnDescriptionsAndSavedScenes) {
+    ScratchFolder folder("call");
+    const std::string scene =
+        folder.write("scene.json", R"({"nodes": [{"name": "P", "object": {"class": "Probe"}}]})");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "call", scene, "TestProbe.add 2 40"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "42\n");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "call", scene, "TestProbe.greet", "two words"}), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), "\"hello two words\"\n");
+    const std::string saved = folder.file("saved.kfxscene");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "save", scene, saved}), 0) << err.str();
+    EXPECT_EQ(out.str(), "saved 1 node(s) to " + saved + "\n");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "call", saved, "TestProbe.touch"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "1\n") << "the saved scene brings its probe back";
+    EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "call", scene, "TestProbe.add 1"}), 1);
+    EXPECT_NE(err.str().find("Argument count error"), std::string::npos);
+}
+
+TEST_F(CommandLine, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"bake"},
+        {"info", "extra"},
+        {"--colour", "info"},
+        {"simulate", "a.json", "--frames", "9-2"},
+        {"simulate", "a.json", "--frames"},
+        {"call", "a.json"},
+        {"save", "a.json", "--out", "x", "b.kfxscene"},
+    };
+    for (const auto& args : cases) {
+        EXPECT_EQ(run(args), 2) << (args.empty() ? "(no arguments)" : args.front());
+        EXPECT_NE(err.str().find("usage: kfx"), std::string::npos);
+    }
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", "/nonexistent/scene.json"}), 1);
+    EXPECT_NE(err.str().find("/nonexistent/scene.json: cannot open the scene file"), std::string::npos)
+        << err.str();
+}
+
+} // namespace

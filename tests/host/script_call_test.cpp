@@ -1,0 +1,83 @@
+// Published functions called by name with text arguments: results of each type, the argument-count and
+// type errors, scripted message-box answers and the record of MAXScript text.
+#include "probe_host.h"
+#include "scene_input.h"
+
+#include "kfx_win32_driver.h"
+
+namespace {
+
+class ScriptCalls : public ProbeHost {
+protected:
+    void SetUp() override {
+        ProbeHost::SetUp();
+        kfx::win32::clearPromptRecords();
+    }
+    kfx::max::CallOutcome call(const std::string& text) { return kfx::max::callCoreFunction(text, 0); }
+};
+
+TEST_F(ScriptCalls, ArgumentsAreConvertedToTheDeclaredTypes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TestProbe.add 2 3", "5"},
+        {"testprobe.ADD -4 +1", "-3"},
+        {"TestProbe.twice 1.25", "2.5"},
+        {"TestProbe.twice 3", "6"},
+        {"TestProbe.greet \"Ann \\\"A\\\" Lee\"", "\"hello Ann \"A\" Lee\""},
+        {"TestProbe.greet bare", "\"hello bare\""},
+        {"TestProbe.isPositive -1", "false"},
+        {"TestProbe.offset [1, 2.5,3]", "[2,3.5,4]"},
+    };
+    for (const auto& [text, result] : cases) {
+        const kfx::max::CallOutcome outcome = call(text);
+        EXPECT_TRUE(outcome.ok) << text << ": " << outcome.error;
+        EXPECT_EQ(outcome.result, result) << text;
+    }
+}
+
+TEST_F(ScriptCalls, WrongArgumentsGiveTheScriptErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TestProbe.add 1", "Argument count error: TestProbe.add wanted 2, got 1"},
+        {"TestProbe.add", "Argument count error: TestProbe.add wanted 2, got 0"},
+        {"TestProbe.add 1 2 3", "Argument count error: TestProbe.add wanted 2, got 3"},
+        {"TestProbe.add one 2", "Type error: TestProbe.add argument 1 (a) wants an integer, got \"one\""},
+        {"TestProbe.add 1.5 2", "Type error: TestProbe.add argument 1 (a) wants an integer, got \"1.5\""},
+        {"TestProbe.isPositive maybe",
+         "Type error: TestProbe.isPositive argument 1 (value) wants a float, got \"maybe\""},
+        {"TestProbe.offset [1,2]",
+         "Type error: TestProbe.offset argument 1 (point) wants a point [x,y,z], got \"[1,2]\""},
+        {"Nowhere.add 1 2", "no core interface named \"Nowhere\" (loaded: TestProbe)"},
+        {"TestProbe.subtract 1 2", "interface TestProbe has no function \"subtract\""},
+        {"TestProbe add", "expected Interface.function, got \"TestProbe\""},
+        {"TestProbe.greet \"open", "a quoted argument is not closed"},
+    };
+    for (const auto& [text, error] : cases) {
+        const kfx::max::CallOutcome outcome = call(text);
+        EXPECT_FALSE(outcome.ok) << text;
+        EXPECT_NE(outcome.error.find(error), std::string::npos) << text << " gave: " << outcome.error;
+    }
+}
+
+TEST_F(ScriptCalls, TooFewArgumentsStopTheCallBeforeAnythingRuns) {
+    EXPECT_FALSE(call("TestProbe.runScript").ok);
+    EXPECT_TRUE(kfx::max::maxscriptRecord().empty());
+    const kfx::max::CallOutcome ran = call("TestProbe.runScript \"print 1\"");
+    EXPECT_EQ(ran.result, "true");
+    EXPECT_EQ(kfx::max::maxscriptRecord(), std::vector<std::string>{"print 1"});
+}
+
+TEST_F(ScriptCalls, MessageBoxesAnswerFromTheSceneScript) {
+    ScratchFolder folder("boxes");
+    const std::string scene = folder.write("scene.json", R"({"messageBoxes": ["yes", "cancel"]})");
+    kfx::host::OpenedScene opened;
+    std::string error;
+    ASSERT_TRUE(kfx::host::openScene(scene, opened, error)) << error;
+    EXPECT_EQ(call("TestProbe.ask \"Bake 40 frames?\"").result, std::to_string(IDYES));
+    EXPECT_EQ(call("TestProbe.ask again").result, std::to_string(IDCANCEL));
+    EXPECT_EQ(call("TestProbe.ask unscripted").result, std::to_string(IDNO)) << "closed as the user would";
+    const auto& boxes = kfx::win32::messageBoxCalls();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, "Bake 40 frames?");
+    EXPECT_EQ(boxes[0].caption, "Probe");
+}
+
+} // namespace
