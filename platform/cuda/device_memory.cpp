@@ -1,0 +1,208 @@
+// Memory calls of the CPU execution layer: device allocations with accounting, mapped host memory,
+// copies, fills and symbol copies. Every device-side range is checked against the allocation holding it.
+#include "platform/cuda/sim_device.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using kfxcuda::Allocation;
+using kfxcuda::contextError;
+using kfxcuda::device;
+using kfxcuda::MemoryKind;
+using kfxcuda::recordError;
+using kfxcuda::SimDevice;
+
+namespace {
+
+// cudaMalloc's alignment guarantee; host allocations are page-aligned like pinned memory.
+constexpr size_t deviceAlignment = 256;
+constexpr size_t hostAlignment = 4096;
+
+void* alignedAllocation(size_t size, size_t alignment) {
+    if (size > SIZE_MAX - alignment) return nullptr;
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void addLive(SimDevice& sim, const void* address, size_t size, MemoryKind kind) {
+    sim.allocations.emplace(reinterpret_cast<std::uintptr_t>(address), Allocation{size, kind});
+    if (kind == MemoryKind::device) {
+        ++sim.live.deviceCount;
+        sim.live.deviceBytes += size;
+    } else {
+        ++sim.live.hostCount;
+        sim.live.hostBytes += size;
+    }
+}
+
+// Frees the allocation that starts at address: device memory when onDevice, else host memory. The memory
+// is released even when the context is broken, so that cleanup after a device loss leaks nothing; the
+// call still reports the context's error.
+cudaError_t release(void* address, bool onDevice) {
+    SimDevice& sim = device();
+    if (!sim.present.load()) return recordError(cudaErrorNoDevice);
+    cudaError_t result = cudaSuccess;
+    if (address != nullptr) {
+        std::lock_guard lock(sim.mutex);
+        const auto it = sim.allocations.find(reinterpret_cast<std::uintptr_t>(address));
+        if (it == sim.allocations.end() || (it->second.kind == MemoryKind::device) != onDevice) {
+            result = cudaErrorInvalidValue;
+        } else {
+            size_t& count = onDevice ? sim.live.deviceCount : sim.live.hostCount;
+            size_t& bytes = onDevice ? sim.live.deviceBytes : sim.live.hostBytes;
+            --count;
+            bytes -= it->second.size;
+            sim.allocations.erase(it);
+            std::free(address);
+        }
+    }
+    const cudaError_t context = contextError();
+    return recordError(context != cudaSuccess ? context : result);
+}
+
+// Whether [address, address + count) may be touched: inside one allocation when it starts in one (every
+// allocation is reachable from kernels: device memory and, through unified addressing, host memory);
+// anywhere when it does not and may be host memory.
+bool rangeValid(const SimDevice& sim, const void* address, size_t count, bool mustBeAllocated) {
+    const auto* found = sim.find(address);
+    if (found == nullptr) return !mustBeAllocated;
+    return count <= found->second.size - (reinterpret_cast<std::uintptr_t>(address) - found->first);
+}
+
+cudaError_t checkedCopy(void* dst, const void* src, size_t count, bool dstOnDevice, bool srcOnDevice) {
+    if (count == 0) return cudaSuccess;
+    if (dst == nullptr || src == nullptr) return cudaErrorInvalidValue;
+    SimDevice& sim = device();
+    {
+        std::lock_guard lock(sim.mutex);
+        if (!rangeValid(sim, dst, count, dstOnDevice) || !rangeValid(sim, src, count, srcOnDevice))
+            return cudaErrorInvalidValue;
+    }
+    std::memmove(dst, src, count);
+    return cudaSuccess;
+}
+
+} // namespace
+
+cudaError_t cudaMalloc(void** devPtr, size_t size) {
+    if (devPtr == nullptr) return recordError(cudaErrorInvalidValue);
+    if (const cudaError_t error = contextError()) return recordError(error);
+    *devPtr = nullptr;
+    if (size == 0) return cudaSuccess;
+    SimDevice& sim = device();
+    std::lock_guard lock(sim.mutex);
+    if (sim.allocationsUntilFailure != 0 && --sim.allocationsUntilFailure == 0)
+        return recordError(cudaErrorMemoryAllocation);
+    if (size > sim.freeBytes()) return recordError(cudaErrorMemoryAllocation);
+    void* memory = alignedAllocation(size, deviceAlignment);
+    if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
+    addLive(sim, memory, size, MemoryKind::device);
+    *devPtr = memory;
+    return cudaSuccess;
+}
+
+cudaError_t cudaFree(void* devPtr) {
+    return release(devPtr, true);
+}
+
+cudaError_t cudaMemset(void* devPtr, int value, size_t count) {
+    if (const cudaError_t error = contextError()) return recordError(error);
+    if (count == 0) return cudaSuccess;
+    SimDevice& sim = device();
+    {
+        std::lock_guard lock(sim.mutex);
+        if (devPtr == nullptr || !rangeValid(sim, devPtr, count, true))
+            return recordError(cudaErrorInvalidValue);
+    }
+    std::memset(devPtr, value, count);
+    return cudaSuccess;
+}
+
+cudaError_t cudaMemcpy(void* dst, const void* src, size_t count, cudaMemcpyKind kind) {
+    if (const cudaError_t error = contextError()) return recordError(error);
+    switch (kind) {
+    case cudaMemcpyHostToHost:
+    case cudaMemcpyDefault:
+        return recordError(checkedCopy(dst, src, count, false, false));
+    case cudaMemcpyHostToDevice:
+        return recordError(checkedCopy(dst, src, count, true, false));
+    case cudaMemcpyDeviceToHost:
+        return recordError(checkedCopy(dst, src, count, false, true));
+    case cudaMemcpyDeviceToDevice:
+        return recordError(checkedCopy(dst, src, count, true, true));
+    }
+    return recordError(cudaErrorInvalidMemcpyDirection);
+}
+
+cudaError_t cudaMemGetInfo(size_t* free, size_t* total) {
+    if (free == nullptr || total == nullptr) return recordError(cudaErrorInvalidValue);
+    if (const cudaError_t error = contextError()) return recordError(error);
+    SimDevice& sim = device();
+    std::lock_guard lock(sim.mutex);
+    *free = sim.freeBytes();
+    *total = sim.totalBytes;
+    return cudaSuccess;
+}
+
+cudaError_t cudaHostAlloc(void** pHost, size_t size, unsigned int flags) {
+    constexpr unsigned int knownFlags =
+        cudaHostAllocPortable | cudaHostAllocMapped | cudaHostAllocWriteCombined;
+    if (pHost == nullptr || (flags & ~knownFlags) != 0) return recordError(cudaErrorInvalidValue);
+    if (const cudaError_t error = contextError()) return recordError(error);
+    *pHost = nullptr;
+    if (size == 0) return cudaSuccess;
+    void* memory = alignedAllocation(size, hostAlignment);
+    if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
+    SimDevice& sim = device();
+    std::lock_guard lock(sim.mutex);
+    addLive(sim, memory, size,
+            (flags & cudaHostAllocMapped) != 0 ? MemoryKind::hostMapped : MemoryKind::host);
+    *pHost = memory;
+    return cudaSuccess;
+}
+
+// Unified addressing: the device sees mapped host memory at its host address.
+cudaError_t cudaHostGetDevicePointer(void** pDevice, void* pHost, unsigned int flags) {
+    if (pDevice == nullptr || flags != 0) return recordError(cudaErrorInvalidValue);
+    if (const cudaError_t error = contextError()) return recordError(error);
+    SimDevice& sim = device();
+    std::lock_guard lock(sim.mutex);
+    const auto* found = sim.find(pHost);
+    if (found == nullptr || found->second.kind != MemoryKind::hostMapped)
+        return recordError(cudaErrorInvalidValue);
+    *pDevice = pHost;
+    return cudaSuccess;
+}
+
+cudaError_t cudaFreeHost(void* ptr) {
+    return release(ptr, false);
+}
+
+namespace kfxcuda {
+
+namespace {
+bool symbolRangeValid(size_t symbolSize, size_t count, size_t offset) {
+    return offset <= symbolSize && count <= symbolSize - offset;
+}
+} // namespace
+
+cudaError_t copyToSymbol(void* symbol, size_t symbolSize, const void* src, size_t count, size_t offset,
+                         cudaMemcpyKind kind) {
+    if (const cudaError_t error = contextError()) return recordError(error);
+    if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault)
+        return recordError(cudaErrorInvalidMemcpyDirection);
+    if (!symbolRangeValid(symbolSize, count, offset)) return recordError(cudaErrorInvalidValue);
+    return recordError(checkedCopy(static_cast<char*>(symbol) + offset, src, count, false,
+                                   kind == cudaMemcpyDeviceToDevice));
+}
+
+cudaError_t copyFromSymbol(void* dst, const void* symbol, size_t symbolSize, size_t count, size_t offset,
+                           cudaMemcpyKind kind) {
+    if (const cudaError_t error = contextError()) return recordError(error);
+    if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault)
+        return recordError(cudaErrorInvalidMemcpyDirection);
+    if (!symbolRangeValid(symbolSize, count, offset)) return recordError(cudaErrorInvalidValue);
+    return recordError(checkedCopy(dst, static_cast<const char*>(symbol) + offset, count,
+                                   kind == cudaMemcpyDeviceToDevice, false));
+}
+
+} // namespace kfxcuda

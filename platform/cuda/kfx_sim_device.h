@@ -1,0 +1,45 @@
+// Test and host hooks of the simulated device behind the CPU execution layer (libkfxcuda.so).
+// Not part of the CUDA API: plug-in code never includes this.
+#pragma once
+
+#if defined(KFX_CUDA)
+#error "the simulated device exists only in the CPU execution layer"
+#endif
+
+#include "platform/cuda/kfx_cuda.h"
+
+#include <cstddef>
+
+namespace kfxsim {
+
+// Live allocations: device memory from cudaMalloc, host memory from cudaHostAlloc.
+struct LiveAllocations {
+    size_t deviceCount;
+    size_t deviceBytes;
+    size_t hostCount;
+    size_t hostBytes;
+};
+
+// Sets the device's total memory and how much of it is free now; the difference not held by live
+// allocations counts as used by other processes. A free figure above what is left is clamped.
+KFX_CUDA_API void setDeviceMemory(size_t totalBytes, size_t freeBytes);
+// The n-th cudaMalloc from now (1: the next one) fails with cudaErrorMemoryAllocation; 0 disarms.
+KFX_CUDA_API void failAllocation(unsigned long long nth);
+// Without a device cudaGetDeviceCount reports 0 and every device call returns cudaErrorNoDevice.
+KFX_CUDA_API void setDevicePresent(bool present);
+// The next launch runs nothing and fails with error. Context-corrupting errors (launch failure,
+// illegal address, device loss as cudaErrorDevicesUnavailable, ...) then stay: every later call returns them.
+KFX_CUDA_API void raiseAtNextLaunch(cudaError_t error);
+// Back to the state at process start: allocations and events released, errors and hooks cleared,
+// memory figures from KFX_SIM_VRAM_MB. The worker count is left as it is.
+KFX_CUDA_API void resetDevice();
+KFX_CUDA_API LiveAllocations liveAllocations();
+// Errors after which the device is unusable until reset.
+KFX_CUDA_API bool isStickyError(cudaError_t error);
+
+// Workers that run the blocks of a launch; 0 restores the default (KFX_CPU_THREADS, else all cores).
+// With one worker, blocks run in order and results are bit-identical run to run.
+KFX_CUDA_API void setCpuThreads(int count);
+KFX_CUDA_API int cpuThreads();
+
+} // namespace kfxsim

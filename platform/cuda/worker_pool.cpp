@@ -1,0 +1,103 @@
+// The worker pool of the CPU execution layer: launch checks and block scheduling over OpenMP.
+// Blocks go out in contiguous chunks (a few per worker, taken dynamically); one worker runs them in order.
+#include "platform/cuda/sim_device.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kfxcuda {
+
+__thread BlockTotals* currentBlockTotals;
+
+namespace {
+
+constexpr int maxWorkers = 1024;
+// Chunks per worker: enough to even out blocks of unequal cost, few enough that each chunk streams
+// through a long contiguous stretch of memory.
+constexpr unsigned long long chunksPerWorker = 4;
+
+int defaultWorkers() {
+    const int cores = std::max(1, omp_get_max_threads());
+    const char* text = std::getenv("KFX_CPU_THREADS");
+    if (text == nullptr || *text == '\0') return cores;
+    char* end = nullptr;
+    errno = 0;
+    const long count = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || count < 1 || count > maxWorkers) {
+        std::fprintf(stderr, "KFX_CPU_THREADS: ignoring '%s' (expected a count from 1 to %d); using %d\n",
+                     text, maxWorkers, cores);
+        return cores;
+    }
+    return static_cast<int>(count);
+}
+
+std::atomic<int>& workers() {
+    static std::atomic<int> count{defaultWorkers()};
+    return count;
+}
+
+// CUDA's limits for compute capability 8.6.
+cudaError_t configurationError(dim3 grid, dim3 block) {
+    if (grid.x == 0 || grid.y == 0 || grid.z == 0 || block.x == 0 || block.y == 0 || block.z == 0)
+        return cudaErrorInvalidConfiguration;
+    if (grid.x > 2147483647u || grid.y > 65535 || grid.z > 65535) return cudaErrorInvalidConfiguration;
+    if (block.x > 1024 || block.y > 1024 || block.z > 64 ||
+        static_cast<unsigned long long>(block.x) * block.y * block.z > 1024)
+        return cudaErrorInvalidConfiguration;
+    return cudaSuccess;
+}
+
+cudaError_t launchError(dim3 grid, dim3 block) {
+    if (const cudaError_t error = contextError()) return error;
+    if (const cudaError_t error = configurationError(grid, block)) return error;
+    SimDevice& sim = device();
+    const cudaError_t raised = sim.nextLaunchError.exchange(cudaSuccess);
+    if (kfxsim::isStickyError(raised)) {
+        cudaError_t none = cudaSuccess;
+        sim.sticky.compare_exchange_strong(none, raised);
+    }
+    return raised;
+}
+
+} // namespace
+
+void launch(dim3 grid, dim3 block, BlockRunner run, const void* arguments) {
+    if (const cudaError_t error = launchError(grid, block)) {
+        recordError(error);
+        return;
+    }
+    const unsigned long long blocks = static_cast<unsigned long long>(grid.x) * grid.y * grid.z;
+    const int workerCount = workers().load();
+    const unsigned long long chunks =
+        std::min(blocks, chunksPerWorker * static_cast<unsigned long long>(workerCount));
+    if (chunks <= 1 || workerCount == 1) {
+        run(arguments, BlockRange{grid, block, 0, blocks});
+        return;
+    }
+    const unsigned long long perChunk = blocks / chunks;
+    const unsigned long long remainder = blocks % chunks;
+    // Chunk c starts after c full chunks plus one extra block for each earlier chunk below remainder.
+#pragma omp parallel for num_threads(std::min <unsigned long long>(workerCount, chunks)) schedule(dynamic, 1)
+    for (unsigned long long c = 0; c < chunks; ++c) {
+        const unsigned long long first = c * perChunk + std::min(c, remainder);
+        run(arguments, BlockRange{grid, block, first, first + perChunk + (c < remainder ? 1 : 0)});
+    }
+}
+
+} // namespace kfxcuda
+
+namespace kfxsim {
+
+void setCpuThreads(int count) {
+    kfxcuda::workers().store(count <= 0 ? kfxcuda::defaultWorkers() : std::min(count, kfxcuda::maxWorkers));
+}
+
+int cpuThreads() {
+    return kfxcuda::workers().load();
+}
+
+} // namespace kfxsim
