@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "map_preview.h"
 #include "plugin_loader.h"
+#include "window_snapshots.h"
 
 #include <charconv>
 
@@ -33,6 +34,7 @@ options:
   --plugins DIR   load the plug-ins (*.dlo, *.dlt) from DIR instead of the folder of kfx
   --frames A-B    the frames to simulate (default: the scene's start to end frame)
   --out DIR       where simulate writes OBJ meshes (created when missing); for map, the picture
+  --snapshots DIR write a PNG of every window still open when the scene closes into DIR
   --help          this text
 )";
 
@@ -87,7 +89,7 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             positional.push_back(arg);
             continue;
         }
-        if (arg != "--plugins" && arg != "--frames" && arg != "--out")
+        if (arg != "--plugins" && arg != "--frames" && arg != "--out" && arg != "--snapshots")
             return usageError(err, "unknown option " + arg);
         if (i + 1 >= args.size()) return usageError(err, arg + " needs a value");
         const std::string& value = args[++i];
@@ -95,6 +97,8 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             options.pluginFolder = value;
         } else if (arg == "--out") {
             options.outFolder = value;
+        } else if (arg == "--snapshots") {
+            setWindowSnapshotFolder(value);
         } else {
             std::pair<int, int> frames;
             if (!parseFrames(value, frames))

@@ -2,6 +2,7 @@
 #include "host_session.h"
 
 #include "kfx_max_host.h"
+#include "window_snapshots.h"
 
 namespace kfx::host {
 
@@ -21,6 +22,7 @@ bool HostSession::loadPlugins(const std::string& folder, bool reportProblems) {
 
 HostSession::~HostSession() {
     // Plug-in objects must be destroyed while their code is still loaded.
+    writeWindowSnapshots(err_);
     max::closeScene();
     max::setProgressListener(nullptr);
     loader_.unloadAll();

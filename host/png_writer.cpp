@@ -17,7 +17,8 @@ struct FileCloser {
 };
 
 // libpng reports errors by longjmp; nothing with a destructor may live across setjmp here.
-bool encode(std::FILE* file, int width, int height, const std::vector<std::uint8_t>& rgba, std::string& error) {
+bool encode(std::FILE* file, int width, int height, const std::vector<std::uint8_t>& rgba,
+            std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -48,8 +49,8 @@ bool encode(std::FILE* file, int width, int height, const std::vector<std::uint8
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               std::string& error) {
     if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) {
-        error = "cannot write " + path + ": the image is " + std::to_string(width) + " x " + std::to_string(height) +
-                " with " + std::to_string(rgba.size()) + " bytes of pixels";
+        error = "cannot write " + path + ": the image is " + std::to_string(width) + " x " +
+                std::to_string(height) + " with " + std::to_string(rgba.size()) + " bytes of pixels";
         return false;
     }
     const std::string temporary = path + ".tmp";

@@ -1,0 +1,62 @@
+// Window snapshots: the stand-in composes each window into an RGBA image; this writes them as PNG files
+// named after the window's order and title.
+#include "window_snapshots.h"
+
+#include "platform/os/text.h"
+#include "platform/win32/kfx_win32_driver.h"
+#include "png_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kfx::host {
+namespace {
+
+std::string snapshotFolder;
+
+// A file-name-safe form of a window title: letters and digits kept, everything else one '_'.
+std::string fileStem(HWND window) {
+    WCHAR title[128] = {};
+    GetWindowTextW(window, title, 128);
+    std::string stem;
+    for (char c : os::utf16ToUtf8(title)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain)
+            stem += c;
+        else if (!stem.empty() && stem.back() != '_')
+            stem += '_';
+    }
+    while (!stem.empty() && stem.back() == '_')
+        stem.pop_back();
+    return stem.empty() ? "window" : stem;
+}
+
+} // namespace
+
+void setWindowSnapshotFolder(const std::string& folder) {
+    snapshotFolder = folder;
+}
+
+int writeWindowSnapshots(std::ostream& err) {
+    if (snapshotFolder.empty()) return 0;
+    std::error_code ec;
+    std::filesystem::create_directories(snapshotFolder, ec);
+    int written = 0;
+    for (HWND window : win32::topLevelWindows()) {
+        if (!IsWindowVisible(window)) continue;
+        const win32::Image image = win32::snapshot(window);
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d-", written + 1);
+        const std::string path = snapshotFolder + "/" + number + fileStem(window) + ".png";
+        std::string error;
+        if (!writePng(path, image.width, image.height, image.rgba, error)) {
+            err << "kfx: window snapshot: " << error << "\n";
+            return -1;
+        }
+        err << "kfx: window snapshot " << path << " (" << image.width << " x " << image.height << ")\n";
+        ++written;
+    }
+    return written;
+}
+
+} // namespace kfx::host

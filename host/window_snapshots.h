@@ -1,0 +1,17 @@
+// Pictures of the plug-ins' windows: when a run is given a snapshot folder, every window still open as
+// the scene closes is written there as a PNG, composed by the Win32 stand-in from its controls' drawing.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace kfx::host {
+
+// The folder for this run's window snapshots; empty (the default) writes none.
+void setWindowSnapshotFolder(const std::string& folder);
+
+// Writes each visible top-level window as "NN-title.png" into the folder (created when missing) and lists
+// the files on err. Returns the number written, or -1 when one could not be written.
+int writeWindowSnapshots(std::ostream& err);
+
+} // namespace kfx::host

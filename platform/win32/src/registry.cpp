@@ -1,0 +1,331 @@
+// The registry calls: HKEY_CURRENT_USER loaded from its file on first use and saved (temp file, then
+// rename) after each change; HKEY_LOCAL_MACHINE read-only from the table the host sets. Errors are the
+// ones Windows reports: ERROR_FILE_NOT_FOUND for missing keys and values, ERROR_MORE_DATA for a small buffer.
+#include "registry_store.h"
+#include "window_system.h"
+
+#include "kfx_win32_driver.h"
+#include "platform/os/folders.h"
+#include "platform/os/text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <unordered_map>
+
+namespace kfx::win32::detail {
+namespace {
+
+enum class Root { CurrentUser, LocalMachine };
+
+struct OpenKey {
+    Root root;
+    std::u16string path; // folded
+};
+
+struct RegistryState {
+    bool loaded = false;
+    std::string filePath; // empty: nowhere to keep HKEY_CURRENT_USER
+    std::string problem;
+    RegistryHive currentUser;
+    RegistryHive localMachine;
+    std::unordered_map<HKEY, OpenKey> handles;
+    std::uintptr_t nextHandle = 0x60000;
+};
+
+RegistryState& state() {
+    static RegistryState instance;
+    return instance;
+}
+
+void report(const std::string& problem) {
+    state().problem = problem;
+    std::cerr << "kfx-win32 registry: " << problem << "\n";
+}
+
+std::string registryFileIn(const std::string& folder) {
+    return folder.empty() ? std::string() : folder + "/kfx-win32/HKEY_CURRENT_USER.reg";
+}
+
+// A file that cannot be read as a registry is moved aside, not overwritten, and reported.
+void loadCurrentUser() {
+    RegistryState& s = state();
+    s.loaded = true;
+    s.currentUser.clear();
+    s.filePath = registryFileIn(kfx::os::applicationDataFolder());
+    if (s.filePath.empty()) {
+        report("no application-data folder; HKEY_CURRENT_USER is kept in memory only");
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(s.filePath, error)) return;
+    std::ifstream in(s.filePath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    RegistryHive hive;
+    std::string problem;
+    if (in.bad() || !parseRegistryFile(text.str(), hive, problem)) {
+        std::string aside = s.filePath + ".corrupt";
+        for (int n = 2; std::filesystem::exists(aside, error); ++n)
+            aside = s.filePath + ".corrupt" + std::to_string(n);
+        std::filesystem::rename(s.filePath, aside, error);
+        report(s.filePath + " is unreadable (" + (problem.empty() ? "read error" : problem) + "); kept as " +
+               aside + ", starting empty");
+        return;
+    }
+    s.currentUser = std::move(hive);
+}
+
+RegistryState& loaded() {
+    if (!state().loaded) loadCurrentUser();
+    return state();
+}
+
+bool saveCurrentUser() {
+    RegistryState& s = state();
+    if (s.filePath.empty()) return true;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(s.filePath).parent_path(), error);
+    const std::string temporary = s.filePath + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << formatRegistryFile(s.currentUser);
+        out.flush();
+        if (!out) {
+            report("cannot write " + temporary);
+            std::filesystem::remove(temporary, error);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, s.filePath, error);
+    if (error) {
+        report("cannot replace " + s.filePath + ": " + error.message());
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+RegistryHive& hiveOf(Root root) {
+    return root == Root::CurrentUser ? loaded().currentUser : loaded().localMachine;
+}
+
+std::u16string trimmed(LPCWSTR subKey) {
+    std::u16string path = subKey ? subKey : u"";
+    while (!path.empty() && path.front() == u'\\')
+        path.erase(0, 1);
+    while (!path.empty() && path.back() == u'\\')
+        path.pop_back();
+    return path;
+}
+
+std::u16string joined(const std::u16string& base, const std::u16string& sub) {
+    if (base.empty()) return sub;
+    return sub.empty() ? base : base + u"\\" + sub;
+}
+
+// The root and display path of `subKey` below `key`; none for a key this registry does not know.
+std::optional<std::pair<Root, std::u16string>> resolve(HKEY key, LPCWSTR subKey,
+                                                       std::u16string* basePath = nullptr) {
+    std::u16string base;
+    Root root;
+    if (key == HKEY_CURRENT_USER) {
+        root = Root::CurrentUser;
+    } else if (key == HKEY_LOCAL_MACHINE) {
+        root = Root::LocalMachine;
+    } else {
+        const auto found = loaded().handles.find(key);
+        if (found == loaded().handles.end()) return std::nullopt;
+        root = found->second.root;
+        base = hiveOf(root)[found->second.path].path;
+    }
+    if (basePath) *basePath = base;
+    return std::make_pair(root, joined(base, trimmed(subKey)));
+}
+
+HKEY openHandle(Root root, const std::u16string& path) {
+    RegistryState& s = loaded();
+    const HKEY handle = reinterpret_cast<HKEY>(s.nextHandle);
+    s.nextHandle += 4;
+    s.handles[handle] = OpenKey{root, foldCase(path)};
+    return handle;
+}
+
+RegistryKey* keyOf(HKEY key, Root* root = nullptr) {
+    const auto where = resolve(key, nullptr);
+    if (!where) return nullptr;
+    if (root) *root = where->first;
+    RegistryHive& hive = hiveOf(where->first);
+    const auto found = hive.find(foldCase(where->second));
+    if (found == hive.end() && where->second.empty()) return &hive[u""];
+    return found == hive.end() ? nullptr : &found->second;
+}
+
+std::u16string valueKey(LPCWSTR name) {
+    return foldCase(name ? name : u"");
+}
+
+} // namespace
+
+int liveRegistryKeyCount() {
+    return static_cast<int>(state().handles.size());
+}
+
+} // namespace kfx::win32::detail
+
+namespace kfx::win32 {
+
+void reloadRegistry() {
+    detail::state().loaded = false;
+    detail::state().problem.clear();
+}
+
+std::string registryFilePath() {
+    return detail::loaded().filePath;
+}
+
+std::string registryProblem() {
+    return detail::state().problem;
+}
+
+void setLocalMachineValue(const std::string& keyPath, const std::string& name, DWORD type,
+                          const std::vector<std::uint8_t>& data) {
+    detail::RegistryHive& hive = detail::state().localMachine;
+    const std::u16string path = detail::trimmed(kfx::os::utf8ToUtf16(keyPath).c_str());
+    // Every ancestor exists too, as it would in a real registry.
+    for (std::size_t end = 0; end != std::u16string::npos;) {
+        end = path.find(u'\\', end + 1);
+        const std::u16string prefix = path.substr(0, end);
+        detail::RegistryKey& key = hive[detail::foldCase(prefix)];
+        if (key.path.empty()) key.path = prefix;
+        if (end == std::u16string::npos) {
+            const std::u16string valueName = kfx::os::utf8ToUtf16(name);
+            key.values[detail::foldCase(valueName)] = detail::RegistryValue{valueName, type, data};
+        }
+    }
+}
+
+void setLocalMachineString(const std::string& keyPath, const std::string& name, const std::string& text) {
+    const std::u16string wide = kfx::os::utf8ToUtf16(text);
+    std::vector<std::uint8_t> bytes((wide.size() + 1) * sizeof(char16_t), 0);
+    std::memcpy(bytes.data(), wide.data(), wide.size() * sizeof(char16_t));
+    setLocalMachineValue(keyPath, name, REG_SZ, bytes);
+}
+
+void clearLocalMachine() {
+    detail::state().localMachine.clear();
+}
+
+} // namespace kfx::win32
+
+using namespace kfx::win32;
+using namespace kfx::win32::detail;
+
+extern "C" {
+
+LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
+                               const LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    const auto where = resolve(key, subKey);
+    if (!where) return ERROR_INVALID_HANDLE;
+    const auto [root, path] = *where;
+    RegistryHive& hive = hiveOf(root);
+    const bool exists = hive.count(foldCase(path)) || path.empty();
+    if (!exists && root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
+    if (!exists) {
+        std::vector<std::u16string> added;
+        for (std::size_t end = 0; end != std::u16string::npos;) {
+            end = path.find(u'\\', end + 1);
+            const std::u16string prefix = path.substr(0, end);
+            if (hive.count(foldCase(prefix))) continue;
+            hive[foldCase(prefix)].path = prefix;
+            added.push_back(foldCase(prefix));
+        }
+        if (!saveCurrentUser()) {
+            for (const std::u16string& folded : added)
+                hive.erase(folded);
+            return ERROR_CANTWRITE;
+        }
+    }
+    *result = openHandle(root, path);
+    if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    const auto where = resolve(key, subKey);
+    if (!where) return ERROR_INVALID_HANDLE;
+    const auto [root, path] = *where;
+    if (!path.empty() && !hiveOf(root).count(foldCase(path))) return ERROR_FILE_NOT_FOUND;
+    *result = openHandle(root, path);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    Root root;
+    RegistryKey* target = keyOf(key, &root);
+    if (!target) return ERROR_INVALID_HANDLE;
+    if (root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
+    if (!data && size) return ERROR_INVALID_PARAMETER;
+    const std::u16string folded = valueKey(name);
+    const auto previous = target->values.find(folded);
+    const std::optional<RegistryValue> before =
+        previous == target->values.end() ? std::nullopt : std::optional<RegistryValue>(previous->second);
+    target->values[folded] = RegistryValue{name ? name : u"", type, std::vector<BYTE>(data, data + size)};
+    if (!saveCurrentUser()) {
+        if (before)
+            target->values[folded] = *before;
+        else
+            target->values.erase(folded);
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Data comes back as stored: a string saved without its terminator is returned without one.
+LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+    RegistryKey* target = keyOf(key);
+    if (!target) return ERROR_INVALID_HANDLE;
+    if (data && !size) return ERROR_INVALID_PARAMETER;
+    const auto found = target->values.find(valueKey(name));
+    if (found == target->values.end()) return ERROR_FILE_NOT_FOUND;
+    const RegistryValue& value = found->second;
+    if (type) *type = value.type;
+    if (!size) return ERROR_SUCCESS;
+    const DWORD needed = static_cast<DWORD>(value.data.size());
+    if (data && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (data) std::copy(value.data.begin(), value.data.end(), data);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR name) {
+    Root root;
+    RegistryKey* target = keyOf(key, &root);
+    if (!target) return ERROR_INVALID_HANDLE;
+    if (root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
+    const auto found = target->values.find(valueKey(name));
+    if (found == target->values.end()) return ERROR_FILE_NOT_FOUND;
+    const RegistryValue removed = found->second;
+    target->values.erase(found);
+    if (!saveCurrentUser()) {
+        target->values[valueKey(name)] = removed;
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegCloseKey(HKEY key) {
+    if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+    return state().handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+} // extern "C"

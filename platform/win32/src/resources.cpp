@@ -1,0 +1,127 @@
+// The resource tables: dialog templates and icons registered by the module that owns them, found again
+// by module handle and id; LoadImageW and DestroyIcon over the icon table.
+#include "resources.h"
+
+#include "window_system.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+namespace kfx::win32::detail {
+namespace {
+
+template <class Table> struct Registered {
+    WORD id;
+    const Table* table;
+};
+
+std::vector<Registered<DialogTemplate>>& dialogs() {
+    static std::vector<Registered<DialogTemplate>> list;
+    return list;
+}
+
+std::vector<Registered<IconImage>>& icons() {
+    static std::vector<Registered<IconImage>> list;
+    return list;
+}
+
+struct LoadedIcon {
+    const IconImage* image;
+    bool shared;
+};
+std::unordered_map<HICON, LoadedIcon> loadedIcons;
+std::uintptr_t nextIcon = 0x90000;
+
+// The module handle dlopen gives for the object that holds `address`: the same handle the host got when
+// it loaded that library. The program itself is the null module, as GetModuleHandleW(NULL) names it.
+HINSTANCE moduleOf(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
+    void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return nullptr;
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    dlclose(handle);
+    dlclose(program);
+    return handle == program ? nullptr : static_cast<HINSTANCE>(handle);
+}
+
+template <class Table>
+const Table* find(const std::vector<Registered<Table>>& list, HINSTANCE module, LPCWSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    const WORD id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+    for (const auto& entry : list)
+        if (entry.id == id && moduleOf(entry.table) == module) return entry.table;
+    return nullptr;
+}
+
+template <class Table> bool add(std::vector<Registered<Table>>& list, WORD id, const Table& table) {
+    const HINSTANCE module = moduleOf(&table);
+    if (std::any_of(list.begin(), list.end(),
+                    [&](const auto& entry) { return entry.id == id && moduleOf(entry.table) == module; }))
+        return false;
+    list.push_back({id, &table});
+    return true;
+}
+
+} // namespace
+
+const DialogTemplate* findDialogTemplate(HINSTANCE module, LPCWSTR name) {
+    return find(dialogs(), module, name);
+}
+
+const IconImage* iconImage(HICON icon) {
+    const auto found = loadedIcons.find(icon);
+    return found == loadedIcons.end() ? nullptr : found->second.image;
+}
+
+} // namespace kfx::win32::detail
+
+namespace kfx::win32 {
+
+bool registerDialogTemplate(WORD id, const DialogTemplate& dialog) {
+    return detail::add(detail::dialogs(), id, dialog);
+}
+
+bool registerIconResource(WORD id, const IconImage& icon) {
+    return detail::add(detail::icons(), id, icon);
+}
+
+} // namespace kfx::win32
+
+using namespace kfx::win32;
+using namespace kfx::win32::detail;
+
+extern "C" {
+
+// Icons only; the image is one size whatever size is asked for.
+HANDLE WINAPI LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int, int, UINT flags) {
+    const IconImage* image = type == IMAGE_ICON ? find(icons(), module, name) : nullptr;
+    if (!image) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const bool shared = (flags & LR_SHARED) != 0;
+    if (shared)
+        for (const auto& [handle, loaded] : loadedIcons)
+            if (loaded.shared && loaded.image == image) return handle;
+    const HICON handle = reinterpret_cast<HICON>(nextIcon);
+    nextIcon += 4;
+    loadedIcons.emplace(handle, LoadedIcon{image, shared});
+    return handle;
+}
+
+// A shared icon belongs to the system and is not destroyed.
+BOOL WINAPI DestroyIcon(HICON icon) {
+    const auto found = loadedIcons.find(icon);
+    if (found == loadedIcons.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!found->second.shared) loadedIcons.erase(found);
+    return TRUE;
+}
+
+} // extern "C"

@@ -1,0 +1,12 @@
+// Lookup side of the resource tables. Internal to the library.
+#pragma once
+
+#include "kfx_win32_resources.h"
+
+namespace kfx::win32::detail {
+
+const DialogTemplate* findDialogTemplate(HINSTANCE module, LPCWSTR name);
+// The image behind an icon handle from LoadImageW, or null.
+const IconImage* iconImage(HICON icon);
+
+} // namespace kfx::win32::detail

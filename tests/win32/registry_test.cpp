@@ -1,0 +1,195 @@
+// The registry: HKEY_CURRENT_USER survives a new run through its file, Windows' error codes for missing
+// keys, values and small buffers, a corrupt file kept and reported, HKEY_LOCAL_MACHINE read-only.
+#include "kfx_win32_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Each case keeps its registry file in a folder of its own: test cases run in parallel.
+struct Registry : ::testing::Test {
+    std::filesystem::path folder;
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "kfx-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        setenv("LOCALAPPDATA", folder.c_str(), 1);
+        kfx::win32::reloadRegistry();
+    }
+    void TearDown() override {
+        kfx::win32::reloadRegistry();
+        std::filesystem::remove_all(folder);
+    }
+    static HKEY create(const WCHAR* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+        return key;
+    }
+};
+
+constexpr const WCHAR* kPanelKey = KFX_W("Software\\KestrineFX\\Dazuzi");
+
+} // namespace
+
+TEST_F(Registry, ValuesSurviveANewRunThroughTheFile) {
+    const HKEY key = create(kPanelKey);
+    const WINDOWPLACEMENT placement{sizeof(WINDOWPLACEMENT), 0, SW_SHOWMAXIMIZED, {-1, -1}, {-1, -1},
+                                    {40, 50, 1300, 810}};
+    const DWORD columns = 3;
+    const WCHAR order[] = KFX_W("DOMAIN  &  GRID\nWHITEWATER");
+    ASSERT_EQ(RegSetValueExW(key, KFX_W("PanelPlace"), 0, REG_BINARY,
+                             reinterpret_cast<const BYTE*>(&placement), sizeof(placement)),
+              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, KFX_W("PanelColCount"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&columns), 4),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, KFX_W("PanelOrder"), 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
+                             sizeof(order)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    kfx::win32::reloadRegistry(); // a new run
+    HKEY reopened = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, KFX_W("SOFTWARE\\kestrinefx\\DAZUZI"), 0, KEY_READ, &reopened),
+              ERROR_SUCCESS); // names ignore case
+    WINDOWPLACEMENT read{};
+    DWORD type = 0, size = sizeof(read);
+    ASSERT_EQ(RegQueryValueExW(reopened, KFX_W("PanelPlace"), nullptr, &type, reinterpret_cast<BYTE*>(&read),
+                               &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_EQ(size, 44u);
+    EXPECT_EQ(read.showCmd, UINT(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(read.rcNormalPosition.right, 1300);
+    DWORD count = 0;
+    size = sizeof(count);
+    ASSERT_EQ(RegQueryValueExW(reopened, KFX_W("PanelColCount"), nullptr, &type,
+                               reinterpret_cast<BYTE*>(&count), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, 3u);
+    WCHAR text[64];
+    size = sizeof(text);
+    ASSERT_EQ(
+        RegQueryValueExW(reopened, KFX_W("PanelOrder"), nullptr, &type, reinterpret_cast<BYTE*>(text), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"DOMAIN  &  GRID\nWHITEWATER");
+    RegCloseKey(reopened);
+    EXPECT_TRUE(std::filesystem::exists(kfx::win32::registryFilePath()));
+    EXPECT_TRUE(kfx::win32::registryProblem().empty());
+}
+
+TEST_F(Registry, MissingKeysValuesAndSmallBuffersReportAsWindowsDoes) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    key = create(kPanelKey);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, KFX_W("PanelFolded"), nullptr, &type, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    const WCHAR folded[] = KFX_W("FOAM");
+    RegSetValueExW(key, KFX_W("PanelFolded"), 0, REG_SZ, reinterpret_cast<const BYTE*>(folded),
+                   sizeof(folded));
+    EXPECT_EQ(RegQueryValueExW(key, KFX_W("PanelFolded"), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, sizeof(folded)); // the size alone, when no buffer is given
+    WCHAR small[2] = {u'x', u'y'};
+    size = sizeof(small);
+    EXPECT_EQ(
+        RegQueryValueExW(key, KFX_W("PanelFolded"), nullptr, &type, reinterpret_cast<BYTE*>(small), &size),
+        ERROR_MORE_DATA);
+    EXPECT_EQ(size, sizeof(folded));
+    EXPECT_EQ(RegDeleteValueW(key, KFX_W("PanelFolded")), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key, KFX_W("PanelFolded")), ERROR_FILE_NOT_FOUND);
+    DWORD disposition = 0;
+    HKEY again = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again,
+                    &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+    const int open = kfx::win32::liveObjects().registryKeys;
+    RegCloseKey(key);
+    RegCloseKey(again);
+    EXPECT_EQ(kfx::win32::liveObjects().registryKeys, open - 2);
+    EXPECT_EQ(RegCloseKey(again), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, StringsComeBackAsStoredEvenWithoutTerminator) {
+    const HKEY key = create(kPanelKey);
+    const WCHAR bare[3] = {u'a', u'b', u'c'};
+    RegSetValueExW(key, KFX_W("PanelOrder"), 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), sizeof(bare));
+    kfx::win32::reloadRegistry();
+    WCHAR read[8];
+    std::fill(std::begin(read), std::end(read), u'#');
+    DWORD size = sizeof(read);
+    ASSERT_EQ(
+        RegQueryValueExW(key, KFX_W("PanelOrder"), nullptr, nullptr, reinterpret_cast<BYTE*>(read), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(read[3], u'#'); // no terminator was added
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, CorruptFileIsKeptAsideAndReported) {
+    const HKEY key = create(kPanelKey);
+    RegCloseKey(key);
+    const std::string path = kfx::win32::registryFilePath();
+    {
+        std::ofstream damage(path, std::ios::trunc);
+        damage << "kfx-win32 registry 1\n[Software]\n\"PanelPlace\" 3 2C0\n";
+    }
+    kfx::win32::reloadRegistry();
+    HKEY missing = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(kfx::win32::registryProblem().find("line 3"), std::string::npos)
+        << kfx::win32::registryProblem();
+    EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
+    // The next save writes a fresh file; the damaged one stays where it was put.
+    RegCloseKey(create(kPanelKey));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
+}
+
+TEST_F(Registry, LocalMachineIsReadOnlyFromTheHostTable) {
+    HKEY key = nullptr;
+    const WCHAR* versionKey = KFX_W("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    kfx::win32::setLocalMachineString("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "ProductName",
+                                      "Linux");
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    WCHAR name[64];
+    DWORD size = 128; // at most 128 bytes, as a reader would cap it
+    ASSERT_EQ(
+        RegQueryValueExW(key, KFX_W("ProductName"), nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Linux");
+    const DWORD one = 1;
+    EXPECT_EQ(
+        RegSetValueExW(key, KFX_W("CurrentBuild"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+        ERROR_ACCESS_DENIED);
+    HKEY created = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, KFX_W("SOFTWARE\\New"), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &created, nullptr),
+              ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+    kfx::win32::clearLocalMachine();
+}
+
+TEST_F(Registry, AFailedSaveChangesNothing) {
+    const HKEY key = create(kPanelKey);
+    // The folder the file lives in turns into a file: the next save cannot replace it.
+    const std::filesystem::path home = std::filesystem::path(kfx::win32::registryFilePath()).parent_path();
+    std::filesystem::remove_all(home);
+    { std::ofstream blocker(home); }
+    const DWORD value = 7;
+    EXPECT_EQ(
+        RegSetValueExW(key, KFX_W("PanelColCount"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+        ERROR_CANTWRITE);
+    EXPECT_EQ(RegQueryValueExW(key, KFX_W("PanelColCount"), nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(kfx::win32::registryProblem().empty());
+    RegCloseKey(key);
+    std::filesystem::remove(home);
+}

@@ -1,0 +1,92 @@
+// Kernel calls: the switchable clock, environment, temp folder, memory figures and module loading.
+#include "kfx_win32_driver.h"
+
+#include <gtest/gtest.h>
+
+using namespace kfx::win32;
+
+TEST(Clock, ManualClockStandsStillUntilAdvanced) {
+    useManualClock(true);
+    const ULONGLONG start = GetTickCount64();
+    LARGE_INTEGER before, after, frequency;
+    QueryPerformanceCounter(&before);
+    EXPECT_EQ(GetTickCount64(), start);
+    advanceClock(250);
+    Sleep(50); // passes manual time without waiting
+    QueryPerformanceCounter(&after);
+    QueryPerformanceFrequency(&frequency);
+    EXPECT_EQ(GetTickCount64(), start + 300);
+    EXPECT_EQ((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart, 300);
+    useManualClock(false);
+    EXPECT_GE(GetTickCount64(), start + 300); // never back
+}
+
+TEST(Environment, ReadsWithWindowsReturnRules) {
+    ASSERT_TRUE(SetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), KFX_W("w\u00E4ter")));
+    WCHAR small[3];
+    EXPECT_EQ(GetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), small, 3), 6u); // size needed with NUL
+    WCHAR buffer[16];
+    EXPECT_EQ(GetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), buffer, 16), 5u);
+    EXPECT_EQ(std::u16string(buffer), u"w\u00E4ter");
+    ASSERT_TRUE(SetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), nullptr));
+    EXPECT_EQ(GetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), buffer, 16), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ENVVAR_NOT_FOUND));
+}
+
+TEST(Environment, TempPathEndsWithSeparator) {
+    SetEnvironmentVariableW(KFX_W("TEMP"), KFX_W("/tmp/kfx-temp-test"));
+    WCHAR buffer[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    EXPECT_EQ(std::u16string(buffer, length), u"/tmp/kfx-temp-test/");
+    SetEnvironmentVariableW(KFX_W("TEMP"), nullptr);
+}
+
+TEST(Memory, ReportsSystemFiguresUnlessOverridden) {
+    MEMORYSTATUSEX status{};
+    EXPECT_FALSE(GlobalMemoryStatusEx(&status)); // dwLength not set
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    status.dwLength = sizeof(status);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_GT(status.ullTotalPhys, 0u);
+    EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
+
+    setMemoryFigures(16ull << 30, 4ull << 30);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(status.ullTotalPhys, 16ull << 30);
+    EXPECT_EQ(status.ullAvailPhys, 4ull << 30);
+    EXPECT_EQ(status.dwMemoryLoad, 75u);
+    useSystemMemoryFigures();
+}
+
+namespace {
+int fakeInit() {
+    return 0;
+}
+} // namespace
+
+TEST(Modules, FakeModulesComeFirstAndMissingOnesFail) {
+    EXPECT_EQ(LoadLibraryW(KFX_W("nvml.dll")), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+
+    registerFakeModule("nvml.dll", {{"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)}});
+    HMODULE module = LoadLibraryW(KFX_W("C:\\Windows\\System32\\NVML.DLL"));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, "nvmlInit_v2")),
+              reinterpret_cast<void*>(&fakeInit));
+    EXPECT_EQ(GetProcAddress(module, "nvmlShutdown"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(module));
+    removeFakeModules();
+
+    HMODULE libc = LoadLibraryW(KFX_W("libc.so.6"));
+    ASSERT_NE(libc, nullptr);
+    EXPECT_NE(GetProcAddress(libc, "strlen"), nullptr);
+    EXPECT_TRUE(FreeLibrary(libc));
+}
+
+TEST(Keyboard, AsyncStateFollowsTheDriver) {
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    setKeyDown(VK_LBUTTON, true);
+    EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    setKeyDown(VK_LBUTTON, false);
+}

@@ -1,0 +1,124 @@
+// Creation and destruction in Windows' message order, owned windows, timers dying with their window.
+#include "win32_fixture.h"
+
+namespace {
+
+struct Lifecycle : Win32Test {
+    void SetUp() override {
+        Win32Test::SetUp();
+        registerRecorder();
+    }
+};
+
+std::vector<std::pair<HWND, UINT>> sequence(const std::vector<ReceivedMessage>& log,
+                                            std::initializer_list<UINT> kinds) {
+    std::vector<std::pair<HWND, UINT>> out;
+    for (const ReceivedMessage& m : log)
+        for (UINT kind : kinds)
+            if (m.message == kind) out.emplace_back(m.hwnd, m.message);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Lifecycle, CreationSendsNcCreateCreateSizeMoveInOrder) {
+    const HWND top = recorder(nullptr, 0, RECT{100, 100, 400, 300}, WS_OVERLAPPEDWINDOW);
+    ASSERT_NE(top, nullptr);
+    const auto order = sequence(received(), {WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE});
+    const std::vector<std::pair<HWND, UINT>> expected = {
+        {top, WM_GETMINMAXINFO}, {top, WM_NCCREATE}, {top, WM_CREATE}, {top, WM_SIZE}, {top, WM_MOVE}};
+    EXPECT_EQ(order, expected);
+    // The text arrives with WM_NCCREATE's default handling.
+    WCHAR text[8];
+    EXPECT_EQ(GetWindowTextW(top, text, 8), 1);
+    EXPECT_FALSE(IsWindowVisible(top));
+}
+
+TEST_F(Lifecycle, DestroySendsDestroyDownwardsAndNcDestroyUpwards) {
+    const HWND parent = recorder(nullptr, 0, RECT{0, 0, 200, 200}, WS_POPUP);
+    const HWND child = recorder(parent, 1, RECT{0, 0, 50, 50});
+    const HWND grandchild = recorder(child, 2, RECT{0, 0, 10, 10});
+    received().clear();
+    ASSERT_TRUE(DestroyWindow(parent));
+    const auto order = sequence(received(), {WM_DESTROY, WM_NCDESTROY});
+    const std::vector<std::pair<HWND, UINT>> expected = {{parent, WM_DESTROY},     {child, WM_DESTROY},
+                                                         {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+                                                         {child, WM_NCDESTROY},    {parent, WM_NCDESTROY}};
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(IsWindow(parent) || IsWindow(child) || IsWindow(grandchild));
+}
+
+TEST_F(Lifecycle, ChildrenStillExistWhileTheParentHandlesDestroy) {
+    static HWND childSeen = nullptr;
+    static bool childAliveDuringDestroy = false;
+    WNDCLASSEXW wndClass{};
+    wndClass.cbSize = sizeof(wndClass);
+    wndClass.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_DESTROY)
+            childAliveDuringDestroy = GetDlgItem(hwnd, 7) == childSeen && IsWindow(childSeen);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    };
+    wndClass.lpszClassName = KFX_W("SavesOnDestroy");
+    ASSERT_NE(RegisterClassExW(&wndClass), 0);
+    const HWND parent = CreateWindowExW(0, KFX_W("SavesOnDestroy"), nullptr, WS_POPUP, 0, 0, 100, 100,
+                                        nullptr, nullptr, nullptr, nullptr);
+    childSeen = recorder(parent, 7, RECT{0, 0, 10, 10});
+    DestroyWindow(parent);
+    EXPECT_TRUE(childAliveDuringDestroy);
+}
+
+TEST_F(Lifecycle, OwnedWindowsGoBeforeTheirOwner) {
+    const HWND owner = recorder(nullptr, 0, RECT{0, 0, 100, 100}, WS_POPUP);
+    const HWND owned = recorder(owner, 0, RECT{0, 0, 50, 50}, WS_POPUP); // not a child: owned
+    ASSERT_EQ(GetWindow(owned, GW_OWNER), owner);
+    received().clear();
+    DestroyWindow(owner);
+    const auto order = sequence(received(), {WM_DESTROY});
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].first, owned);
+    EXPECT_EQ(order[1].first, owner);
+}
+
+TEST_F(Lifecycle, TimersDieWithTheirWindow) {
+    const HWND parent = recorder(nullptr, 0, RECT{0, 0, 100, 100}, WS_POPUP);
+    const HWND child = recorder(parent, 1, RECT{0, 0, 10, 10});
+    SetTimer(parent, 1, 50, nullptr);
+    SetTimer(child, 2, 50, nullptr);
+    DestroyWindow(parent);
+    received().clear();
+    kfx::win32::advanceClock(500);
+    EXPECT_TRUE(only(WM_TIMER).empty());
+    EXPECT_FALSE(KillTimer(child, 2));
+}
+
+TEST_F(Lifecycle, CreateFailsCleanlyWhenTheProcedureRefuses) {
+    WNDCLASSEXW wndClass{};
+    wndClass.cbSize = sizeof(wndClass);
+    wndClass.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return message == WM_CREATE ? -1 : DefWindowProcW(hwnd, message, wParam, lParam);
+    };
+    wndClass.lpszClassName = KFX_W("Refuses");
+    ASSERT_NE(RegisterClassExW(&wndClass), 0);
+    const int before = kfx::win32::liveObjects().windows;
+    EXPECT_EQ(CreateWindowExW(0, KFX_W("Refuses"), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(kfx::win32::liveObjects().windows, before);
+}
+
+TEST_F(Lifecycle, ClassRulesMatchWindows) {
+    WNDCLASSEXW wndClass{};
+    wndClass.cbSize = sizeof(wndClass);
+    wndClass.lpfnWndProc = DefWindowProcW;
+    wndClass.lpszClassName = KFX_W("recorder"); // class names ignore case
+    EXPECT_EQ(RegisterClassExW(&wndClass), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    EXPECT_EQ(
+        CreateWindowExW(0, KFX_W("NoSuchClass"), nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
+    EXPECT_EQ(CreateWindowExW(0, KFX_W("Recorder"), nullptr, WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_TLW_WITH_WSCHILD));
+}
