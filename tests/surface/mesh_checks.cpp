@@ -1,0 +1,115 @@
+// Read-back and mesh checks of the mesher's tests.
+#include "mesh_checks.h"
+
+#include "surface/surface_mesher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace meshtest {
+
+Soup readSoup(int count, bool withAttributes) {
+    Soup soup;
+    if (count <= 0) return soup;
+    std::vector<float> floats(static_cast<std::size_t>(count) * 9);
+    EXPECT_EQ(readMeshTriangles(floats.data(), count), count);
+    soup.triangles.resize(count);
+    for (int t = 0; t < count; ++t)
+        for (int c = 0; c < 3; ++c)
+            for (int a = 0; a < 3; ++a)
+                soup.triangles[t][c][a] = floats[t * 9 + c * 3 + a];
+    if (withAttributes) {
+        std::vector<float> values(static_cast<std::size_t>(count) * 3);
+        EXPECT_EQ(readMeshAttributes(values.data(), count), count);
+        soup.attributes.resize(count);
+        for (int t = 0; t < count; ++t)
+            for (int c = 0; c < 3; ++c)
+                soup.attributes[t][c] = values[t * 3 + c];
+    }
+    return soup;
+}
+
+Welded weldExact(const Soup& soup) {
+    Welded mesh;
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, int> index;
+    for (const Triangle& t : soup.triangles) {
+        std::array<int, 3> face{};
+        for (int c = 0; c < 3; ++c) {
+            const auto key =
+                std::make_tuple(std::bit_cast<std::uint32_t>(t[c][0]), std::bit_cast<std::uint32_t>(t[c][1]),
+                                std::bit_cast<std::uint32_t>(t[c][2]));
+            const auto [it, added] = index.emplace(key, static_cast<int>(mesh.vertices.size()));
+            if (added) mesh.vertices.push_back(t[c]);
+            face[c] = it->second;
+        }
+        if (face[0] != face[1] && face[1] != face[2] && face[0] != face[2]) mesh.faces.push_back(face);
+    }
+    return mesh;
+}
+
+EdgeReport checkEdges(const Welded& mesh) {
+    std::map<std::pair<int, int>, int> directed;
+    for (const auto& f : mesh.faces)
+        for (int c = 0; c < 3; ++c)
+            ++directed[{f[c], f[(c + 1) % 3]}];
+    EdgeReport report;
+    std::map<std::pair<int, int>, std::pair<int, int>> undirected; // uses a->b with a < b, and b->a
+    for (const auto& [edge, uses] : directed) {
+        auto& entry = undirected[{std::min(edge.first, edge.second), std::max(edge.first, edge.second)}];
+        (edge.first < edge.second ? entry.first : entry.second) += uses;
+    }
+    for (const auto& [edge, uses] : undirected) {
+        ++report.edges;
+        const int total = uses.first + uses.second;
+        if (total == 1) ++report.boundaryEdges;
+        if (total > 2) ++report.overusedEdges;
+        if (total == 2 && uses.first != 1) ++report.misorientedEdges;
+    }
+    return report;
+}
+
+bool isClosedAndOriented(const EdgeReport& report) {
+    return report.edges > 0 && report.boundaryEdges == 0 && report.overusedEdges == 0 &&
+           report.misorientedEdges == 0;
+}
+
+long long eulerCharacteristic(const Welded& mesh, const EdgeReport& report) {
+    return static_cast<long long>(mesh.vertices.size()) - report.edges +
+           static_cast<long long>(mesh.faces.size());
+}
+
+std::array<double, 3> faceNormal(const Triangle& t) {
+    const double ax = t[1][0] - t[0][0], ay = t[1][1] - t[0][1], az = t[1][2] - t[0][2];
+    const double bx = t[2][0] - t[0][0], by = t[2][1] - t[0][1], bz = t[2][2] - t[0][2];
+    return {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+}
+
+double signedVolume(const Soup& soup) {
+    double volume = 0.0;
+    for (const Triangle& t : soup.triangles) {
+        const double x0 = t[0][0], y0 = t[0][1], z0 = t[0][2];
+        const double x1 = t[1][0], y1 = t[1][1], z1 = t[1][2];
+        const double x2 = t[2][0], y2 = t[2][1], z2 = t[2][2];
+        volume += x0 * (y1 * z2 - z1 * y2) - y0 * (x1 * z2 - z1 * x2) + z0 * (x1 * y2 - y1 * x2);
+    }
+    return volume / 6.0;
+}
+
+std::vector<Triangle> canonical(const Soup& soup) {
+    std::vector<Triangle> out;
+    out.reserve(soup.triangles.size());
+    for (Triangle t : soup.triangles) {
+        const int first = static_cast<int>(std::min_element(t.begin(), t.end()) - t.begin());
+        std::rotate(t.begin(), t.begin() + first, t.end());
+        out.push_back(t);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace meshtest

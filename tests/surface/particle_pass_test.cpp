@@ -1,0 +1,334 @@
+// Passes over the solver's particles: coincident particles give the analytic sphere of the kernel, a block
+// of particles is enclosed, material and whitewater class masks select what is splatted, the lattice
+// follows detail, slab and memory, and a growing active-cell list leaves the simulation's state alone.
+#include "mesh_checks.h"
+#include "mesher_test_support.h"
+
+#include "surface/surface_mesher.h"
+
+#include "solver/particle_flags.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace meshtest;
+using FluidCuda::g_solver;
+
+namespace {
+
+constexpr float kH = 0.1f;
+const float4 kCentre{0.8123f, 0.7871f, 0.8032f, 0.0f};
+
+template <class T> void upload(T* device, const std::vector<T>& values) {
+    ASSERT_EQ(cudaMemcpy(device, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice),
+              cudaSuccess);
+}
+
+float distanceToCentre(const Point& p) {
+    return std::sqrt((p[0] - kCentre.x) * (p[0] - kCentre.x) + (p[1] - kCentre.y) * (p[1] - kCentre.y) +
+                     (p[2] - kCentre.z) * (p[2] - kCentre.z));
+}
+
+void expectClosedAndOriented(const Soup& soup) {
+    ASSERT_FALSE(soup.triangles.empty());
+    const Welded mesh = weldExact(soup);
+    const EdgeReport edges = checkEdges(mesh);
+    EXPECT_TRUE(isClosedAndOriented(edges));
+    EXPECT_EQ(eulerCharacteristic(mesh, edges), 2);
+    EXPECT_GT(signedVolume(soup), 0.0);
+}
+
+} // namespace
+
+class ParticlePassTest : public MesherTest {
+protected:
+    void SetUp() override {
+        MesherTest::SetUp();
+        startSolver(16, 16, 16);
+    }
+    void startSolver(int nx, int ny, int nz, int whitewaterSlots = 16) {
+        SolverConfig config{};
+        config.grid = GridP{nx, ny, nz, kH, 0.0f, 0.0f, 0.0f};
+        config.maxParticles = 1024;
+        config.whitewaterCapacity = whitewaterSlots;
+        ASSERT_TRUE(setupSolver(config)) << getSolverErrorText();
+        // The step smooths the density grid before any mesh is built; here nothing has run.
+        FluidCuda::deviceZero(g_solver.grid.density, cellCountOf(config.grid));
+    }
+    void setParticles(const std::vector<float4>& positions, const std::vector<float4>& velocities = {},
+                      unsigned material = 0) {
+        upload(g_solver.pool.position, positions);
+        upload(g_solver.pool.velocity, velocities.empty()
+                                           ? std::vector<float4>(positions.size(), float4{0, 0, 0, 0.5f})
+                                           : velocities);
+        upload(g_solver.pool.flags,
+               std::vector<ParticleFlags>(positions.size(), makeParticleFlags(0, material, 0, 0)));
+        g_solver.pool.live = static_cast<int>(positions.size());
+    }
+    // Whitewater slots: one live particle per entry of velocityW, all at the centre.
+    void setWhitewater(const std::vector<float>& velocityW, float age = 0.5f) {
+        const int slots = g_solver.whitewater.capacity;
+        std::vector<float4> positions(slots, float4{0, 0, 0, -1.0f}), velocities(slots, float4{0, 0, 0, 0});
+        for (std::size_t s = 0; s < velocityW.size(); ++s) {
+            positions[s] = float4{kCentre.x, kCentre.y, kCentre.z, age};
+            velocities[s].w = velocityW[s];
+        }
+        upload(g_solver.whitewater.position, positions);
+        upload(g_solver.whitewater.velocity, velocities);
+    }
+    Soup pass(const MesherParams& params, bool withAttributes = false) {
+        return readSoup(buildSurfaceMesh(params), withAttributes);
+    }
+};
+
+struct AnalyticSphereCase {
+    const char* name;
+    int method;
+    int particles; // all at one point
+    float iso;
+    float thinScale;
+    float radius; // expected, in splatRadius x h
+};
+
+// k particles at one point: the iso surface of k (1 - d^2/R^2)^3 is d = R sqrt(1 - (iso/k)^(1/3)); the
+// implicit surface of one particle lies at R (2 - iso); thin-sheet scaling on an empty density grid
+// shrinks R to thinScale R.
+TEST_F(ParticlePassTest, CoincidentParticlesMakeTheAnalyticSphere) {
+    const AnalyticSphereCase cases[] = {
+        {"eight particles, density field", 0, 8, 1.0f, 1.0f, std::sqrt(0.5f)},
+        {"one particle, density field", 0, 1, 0.3f, 1.0f, std::sqrt(1.0f - std::cbrt(0.3f))},
+        {"one particle, implicit surface", 1, 1, 1.5f, 1.0f, 0.5f},
+        {"eight particles in a thin sheet", 0, 8, 1.0f, 0.5f, 0.5f * std::sqrt(0.5f)},
+    };
+    for (const AnalyticSphereCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setParticles(std::vector<float4>(c.particles, kCentre));
+        MesherParams params = plainParams();
+        params.method = c.method;
+        params.isoLevel = c.iso;
+        params.thinScale = c.thinScale;
+        params.detail = 4.0f;
+        const Soup soup = pass(params);
+        expectClosedAndOriented(soup);
+        const float expected = c.radius * params.splatRadius * kH;
+        // Chords of up to sqrt(3) l sag 3 l^2 / (8 r) inside a sphere of radius r; interpolating the kernel's
+        // curved profile along an edge costs about as much again.
+        const float tolerance = 2.0f * meshCellSize() * meshCellSize() / expected;
+        for (const Triangle& t : soup.triangles)
+            for (const Point& p : t)
+                ASSERT_NEAR(distanceToCentre(p), expected, tolerance);
+    }
+}
+
+// Fast motion stretches the kernel along the velocity and narrows it across.
+TEST_F(ParticlePassTest, AnisotropyStretchesAlongTheMotion) {
+    setParticles(std::vector<float4>(8, kCentre), std::vector<float4>(8, float4{0.0f, 0.0f, 40.0f, 0.5f}));
+    MesherParams params = plainParams();
+    params.anisotropy = 1.0f;
+    params.detail = 2.0f;
+    const Soup soup = pass(params);
+    expectClosedAndOriented(soup);
+    float along = 0.0f, across = 0.0f;
+    for (const Triangle& t : soup.triangles)
+        for (const Point& p : t) {
+            along = std::max(along, std::fabs(p[2] - kCentre.z));
+            across = std::max(across, std::fabs(p[0] - kCentre.x));
+        }
+    const float stretch = 1.0f + 1.6f * 40.0f / 80.0f; // 1.8
+    const float sphere = std::sqrt(0.5f) * params.splatRadius * kH;
+    EXPECT_NEAR(along, sphere * stretch, 0.1f * meshCellSize());
+    EXPECT_NEAR(across, sphere / std::sqrt(stretch), 0.2f * meshCellSize());
+}
+
+// A block of 6 x 6 x 6 particles, eight per simulation cell: one closed surface around all of them.
+TEST_F(ParticlePassTest, ParticleBlockIsEnclosed) {
+    std::vector<float4> block;
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i)
+                block.push_back(float4{0.5f + 0.05f * i, 0.5f + 0.05f * j, 0.5f + 0.05f * k, 0.0f});
+    setParticles(block);
+    MesherParams params = plainParams();
+    params.smoothPasses = 1.0f;
+    const Soup soup = pass(params);
+    expectClosedAndOriented(soup);
+    Point low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+    for (const Triangle& t : soup.triangles)
+        for (const Point& p : t)
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_LT(low[a], 0.5f - 0.05f);
+        EXPECT_GT(high[a], 0.75f + 0.05f);
+        EXPECT_LT(high[a] - low[a], 0.25f + 2.0f * params.splatRadius * kH);
+    }
+    EXPECT_GT(signedVolume(soup), 0.25 * 0.25 * 0.25);
+}
+
+TEST_F(ParticlePassTest, MaterialMaskSelectsParticles) {
+    setParticles(std::vector<float4>(8, kCentre), {}, 3);
+    MesherParams params = plainParams();
+    params.materialMask = 1u << 2;
+    EXPECT_EQ(buildSurfaceMesh(params), 0);
+    params.materialMask = (1u << 3) | (1u << 2);
+    EXPECT_GT(buildSurfaceMesh(params), 0);
+    params.materialMask = 0;
+    EXPECT_GT(buildSurfaceMesh(params), 0);
+}
+
+// Classes 0-2 by mask (0 = foam only); embers, smoke and mist, free slots and held slots never.
+TEST_F(ParticlePassTest, WhitewaterPassSplatsTheSelectedClasses) {
+    struct Case {
+        const char* name;
+        float velocityW; // class + remaining life
+        float age;       // negative: a free slot
+        int classMask;
+        bool meshed;
+    };
+    const Case cases[] = {
+        {"foam by default", 0.5f, 0.5f, 0, true},
+        {"spray not by default", 1.5f, 0.5f, 0, false},
+        {"spray by its bit", 1.5f, 0.5f, 2, true},
+        {"bubbles by their bit", 2.25f, 0.5f, 4, true},
+        {"bubbles not by the foam bit", 2.25f, 0.5f, 1, false},
+        {"embers never", 3.5f, 0.5f, 0xFF, false},
+        {"mist never", 5.5f, 0.5f, 0xFF, false},
+        {"free slot", 0.5f, -1.0f, 0xFF, false},
+        {"negative velocity w", -0.5f, 0.5f, 0xFF, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setWhitewater(std::vector<float>(8, c.velocityW), c.age);
+        MesherParams params = plainParams();
+        params.source = 1;
+        params.classMask = c.classMask;
+        EXPECT_EQ(buildSurfaceMesh(params) > 0, c.meshed);
+    }
+}
+
+// The whitewater splat carries the remaining-life fraction for any attribute mode. The surface sits well
+// inside the kernels' reach, so every node the corners read (and their blur neighbours) has weight.
+TEST_F(ParticlePassTest, WhitewaterCarriesItsRemainingLife) {
+    setWhitewater(std::vector<float>(8, 0.25f));
+    MesherParams params = plainParams();
+    params.source = 1;
+    params.attributeMode = 3;
+    params.isoLevel = 7.0f;
+    params.splatRadius = 3.0f;
+    params.detail = 2.0f;
+    const Soup soup = pass(params, true);
+    expectClosedAndOriented(soup);
+    for (const auto& corners : soup.attributes)
+        for (float value : corners)
+            ASSERT_NEAR(value, 0.25f, 1e-5f);
+}
+
+TEST_F(ParticlePassTest, NothingToMeshGivesNoTriangles) {
+    EXPECT_EQ(buildSurfaceMesh(plainParams()), 0) << "no live particle";
+    setParticles(std::vector<float4>(8, kCentre));
+    MesherParams whitewater = plainParams();
+    whitewater.source = 1;
+    releaseSolver();
+    startSolver(16, 16, 16, 0);
+    EXPECT_EQ(buildSurfaceMesh(whitewater), 0) << "no whitewater pool";
+    releaseSolver();
+    EXPECT_EQ(buildSurfaceMesh(plainParams()), 0) << "no solver";
+}
+
+// The lattice: refinement clamped to 0.35..8, at least 4 nodes per axis, slab passes over their layers
+// (plus margin) unless that is thinner than 2 layers.
+TEST_F(ParticlePassTest, LatticeFollowsDetailAndSlab) {
+    struct Case {
+        const char* name;
+        int cells; // per axis
+        float detail;
+        int slabStart, slabEnd, slabMargin;
+        float refinement;
+        int nodesXY, nodesZ;
+        float originZ;
+    };
+    const Case cases[] = {
+        {"detail 10 is used as 8", 4, 10.0f, 0, 0, 0, 8.0f, 33, 33, 0.0f},
+        {"detail 0.1 is used as 0.35", 16, 0.1f, 0, 0, 0, 0.35f, 7, 7, 0.0f},
+        {"one cell still has 4 nodes per axis", 1, 1.0f, 0, 0, 0, 1.0f, 4, 4, 0.0f},
+        {"slab end 0 is the whole height", 16, 1.0f, 4, 0, 1, 1.0f, 17, 17, 0.0f},
+        {"slab with its margin", 16, 1.0f, 4, 8, 1, 1.0f, 17, 7, 0.3f},
+        {"a too thin slab is the whole height", 16, 1.0f, 5, 6, 0, 1.0f, 17, 17, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        releaseSolver();
+        startSolver(c.cells, c.cells, c.cells);
+        setParticles(std::vector<float4>(8, float4{0.05f, 0.05f, 0.05f, 0.0f}));
+        MesherParams params = plainParams();
+        params.detail = c.detail;
+        params.slabStart = c.slabStart;
+        params.slabEnd = c.slabEnd;
+        params.slabMargin = c.slabMargin;
+        buildSurfaceMesh(params);
+        EXPECT_FLOAT_EQ(meshRefinement(), c.refinement);
+        EXPECT_FLOAT_EQ(meshCellSize(), kH / c.refinement);
+        EXPECT_EQ(meshCoarsened(), 0);
+        EXPECT_EQ(g_solver.mesher.fieldNodes, static_cast<long long>(c.nodesXY) * c.nodesXY * c.nodesZ);
+    }
+}
+
+TEST_F(ParticlePassTest, SlabPassMovesTheLatticeUp) {
+    std::vector<float4> column;
+    for (int k = 0; k < 16; ++k)
+        column.push_back(float4{kCentre.x, kCentre.y, 0.05f + kH * k, 0.0f});
+    setParticles(column);
+    MesherParams params = plainParams();
+    params.slabStart = 6;
+    params.slabEnd = 10;
+    params.slabMargin = 2;
+    const Soup soup = pass(params);
+    ASSERT_FALSE(soup.triangles.empty());
+    for (const Triangle& t : soup.triangles)
+        for (const Point& p : t) {
+            EXPECT_GE(p[2], 0.4f);
+            EXPECT_LE(p[2], 1.2f);
+        }
+}
+
+// Half the free memory at 12 bytes a node allows 1,000,000 nodes: detail 8 (2,146,689 nodes) steps down
+// twice by 0.85.
+TEST_F(ParticlePassTest, CoarsensToFitTheNodeBudget) {
+    setParticles(std::vector<float4>(8, kCentre));
+    MesherParams params = plainParams();
+    params.detail = 8.0f;
+    kfxsim::setDeviceMemory(16 * kGiB, 20 * kMiB);
+    buildSurfaceMesh(params);
+    EXPECT_EQ(meshCoarsened(), 1);
+    EXPECT_FLOAT_EQ(meshRefinement(), 8.0f * 0.85f * 0.85f);
+
+    kfxsim::setDeviceMemory(16 * kGiB, 16 * kGiB);
+    params.detail = 2.0f;
+    EXPECT_GT(buildSurfaceMesh(params), 0);
+    EXPECT_EQ(meshCoarsened(), 0);
+}
+
+// The active-cell list grows without touching the solver's side buffers; only when its allocation is
+// refused are they given back to make room.
+TEST_F(ParticlePassTest, ActiveListGrowthKeepsSimulationState) {
+    const long long cells = cellCountOf(g_solver.config.grid);
+    ASSERT_EQ(FluidCuda::deviceAlloc(g_solver.wet.map, cells), cudaSuccess);
+    g_solver.wet.cells = cells;
+    setParticles(std::vector<float4>(8, kCentre));
+    const int triangles = buildSurfaceMesh(plainParams());
+    ASSERT_GT(triangles, 0);
+    EXPECT_GT(g_solver.mesher.activeCapacity, 0);
+    EXPECT_NE(g_solver.wet.map, nullptr);
+    EXPECT_EQ(g_solver.wet.cells, cells);
+
+    FluidCuda::deviceFree(g_solver.mesher.activeCells);
+    g_solver.mesher.activeCapacity = 0;
+    kfxsim::failAllocation(2); // the triangle counter, then the list
+    EXPECT_EQ(buildSurfaceMesh(plainParams()), triangles);
+    kfxsim::failAllocation(0);
+    EXPECT_GT(g_solver.mesher.activeCapacity, 0);
+    EXPECT_EQ(g_solver.wet.map, nullptr);
+    EXPECT_EQ(g_solver.wet.cells, 0);
+}
