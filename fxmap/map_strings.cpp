@@ -1,5 +1,6 @@
 // The map library's string table: rollout titles and the items of the rollouts' drop-down lists.
-// Ids are those of map_resources.h; the parameter blocks refer to the items by id.
+// Ids are those of map_resources.h; the parameter blocks refer to the items by id, and the rollouts load
+// them through LoadStringW from the table registered here.
 #include "fxmap/map_resources.h"
 
 const MapString kMapStrings[] = {
@@ -37,6 +38,10 @@ const MapString kMapStrings[] = {
     {IDS_OCEAN_OUTPUT_ITEMS + 3, _M("Normal  (bump, no displacement)")},
 };
 const int kMapStringCount = int(sizeof kMapStrings / sizeof kMapStrings[0]);
+
+namespace {
+const bool stringsRegistered = kfx::win32::registerStringTable({kMapStrings, std::size_t(kMapStringCount)});
+} // namespace
 
 const MCHAR* mapString(int id) {
     for (const MapString& s : kMapStrings)

@@ -26,7 +26,8 @@ commands:
   save SCENE OUT.kfxscene            save the scene as a .kfxscene file
   map SCENE|CLASS --out PICTURE.png  render a texture map as the material editor's sample slot does: over
                                      a plane in UV space and over the sample sphere, side by side; CLASS
-                                     is a map class name, SCENE a description with a map among its objects
+                                     is a map class name, SCENE a description with a map among its objects;
+                                     the map's rollup is open meanwhile (--snapshots pictures it)
 
 SCENE is a JSON scene description or a saved .kfxscene file.
 

@@ -23,6 +23,9 @@ bool HostSession::loadPlugins(const std::string& folder, bool reportProblems) {
 HostSession::~HostSession() {
     // Plug-in objects must be destroyed while their code is still loaded.
     writeWindowSnapshots(err_);
+    for (auto& close : closers_)
+        close();
+    closers_.clear();
     max::closeScene();
     max::setProgressListener(nullptr);
     loader_.unloadAll();

@@ -4,7 +4,9 @@
 
 #include "plugin_loader.h"
 
+#include <functional>
 #include <ostream>
+#include <vector>
 
 namespace kfx::host {
 
@@ -19,10 +21,14 @@ public:
     // unless the caller lists them itself.
     bool loadPlugins(const std::string& folder, bool reportProblems = true);
     const PluginLoader& loader() const { return loader_; }
+    // What a command leaves open for the rest of the run (a map's rollup): closed as the scene closes,
+    // after the window snapshots, in the order given.
+    void closeWithScene(std::function<void()> close) { closers_.push_back(std::move(close)); }
 
 private:
     std::ostream& err_;
     PluginLoader loader_;
+    std::vector<std::function<void()>> closers_;
 };
 
 } // namespace kfx::host

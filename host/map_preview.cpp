@@ -189,7 +189,15 @@ int runMap(const std::string& sceneOrClass, const std::string& outPath, const st
         return 1;
     }
 
-    const MapSamples samples = shadeMapSamples(*map, kSampleSize, t);
+    // As in the material editor, the map's rollup is open while its sample renders; it stays open (with the
+    // map) until the scene closes, so that --snapshots pictures it.
+    const std::shared_ptr<Texmap> shown(std::move(map));
+    if (ParamDlg* rollup = shown->CreateParamDlg(nullptr, nullptr))
+        session.closeWithScene([rollup, shown] { rollup->DeleteThis(); });
+    else
+        err << "kfx: map: the map shows no rollup\n";
+
+    const MapSamples samples = shadeMapSamples(*shown, kSampleSize, t);
     const SampleImage image = composeSampleImage(samples);
     if (!writePng(outPath, image.width, image.height, image.rgba, error)) {
         err << "kfx: " << error << "\n";

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <utility>
 
 // Deletes a map (and with it its block) the way the host does.
 struct MapDeleter {
@@ -57,6 +61,19 @@ inline Mesh channelTriangle(const Point3 colours[3], const Point3 velocities[3])
         mesh.mapFaces(channel)[0].setTVerts(0, 1, 2);
     }
     return mesh;
+}
+
+// The width and height a PNG file declares in its header; zeros when it is not a PNG.
+inline std::pair<int, int> pngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!in || !std::equal(signature, signature + 8, header)) return {0, 0};
+    auto word = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    return {word(16), word(20)};
 }
 
 // A map suite starts from the host's default scene: time 0, 30 frames a second.

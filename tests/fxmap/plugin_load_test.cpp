@@ -131,23 +131,6 @@ TEST_F(PluginLoadTest, AMapStoredUnderALegacyIdLoadsAsTheCurrentClass) {
     }
 }
 
-namespace {
-
-// The width and height a PNG file declares in its header; zeros when it is not a PNG.
-std::pair<int, int> pngSize(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char header[24] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!in || !std::equal(signature, signature + 8, header)) return {0, 0};
-    auto word = [&](int at) {
-        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
-    };
-    return {word(16), word(20)};
-}
-
-} // namespace
-
 TEST_F(PluginLoadTest, KfxMapWritesTheSampleOfASceneMapOrAClass) {
     struct Run {
         std::string what; // the SCENE-or-class operand

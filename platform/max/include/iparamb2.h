@@ -5,6 +5,7 @@
 #pragma once
 
 #include "color.h"
+#include "custcont.h"
 #include "paramtype.h"
 #include "plugapi.h"
 #include "ref.h"
@@ -61,7 +62,8 @@ enum ParamTags {
     p_dim = -13,
 };
 
-// Controls of the automatic rollout; the headless host records them and draws nothing.
+// Controls of the automatic rollout (p_ui); the rollout draws the spinner, radio, check box, colour
+// swatch, edit box, texture-map button and int combo box kinds.
 enum ControlType2 {
     TYPE_SPINNER,
     TYPE_RADIO,
@@ -81,16 +83,6 @@ enum ControlType2 {
     TYPE_MAPLISTBOX,
     TYPE_SLIDER,
     TYPE_INT_COMBOBOX,
-};
-
-enum EditSpinnerType {
-    EDITTYPE_INT,
-    EDITTYPE_FLOAT,
-    EDITTYPE_UNIVERSE,
-    EDITTYPE_POS_INT,
-    EDITTYPE_POS_FLOAT,
-    EDITTYPE_POS_UNIVERSE,
-    EDITTYPE_TIME,
 };
 
 #define SPIN_AUTOSCALE -1.0f

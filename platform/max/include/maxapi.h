@@ -19,6 +19,8 @@ class FPInterface;
 #define APP_EXPORT_DIR 3
 #define APP_TEMP_DIR 9
 
+#define ROLLUP_CAT_STANDARD 4000
+
 class Interface;
 
 // The Win32 thread-routine type ProgressStart takes (a repeated identical typedef is allowed).
@@ -78,10 +80,20 @@ public:
     virtual BOOL GetCancel();
     virtual void SetCancel(BOOL sw);
 
+    // The command panel: a rollup page built from dialog `dlgTemplate` of module `hInst`, run by dlgProc
+    // and titled `title`. The headless host keeps the pages in one hidden panel window. Null when the
+    // dialog cannot be made.
+    virtual HWND AddRollupPage(HINSTANCE hInst, const MCHAR* dlgTemplate, DLGPROC dlgProc, const MCHAR* title,
+                               LPARAM param = 0, DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
+    virtual void DeleteRollupPage(HWND hRollup);
+
     virtual const MSTR& GetCurFileName();
     virtual const MSTR& GetCurFilePath();
     virtual const MCHAR* GetDir(int which);
 };
+
+// What the command panel hands to an object it edits (BeginEditParams): the core interface itself.
+class CoreExport IObjParam : public Interface {};
 
 // The core interface; null while the host runs without one (tests of plug-in fallbacks).
 CoreExport Interface* GetCOREInterface();

@@ -99,6 +99,8 @@ public:
         return CanConvertToType(obtype) ? this : nullptr;
     }
     virtual int IsRenderable() { return TRUE; }
+    // The object at the bottom of a node's modifier stack; an object that is no stack is its own base.
+    virtual Object* FindBaseObject() { return this; }
     virtual void InitNodeName(MSTR& s) { s = MSTR(GetObjectName()); }
 };
 

@@ -5,6 +5,10 @@
 #include "matrix3.h"
 #include "point2.h"
 
+#include <memory>
+
+class GraphicsWindow;
+
 #define SNAP_IN_3D 0
 #define SNAP_IN_PLANE (1 << 0)
 
@@ -29,6 +33,8 @@ public:
     void SetAlive(bool alive) { alive_ = alive; }
     Point2 WorldToScreen(const Point3& world) const;
     float PixelsPerUnit() const { return pixelsPerUnit_; }
+    // The viewport's drawing interface (gfx.h), made on first use.
+    GraphicsWindow* getGW();
 
 private:
     Matrix3 worldToView_;
@@ -37,4 +43,5 @@ private:
     int width_ = 800;
     int height_ = 600;
     bool alive_ = true;
+    std::unique_ptr<GraphicsWindow> gw_;
 };

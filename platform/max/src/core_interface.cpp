@@ -13,7 +13,7 @@ using kfx::max::ProgressEvent;
 namespace {
 
 Interface& coreInterface() {
-    static Interface instance;
+    static IObjParam instance;
     return instance;
 }
 

@@ -1,5 +1,6 @@
 // The headless viewport: an orthographic view with a construction plane, screen mapping, and picking
 // of meshes by their projected triangles.
+#include "gfx.h"
 #include "mesh_picking.h"
 
 #include <algorithm>
@@ -7,6 +8,11 @@
 
 ViewExp::ViewExp() = default;
 ViewExp::~ViewExp() = default;
+
+GraphicsWindow* ViewExp::getGW() {
+    if (!gw_) gw_ = std::make_unique<GraphicsWindow>(*this);
+    return gw_.get();
+}
 
 void ViewExp::SetView(const Matrix3& worldToView, float pixelsPerUnit, int width, int height) {
     worldToView_ = worldToView;

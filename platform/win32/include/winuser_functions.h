@@ -55,6 +55,10 @@ HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND
                                DLGPROC lpDialogFunc, LPARAM dwInitParam);
 LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
+// A string of the module's registered string table (see kfx_win32_resources.h): copied, cut to fit and
+// terminated; with cchBufferMax 0, lpBuffer receives a read-only pointer to the string instead. Returns the
+// characters copied (or the string's length), 0 when there is no such string.
+int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 
 // Timers on the stand-in's clock.
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);

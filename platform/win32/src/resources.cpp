@@ -35,19 +35,6 @@ struct LoadedIcon {
 std::unordered_map<HICON, LoadedIcon> loadedIcons;
 std::uintptr_t nextIcon = 0x90000;
 
-// The module handle dlopen gives for the object that holds `address`: the same handle the host got when
-// it loaded that library. The program itself is the null module, as GetModuleHandleW(NULL) names it.
-HINSTANCE moduleOf(const void* address) {
-    Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
-    void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle) return nullptr;
-    void* program = dlopen(nullptr, RTLD_LAZY);
-    dlclose(handle);
-    dlclose(program);
-    return handle == program ? nullptr : static_cast<HINSTANCE>(handle);
-}
-
 template <class Table>
 const Table* find(const std::vector<Registered<Table>>& list, HINSTANCE module, LPCWSTR name) {
     if (!IS_INTRESOURCE(name)) return nullptr;
@@ -67,6 +54,19 @@ template <class Table> bool add(std::vector<Registered<Table>>& list, WORD id, c
 }
 
 } // namespace
+
+// The same handle the host got when it loaded that library. The program itself is the null module, as
+// GetModuleHandleW(NULL) names it.
+HINSTANCE moduleOf(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
+    void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return nullptr;
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    dlclose(handle);
+    dlclose(program);
+    return handle == program ? nullptr : static_cast<HINSTANCE>(handle);
+}
 
 const DialogTemplate* findDialogTemplate(HINSTANCE module, LPCWSTR name) {
     return find(dialogs(), module, name);

@@ -5,6 +5,8 @@
 
 namespace kfx::win32::detail {
 
+// The module handle dlopen gives for the object that holds `address` (null: the program itself).
+HINSTANCE moduleOf(const void* address);
 const DialogTemplate* findDialogTemplate(HINSTANCE module, LPCWSTR name);
 // The image behind an icon handle from LoadImageW, or null.
 const IconImage* iconImage(HICON icon);

@@ -1,0 +1,32 @@
+// Named values: the fixed table of settings that scripts and preset files reach by name, and the
+// conversions between a number and each field's type. Linear lookup over 134 names; no state of its own.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// One named value: a settings field reached by its own name. Exactly one of the three pointers is set;
+// the 32-bit flag fields (flatMode, dotCloud, ...) are reached through intField.
+struct NamedValue {
+    std::string_view name;
+    float* floatField;
+    int32_t* intField;
+    uint8_t* boolField;
+};
+
+inline constexpr int kNamedValueCount = 134;
+
+// Fills `table` with the named values in their fixed order (the order of preset files), pointing into
+// simSettings(); returns kNamedValueCount.
+int namedValueTable(std::span<NamedValue, kNamedValueCount> table);
+
+// Writes `value` into the named field: a float field takes it as float, an integer field truncated toward
+// zero, a yes/no field 1 when it is not 0. False, and nothing written, when the name is empty or unknown
+// (names match exactly, letter case included), when the value is not finite, or when it lies outside
+// what the field can hold (float range; after truncation the 32-bit integer range).
+bool setNamedValue(std::string_view name, double value);
+
+// Reads the named field widened to double (a yes/no field gives 0 or 1). False, and `value` untouched,
+// when the name is empty or unknown or `value` is null.
+bool getNamedValue(std::string_view name, double* value);

@@ -1,0 +1,69 @@
+// GraphicsWindow: a viewport's drawing interface as objects use it to pick themselves. The headless host
+// draws nothing; in pick mode (GW_PICK) every line drawn is tested against the hit region instead, and a
+// line that meets it sets the hit code.
+#pragma once
+
+#include "matrix3.h"
+#include "maxtypes.h"
+#include "point2.h"
+
+class ViewExp;
+
+// Render limits.
+#define GW_PICK 0x00000001
+#define GW_WIREFRAME 0x00000004
+#define GW_Z_BUFFER 0x00000008
+
+// Hit regions.
+#define POINT_RGN 0x0001
+#define RECT_RGN 0x0002
+#define CIRCLE_RGN 0x0004
+
+struct CIRCLE {
+    LONG x, y; // centre, pixels
+    LONG r;    // radius, pixels
+};
+
+class CoreExport HitRegion {
+public:
+    DWORD type = POINT_RGN;
+    int crossing = TRUE; // a region met partly counts (else the line must lie wholly inside)
+    int epsilon = 0;     // pick tolerance in pixels around a point region
+    POINT pt{};
+    RECT rect{};
+    CIRCLE circle{};
+};
+
+// A point region around p[0] with `epsi` pixels of tolerance (HITTYPE_POINT), the box spanned by p[0] and
+// p[1] (HITTYPE_BOX), or the circle about p[0] through p[1] (HITTYPE_CIRCLE).
+CoreExport void MakeHitRegion(HitRegion& hr, int type, int crossing, int epsi, IPoint2* p);
+
+class CoreExport GraphicsWindow {
+public:
+    explicit GraphicsWindow(const ViewExp& view) : view_(view) {}
+
+    void setTransform(const Matrix3& m) { transform_ = m; }
+    const Matrix3& getTransform() const { return transform_; }
+    DWORD getRndLimits() const { return limits_; }
+    void setRndLimits(DWORD limits) { limits_ = limits; }
+    // The region is copied; pass null to clear it.
+    void setHitRegion(HitRegion* rgn);
+    void clearHitCode() { hit_ = false; }
+    BOOL checkHitCode() const { return hit_ ? TRUE : FALSE; }
+
+    // Lines between consecutive points (and back to the first when closed), in the current transform's
+    // space; colours and edge flags are accepted and, drawing nothing, ignored.
+    void polyline(int ct, Point3* xyz, Point3* rgb, int closed, int* es);
+    // One line from xyz[0] to xyz[1]; vis 0 skips it.
+    void segment(Point3* xyz, int vis);
+
+private:
+    void testLine(const Point3& a, const Point3& b);
+
+    const ViewExp& view_;
+    Matrix3 transform_;
+    DWORD limits_ = GW_Z_BUFFER;
+    HitRegion region_;
+    bool hasRegion_ = false;
+    bool hit_ = false;
+};

@@ -1,0 +1,27 @@
+// The command panel's rollup pages: dialogs made from a plug-in's resources inside one hidden panel
+// window, titled as the page asks, and destroyed when the object's editing ends.
+#include "maxapi.h"
+
+namespace {
+
+HWND panelWindow() {
+    static HWND panel = nullptr;
+    if (!panel || !IsWindow(panel))
+        panel = CreateWindowExW(0, WC_DIALOG, u"Command Panel", WS_POPUP | WS_VISIBLE, 0, 0, 216, 800,
+                                nullptr, nullptr, nullptr, nullptr);
+    return panel;
+}
+
+} // namespace
+
+HWND Interface::AddRollupPage(HINSTANCE hInst, const MCHAR* dlgTemplate, DLGPROC dlgProc, const MCHAR* title,
+                              LPARAM param, DWORD, int) {
+    const HWND panel = panelWindow();
+    const HWND page = panel ? CreateDialogParamW(hInst, dlgTemplate, panel, dlgProc, param) : nullptr;
+    if (page && title) SetWindowTextW(page, title);
+    return page;
+}
+
+void Interface::DeleteRollupPage(HWND hRollup) {
+    if (hRollup && IsWindow(hRollup)) DestroyWindow(hRollup);
+}
