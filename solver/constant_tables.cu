@@ -16,12 +16,19 @@ __constant__ int c_mtTable[16][6] = {
     {1, 3, 4, 1, 4, 2},       {0, 4, 3, -1, -1, -1}, {0, 2, 1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1},
 };
 
+cudaError_t uploadMaterialRecords(const MaterialRecord (&records)[kMaterialSlots]) {
+    return cudaMemcpyToSymbol(c_mat, records, sizeof records);
+}
+
+cudaError_t writeFineColliderMask(const FineColliderMask& record) {
+    return cudaMemcpyToSymbol(c_fine, &record, sizeof record);
+}
+
 } // namespace FluidCuda
 
 void clearFineColliderMask() {
     using namespace FluidCuda;
-    const FineColliderMask empty = {nullptr, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1};
-    cudaMemcpyToSymbol(c_fine, &empty, sizeof empty);
+    writeFineColliderMask({nullptr, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1});
     cudaFree(g_solver.fineMask.bits);
     g_solver.fineMask.bits = nullptr;
     g_solver.fineMask.words = 0;

@@ -19,4 +19,9 @@ extern __constant__ MaterialRecord c_mat[kMaterialSlots];
 // as three tetrahedron-edge numbers each, -1 for none.
 extern __constant__ int c_mtTable[16][6];
 
+// Copies the sixteen material records into `c_mat` (synchronous, host to device).
+cudaError_t uploadMaterialRecords(const MaterialRecord (&records)[kMaterialSlots]);
+// Writes `c_fine` (synchronous, host to device).
+cudaError_t writeFineColliderMask(const FineColliderMask& record);
+
 } // namespace FluidCuda

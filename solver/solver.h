@@ -1,13 +1,18 @@
 // The solver module's flat public surface: the event log, set-up under the memory budget, pool growth,
-// teardown, the device check and the memory report. Every query answers 0 or false while no solver is set up.
+// teardown, the device check, the memory report and the data exchange (tunables, collider grids, uploads,
+// statistics). Every query answers 0 or false while no solver is set up.
 #pragma once
 
+#include "solver/device_records.h"
 #include "solver/event_log.h"
 #include "solver/grid.h"
 #include "solver/particle_flags.h"
 #include "solver/solver_config.h"
 
 #include <cstddef>
+#include <cstdint>
+
+struct StepParams;
 
 // --- Set-up and teardown ----------------------------------------------------------------------------------
 // Builds the solver for config. On refusal (no device, video or system memory) the running solver is kept;
@@ -45,12 +50,122 @@ void setWhitewaterInHostMemory(bool on); // ask for the whitewater pool in mappe
 void setWhitewaterEnabled(bool on);
 void setSpraySpeedFactor(float factor); // stored at least 0
 
+// --- Frame step ------------------------------------------------------------------------------------------
+// Advances the solver by one frame of params->dt in CFL substeps, then runs the once-per-frame passes.
+// Refuses (false, nothing done) after a device loss, without a solver, without live particles or without a
+// positive dt; the step call counter rises all the same. Otherwise true when no CUDA error is pending at
+// the end; a pending error is logged once under "cuda", and a device-loss error stops every later step.
+// Keeps nothing of params after the call.
+bool stepFrame(StepParams* params);
+
 // --- Device --------------------------------------------------------------------------------------------
 // The one-time device check: a device exists and device 0 answers. Later calls return the stored result.
 bool hasCudaDevice();
 const char* getDeviceName(); // "no CUDA device" until the check finds one
+// Free device memory in MiB; -1 when the query fails or the device reports no memory at all.
+int getFreeVramMB();
+// The GPU die temperature of device 0 in degrees Celsius, read now from the NVIDIA management library;
+// 0 when it is unknown (no library, or the device does not answer).
+int readGpuTemperature();
 
 // The surface mesher's device buffers, which the solver frees with itself.
 void freeSurfaceMesher();
 // The supersampled collider mask goes back to empty (also without a solver).
 void clearFineColliderMask();
+
+// --- Tunables the frame pipeline hands over before each step (no solver needed; stored clamped) ---------
+// The data exchange below runs on the main thread; its copies are synchronous, complete on return.
+// Resist range in cells and break force, each >= 0 (a break force of 0 never breaks).
+void setClusterResistBreak(float resistRange, float breakForce);
+// Cluster grid edge = clamp(trunc(cbrt(cells) + 0.5), 2, 31) for more than 7 cells, else 0 (clusters off).
+void setClusterCount(int cells);
+// Hardness 0..1; break subdivision 2..8. Smaller clusters on break selects 65,536 hashed cluster slots.
+void setIceParams(float hardness, bool smallerClustersOnBreak, int breakSubdivision);
+// Amplitude 0..4, noise size 0.05..32 cells, boundary thickness 0..0.5.
+void setClusterNoise(float amplitude, float noiseSize, float boundaryThickness);
+void setClusterCellsInWorld(bool on);
+void setClusterStiffness(float stiffness); // >= 0; the cluster passes run above 0.001
+void setShowClusters(bool on);
+void setClusterCellWalls(bool on, float wallGap); // gap >= 0
+// A side x side host map (row y, column x) of force strength. A null map, side below 2 or |force| below
+// 1e-6 switches the map off; so does a failed allocation or copy, and the lack of a set-up solver (the
+// device copy is the solver's). True when the map is on.
+bool setForceMap(const float* map, int side, float force, int mode);
+void setFrictionHardening(float h1, float h2, float h3); // each >= 0
+// Strength >= 0.001, Weibull modulus >= 0.5, max pieces 2..12, stop size >= 0.02, the rest >= 0.
+void setGrainCrush(float strength, float weibullModulus, float sizeEffect, float rate,
+                   float fragmentsPerOverstress, int maxPieces, float stopSize, float scatterSpeed);
+void setHideSlowerThan(float speed);        // >= 0; display staging leaves slower particles out
+void setMaterialSeparation(float strength); // 0..4
+void setHeatExchange(bool on, float rate);  // rate 0..40
+// Young's modulus >= 1, Poisson ratio 0..0.45, plastic flow >= 0; the angle is kept as given. Derives the
+// cone slope alpha and the Lame parameters mu and lambda.
+void setDruckerPrager(float frictionAngleDegrees, float youngModulus, float poissonRatio, float plasticFlow);
+void setSandBedParams(float bedDrag, float wettingRate, float dryingRate, float wetGrip, float wetDarkening);
+void setShowWetMap(bool on);
+
+// --- Collider grids (the voxeliser uploads them, the frame pipeline clears them) -----------------------
+// One byte, three floats or one int16 per cell of the set-up grid; false without a solver or data.
+bool uploadSolidMask(const std::uint8_t* solid);
+bool uploadExclusionMask(const std::uint8_t* excluded);
+bool uploadSolidVelocity(const float* velocity);
+// Null ids make every cell -1 (no collider, so no impacts are recorded).
+bool uploadColliderIds(const std::int16_t* ids);
+// (refinement^3 x cells + 31) / 32 words, bit ((k fny + j) fnx + i) of the fine grid, low bit first.
+// A refinement of 1 or less, no data or no solver clears the fine mask and returns false.
+bool uploadFineColliderMask(const std::uint32_t* bits, int refinement);
+void clearSolidMask();
+void clearSolidVelocity();
+// Zeroes the 4,096-record impact table, allocating it on first use.
+void clearImpactRecords();
+int getImpactCapacity(); // 4,096 once the table exists, else 0
+// Copies min(n, capacity) records; false without a solver, table or buffer.
+bool readImpactRecords(ImpactRecord* buffer, int n);
+
+// --- Particle and whitewater uploads ---------------------------------------------------------------------
+// Replaces the live particles with min(n, capacity) of them after growing the pool to n. With ids (and a
+// solver that keeps them) the ids are copied and the next id becomes their maximum + 1 when that is above 0.
+bool uploadParticles(const float4* positions, const float4* velocities, int n, const std::uint32_t* ids);
+// Frees every whitewater slot, then fills the first min(n, capacity) and widens the active window to cover
+// them. Returns that count.
+int uploadWhitewater(const float4* positions, const float4* velocities, int n);
+
+// --- Counters and statistics (0 while no solver is set up; out-parameters then read 0) -------------------
+long long getGridInfo(int& nx, int& ny, int& nz, float& h, float& ox, float& oy, float& oz); // cell count
+int getParticleCount();
+int getParticleCapacity();
+int getNextParticleId(); // 0 when ids are not kept
+int getFilledCount();    // particles made by the last fill
+// Since the last fill: added by the narrow band, removed by its compaction, at open sides, in solids.
+bool getParticleLedger(unsigned long long& addedByBand, unsigned long long& removedByBand,
+                       unsigned long long& removedAtOpenSides, unsigned long long& removedInSolids);
+int getSubstepCount();
+float getStepMs(); // GPU time of the last step
+// Substep ms (-1 when not valid), whitewater ms, post-pass ms (-1 when not measured).
+bool getStepTimings(float& substepMs, float& whitewaterMs, float& postMs);
+bool getPressureStats(int& iterations, float& residual);
+unsigned long long getNarrowBandInventory();
+// The classification census of the liquid particles' whitewater tags, in tag order.
+bool getClassifyStats(int& water, int& spray, int& foam, int& fringe, int& bubble);
+bool getGrainCrushStats(int& made, int& lost);
+// det F of the particles carrying a deformation gradient: finite and non-finite counts, mean, and the
+// minimum and maximum of max(det, 0).
+bool getDeformationStats(int& count, int& nonFinite, float& mean, float& minimum, float& maximum);
+bool getEjectStats(long long& solidCells, int& found, int& removed);
+int getClusterCount(); // edge^3, 0 while clusters are off (a setting: no solver needed)
+unsigned long long getClusterBindCount();
+int getWhitewaterSlots(); // the active slot window
+int getWhitewaterCapacity();
+// After a step that ran the whitewater passes: alive = window - free slots found (at least 0) and second =
+// the slots claimed since the scan; returns alive. Otherwise both 0 and returns 1 with a solver, else 0.
+int getWhitewaterCensus(int& capacity, int& alive, int& second);
+
+// --- Grid read-backs ------------------------------------------------------------------------------------
+// Cells corrected and worst excess of the volume correction, the vent probe and the vent's upward speed.
+bool readVentProbe(int& cellsCorrected, float& worstExcess, VentProbe& probe, float& upwardSpeed);
+// The dominant material of every cell, one byte per cell. Needs live particles of two or more materials;
+// false, with nothing written, when the grid's cells exceed capacity.
+bool readCellMaterials(std::uint8_t* bytes, long long capacity);
+// The height of the top of the liquid per column (nx x ny floats, -1e18 for an empty column); nx and ny
+// are the grid's. False, with nothing written, when nx x ny exceeds capacity.
+bool readTopSurface(float* heights, long long capacity, int& nx, int& ny);

@@ -88,6 +88,8 @@ struct PressureWork {
     std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
 };
 
+struct DeformationStatWords; // deformation_stats.cuh
+
 struct DeviceWords {
     std::int32_t* counter = nullptr;          // 16 bytes; the first int receives pass counts
     std::uint32_t* maxSpeed = nullptr;        // float bits of the largest particle speed
@@ -99,6 +101,7 @@ struct DeviceWords {
     unsigned long long* bandInventory = nullptr;
     std::int32_t* census = nullptr; // five classification counters
     std::int32_t censusHost[5] = {};
+    DeformationStatWords* deformationStats = nullptr; // on first use; kept for the process
 };
 
 // Device pointers of position, velocity and shape point into mapped host blocks when whitewaterMapped.
@@ -249,6 +252,9 @@ struct SolverStatistics {
     float spraySpeedSmoothed = 0.0f, spraySpeedMeasured = 0.0f, spraySpeedUsed = 0.0f;
     unsigned long long narrowBandInventory = 0;
     int ejectStats[3] = {};
+    // det F over the particles carrying a deformation gradient, measured once per frame.
+    int deformationCount = 0, deformationNonFinite = 0;
+    float deformationMean = 0.0f, deformationMin = 0.0f, deformationMax = 0.0f;
 };
 
 // One value per setter of the exchange functions, stored already clamped.

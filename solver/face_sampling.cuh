@@ -1,0 +1,73 @@
+// The trilinear sampling rule of the staggered grid: the eight faces of one component around a world point
+// with their weights, and the clamped cell of a point. The splat and every grid read of particles use it.
+#pragma once
+
+#include "solver/grid_layout.cuh"
+
+namespace FluidCuda {
+
+// The eight faces of one component around a point: per axis the lower and upper index and the fraction.
+struct FaceStencil {
+    int3 dims;
+    int lo[3], hi[3];
+    float frac[3];
+};
+
+// The truncated scaled coordinate clamped to [0, last]; a NaN gives 0. The float form of a large last may
+// round up, hence the integer clamp after the conversion.
+__host__ __device__ __forceinline__ int clampedIndex(float scaled, int last) {
+    const int index = static_cast<int>(fminf(fmaxf(scaled, 0.0f), static_cast<float>(last)));
+    return index < last ? index : last;
+}
+
+// One axis of the rule: the scaled coordinate is clamped to [0, last] (a NaN becomes 0), the lower index is
+// its truncation, the upper the next one clamped to last, the fraction the remainder clamped to [0, 1].
+__host__ __device__ __forceinline__ void stencilAxis(float scaled, int last, int& lo, int& hi, float& frac) {
+    const float s = fminf(fmaxf(scaled, 0.0f), static_cast<float>(last));
+    lo = clampedIndex(scaled, last);
+    hi = lo < last ? lo + 1 : last;
+    frac = fminf(fmaxf(s - static_cast<float>(lo), 0.0f), 1.0f);
+}
+
+__host__ __device__ __forceinline__ FaceStencil faceStencil(const GridP& g, int component, float3 p) {
+    FaceStencil st;
+    st.dims = faceDims(g, component);
+    stencilAxis((p.x - g.ox) / g.h - (component == 0 ? 0.0f : 0.5f), st.dims.x - 1, st.lo[0], st.hi[0],
+                st.frac[0]);
+    stencilAxis((p.y - g.oy) / g.h - (component == 1 ? 0.0f : 0.5f), st.dims.y - 1, st.lo[1], st.hi[1],
+                st.frac[1]);
+    stencilAxis((p.z - g.oz) / g.h - (component == 2 ? 0.0f : 0.5f), st.dims.z - 1, st.lo[2], st.hi[2],
+                st.frac[2]);
+    return st;
+}
+
+// Corner n of the stencil: bit 0 picks the upper x index, bit 1 the upper y, bit 2 the upper z.
+__host__ __device__ __forceinline__ int3 stencilCorner(const FaceStencil& st, int n) {
+    return make_int3((n & 1) ? st.hi[0] : st.lo[0], (n & 2) ? st.hi[1] : st.lo[1],
+                     (n & 4) ? st.hi[2] : st.lo[2]);
+}
+
+__host__ __device__ __forceinline__ float stencilWeight(const FaceStencil& st, int n) {
+    return ((n & 1) ? st.frac[0] : 1.0f - st.frac[0]) * ((n & 2) ? st.frac[1] : 1.0f - st.frac[1]) *
+           ((n & 4) ? st.frac[2] : 1.0f - st.frac[2]);
+}
+
+// Trilinear value of one component's face array at p.
+__host__ __device__ __forceinline__ float sampleFace(const float* face, const GridP& g, int component,
+                                                     float3 p) {
+    const FaceStencil st = faceStencil(g, component, p);
+    float sum = 0.0f;
+    for (int n = 0; n < 8; ++n) {
+        const int3 c = stencilCorner(st, n);
+        sum += stencilWeight(st, n) * face[indexIn(st.dims, c.x, c.y, c.z)];
+    }
+    return sum;
+}
+
+// The cell holding p with each scaled coordinate clamped to [0, n - 1] first, so it always lies in the grid.
+__host__ __device__ __forceinline__ long long clampedCellOf(const GridP& g, float3 p) {
+    return cellIndex(g, clampedIndex((p.x - g.ox) / g.h, g.nx - 1),
+                     clampedIndex((p.y - g.oy) / g.h, g.ny - 1), clampedIndex((p.z - g.oz) / g.h, g.nz - 1));
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,135 @@
+// Per-cell work of the pressure projection: the liquid test, one row of the pressure matrix (scaled by h^2:
+// diagonal = non-solid in-grid neighbours plus open sides touched, -1 per liquid neighbour), the velocity
+// divergence with its capped volume correction, and the gradient subtraction on one face.
+#pragma once
+
+#include "solver/boundaries.cuh"
+#include "solver/grid_layout.cuh"
+
+namespace FluidCuda {
+
+__device__ __forceinline__ bool isLiquidCell(const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                                             long long cell) {
+    return cellCount[cell] > 0 && solidMask[cell] == 0;
+}
+
+__host__ __device__ __forceinline__ int3 cellDims(const GridP& g) {
+    return make_int3(g.nx, g.ny, g.nz);
+}
+
+// Open domain sides the cell lies on; outside them the pressure is 0.
+__device__ __forceinline__ int openSidesTouched(const GridP& g, int3 c, int mask) {
+    return (c.x == 0 && sideOpen(mask, 0, false)) + (c.x == g.nx - 1 && sideOpen(mask, 0, true)) +
+           (c.y == 0 && sideOpen(mask, 1, false)) + (c.y == g.ny - 1 && sideOpen(mask, 1, true)) +
+           (c.z == 0 && sideOpen(mask, 2, false)) + (c.z == g.nz - 1 && sideOpen(mask, 2, true));
+}
+
+// One matrix row of a liquid cell: its diagonal and the sum of x over its liquid neighbours, so that
+// (A x)_cell = diagonal * x[cell] - neighbourSum. Air neighbours count in the diagonal with pressure 0;
+// solid neighbours and the grid's closed sides do not count.
+struct PressureRow {
+    int diagonal;
+    float neighbourSum;
+};
+
+__device__ __forceinline__ PressureRow pressureRow(const float* x, const std::int32_t* cellCount,
+                                                   const std::uint8_t* solidMask, const GridP& g, int mask,
+                                                   long long cell) {
+    const int3 dims = cellDims(g);
+    const int3 c = coordsIn(dims, cell);
+    PressureRow row{openSidesTouched(g, c, mask), 0.0f};
+    for (int n = 0; n < 6; ++n) {
+        const long long other = neighbourIn(dims, c, cell, n);
+        if (other < 0 || solidMask[other]) continue;
+        ++row.diagonal;
+        if (x && cellCount[other] > 0) row.neighbourSum += x[other];
+    }
+    return row;
+}
+
+// The Jacobi preconditioner: r / d, or 0 for a cell with no neighbour to exchange with.
+__device__ __forceinline__ float preconditioned(float r, int diagonal) {
+    return diagonal >= 1 ? r / static_cast<float>(diagonal) : 0.0f;
+}
+
+// (u(i+1) - u(i) + v(j+1) - v(j) + w(k+1) - w(k)) / h.
+__device__ __forceinline__ float velocityDivergence(const float* faceU, const float* faceV,
+                                                    const float* faceW, const GridP& g, int3 c) {
+    const float du = faceU[uFaceIndex(g, c.x + 1, c.y, c.z)] - faceU[uFaceIndex(g, c.x, c.y, c.z)];
+    const float dv = faceV[vFaceIndex(g, c.x, c.y + 1, c.z)] - faceV[vFaceIndex(g, c.x, c.y, c.z)];
+    const float dw = faceW[wFaceIndex(g, c.x, c.y, c.z + 1)] - faceW[wFaceIndex(g, c.x, c.y, c.z)];
+    return (du + dv + dw) / g.h;
+}
+
+// The volume correction of an over-dense interior liquid cell: the divergence the solve should produce to
+// push its particles apart, 0 where it does not apply. excess receives density / ppc - 1.18 when it does.
+struct VolumeCorrectionInputs {
+    const std::int32_t* cellCount;
+    const std::uint8_t* solidMask;
+    const float* density;
+    float invParticlesPerCell, volumeStiff, invDt, factor;
+};
+
+__device__ __forceinline__ float volumeCorrection(const VolumeCorrectionInputs& in, const GridP& g, int3 c,
+                                                  long long cell, float& excess) {
+    if (!(in.factor > 0.01f)) return 0.0f;
+    if (c.x <= 0 || c.x >= g.nx - 1 || c.y <= 0 || c.y >= g.ny - 1 || c.z <= 0 || c.z >= g.nz - 1)
+        return 0.0f;
+    const int3 dims = cellDims(g);
+    if (in.cellCount[neighbourIn(dims, c, cell, 5)] <= 0) return 0.0f;
+    for (int n = 0; n < 6; ++n)
+        if (in.solidMask[neighbourIn(dims, c, cell, n)]) return 0.0f;
+    excess = in.density[cell] * in.invParticlesPerCell - 1.18f;
+    if (!(excess > 0.0f)) return 0.0f;
+    const int sideDistance =
+        min(min(min(c.x, g.nx - 1 - c.x), min(c.y, g.ny - 1 - c.y)), min(c.z, g.nz - 1 - c.z));
+    const float ramp = fminf(sideDistance / 3.0f, 1.0f);
+    const float correction = ramp * fminf(excess, 1.0f) * in.volumeStiff * in.invDt * in.factor;
+    return fminf(correction, 0.05f * in.invDt);
+}
+
+// Interior face t of a component (between two cells of the grid): when both cells are not solid and one
+// is liquid, it loses the pressure difference across it times 1/h.
+__device__ __forceinline__ void projectInteriorFace(float* face, const float* pressure,
+                                                    const std::int32_t* cellCount,
+                                                    const std::uint8_t* solidMask, const GridP& g,
+                                                    int component, long long t, float invH) {
+    const int3 interior =
+        make_int3(g.nx - (component == 0), g.ny - (component == 1), g.nz - (component == 2));
+    if (t >= countOf(interior)) return;
+    const int3 a = coordsIn(interior, t);
+    const int3 f = make_int3(a.x + (component == 0), a.y + (component == 1), a.z + (component == 2));
+    const long long high = cellIndex(g, f.x, f.y, f.z);
+    const long long low = cellIndex(g, a.x, a.y, a.z);
+    if (solidMask[low] || solidMask[high]) return;
+    if (cellCount[low] <= 0 && cellCount[high] <= 0) return;
+    face[indexIn(faceDims(g, component), f.x, f.y, f.z)] -= (pressure[high] - pressure[low]) * invH;
+}
+
+// The two boundary faces of row t on the sides of one axis: on an open side, next to a liquid cell, the
+// pressure outside is 0, so the minimum-side face loses p / h and the maximum-side face gains it.
+__device__ __forceinline__ void projectOpenFaces(float* face, const float* pressure,
+                                                 const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                                                 const GridP& g, int axis, long long t, float invH,
+                                                 int mask) {
+    const int3 side = make_int3(axis == 0 ? 1 : g.nx, axis == 1 ? 1 : g.ny, axis == 2 ? 1 : g.nz);
+    if (t >= countOf(side)) return;
+    const int3 s = coordsIn(side, t);
+    const int3 dims = faceDims(g, axis);
+    const int cells = axis == 0 ? g.nx : (axis == 1 ? g.ny : g.nz);
+    if (sideOpen(mask, axis, false)) {
+        const long long cell = cellIndex(g, s.x, s.y, s.z);
+        if (isLiquidCell(cellCount, solidMask, cell))
+            face[indexIn(dims, s.x, s.y, s.z)] -= pressure[cell] * invH;
+    }
+    if (sideOpen(mask, axis, true)) {
+        const int3 c =
+            make_int3(axis == 0 ? cells - 1 : s.x, axis == 1 ? cells - 1 : s.y, axis == 2 ? cells - 1 : s.z);
+        const long long cell = cellIndex(g, c.x, c.y, c.z);
+        if (isLiquidCell(cellCount, solidMask, cell))
+            face[indexIn(dims, axis == 0 ? cells : c.x, axis == 1 ? cells : c.y, axis == 2 ? cells : c.z)] +=
+                pressure[cell] * invH;
+    }
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,118 @@
+// Transfer kernels: clears and scales of grid arrays, the particle speed maximum, the particle-to-grid splat
+// (FLIP/PIC with an optional affine term) and the normalisation of face sums. One thread per element.
+#include "solver/transfer.h"
+
+#include "solver/launch.h"
+#include "solver/transfer.cuh"
+
+#include <cstring>
+
+namespace FluidCuda {
+
+__global__ void kClearF(float* array, long long count) {
+    const long long t = threadIndex();
+    if (t < count) array[t] = 0.0f;
+}
+
+__global__ void kClearI(std::int32_t* array, long long count) {
+    const long long t = threadIndex();
+    if (t < count) array[t] = 0;
+}
+
+__global__ void kScaleF(float* array, long long count, float factor) {
+    const long long t = threadIndex();
+    if (t < count) array[t] *= factor;
+}
+
+__global__ void kCountToFloat(const std::int32_t* cellCount, float* density, long long cells) {
+    const long long t = threadIndex();
+    if (t < cells) density[t] = static_cast<float>(cellCount[t]);
+}
+
+// Non-negative floats order like their bit patterns, so the maximum runs on the unsigned bits.
+__global__ void kMaxSpeed(const float4* velocity, int live, std::uint32_t* word) {
+    const long long t = threadIndex();
+    std::uint32_t bits = 0;
+    if (t < live) {
+        const float4 v = velocity[t];
+        bits = __float_as_uint(sqrtf(v.x * v.x + v.y * v.y + v.z * v.z));
+    }
+    kfxBlockMax(word, bits);
+}
+
+__global__ void kP2G(const float4* position, const float4* velocity, int live, GridP grid, float* faceU,
+                     float* weightU, float* faceV, float* weightV, float* faceW, float* weightW,
+                     std::int32_t* cellCount, const float* apic) {
+    const long long t = threadIndex();
+    if (t >= live) return;
+    const float3 p = xyzOf(position[t]);
+    const float4 v = velocity[t];
+    atomicAdd(&cellCount[clampedCellOf(grid, p)], 1);
+    const float* matrix = apic ? apic + 9 * t : nullptr;
+    splatComponent(grid, 0, p, v.x, matrix, faceU, weightU);
+    splatComponent(grid, 1, p, v.y, matrix ? matrix + 3 : nullptr, faceV, weightV);
+    splatComponent(grid, 2, p, v.z, matrix ? matrix + 6 : nullptr, faceW, weightW);
+}
+
+__global__ void kNormalize(float* face, const float* weight, float* saved, long long count) {
+    const long long t = threadIndex();
+    if (t >= count) return;
+    const float velocity = normalizedFace(face[t], weight[t]);
+    face[t] = velocity;
+    saved[t] = velocity;
+}
+
+void clearFloats(float* array, long long count) {
+    if (count > 0) KFX_LAUNCH(kClearF, blocksFor(count), kBlockThreads)(array, count);
+}
+
+void clearInts(std::int32_t* array, long long count) {
+    if (count > 0) KFX_LAUNCH(kClearI, blocksFor(count), kBlockThreads)(array, count);
+}
+
+void scaleFloats(float* array, long long count, float factor) {
+    if (count > 0) KFX_LAUNCH(kScaleF, blocksFor(count), kBlockThreads)(array, count, factor);
+}
+
+void countToFloat(const std::int32_t* cellCount, float* density, long long cells) {
+    if (cells > 0) KFX_LAUNCH(kCountToFloat, blocksFor(cells), kBlockThreads)(cellCount, density, cells);
+}
+
+float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word) {
+    if (!word || pool.live <= 0 || cudaMemset(word, 0, sizeof *word) != cudaSuccess) return 0.0f;
+    KFX_LAUNCH(kMaxSpeed, blocksFor(pool.live), kBlockThreads)(pool.velocity, pool.live, word);
+    std::uint32_t bits = 0;
+    if (cudaMemcpy(&bits, word, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return 0.0f;
+    float speed;
+    std::memcpy(&speed, &bits, sizeof speed);
+    return speed;
+}
+
+void clearSplat(const MacGrid& m, const GridP& g) {
+    clearFloats(m.faceU, uFaceCountOf(g));
+    clearFloats(m.weightU, uFaceCountOf(g));
+    clearFloats(m.faceV, vFaceCountOf(g));
+    clearFloats(m.weightV, vFaceCountOf(g));
+    clearFloats(m.faceW, wFaceCountOf(g));
+    clearFloats(m.weightW, wFaceCountOf(g));
+    clearInts(m.cellCount, cellCountOf(g));
+}
+
+void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic) {
+    if (pool.live <= 0) return;
+    KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.velocity, pool.live, g, m.faceU, m.weightU, m.faceV, m.weightV, m.faceW, m.weightW,
+     m.cellCount, apic);
+}
+
+void normalizeFaces(const MacGrid& m, const GridP& g) {
+    const long long counts[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
+    float* faces[3] = {m.faceU, m.faceV, m.faceW};
+    const float* weights[3] = {m.weightU, m.weightV, m.weightW};
+    float* saved[3] = {m.savedU, m.savedV, m.savedW};
+    for (int c = 0; c < 3; ++c)
+        KFX_LAUNCH(kNormalize, blocksFor(counts[c]), kBlockThreads)
+    (faces[c], weights[c], saved[c], counts[c]);
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,28 @@
+// Host side of the transfer passes: clears and scales of grid arrays, the largest particle speed, and the
+// splat of the particles onto the staggered grid with its normalisation into face velocities.
+#pragma once
+
+#include "solver/solver_state.h"
+
+#include <cstdint>
+
+namespace FluidCuda {
+
+void clearFloats(float* array, long long count);                                   // kClearF
+void clearInts(std::int32_t* array, long long count);                              // kClearI
+void scaleFloats(float* array, long long count, float factor);                     // kScaleF
+void countToFloat(const std::int32_t* cellCount, float* density, long long cells); // kCountToFloat
+
+// Largest |velocity| of the live particles, read back through the maximum-speed word (kMaxSpeed). A NaN
+// velocity reads as NaN; 0 when the word cannot be written or read.
+float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word);
+
+// Zeroes the face sums, weight sums and cell counts the splat accumulates into.
+void clearSplat(const MacGrid& m, const GridP& g);
+// kP2G: every live particle's velocity onto the eight faces per component around it, and its cell count.
+// apic is the 9-float matrix per particle, or null for the plain splat.
+void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic);
+// kNormalize on u, v and w: sums become velocities, copied into the saved arrays.
+void normalizeFaces(const MacGrid& m, const GridP& g);
+
+} // namespace FluidCuda

@@ -1,0 +1,281 @@
+// The pressure projection: a random field loses its divergence over the liquid (with solids, air and open
+// sides), the conjugate gradient and Jacobi agree, the solver's stop rules and degenerate cells, an open
+// floor lets a column drain, and the volume correction's factor, ramp, cap and exclusions.
+#include "step_test_support.h"
+
+#include "solver/boundaries.h"
+#include "solver/pressure.h"
+
+#include <cmath>
+#include <random>
+
+using namespace steptest;
+using namespace FluidCuda;
+
+namespace {
+
+class PressureTest : public SolverFixture {
+protected:
+    void setLiquid(const std::vector<std::int32_t>& counts, const std::vector<std::uint8_t>& solid) {
+        writeDevice(mac().cellCount, counts);
+        writeDevice(mac().solidMask, solid);
+    }
+    void randomFaces(unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        for (auto [face, count] :
+             {std::pair{mac().faceU, uFaceCountOf(grid())}, std::pair{mac().faceV, vFaceCountOf(grid())},
+              std::pair{mac().faceW, wFaceCountOf(grid())}}) {
+            std::vector<float> values(count);
+            for (float& v : values)
+                v = value(rng);
+            writeDevice(face, values);
+        }
+    }
+    // The divergence of every liquid cell, computed on the host from the faces.
+    std::vector<double> liquidDivergence(const std::vector<std::int32_t>& counts,
+                                         const std::vector<std::uint8_t>& solid) {
+        const GridP& g = grid();
+        const auto u = readDevice(mac().faceU, uFaceCountOf(g));
+        const auto v = readDevice(mac().faceV, vFaceCountOf(g));
+        const auto w = readDevice(mac().faceW, wFaceCountOf(g));
+        std::vector<double> out;
+        for (int k = 0; k < g.nz; ++k)
+            for (int j = 0; j < g.ny; ++j)
+                for (int i = 0; i < g.nx; ++i) {
+                    const long long c = cellIndex(g, i, j, k);
+                    if (counts[c] <= 0 || solid[c]) continue;
+                    out.push_back((double(u[uFaceIndex(g, i + 1, j, k)]) - u[uFaceIndex(g, i, j, k)] +
+                                   v[vFaceIndex(g, i, j + 1, k)] - v[vFaceIndex(g, i, j, k)] +
+                                   w[wFaceIndex(g, i, j, k + 1)] - w[wFaceIndex(g, i, j, k)]) /
+                                  g.h);
+                }
+        return out;
+    }
+    static double norm(const std::vector<double>& values) {
+        double sum = 0.0;
+        for (double v : values)
+            sum += v * v;
+        return std::sqrt(sum);
+    }
+    // Divergence without volume correction, a cold start, the solve, and both gradient subtractions.
+    int project(int solverKind, int iterations, int openSides) {
+        computeDivergence(mac(), grid(), g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f);
+        fillDevice(mac().pressure, cellCountOf(grid()), 0.0f);
+        const int used =
+            solvePressure(mac(), g_solver.pressureWork, grid(), openSides, solverKind, iterations);
+        subtractPressureGradient(mac(), grid());
+        subtractOpenSideGradient(mac(), grid(), openSides);
+        return used;
+    }
+};
+
+// 13 x 11 x 9 cells (no count a multiple of 256): liquid below the top two layers, scattered solid cells.
+TEST_F(PressureTest, ProjectionLeavesNoDivergenceInTheLiquid) {
+    struct Case {
+        const char* name;
+        int solverKind, iterations, openSides;
+    };
+    const Case cases[] = {
+        {"conjugate gradient, closed box", 1, 500, 0},
+        {"conjugate gradient, open +x side and floor", 1, 500, 0x12},
+        {"Jacobi sweeps, open -y side", 0, 4000, 0x04},
+    };
+    for (const Case& c : cases) {
+        SolverFixture::TearDown();
+        SolverFixture::SetUp();
+        setUpSolver(13, 11, 9, 0.2f);
+        kfxsim::setCpuThreads(0); // compared within tolerances, so the blocks may run on every worker
+        const GridP& g = grid();
+        std::vector<std::int32_t> counts(cellCountOf(g), 0);
+        std::vector<std::uint8_t> solid(cellCountOf(g), 0);
+        for (int k = 0; k < g.nz; ++k)
+            for (int j = 0; j < g.ny; ++j)
+                for (int i = 0; i < g.nx; ++i) {
+                    const long long cell = cellIndex(g, i, j, k);
+                    counts[cell] = k < g.nz - 2 ? 8 : 0;
+                    solid[cell] = (i * 7 + j * 3 + k * 5) % 23 == 5;
+                }
+        setLiquid(counts, solid);
+        randomFaces(42);
+        const double before = norm(liquidDivergence(counts, solid));
+        project(c.solverKind, c.iterations, c.openSides);
+        const double after = norm(liquidDivergence(counts, solid));
+        EXPECT_LT(after, 5e-4 * before) << c.name << ": divergence norm " << before << " -> " << after;
+    }
+}
+
+TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
+    setUpSolver(8, 8, 8, 0.1f);
+    const GridP& g = grid();
+    std::vector<std::int32_t> counts(cellCountOf(g), 0);
+    for (long long c = 0; c < cellCountOf(g) / 2; ++c)
+        counts[c] = 8; // the lower half
+    setLiquid(counts, std::vector<std::uint8_t>(cellCountOf(g), 0));
+    std::vector<std::vector<float>> pressures;
+    for (int solverKind : {1, 0}) {
+        fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceW, wFaceCountOf(g), -0.3f);
+        enforceWalls(mac(), g, 0);
+        project(solverKind, solverKind == 1 ? 200 : 3000, 0);
+        EXPECT_LT(measureMaxResidual(mac(), g_solver.pressureWork, g, 0), 1e-3f * 0.3f / g.h)
+            << (solverKind == 1 ? "conjugate gradient" : "Jacobi");
+        pressures.push_back(readDevice(mac().pressure, cellCountOf(g)));
+    }
+    float largest = 0.0f;
+    for (float p : pressures[0])
+        largest = std::max(largest, std::fabs(p));
+    ASSERT_GT(largest, 0.0f);
+    for (long long c = 0; c < cellCountOf(g); ++c)
+        ASSERT_NEAR(pressures[1][c], pressures[0][c], 1e-3f * largest) << "cell " << c;
+}
+
+TEST_F(PressureTest, SolverStopRulesAndEnclosedCells) {
+    setUpSolver(6, 5, 4, 0.1f);
+    const GridP& g = grid();
+    const long long cells = cellCountOf(g);
+    const std::vector<std::uint8_t> open(cells, 0);
+    const std::vector<std::int32_t> full(cells, 8), empty(cells, 0);
+    fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
+    fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
+    fillDevice(mac().faceW, wFaceCountOf(g), -0.5f);
+    enforceWalls(mac(), g, 0); // the floor stops the fall: divergence in the bottom layer
+
+    setLiquid(empty, open);
+    EXPECT_EQ(project(1, 50, 0), 0) << "no liquid cell: no conjugate-gradient iteration";
+    setLiquid(full, open);
+    EXPECT_EQ(project(1, 0, 0x20), 1) << "pressureIters 0 still runs one iteration";
+    EXPECT_EQ(project(0, 0, 0x20), 1) << "pressureIters 0 still runs one sweep";
+
+    // One liquid cell walled in by solids on all six sides: nothing to exchange with, its pressure stays 0.
+    std::vector<std::uint8_t> solid(cells, 1);
+    std::vector<std::int32_t> counts(cells, 0);
+    const long long lone = cellIndex(g, 2, 2, 2);
+    solid[lone] = 0;
+    counts[lone] = 8;
+    setLiquid(counts, solid);
+    for (int solverKind : {1, 0}) {
+        fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
+        std::vector<float> w(wFaceCountOf(g), 0.0f);
+        w[wFaceIndex(g, 2, 2, 3)] = 1.0f; // divergence in the lone cell
+        writeDevice(mac().faceW, w);
+        const int used = project(solverKind, 20, 0);
+        EXPECT_EQ(readDevice(mac().pressure, cells)[lone], 0.0f) << "solver " << solverKind;
+        if (solverKind == 1) {
+            EXPECT_EQ(used, 0) << "r.z is 0 from the start";
+        }
+    }
+}
+
+// A column under gravity in a 4 x 4 x 8 box: a closed floor holds it, an open floor lets it fall freely with
+// air above, and with no air to take its place (the box full) the open floor holds it by suction.
+TEST_F(PressureTest, OpenFloorDrainsAColumnUnlessNothingCanTakeItsPlace) {
+    setUpSolver(4, 4, 8, 0.1f);
+    const GridP& g = grid();
+    const float fall = -9.8f / 60.0f;
+    struct Case {
+        const char* name;
+        int mask;
+        int liquidLayers;
+        float floorFace; // w on the floor faces after the projection
+    };
+    const Case cases[] = {{"closed floor, air above: held", 0, 4, 0.0f},
+                          {"open floor, air above: drains", 0x10, 4, fall},
+                          {"open floor, box full: held by suction", 0x10, 8, 0.0f}};
+    for (const Case& c : cases) {
+        std::vector<std::int32_t> counts(cellCountOf(g), 0);
+        for (long long cell = 0; cell < static_cast<long long>(g.nx) * g.ny * c.liquidLayers; ++cell)
+            counts[cell] = 8;
+        setLiquid(counts, std::vector<std::uint8_t>(cellCountOf(g), 0));
+        fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceW, wFaceCountOf(g), fall);
+        enforceWalls(mac(), g, c.mask);
+        project(1, 200, c.mask);
+        enforceWalls(mac(), g, c.mask);
+        const auto w = readDevice(mac().faceW, wFaceCountOf(g));
+        for (int k = 0; k <= c.liquidLayers; ++k)
+            for (int j = 0; j < g.ny; ++j)
+                for (int i = 0; i < g.nx; ++i) {
+                    // A held column is still everywhere; a falling one falls as a whole.
+                    const float expected = c.floorFace;
+                    ASSERT_NEAR(w[wFaceIndex(g, i, j, k)], expected, 1e-3f * std::fabs(fall))
+                        << c.name << ", face k " << k;
+                }
+    }
+}
+
+TEST(VolumeCorrectionFactor, FadesOutForOverfullFills) {
+    const std::pair<float, float> table[] = {
+        {0.8f, 1.0f}, {1.02f, 1.0f}, {1.07f, 0.5f}, {1.12f, 0.0f}, {2.0f, 0.0f}};
+    for (auto [ratio, factor] : table)
+        EXPECT_NEAR(correctionFactorForFillRatio(ratio), factor, 1e-5f) << "fill ratio " << ratio;
+}
+
+TEST_F(PressureTest, FillRatioIsMeasuredOnceAfterAFill) {
+    setUpSolver(6, 6, 6, 0.1f);
+    placeParticles(latticeParticles(grid(), make_int3(0, 0, 0), make_int3(6, 6, 3)));
+    fillDevice(mac().cellCount, cellCountOf(grid()), 0);
+    std::vector<std::int32_t> counts(cellCountOf(grid()), 0);
+    for (long long c = 0; c < cellCountOf(grid()) / 2; ++c)
+        counts[c] = 8;
+    writeDevice(mac().cellCount, counts);
+    g_solver.stats.fillRatio = -1.0f;
+    EXPECT_EQ(measureVolumeCorrectionFactor(g_solver, true), 0.0f) << "switched off";
+    EXPECT_EQ(measureVolumeCorrectionFactor(g_solver, false), 1.0f);
+    EXPECT_FLOAT_EQ(g_solver.stats.fillRatio, 1.0f) << "8 particles per liquid cell at 8 per cell";
+    g_solver.stats.fillRatio = 1.07f;
+    EXPECT_NEAR(measureVolumeCorrectionFactor(g_solver, false), 0.5f, 1e-5f) << "kept until the next fill";
+}
+
+// Every cell liquid and far too dense, faces at rest: the divergence is the correction alone.
+TEST_F(PressureTest, VolumeCorrectionRampsFromTheSidesIsCappedAndSkipsCellsBesideSolids) {
+    setUpSolver(11, 11, 11, 0.1f);
+    const GridP& g = grid();
+    const long long cells = cellCountOf(g);
+    std::vector<std::int32_t> counts(cells, 8);
+    std::vector<std::uint8_t> solid(cells, 0);
+    const long long block = cellIndex(g, 5, 5, 3);
+    solid[block] = 1;
+    counts[cellIndex(g, 8, 8, 6)] = 0; // an empty cell: the cell below it has nothing above
+    setLiquid(counts, solid);
+    fillDevice(mac().density, cells, 100.0f);
+    for (auto [face, count] :
+         {std::pair{mac().faceU, uFaceCountOf(g)}, std::pair{mac().faceV, vFaceCountOf(g)},
+          std::pair{mac().faceW, wFaceCountOf(g)}})
+        fillDevice(face, count, 0.0f);
+    const float invDt = 60.0f;
+    struct Case {
+        const char* name;
+        float stiffness;
+        float perRamp; // correction at full ramp, before the cap
+    };
+    for (const Case& c : {Case{"below the cap", 0.01f, 0.6f}, Case{"capped", 10.0f, 600.0f}}) {
+        fillDevice(g_solver.words.volumeCorrection, 2, 0);
+        computeDivergence(mac(), g, g_solver.words.volumeCorrection, 0.125f, c.stiffness, invDt, 1.0f);
+        const auto divergence = readDevice(mac().divergence, cells);
+        int corrected = 0;
+        for (int k = 0; k < g.nz; ++k)
+            for (int j = 0; j < g.ny; ++j)
+                for (int i = 0; i < g.nx; ++i) {
+                    const long long cell = cellIndex(g, i, j, k);
+                    const int sideDistance = std::min({i, g.nx - 1 - i, j, g.ny - 1 - j, k, g.nz - 1 - k});
+                    const bool besideSolid = std::abs(i - 5) + std::abs(j - 5) + std::abs(k - 3) <= 1;
+                    const bool nothingAbove = i == 8 && j == 8 && (k == 5 || k == 6);
+                    float expected = 0.0f;
+                    if (sideDistance > 0 && !besideSolid && !nothingAbove) {
+                        expected = -std::min(std::min(sideDistance / 3.0f, 1.0f) * c.perRamp, 0.05f * invDt);
+                        ++corrected;
+                    }
+                    ASSERT_NEAR(divergence[cell], expected, 1e-4f)
+                        << c.name << " at " << i << "," << j << "," << k;
+                }
+        const auto counters = readDevice(g_solver.words.volumeCorrection, 2);
+        EXPECT_EQ(counters[0], corrected) << c.name;
+        EXPECT_EQ(counters[1], 65536) << c.name << ": the worst excess, capped at 1";
+    }
+}
+
+} // namespace
