@@ -17,10 +17,13 @@ const char* const kUsage = R"(usage: kfx [--plugins DIR] COMMAND ...
 
 commands:
   info                               kfx and host SDK versions, the device, the plug-ins and their classes
-  simulate SCENE [--frames A-B] [--out DIR]
+  simulate SCENE [--frames A-B] [--out DIR [--preview]]
                                      move the time frame by frame, evaluating the scene as the viewports
                                      do, with a progress line per frame and a timing summary; with --out,
-                                     write the plug-in objects' meshes into DIR as NAME_FRAME.obj
+                                     write the plug-in objects' meshes into DIR as NAME_FRAME.obj; with
+                                     --preview also a shaded picture of each frame as preview_FRAME.png,
+                                     seen by the scene's camera (default: the fluid domain from the front,
+                                     above)
   call SCENE 'Interface.function args...'
                                      call a published script function and print its result
   save SCENE OUT.kfxscene            save the scene as a .kfxscene file
@@ -35,6 +38,7 @@ options:
   --plugins DIR   load the plug-ins (*.dlo, *.dlt) from DIR instead of the folder of kfx
   --frames A-B    the frames to simulate (default: the scene's start to end frame)
   --out DIR       where simulate writes OBJ meshes (created when missing); for map, the picture
+  --preview       simulate: write a preview picture of every frame into the --out folder
   --snapshots DIR write a PNG of every window still open when the scene closes into DIR
   --help          this text
 )";
@@ -90,6 +94,10 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             positional.push_back(arg);
             continue;
         }
+        if (arg == "--preview") {
+            options.preview = true;
+            continue;
+        }
         if (arg != "--plugins" && arg != "--frames" && arg != "--out" && arg != "--snapshots")
             return usageError(err, "unknown option " + arg);
         if (i + 1 >= args.size()) return usageError(err, arg + " needs a value");
@@ -111,8 +119,11 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.pluginFolder.empty()) options.pluginFolder = executableFolder();
     const std::string& command = positional.front();
     const std::size_t operands = positional.size() - 1;
-    if (command != "simulate" && (options.frames || (!options.outFolder.empty() && command != "map")))
-        return usageError(err, "--frames belongs to simulate, --out to simulate and map");
+    if (command != "simulate" &&
+        (options.frames || options.preview || (!options.outFolder.empty() && command != "map")))
+        return usageError(err, "--frames and --preview belong to simulate, --out to simulate and map");
+    if (options.preview && options.outFolder.empty())
+        return usageError(err, "--preview writes its pictures into the --out folder: give --out DIR");
     if (command == "info") {
         if (operands != 0) return usageError(err, "info takes no operands");
         return runInfo(options, out, err);

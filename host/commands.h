@@ -12,6 +12,7 @@ struct CommandOptions {
     std::string pluginFolder;
     std::optional<std::pair<int, int>> frames;
     std::string outFolder;
+    bool preview = false; // simulate: a shaded picture of every frame into outFolder
 };
 
 int runInfo(const CommandOptions& options, std::ostream& out, std::ostream& err);

@@ -71,6 +71,15 @@ struct ActionDescription {
     SourceSpot spot;
 };
 
+// The camera of kfx simulate's preview pictures.
+struct CameraDescription {
+    std::array<float, 3> position{0.0f, -100.0f, 50.0f};
+    std::array<float, 3> target{0.0f, 0.0f, 0.0f};
+    float fov = 40.0f;               // vertical, degrees
+    std::array<int, 2> size{960, 540}; // pixels
+    SourceSpot spot;
+};
+
 struct SceneDescription {
     std::string file;
     int frameRate = 30;
@@ -80,6 +89,7 @@ struct SceneDescription {
     std::vector<std::string> selection;
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
     std::vector<ActionDescription> actions;
+    std::optional<CameraDescription> camera;
 };
 
 // Reads a scene file; false with "file:line: what is wrong" in error.

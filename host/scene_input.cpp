@@ -27,6 +27,7 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
         opened.startFrame = range.Start() / GetTicksPerFrame();
         opened.endFrame = range.End() / GetTicksPerFrame();
         opened.actions.clear();
+        opened.camera.reset();
         return true;
     }
     SceneDescription scene;
@@ -34,6 +35,7 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
     opened.startFrame = scene.startFrame;
     opened.endFrame = scene.endFrame;
     opened.actions = scene.actions;
+    opened.camera = scene.camera;
     return true;
 }
 

@@ -11,6 +11,8 @@ struct OpenedScene {
     int endFrame = 0;
     // Only JSON descriptions carry actions.
     std::vector<ActionDescription> actions;
+    // Only JSON descriptions carry a camera; without one previews use the default view.
+    std::optional<CameraDescription> camera;
 };
 
 bool openScene(const std::string& path, OpenedScene& opened, std::string& error);

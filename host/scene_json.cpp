@@ -29,7 +29,7 @@ public:
 
     void read(const json& root, SceneDescription& scene) {
         scene.file = file_;
-        object(root, "", {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "actions"});
+        object(root, "", {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "actions", "camera"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -64,6 +64,7 @@ public:
             for (std::size_t i = 0; i < root["actions"].size(); ++i)
                 scene.actions.push_back(action(root["actions"][i], "/actions/" + std::to_string(i)));
         }
+        if (root.contains("camera")) scene.camera = camera(root["camera"], "/camera");
     }
 
 private:
@@ -135,6 +136,31 @@ private:
                 fail(path + "/rotation", "a rotation needs a non-zero axis: [x, y, z, degrees]");
         }
         if (value.contains("scale")) t.scale = numbers<3>(value["scale"], path + "/scale");
+    }
+
+    CameraDescription camera(const json& value, const std::string& path) const {
+        object(value, path, {"position", "target", "fov", "size"});
+        CameraDescription c;
+        c.spot = spot(path);
+        if (!value.contains("position") || !value.contains("target"))
+            fail(path, "a camera needs a position and a target");
+        c.position = numbers<3>(value["position"], path + "/position");
+        c.target = numbers<3>(value["target"], path + "/target");
+        if (c.position == c.target) fail(path + "/target", "the camera's target lies on its position");
+        if (value.contains("fov")) {
+            c.fov = number(value["fov"], path + "/fov");
+            if (c.fov < 1.0f || c.fov > 170.0f) fail(path + "/fov", "fov must lie within 1..170 degrees");
+        }
+        if (value.contains("size")) {
+            const json& size = value["size"];
+            if (!size.is_array() || size.size() != 2) fail(path + "/size", "expected [width, height] in pixels");
+            for (int i = 0; i < 2; ++i) {
+                c.size[std::size_t(i)] = integer(size[std::size_t(i)], path + "/size/" + std::to_string(i));
+                if (c.size[std::size_t(i)] < 16 || c.size[std::size_t(i)] > 8192)
+                    fail(path + "/size/" + std::to_string(i), "picture sizes lie within 16..8192 pixels");
+            }
+        }
+        return c;
     }
 
     NodeDescription node(const json& value, const std::string& path) const {

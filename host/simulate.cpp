@@ -6,6 +6,7 @@
 #include "host_session.h"
 #include "kfx_max_host.h"
 #include "obj_mesh.h"
+#include "preview.h"
 #include "scene_input.h"
 
 #include <triobj.h>
@@ -96,7 +97,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     double slowestMs = 0.0;
-    int slowestFrame = first, filesWritten = 0;
+    int slowestFrame = first, filesWritten = 0, picturesWritten = 0;
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
@@ -118,6 +119,17 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             if (written < 0) return 1;
             filesWritten += written;
         }
+        if (options.preview) {
+            char name[32];
+            std::snprintf(name, sizeof name, "preview_%04d.png", frame);
+            std::string error;
+            if (!writeFramePreview(t, (std::filesystem::path(options.outFolder) / name).string(), opened.camera,
+                                   error)) {
+                err << "kfx: " << error << "\n";
+                return 1;
+            }
+            ++picturesWritten;
+        }
         char line[160];
         std::snprintf(line, sizeof line, "frame %d  [%d/%d]  %zu node(s) evaluated in %.2f ms", frame,
                       frame - first + 1, frameCount, nodeCount, ms);
@@ -132,6 +144,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     out << summary << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
+    if (options.preview) out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
     return 0;
 }
 

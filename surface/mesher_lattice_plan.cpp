@@ -26,9 +26,9 @@ long long nodeBudget(int bytesPerNode) {
     return budget;
 }
 
-// Nodes along an axis of `cells` simulation cells of size h at fine cell size l (at least 4).
-int axisNodes(long long cells, float h, float l) {
-    const double spans = std::ceil(static_cast<double>(cells) * h / l - 0.0001);
+// Nodes along an axis that spans `length` world units at fine cell size l (at least 4).
+int axisNodes(double length, float l) {
+    const double spans = std::ceil(length / l - 0.0001);
     return static_cast<int>(std::max(4.0, spans + 1.0));
 }
 
@@ -52,13 +52,17 @@ MesherLattice planMesherLattice(const MesherParams& params, const GridP& sim) {
     float refinement = std::fmin(std::fmax(params.detail, 0.35f), 8.0f);
     for (;;) {
         const float l = sim.h / refinement;
-        lattice.nodes = GridP{axisNodes(sim.nx, sim.h, l),
-                              axisNodes(sim.ny, sim.h, l),
-                              axisNodes(zhi - zlo, sim.h, l),
+        // A slab starts on a node of the whole domain's lattice (the last one at or below its lowest
+        // layer), so slabs meshed at one refinement share the nodes of their overlap and their seams weld.
+        const long long firstNode = static_cast<long long>(std::floor(static_cast<double>(zlo) * refinement));
+        const double below = static_cast<double>(firstNode) * l;
+        lattice.nodes = GridP{axisNodes(static_cast<double>(sim.nx) * sim.h, l),
+                              axisNodes(static_cast<double>(sim.ny) * sim.h, l),
+                              axisNodes(static_cast<double>(zhi) * sim.h - below, l),
                               l,
                               sim.ox,
                               sim.oy,
-                              sim.oz + static_cast<float>(zlo) * sim.h};
+                              sim.oz + static_cast<float>(firstNode) * l};
         const long long total =
             static_cast<long long>(lattice.nodes.nx) * lattice.nodes.ny * lattice.nodes.nz;
         if (total <= budget || refinement <= 0.36f) break;

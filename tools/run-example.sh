@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# README's main command: install what is missing, build, and run the host on the example scene.
+# README's main command: install what is missing, build, and run the host on the wave-tank example, which
+# leaves one OBJ mesh and one preview picture per frame in out/wave_tank.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh" "$root/build"
-"$root/build/kfx" simulate "$root/examples/bouncing_crates.json"
+"$root/build/kfx" simulate "$root/examples/wave_tank.json" --out "$root/out/wave_tank" --preview
+echo "meshes:   $root/out/wave_tank/WaveTank_NNNN.obj"
+echo "pictures: $root/out/wave_tank/preview_NNNN.png"

@@ -42,6 +42,16 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"action without call", "{\"actions\": [\n {\"frame\": 3}]}", 2, "an action needs a \"call\""},
         {"press action", "{\"actions\": [{\"frame\": 3, \"call\": \"A.b\",\n \"press\": 2100}]}", 2,
          "unknown key \"press\""},
+        {"camera without target", "{\"camera\":\n {\"position\": [0, -100, 50]}}", 2,
+         "a camera needs a position and a target"},
+        {"camera looking at itself", "{\"camera\": {\"position\": [1, 2, 3],\n \"target\": [1, 2, 3]}}", 2,
+         "the camera's target lies on its position"},
+        {"camera field of view",
+         "{\"camera\": {\"position\": [0, -1, 0], \"target\": [0, 0, 0],\n \"fov\": 180}}", 2,
+         "fov must lie within 1..170 degrees"},
+        {"picture size",
+         "{\"camera\": {\"position\": [0, -1, 0], \"target\": [0, 0, 0], \"size\": [640,\n 8]}}", 2,
+         "picture sizes lie within 16..8192 pixels"},
     };
     ScratchFolder folder("json");
     for (const BadScene& c : cases) {

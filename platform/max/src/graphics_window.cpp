@@ -1,22 +1,12 @@
 // Picking by drawing: the lines an object draws in pick mode, projected through its viewport and tested
 // against the hit region (a point with a tolerance, a box or a circle; crossing or wholly inside).
 #include "gfx.h"
-#include "object.h"
-#include "viewexp.h"
+#include "mesh_picking.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-float pointSegmentDistance(Point2 p, Point2 a, Point2 b) {
-    const Point2 ab = b - a;
-    const float length2 = ab.x * ab.x + ab.y * ab.y;
-    const float u =
-        length2 > 0.0f ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2, 0.0f, 1.0f) : 0.0f;
-    const Point2 d = p - (a + ab * u);
-    return std::sqrt(d.x * d.x + d.y * d.y);
-}
 
 bool insideRect(Point2 p, const RECT& r) {
     return p.x >= float(r.left) && p.x <= float(r.right) && p.y >= float(r.top) && p.y <= float(r.bottom);
@@ -91,11 +81,11 @@ void GraphicsWindow::testLine(const Point3& from, const Point3& to) {
         const Point2 c(float(region_.circle.x), float(region_.circle.y));
         const float r = float(region_.circle.r);
         const auto within = [&](Point2 p) { return std::hypot(p.x - c.x, p.y - c.y) <= r; };
-        hit_ = region_.crossing ? pointSegmentDistance(c, a, b) <= r : within(a) && within(b);
+        hit_ = region_.crossing ? kfx::max::segmentDistance(c, a, b) <= r : within(a) && within(b);
         break;
     }
     default:
-        hit_ = pointSegmentDistance(Point2(float(region_.pt.x), float(region_.pt.y)), a, b) <=
+        hit_ = kfx::max::segmentDistance(Point2(float(region_.pt.x), float(region_.pt.y)), a, b) <=
                float(region_.epsilon);
         break;
     }

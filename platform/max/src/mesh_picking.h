@@ -5,6 +5,9 @@
 
 namespace kfx::max {
 
+// Distance in pixels from screen point p to the segment a-b.
+float segmentDistance(Point2 p, Point2 a, Point2 b);
+
 // Whether screen point p lies on a face of `mesh` drawn with objectToWorld in the viewport, within
 // tolerance pixels of the face.
 bool meshHit(const Mesh& mesh, const Matrix3& objectToWorld, const ViewExp& view, IPoint2 p, float tolerance);

@@ -58,6 +58,8 @@ float cross2(Point2 a, Point2 b, Point2 c) {
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
+} // namespace
+
 float segmentDistance(Point2 p, Point2 a, Point2 b) {
     const Point2 ab = b - a;
     const float length2 = ab.x * ab.x + ab.y * ab.y;
@@ -66,8 +68,6 @@ float segmentDistance(Point2 p, Point2 a, Point2 b) {
     const Point2 d = p - (a + ab * u);
     return std::sqrt(d.x * d.x + d.y * d.y);
 }
-
-} // namespace
 
 bool meshHit(const Mesh& mesh, const Matrix3& objectToWorld, const ViewExp& view, IPoint2 p,
              float tolerance) {

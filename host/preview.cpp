@@ -1,0 +1,103 @@
+// Collecting the visible nodes' meshes at a time, choosing the camera, rendering and writing the picture.
+#include "preview.h"
+
+#include "kfx_max_host.h"
+#include "png_writer.h"
+#include "preview_render.h"
+
+#include <inode.h>
+#include <triobj.h>
+
+#include <memory>
+
+namespace kfx::host {
+
+namespace {
+
+const Point3 kWater(0.16f, 0.42f, 0.78f);
+const Point3 kSceneGrey(0.68f, 0.68f, 0.66f);
+constexpr float kWaterShininess = 48.0f;
+
+// A node's mesh at t, with the converted object it lives in (deleted with the holder when the
+// conversion made a new one).
+struct EvaluatedMesh {
+    Object* object = nullptr;
+    Object* converted = nullptr;
+    ~EvaluatedMesh() {
+        if (converted && converted != object) converted->DeleteThis();
+    }
+    const Mesh* mesh() const { return converted ? &static_cast<TriObject*>(converted)->GetMesh() : nullptr; }
+};
+
+// Host meshes are triangle objects; everything else in a kfx scene comes from a plug-in.
+bool isPluginGeometry(Object* object) {
+    return object->ClassID() != triObjectClassID;
+}
+
+const Point3 kOutlineGrey(0.25f, 0.27f, 0.30f);
+
+// The boxes of the visible plug-in objects (the fluid domains) in world space.
+std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
+    std::vector<PreviewOutline> boxes;
+    for (INode* node : max::sceneNodes()) {
+        Object* object = node->EvalWorldState(t).obj;
+        if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
+        Box3 local;
+        object->GetLocalBoundBox(t, node, nullptr, local);
+        if (local.IsEmpty()) continue;
+        const Matrix3 tm = node->GetObjectTM(t);
+        PreviewOutline outline{{}, kOutlineGrey};
+        for (int corner = 0; corner < 8; ++corner)
+            outline.corners[std::size_t(corner)] = local[corner] * tm;
+        boxes.push_back(outline);
+    }
+    return boxes;
+}
+
+PreviewCamera chooseCamera(const std::optional<CameraDescription>& described,
+                           const std::vector<PreviewOutline>& domains, const Box3& scene) {
+    if (described) {
+        PreviewCamera c;
+        c.position = Point3(described->position[0], described->position[1], described->position[2]);
+        c.target = Point3(described->target[0], described->target[1], described->target[2]);
+        c.fovDegrees = described->fov;
+        c.width = described->size[0];
+        c.height = described->size[1];
+        return c;
+    }
+    Box3 seen;
+    for (const PreviewOutline& domain : domains)
+        for (const Point3& corner : domain.corners)
+            seen += corner;
+    const CameraDescription defaults;
+    return frontAboveCamera(domains.empty() ? scene : seen, defaults.size[0], defaults.size[1], defaults.fov);
+}
+
+} // namespace
+
+bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
+                       std::string& error) {
+    std::vector<std::unique_ptr<EvaluatedMesh>> held;
+    std::vector<PreviewShape> shapes;
+    Box3 scene;
+    for (INode* node : max::sceneNodes()) {
+        if (node->IsHidden()) continue;
+        auto evaluated = std::make_unique<EvaluatedMesh>();
+        evaluated->object = node->EvalWorldState(t).obj;
+        if (!evaluated->object || !evaluated->object->CanConvertToType(triObjectClassID)) continue;
+        evaluated->converted = evaluated->object->ConvertToType(t, triObjectClassID);
+        if (!evaluated->mesh()) continue;
+        const Matrix3 tm = node->GetObjectTM(t);
+        const bool water = isPluginGeometry(evaluated->object);
+        shapes.push_back(
+            {evaluated->mesh(), tm, water ? kWater : kSceneGrey, water ? kWaterShininess : 0.0f});
+        for (int v = 0; v < evaluated->mesh()->numVerts; ++v)
+            scene += evaluated->mesh()->verts[v] * tm;
+        held.push_back(std::move(evaluated));
+    }
+    const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
+    const PreviewCamera view = chooseCamera(camera, domains, scene);
+    return writePng(path, view.width, view.height, renderPreview(shapes, domains, view), error);
+}
+
+} // namespace kfx::host

@@ -1,0 +1,19 @@
+// kfx simulate's preview pictures: every visible node's evaluated mesh at a time, shaded as a viewport
+// would show it, written as a PNG. Plug-in geometry (the liquid) is drawn as water, scene meshes in grey.
+#pragma once
+
+#include "scene_description.h"
+
+#include <maxtypes.h>
+
+#include <optional>
+#include <string>
+
+namespace kfx::host {
+
+// The scene's camera, or else one looking from the front and above at the plug-in objects' boxes (the
+// fluid domains), or at the whole scene when there is none.
+bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
+                       std::string& error);
+
+} // namespace kfx::host

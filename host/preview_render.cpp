@@ -1,0 +1,222 @@
+// Rasterising preview pictures: camera frame, projection, per-pixel depth test and normal interpolation,
+// and a key light with a headlight fill over a sky gradient.
+#include "preview_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kfx::host {
+
+namespace {
+
+constexpr float kNear = 0.001f;
+
+struct CameraFrame {
+    Point3 eye, right, up, forward;
+    float focal; // pixels per unit of depth-scaled offset
+    float cx, cy;
+};
+
+CameraFrame cameraFrame(const PreviewCamera& c) {
+    CameraFrame f{};
+    f.eye = c.position;
+    f.forward = (c.target - c.position).Normalize();
+    const Point3 worldUp =
+        std::fabs(f.forward.z) > 0.999f ? Point3(0.0f, 1.0f, 0.0f) : Point3(0.0f, 0.0f, 1.0f);
+    f.right = (f.forward ^ worldUp).Normalize();
+    f.up = f.right ^ f.forward;
+    f.focal = 0.5f * float(c.height) / std::tan(0.5f * c.fovDegrees * 3.14159265f / 180.0f);
+    f.cx = 0.5f * float(c.width);
+    f.cy = 0.5f * float(c.height);
+    return f;
+}
+
+// Screen x, y in pixels and the view depth.
+struct Projected {
+    float x, y, depth;
+};
+
+Projected project(const CameraFrame& f, const Point3& p) {
+    const Point3 d = p - f.eye;
+    const float depth = d % f.forward;
+    const float inverse = 1.0f / std::max(depth, kNear);
+    return {f.cx + (d % f.right) * f.focal * inverse, f.cy - (d % f.up) * f.focal * inverse, depth};
+}
+
+struct Image {
+    int width, height;
+    std::vector<std::uint8_t> rgba;
+    std::vector<float> depth;
+    void put(int x, int y, const Point3& c) {
+        std::uint8_t* p = rgba.data() + 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
+        p[0] = std::uint8_t(std::clamp(c.x, 0.0f, 1.0f) * 255.0f + 0.5f);
+        p[1] = std::uint8_t(std::clamp(c.y, 0.0f, 1.0f) * 255.0f + 0.5f);
+        p[2] = std::uint8_t(std::clamp(c.z, 0.0f, 1.0f) * 255.0f + 0.5f);
+        p[3] = 255;
+    }
+};
+
+void fillSky(Image& image) {
+    for (int y = 0; y < image.height; ++y) {
+        const float t = float(y) / float(std::max(1, image.height - 1));
+        const Point3 sky = Point3(0.80f, 0.86f, 0.92f) * (1.0f - t) + Point3(0.46f, 0.50f, 0.56f) * t;
+        for (int x = 0; x < image.width; ++x)
+            image.put(x, y, sky);
+    }
+}
+
+bool faceInRange(const Mesh& mesh, const Face& face) {
+    return face.v[0] < DWORD(mesh.numVerts) && face.v[1] < DWORD(mesh.numVerts) &&
+           face.v[2] < DWORD(mesh.numVerts);
+}
+
+// Area-weighted vertex normals in world space.
+std::vector<Point3> worldNormals(const Mesh& mesh, const std::vector<Point3>& world) {
+    std::vector<Point3> normals(world.size(), Point3(0.0f, 0.0f, 0.0f));
+    for (int f = 0; f < mesh.numFaces; ++f) {
+        if (!faceInRange(mesh, mesh.faces[f])) continue;
+        const DWORD* v = mesh.faces[f].v;
+        const Point3 n = (world[v[1]] - world[v[0]]) ^ (world[v[2]] - world[v[0]]);
+        for (int c = 0; c < 3; ++c)
+            normals[v[c]] += n;
+    }
+    for (Point3& n : normals)
+        n = n.Normalize();
+    return normals;
+}
+
+Point3 shade(const PreviewShape& shape, Point3 normal, const Point3& toEye) {
+    const Point3 key = Point3(-0.35f, -0.55f, 0.76f).Normalize();
+    normal = normal.Normalize();
+    if (normal % toEye < 0.0f) normal = -normal; // both sides lit, as a viewport does
+    const float diffuse = std::max(0.0f, normal % key);
+    const float fill = std::max(0.0f, normal % toEye);
+    Point3 colour = shape.colour * (0.22f + 0.58f * diffuse + 0.25f * fill);
+    if (shape.shininess > 0.0f) {
+        const Point3 half = (key + toEye).Normalize();
+        colour +=
+            Point3(1.0f, 1.0f, 1.0f) * (0.45f * std::pow(std::max(0.0f, normal % half), shape.shininess));
+    }
+    return colour;
+}
+
+void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& shape, const Point3 (&world)[3],
+                  const Point3 (&normals)[3]) {
+    Projected p[3];
+    for (int c = 0; c < 3; ++c) {
+        p[c] = project(frame, world[c]);
+        if (p[c].depth <= kNear) return;
+    }
+    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    if (std::fabs(area) < 1e-12f) return;
+    const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+    const int x1 = std::min(image.width - 1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+    const int y0 = std::max(0, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+    const int y1 = std::min(image.height - 1, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            float w[3];
+            for (int c = 0; c < 3; ++c) {
+                const Projected &a = p[(c + 1) % 3], &b = p[(c + 2) % 3];
+                w[c] = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / area;
+            }
+            if (w[0] < 0.0f || w[1] < 0.0f || w[2] < 0.0f) continue;
+            // Perspective-correct weights: interpolate 1 / depth.
+            const float inverse = w[0] / p[0].depth + w[1] / p[1].depth + w[2] / p[2].depth;
+            const float depth = 1.0f / inverse;
+            float& stored = image.depth[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+            if (depth >= stored) continue;
+            stored = depth;
+            Point3 normal(0.0f, 0.0f, 0.0f), at(0.0f, 0.0f, 0.0f);
+            for (int c = 0; c < 3; ++c) {
+                const float weight = w[c] / p[c].depth * depth;
+                normal += normals[c] * weight;
+                at += world[c] * weight;
+            }
+            image.put(x, y, shade(shape, normal, (frame.eye - at).Normalize()));
+        }
+}
+
+// A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
+void drawLine(Image& image, const CameraFrame& frame, const Point3& from, const Point3& to,
+              const Point3& colour) {
+    const Projected a = project(frame, from), b = project(frame, to);
+    if (a.depth <= kNear || b.depth <= kNear) return;
+    const int steps = std::max(1, int(std::ceil(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)))));
+    if (steps > 100000) return;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = float(i) / float(steps);
+        const int x = int(std::floor(a.x + (b.x - a.x) * t)), y = int(std::floor(a.y + (b.y - a.y) * t));
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+        const float depth = 0.995f / ((1.0f - t) / a.depth + t / b.depth);
+        float& stored = image.depth[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+        if (depth >= stored) continue;
+        stored = depth;
+        image.put(x, y, colour);
+    }
+}
+
+void drawOutline(Image& image, const CameraFrame& frame, const PreviewOutline& outline) {
+    for (int corner = 0; corner < 8; ++corner)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(corner & (1 << axis)))
+                drawLine(image, frame, outline.corners[std::size_t(corner)],
+                         outline.corners[std::size_t(corner | (1 << axis))], outline.colour);
+}
+
+} // namespace
+
+PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees) {
+    PreviewCamera camera;
+    camera.width = width;
+    camera.height = height;
+    camera.fovDegrees = fovDegrees;
+    const Box3 seen = box.IsEmpty() ? Box3(Point3(-50.0f, -50.0f, 0.0f), Point3(50.0f, 50.0f, 50.0f)) : box;
+    camera.target = seen.Center();
+    const float elevation = 30.0f * 3.14159265f / 180.0f;
+    const Point3 back(0.0f, -std::cos(elevation), std::sin(elevation));
+    camera.position = camera.target + back;
+    // The nearest distance at which every corner lies inside the picture, with a small margin.
+    const CameraFrame frame = cameraFrame(camera);
+    const float tanV = 0.92f * std::tan(0.5f * fovDegrees * 3.14159265f / 180.0f);
+    const float tanH = tanV * float(width) / float(height);
+    float distance = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Point3 offset = seen[corner] - camera.target;
+        const float ahead = offset % frame.forward;
+        distance = std::max({distance, std::fabs(offset % frame.right) / tanH - ahead,
+                             std::fabs(offset % frame.up) / tanV - ahead});
+    }
+    camera.position = camera.target + back * std::max(distance, 1.0f);
+    return camera;
+}
+
+std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
+                                        const std::vector<PreviewOutline>& outlines,
+                                        const PreviewCamera& camera) {
+    Image image{std::max(1, camera.width), std::max(1, camera.height), {}, {}};
+    image.rgba.assign(std::size_t(image.width) * std::size_t(image.height) * 4, 0);
+    image.depth.assign(std::size_t(image.width) * std::size_t(image.height), 1e30f);
+    fillSky(image);
+    const CameraFrame frame = cameraFrame(camera);
+    for (const PreviewShape& shape : shapes) {
+        const Mesh& mesh = *shape.mesh;
+        std::vector<Point3> world(std::size_t(std::max(0, mesh.numVerts)));
+        for (int v = 0; v < mesh.numVerts; ++v)
+            world[std::size_t(v)] = mesh.verts[v] * shape.tm;
+        const std::vector<Point3> normals = worldNormals(mesh, world);
+        for (int f = 0; f < mesh.numFaces; ++f) {
+            if (!faceInRange(mesh, mesh.faces[f])) continue;
+            const DWORD* v = mesh.faces[f].v;
+            const Point3 corners[3] = {world[v[0]], world[v[1]], world[v[2]]};
+            const Point3 cornerNormals[3] = {normals[v[0]], normals[v[1]], normals[v[2]]};
+            drawTriangle(image, frame, shape, corners, cornerNormals);
+        }
+    }
+    for (const PreviewOutline& outline : outlines)
+        drawOutline(image, frame, outline);
+    return std::move(image.rgba);
+}
+
+} // namespace kfx::host

@@ -1,0 +1,47 @@
+// The host's stand-in for a shaded viewport: triangle meshes rasterised with a depth buffer and smooth
+// two-sided lighting into an RGBA picture, seen through a perspective camera.
+#pragma once
+
+#include <box3.h>
+#include <matrix3.h>
+#include <mesh.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kfx::host {
+
+struct PreviewCamera {
+    Point3 position;
+    Point3 target;
+    float fovDegrees = 40.0f; // vertical field of view
+    int width = 960;
+    int height = 540;
+};
+
+// Looking at the box from the front (-y) and above (30 degrees), far enough back that the whole box is in
+// the picture.
+PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees);
+
+// One mesh to draw: its vertices are taken through tm into world space.
+struct PreviewShape {
+    const Mesh* mesh;
+    Matrix3 tm;
+    Point3 colour;   // 0..1
+    float shininess; // 0 matte; above 0 adds a highlight of this sharpness
+};
+
+// The twelve edges of a box, drawn as lines: its corners in world space, in Box3's corner order (bit 0 x,
+// bit 1 y, bit 2 z of the far side).
+struct PreviewOutline {
+    std::array<Point3, 8> corners;
+    Point3 colour;
+};
+
+// The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out.
+std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
+                                        const std::vector<PreviewOutline>& outlines,
+                                        const PreviewCamera& camera);
+
+} // namespace kfx::host

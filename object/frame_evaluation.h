@@ -1,0 +1,39 @@
+// The frame evaluation that the host's mesh request runs: its re-entry guards, the frame timing it
+// publishes, the cache playback or live branch, and the placeholder mesh that stands for the domain.
+#pragma once
+
+#include <maxtypes.h>
+
+#include <cstdint>
+
+class KestrineFluidObject;
+class Mesh;
+struct SimSettings;
+
+// A scoped guard over a process-wide flag: entering records whether the flag was clear and, if so, sets
+// it; leaving clears it only when this guard set it. A nested evaluation therefore sees entered() false.
+class EvaluationGuard {
+public:
+    explicit EvaluationGuard(uint8_t& flag) : flag_(flag), entered_(flag == 0) { flag_ = 1; }
+    ~EvaluationGuard() {
+        if (entered_) flag_ = 0;
+    }
+    EvaluationGuard(const EvaluationGuard&) = delete;
+    EvaluationGuard& operator=(const EvaluationGuard&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    uint8_t& flag_;
+    bool entered_;
+};
+
+// Evaluates the object at t: its mesh, its validity (always the instant [t, t]), its display buffers and
+// the settings' read-outs. A call nested inside another evaluation only sets the validity.
+void evaluateFrame(KestrineFluidObject& object, TimeValue t);
+
+// Ticks per frame at a frame rate: 4,800 / rate, or 160 when the rate or that quotient is below 1.
+int ticksPerFrameAt(int frameRate);
+
+// The domain's placeholder: the base rectangle of the domain box as two faces, plus the four top corners
+// so that the mesh bounds the whole domain.
+void buildPlaceholderMesh(Mesh& mesh, const SimSettings& settings);

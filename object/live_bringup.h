@@ -1,0 +1,46 @@
+// Live bring-up, the start of every live evaluation: a device and a solver for the settings, the domain
+// node's frame, the colliders, a fill from the fill shapes when asked, and the reset that refills the domain.
+#pragma once
+
+#include <maxtypes.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class KestrineFluidObject;
+struct GridP;
+struct LiveTimeline;
+struct SimSettings;
+
+// The voxels of one fill shape: sx x sy x sz bytes in x-fastest order (nonzero = inside), voxel (0, 0, 0)
+// lying on grid cell (ox, oy, oz).
+struct ShapeVoxels {
+    int sx, sy, sz;
+    int ox, oy, oz;
+    std::vector<std::uint8_t> voxels;
+};
+
+// The bring-up at t. False when there is no device or no solver for the settings (the solver's error text
+// says why); the evaluation then shows the blocked output and ends.
+bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& timeline);
+
+// Marks (sets to 1) in mask, one byte per cell of g, every grid cell under a set voxel of the shapes;
+// voxels outside the grid mark nothing. Returns the cells marked, each counted once.
+long long markShapeCells(const GridP& g, std::span<const ShapeVoxels> shapes,
+                         std::vector<std::uint8_t>& mask);
+
+// The fill-shape fill: the cells under the shapes, if any, replace the pool (particlesPerVoxel each) and
+// restart the timeline; fillShapeEmpty says whether nothing was marked.
+void fillFromShapes(SimSettings& settings, const GridP& g, std::span<const ShapeVoxels> shapes,
+                    LiveTimeline& timeline);
+
+// The reset: the domain refilled from scratch (liquid layer, fill report, sand bed), the event "reset"
+// logged and the timeline restarted.
+void resetLiveSimulation(SimSettings& settings, TimeValue t, int colliders, LiveTimeline& timeline);
+
+// The domain's liquid layer up to fillHeight (2 % to the full height), or an empty pool with emitterOnly.
+// With collidersDisplaceWater and colliders listed, the top rises (by bisection, at most six tries) until
+// the liquid that the colliders' cells displaced is made up; displacedLevel holds the rise as a fraction of
+// the height. Returns the particles made.
+int fillDomainLiquid(SimSettings& settings, int colliders);

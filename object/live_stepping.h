@@ -1,0 +1,73 @@
+// The live branch of the frame evaluation: bring-up, then the frame steps that LIVE RUN or the timeline
+// asks for, under the video-memory and thermal holds, then the solver setters and read-outs. The solver is
+// shared by every fluid object, and so is the clock that says how far it has been simulated.
+#pragma once
+
+#include <maxtypes.h>
+#include <windows.h>
+
+class KestrineFluidObject;
+struct SimSettings;
+struct StepParams;
+
+// How far the one solver has been simulated. Process-wide, not per object: every fluid object shows the
+// same simulation, so whichever of them is evaluated first at a scene time advances it and the others,
+// finding it already there, do not step it again (nor, being at the same time, rewind it).
+struct LiveTimeline {
+    float simTime = 0.0f;       // seconds simulated since the last fill
+    int lastFrame = -1;         // last simulated timeline frame, -1 none
+    ULONGLONG lastLiveTick = 0; // GetTickCount64 of the last LIVE RUN step
+    int settleCountdown = 0;    // settle-ramp steps still to run after a fill
+};
+LiveTimeline& liveTimeline();
+
+// Settle-ramp steps after a fill.
+constexpr int kSettleSteps = 12;
+// LIVE RUN steps at most once per this many milliseconds of the tick counter.
+constexpr ULONGLONG kLiveRunPeriodMs = 15;
+// Frames one evaluation catches up at most, without and with the RAM frame cache.
+constexpr int kCatchUpFrames = 4;
+constexpr int kCatchUpFramesCached = 64;
+
+// A fill restarts the simulation: time 0, no timeline frame simulated, the settle ramp from the start.
+void restartLiveTimeline(LiveTimeline& timeline);
+
+enum class LiveFrameResult {
+    Blocked, // no device or no solver for the settings: the blocked output
+    Ended,   // the evaluation ended early (a rewind asked for a reset): the mesh stays as it was
+    Ready,   // the frame is simulated (or held, or served): its output follows
+};
+
+// The live branch of evaluateFrame at t, up to the output assembly. Afterwards the object's simTime and
+// lastFrame show the shared timeline's.
+LiveFrameResult evaluateLiveFrame(KestrineFluidObject& object, TimeValue t);
+
+// The step record of this evaluation (one for every frame it steps): the settle ramp, the sleep and wake
+// speeds, buildStepParams, the solver setters, the frame vectors of a domain at rest, scene-scaled wind and
+// waves, simTime and the seed of frame f. dt in seconds.
+void assembleStepParams(StepParams& params, SimSettings& settings, const LiveTimeline& timeline, float dt,
+                        int frame);
+
+// What the holds decided for this evaluation.
+struct HoldDecision {
+    bool vram;    // free video memory below the reserve now
+    bool thermal; // the thermal hold is on
+    bool held() const { return vram || thermal; }
+};
+// The video-memory guard and the thermal hold, read fresh from the device: sets the status text of a hold,
+// raises vramHold (notifying every fluid object when a hold begins) and releases it with headroom.
+HoldDecision checkHolds(SimSettings& settings);
+// The process-wide thermal hold: set at 91 degrees and above, cleared at 1 to 84, kept otherwise (85 to 90,
+// and 0 for an unknown temperature).
+bool updateThermalHold(int gpuCelsius);
+bool thermalHoldOn();
+
+// What the stepping of one evaluation did.
+enum class SteppingResult { Idle, Stepped, Rewound };
+// LIVE RUN, or else SIM WITH TIMELINE at frame f: runs the frame steps with params (simTime advanced per
+// step) and moves the timeline.
+SteppingResult stepLiveFrames(SimSettings& settings, LiveTimeline& timeline, StepParams& params, float dt,
+                              int frame);
+
+// After stepping: the per-frame solver setters and the statistics and status read-outs.
+void refreshLiveReadouts(KestrineFluidObject& object, SimSettings& settings, TimeValue t, bool held);

@@ -1,0 +1,24 @@
+// KestrineFluidEngine: the fluid plug-in's core script interface. A process-wide descriptor without state
+// of its own, registered with the host when the library loads; each function forwards to its owner.
+#pragma once
+
+#include <ifnpub.h>
+
+#define KESTRINE_FLUID_ENGINE_ID Interface_ID(0x4b71c3a2, 0x1e58d604)
+
+// Function ids are part of the scripting contract: fixed, and not contiguous.
+enum FluidEngineFunction : FunctionID {
+    kFluidSetValue = 17,  // (name: string, value: float) -> bool
+    kFluidGetValue = 18,  // (name: string) -> float
+    kFluidHasValue = 19,  // (name: string) -> bool
+    kFluidLoadCache = 20, // (stem: string) -> bool
+};
+
+// Dispatch by id: an id that is not published yields FPS_NO_SUCH_FUNCTION; a call with fewer arguments
+// than the function takes raises the host's out-of-range exception before anything runs.
+class KFluidEngineIface : public FPStaticInterface {
+    DECLARE_DESCRIPTOR(KFluidEngineIface)
+
+protected:
+    FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override;
+};

@@ -1,0 +1,174 @@
+// The box and mask fills (kFill, kFillMask): the side fields a new pool must not inherit are reset, the
+// pool grows without keeping its particles, one launch appends the lattice, and the count it made becomes
+// the live count. Host main thread; one kernel launch per fill.
+#include "particles/fills.h"
+
+#include "particles/fills_lattice.cuh"
+#include "particles/fills_statistics.h"
+#include "solver/device_memory.h"
+#include "solver/exchange_copy.h"
+#include "solver/launch.h"
+#include "solver/solver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace FluidCuda {
+
+__global__ void kFill(BoxFillLaunch f) {
+    const long long t = threadIndex();
+    if (t >= f.candidates) return;
+    fillBoxCandidate(f, t);
+}
+
+__global__ void kFillMask(MaskFillLaunch f) {
+    const long long t = threadIndex();
+    if (t >= f.candidates) return;
+    fillMaskCandidate(f, t);
+}
+
+namespace {
+
+template <class T> void zeroIfAllocated(T* array, long long count) {
+    if (array) deviceZero(array, count);
+}
+
+// What only makes sense for the particles a fill replaces: the step counter that seeds the per-step random
+// numbers, the narrow band's labels, ballast and held faces and, for a box fill, the foam maps.
+void resetFillSideFields(SolverState& s, bool foamMaps) {
+    s.stats.frameSeed = 0;
+    const GridP& g = s.config.grid;
+    const long long cells = cellCountOf(g);
+    if (foamMaps) {
+        const long long mapCells = static_cast<long long>(kFoamMapSide) * kFoamMapSide;
+        zeroIfAllocated(s.foam.map, mapCells);
+        zeroIfAllocated(s.foam.mapNext, mapCells);
+    }
+    zeroIfAllocated(s.grid.bandDeep, cells);
+    zeroIfAllocated(s.grid.bandBallast, cells);
+    zeroIfAllocated(s.grid.bandFaceU, uFaceCountOf(g));
+    zeroIfAllocated(s.grid.bandFaceV, vFaceCountOf(g));
+    zeroIfAllocated(s.grid.bandFaceW, wFaceCountOf(g));
+}
+
+// Every whitewater slot free and the claim counter at 0; a fresh window when asked.
+void emptyWhitewaterPool(SolverState& s, bool freshWindow) {
+    WhitewaterPool& ww = s.whitewater;
+    if (!ww.position || ww.capacity <= 0) return;
+    clearWhitewaterSlots(ww.position, ww.capacity);
+    zeroIfAllocated(ww.counter, 1);
+    if (freshWindow) ww.window = std::min(ww.capacity, kWhitewaterWindowStart);
+}
+
+// The cells [first, last] of the grid that the span [a0, a1] touches; last < first when none. Floor, not
+// truncation: a span just below the origin touches no cell. Clamped in float, so any input converts.
+int2 cellSpan(float a0, float a1, float origin, float h, int n) {
+    const auto cell = [&](float a) {
+        const float c = std::floor((a - origin) / h);
+        return static_cast<int>(std::fmax(-1.0f, std::fmin(c, static_cast<float>(n))));
+    };
+    return make_int2(std::max(0, cell(a0)), std::min(n - 1, cell(a1)));
+}
+
+ClusterCellRule clusterRule(const Tunables& t) {
+    return ClusterCellRule{t.clusterEdge, t.clusterNoiseAmplitude, t.clusterNoiseSize};
+}
+
+bool zeroAppendCounter(SolverState& s) {
+    return s.words.counter && deviceZero(s.words.counter, 1) == cudaSuccess;
+}
+
+// After the launch: the particles appended (at most the capacity) become the live pool, the ledger and the
+// volume-correction baseline start again, and the particles per cell become the rest density.
+int finishFill(SolverState& s, int perCell) {
+    cudaDeviceSynchronize();
+    std::int32_t appended = 0;
+    if (!copyToHost(&appended, s.words.counter, sizeof appended)) appended = 0;
+    const int made = std::clamp(appended, 0, s.pool.capacity);
+    s.pool.live = made;
+    s.stats.filledCount = made;
+    std::fill(std::begin(s.stats.ledger), std::end(s.stats.ledger), 0ull);
+    s.stats.fillRatio = -1.0f;
+    s.stats.fillParticlesPerCell = perCell;
+    recordFillMade(made);
+    return made;
+}
+
+} // namespace
+} // namespace FluidCuda
+
+int fillBox(float x0, float y0, float z0, float x1, float y1, float z1, std::uint32_t seed,
+            int particlesPerCell) {
+    using namespace FluidCuda;
+    SolverState& s = g_solver;
+    if (!s.setUp) return 0;
+    resetFillSideFields(s, true);
+    const GridP& g = s.config.grid;
+    const int2 x = cellSpan(x0, x1, g.ox, g.h, g.nx);
+    const int2 y = cellSpan(y0, y1, g.oy, g.h, g.ny);
+    const int2 z = cellSpan(z0, z1, g.oz, g.h, g.nz);
+    const int counts[3] = {x.y - x.x + 1, y.y - y.x + 1, z.y - z.x + 1};
+    if (counts[0] < 1 || counts[1] < 1 || counts[2] < 1) {
+        s.pool.live = 0;
+        emptyWhitewaterPool(s, true);
+        zeroIfAllocated(s.grid.cellCount, cellCountOf(g));
+        zeroIfAllocated(s.grid.density, cellCountOf(g));
+        s.stats.fillRatio = -1.0f;
+        return 0;
+    }
+    const long long cells = static_cast<long long>(counts[0]) * counts[1] * counts[2];
+    const FillPlan plan = planBoxFill(cells, particlesPerCell, s.config.maxParticles);
+    recordFillPlan(plan, counts);
+    growParticlePool(static_cast<int>(plan.candidates), false);
+    if (zeroAppendCounter(s)) {
+        const BoxFillLaunch launch{g,
+                                   make_int3(x.x, y.x, z.x),
+                                   make_int3(counts[0], counts[1], counts[2]),
+                                   plan.perCell,
+                                   seed,
+                                   plan.candidates,
+                                   s.grid.solidMask,
+                                   clusterRule(s.tunables),
+                                   newParticleChannels(s)};
+        KFX_LAUNCH(kFill, blocksFor(plan.candidates), kBlockThreads)(launch);
+    }
+    emptyWhitewaterPool(s, false);
+    return finishFill(s, plan.perCell);
+}
+
+int fillMask(const std::uint8_t* mask, int particlesPerCell, std::uint32_t seed) {
+    using namespace FluidCuda;
+    SolverState& s = g_solver;
+    if (!s.setUp) return 0;
+    resetFillSideFields(s, false);
+    if (!mask) return 0;
+    const GridP& g = s.config.grid;
+    const long long cells = cellCountOf(g);
+    std::uint8_t* deviceMask = nullptr;
+    if (deviceAlloc(deviceMask, cells) != cudaSuccess) {
+        cudaGetLastError();
+        return 0;
+    }
+    if (!copyToDevice(deviceMask, mask, bytesOf<std::uint8_t>(cells)) || !zeroAppendCounter(s)) {
+        deviceFree(deviceMask);
+        cudaGetLastError();
+        return 0;
+    }
+    const long long marked = std::count_if(mask, mask + cells, [](std::uint8_t m) { return m != 0; });
+    if (marked == 0) {
+        s.pool.live = 0;
+        deviceFree(deviceMask);
+        return 0;
+    }
+    const FillPlan plan = planMaskFill(marked, particlesPerCell, s.config.maxParticles);
+    recordFillPlan(plan, {g.nx, g.ny, g.nz});
+    growParticlePool(static_cast<int>(std::min<long long>(s.config.maxParticles, plan.candidates)), false);
+    const long long candidates = cells * plan.launchedPerCell;
+    const MaskFillLaunch launch{
+        g,          deviceMask,       plan.launchedPerCell,    seed,
+        candidates, s.grid.solidMask, clusterRule(s.tunables), newParticleChannels(s)};
+    KFX_LAUNCH(kFillMask, blocksFor(candidates), kBlockThreads)(launch);
+    const int made = finishFill(s, plan.perCell);
+    deviceFree(deviceMask);
+    return made;
+}

@@ -1,0 +1,48 @@
+// The sand bed's fill (kSandFill): the bed pool is replaced by grains in the cells below its top; the
+// liquid pool is not touched. One launch over the grid's cells.
+#include "particles/fills.h"
+
+#include "particles/fills_sand.cuh"
+#include "solver/device_memory.h"
+#include "solver/exchange_copy.h"
+#include "solver/launch.h"
+#include "solver/solver_state.h"
+
+#include <algorithm>
+
+namespace FluidCuda {
+
+__global__ void kSandFill(SandFillLaunch f, long long cells) {
+    const long long cell = threadIndex();
+    if (cell >= cells) return;
+    fillSandCell(f, cell);
+}
+
+} // namespace FluidCuda
+
+int fillSand(float level, float heightFraction, std::uint32_t seed) {
+    using namespace FluidCuda;
+    SolverState& s = g_solver;
+    SandPool& sand = s.sand;
+    if (!s.setUp || !sand.position || !sand.velocity) return 0;
+    sand.count = 0;
+    if (!(level > 0.001f) || !s.words.counter || deviceZero(s.words.counter, 1) != cudaSuccess) return 0;
+    const GridP& g = s.config.grid;
+    const float zTop =
+        g.oz + std::clamp(level, 0.02f, 0.3f) * heightFraction * static_cast<float>(g.nz) * g.h;
+    const long long cells = cellCountOf(g);
+    const SandFillLaunch launch{g,
+                                zTop,
+                                seed,
+                                s.grid.solidMask,
+                                sand.position,
+                                sand.velocity,
+                                s.words.counter,
+                                static_cast<int>(kSandPoolSlots)};
+    KFX_LAUNCH(kSandFill, blocksFor(cells), kBlockThreads)(launch, cells);
+    cudaDeviceSynchronize();
+    std::int32_t grains = 0;
+    if (!copyToHost(&grains, s.words.counter, sizeof grains)) grains = 0;
+    sand.count = std::clamp(grains, 0, static_cast<int>(kSandPoolSlots));
+    return sand.count;
+}

@@ -1,0 +1,118 @@
+// kfx's preview pictures: the rasteriser draws the nearest face with light on it over the sky, the
+// default camera frames the whole domain box, and simulate --preview writes a picture of the scene's
+// camera size for every frame (and wants an --out folder to put it in).
+#include "command_line.h"
+#include "preview_render.h"
+#include "probe_host.h"
+
+#include <cstdint>
+
+namespace {
+
+using kfx::host::PreviewCamera;
+using kfx::host::PreviewShape;
+
+// A square of side 2 s at height y = depth, facing the camera at the origin looking along +y.
+Mesh square(float s, float depth) {
+    Mesh mesh;
+    mesh.setNumVerts(4);
+    mesh.setVert(0, -s, depth, -s);
+    mesh.setVert(1, s, depth, -s);
+    mesh.setVert(2, s, depth, s);
+    mesh.setVert(3, -s, depth, s);
+    mesh.setNumFaces(2);
+    mesh.faces[0].setVerts(0, 1, 2);
+    mesh.faces[1].setVerts(0, 2, 3);
+    return mesh;
+}
+
+struct Pixel {
+    int r, g, b;
+};
+Pixel pixelAt(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
+    const std::size_t at = 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
+    return {rgba[at], rgba[at + 1], rgba[at + 2]};
+}
+
+PreviewCamera lookingAlongY(int width, int height) {
+    PreviewCamera camera;
+    camera.position = Point3(0.0f, 0.0f, 0.0f);
+    camera.target = Point3(0.0f, 1.0f, 0.0f);
+    camera.width = width;
+    camera.height = height;
+    return camera;
+}
+
+} // namespace
+
+TEST(PreviewRender, TheNearestLitFaceCoversTheSky) {
+    const Mesh near = square(1.0f, 10.0f), far = square(3.0f, 20.0f);
+    const PreviewCamera camera = lookingAlongY(64, 48);
+    const std::vector<PreviewShape> shapes = {{&far, Matrix3(TRUE), Point3(1.0f, 0.0f, 0.0f), 0.0f},
+                                              {&near, Matrix3(TRUE), Point3(0.0f, 0.0f, 1.0f), 0.0f}};
+    const std::vector<std::uint8_t> picture = kfx::host::renderPreview(shapes, {}, camera);
+    ASSERT_EQ(picture.size(), 64u * 48u * 4u);
+    const Pixel centre = pixelAt(picture, 64, 32, 24);
+    EXPECT_GT(centre.b, 60) << "the near blue square";
+    EXPECT_EQ(centre.r, 0);
+    const Pixel between = pixelAt(picture, 64, 32 + 9, 24);
+    EXPECT_GT(between.r, 60) << "the far red square beside it";
+    EXPECT_EQ(between.b, 0);
+    const Pixel corner = pixelAt(picture, 64, 0, 0);
+    EXPECT_GT(corner.r, 150) << "sky";
+    EXPECT_GT(corner.b, corner.r);
+}
+
+// The outline of a long, flat domain box spans most of the picture's width and stays inside it.
+TEST(PreviewRender, TheDefaultCameraFramesTheWholeBox) {
+    const Box3 domain(Point3(-200.0f, -50.0f, 0.0f), Point3(200.0f, 50.0f, 120.0f));
+    const PreviewCamera camera = kfx::host::frontAboveCamera(domain, 480, 270, 40.0f);
+    EXPECT_LT(camera.position.y, domain.pmin.y) << "in front";
+    EXPECT_GT(camera.position.z, domain.pmax.z) << "above";
+    kfx::host::PreviewOutline outline{{}, Point3(0.0f, 0.0f, 0.0f)};
+    for (int corner = 0; corner < 8; ++corner)
+        outline.corners[std::size_t(corner)] = domain[corner];
+    const std::vector<std::uint8_t> picture = kfx::host::renderPreview({}, {outline}, camera);
+    int left = 480, right = -1, top = 270, bottom = -1;
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 480; ++x)
+            if (pixelAt(picture, 480, x, y).r == 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, 479);
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, 269);
+    EXPECT_GT(right - left, 0.8 * 480);
+}
+
+TEST(PreviewCommand, SimulateWritesAPictureOfEveryFrame) {
+    ScratchFolder folder("preview");
+    const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 1,
+        "nodes": [{"name": "B", "mesh": {"type": "box", "size": [10, 10, 10]}}],
+        "camera": {"position": [0, -60, 30], "target": [0, 0, 5], "fov": 35, "size": [320, 200]}})");
+    std::ostringstream out, err;
+    const std::string pictures = folder.file("out");
+    ASSERT_EQ(
+        kfx::host::runKfx(
+            {"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", pictures, "--preview"}, out, err),
+        0)
+        << err.str();
+    EXPECT_NE(out.str().find("2 preview picture(s) written to " + pictures), std::string::npos) << out.str();
+    for (const char* name : {"preview_0000.png", "preview_0001.png"}) {
+        const std::string png = readBytes(folder.file("out/") + name);
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        const auto word = [&png](std::size_t at) {
+            return (std::uint32_t(std::uint8_t(png[at])) << 24) |
+                   (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+                   (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+        };
+        EXPECT_EQ(word(16), 320u) << "width from the scene's camera";
+        EXPECT_EQ(word(20), 200u);
+    }
+    EXPECT_EQ(
+        kfx::host::runKfx({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--preview"}, out, err), 2);
+    EXPECT_NE(err.str().find("give --out DIR"), std::string::npos) << err.str();
+}

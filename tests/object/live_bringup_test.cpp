@@ -1,0 +1,270 @@
+// The live bring-up through the fluid object's mesh request: the reset's liquid layer, sand bed and fill
+// report, fresh particles after a granular run, the collider displacement search, the fill-shape mask,
+// collision switched off, the domain node's frame, and no device.
+#include "live_test_support.h"
+
+#include "event_capture.h"
+#include "object/grid_sizing.h"
+#include "object/live_bringup.h"
+#include "particles/fills.h"
+#include "solver/device_memory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using FluidCuda::g_solver;
+
+class LiveBringUpTest : public LiveFrameTest {
+protected:
+    // A reset at frame 0 from a fresh timeline.
+    void resetAt(int frame) {
+        simSettings().resetRequest = 1;
+        liveTimeline() = LiveTimeline{};
+        evaluate(frame);
+    }
+    static std::vector<EventEntry> tagged(const EventCapture& capture, const char* tag) {
+        std::vector<EventEntry> out;
+        for (const EventEntry& e : capture.logged())
+            if (std::strcmp(e.tag, tag) == 0) out.push_back(e);
+        return out;
+    }
+    template <class T> static std::vector<T> read(const T* device, long long count) {
+        std::vector<T> host(static_cast<std::size_t>(count));
+        cudaMemcpy(host.data(), device, host.size() * sizeof(T), cudaMemcpyDeviceToHost);
+        return host;
+    }
+};
+
+TEST_F(LiveBringUpTest, ResetFillsTheLiquidLayerOfTheDomain) {
+    struct Row {
+        const char* name;
+        float fillHeight;
+        int emitterOnly;
+        int particles; // 16 x 8 cells a layer, 8 particles a cell
+    };
+    const Row rows[] = {
+        {"fillHeight 0 fills 2 % of the height: one layer", 0.0f, 0, 1024},
+        {"half the height: its top on a cell face takes the fifth layer", 0.5f, 0, 5120},
+        {"fillHeight 1.5 fills the whole box", 1.5f, 0, 8192},
+        {"emitter only leaves the pool empty", 0.5f, 1, 0},
+    };
+    EventCapture capture;
+    int resets = simSettings().flickerResets;
+    for (const Row& r : rows) {
+        simSettings().fillHeight = r.fillHeight;
+        simSettings().emitterOnly = r.emitterOnly;
+        simSettings().simWithTimeline = 0; // the fill alone
+        resetAt(3);
+        EXPECT_EQ(getParticleCount(), r.particles) << r.name;
+        EXPECT_EQ(simSettings().resetRequest, 0) << r.name;
+        EXPECT_EQ(simSettings().flickerResets, ++resets) << r.name;
+        EXPECT_EQ(liveTimeline().lastFrame, -1) << r.name;
+        EXPECT_EQ(liveTimeline().settleCountdown, kSettleSteps) << r.name;
+    }
+    const std::vector<EventEntry> logged = tagged(capture, "reset");
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_EQ(std::string(logged[0].message),
+              "fill/reset #" + std::to_string(resets - 3) + "  (particles 0, frame 3)")
+        << "the first reset follows the solver's build: an empty pool";
+    EXPECT_EQ(std::string(logged[2].message),
+              "fill/reset #" + std::to_string(resets - 1) + "  (particles 5120, frame 3)");
+    EXPECT_EQ(logged[0].level, kEventWarn);
+}
+
+TEST_F(LiveBringUpTest, SandBedIsFilledWithTheResetUpToItsDepth) {
+    SimSettings& s = simSettings();
+    s.sandBed = 1;
+    s.sandDepthPercent = 30; // 0.3 of half the height: top 1.5, the first layer's centre 0.625 below it
+    resetAt(0);
+    EXPECT_EQ(g_solver.sand.count, 16 * 8 * 4);
+    s.sandBed = 0;
+    resetAt(0);
+    EXPECT_EQ(g_solver.sand.count, 0);
+}
+
+TEST_F(LiveBringUpTest, FillReportWarnsWhenTheGridIsLessThanHalfFull) {
+    EventCapture capture;
+    simSettings().maxParticles = 2000; // 5,120 expected
+    evaluate(0);
+    EXPECT_EQ(getParticleCount(), 2000);
+    const std::vector<EventEntry> logged = tagged(capture, "fill");
+    ASSERT_EQ(logged.size(), 1u);
+    char expected[128];
+    std::snprintf(
+        expected, sizeof expected,
+        "THE GRID IS ONLY %.0f%% FULL - this box needs 0.0M particles and 0.0M were made. Below about",
+        2000 * 100.0 / expectedFillParticles());
+    EXPECT_EQ(std::string(logged[0].message).rfind(expected, 0), 0u) << logged[0].message;
+    EXPECT_EQ(logged[0].level, kEventWarn);
+
+    EventCapture full;
+    simSettings().maxParticles = 20000;
+    evaluate(1);
+    EXPECT_TRUE(tagged(full, "fill").empty());
+}
+
+// The last run carried deformation and APIC and left wet, strained, crushed grains of another material with
+// rest shapes behind; the reset reuses the pool's slots without growing it.
+TEST_F(LiveBringUpTest, ResetAfterAGranularRunStartsEveryParticleFresh) {
+    SimSettings& s = simSettings();
+    s.granularOn = 1;
+    s.carryDeformation = 1;
+    s.apic = 1;
+    for (int frame = 0; frame <= 3; ++frame)
+        evaluate(frame);
+    FluidCuda::ParticlePool& pool = g_solver.pool;
+    ASSERT_TRUE(pool.deformationValid && pool.apicValid);
+    const int capacity = pool.capacity;
+    ASSERT_EQ(FluidCuda::deviceAlloc(pool.clusterRest, capacity), cudaSuccess);
+    pool.clusterRestSlots = capacity;
+    const std::vector<float> wet(static_cast<std::size_t>(capacity), 0.9f), strained(12ull * capacity, 0.4f);
+    cudaMemcpy(pool.wetness, wet.data(), wet.size() * sizeof(float), cudaMemcpyHostToDevice);
+    cudaMemcpy(pool.deformation, strained.data(), strained.size() * sizeof(float), cudaMemcpyHostToDevice);
+    const std::vector<float4> rest(static_cast<std::size_t>(capacity), make_float4(1, 1, 1, 1));
+    cudaMemcpy(pool.clusterRest, rest.data(), rest.size() * sizeof(float4), cudaMemcpyHostToDevice);
+    const std::vector<std::uint32_t> flags(static_cast<std::size_t>(capacity), withMaterial(0u, 3u));
+    cudaMemcpy(pool.flags, flags.data(), flags.size() * sizeof(std::uint32_t), cudaMemcpyHostToDevice);
+
+    s.simWithTimeline = 0; // look at the fill before any step
+    s.resetRequest = 1;
+    evaluate(4);
+    ASSERT_EQ(pool.capacity, capacity);
+    const int live = getParticleCount();
+    ASSERT_EQ(live, kLayerParticles);
+    const std::vector<float> wetness = read(pool.wetness, live),
+                             deformation = read(pool.deformation, 12ll * live),
+                             apic = read(pool.apic, 9ll * live);
+    const std::vector<float4> restAfter = read(pool.clusterRest, live);
+    const std::vector<std::uint32_t> flagsAfter = read(pool.flags, live);
+    for (int i = 0; i < live; ++i) {
+        ASSERT_EQ(wetness[i], 0.0f) << i;
+        for (int f = 0; f < 12; ++f)
+            ASSERT_EQ(deformation[12 * i + f], f == 10 ? 1.0f : 0.0f) << i;
+        for (int f = 0; f < 9; ++f)
+            ASSERT_EQ(apic[9 * i + f], 0.0f) << i;
+        ASSERT_EQ(restAfter[i].w, 0.0f) << i;
+        ASSERT_EQ(flagsMaterial(flagsAfter[i]), 0u) << i;
+    }
+}
+
+TEST_F(LiveBringUpTest, CollidersThatDisplaceWaterRaiseTheLayer) {
+    SimSettings& s = simSettings();
+    s.simWithTimeline = 0;
+    evaluate(0);
+    // A collider in the lower three layers of 9 x 8 columns: 216 of the layer's 640 cells.
+    std::vector<std::uint8_t> solid(16 * 8 * 8, 0);
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 9; ++i)
+                solid[static_cast<std::size_t>((k * 8 + j) * 16 + i)] = 1;
+    ASSERT_TRUE(uploadSolidMask(solid.data()));
+    s.collidersDisplaceWater = 1;
+
+    EXPECT_EQ(fillDomainLiquid(s, 0), (640 - 216) * 8) << "no collider listed: no search";
+    EXPECT_EQ(s.displacedLevel, 0.0f);
+    // Tops 0.75 (7 layers: enough), then 0.625, 0.6875, 0.71875, 0.734375, 0.7421875 (6 layers: short).
+    EXPECT_EQ(fillDomainLiquid(s, 1), (768 - 216) * 8);
+    EXPECT_FLOAT_EQ(s.displacedLevel, 0.7421875f - 0.5f);
+    s.collidersDisplaceWater = 0;
+    EXPECT_EQ(fillDomainLiquid(s, 1), (640 - 216) * 8);
+    EXPECT_EQ(s.displacedLevel, 0.0f);
+}
+
+TEST(ShapeMask, VoxelsMarkTheGridCellsUnderThem) {
+    const GridP g{4, 3, 2, 1.0f, 0.0f, 0.0f, 0.0f};
+    struct Row {
+        const char* name;
+        ShapeVoxels shape;
+        long long marked;
+    };
+    const Row rows[] = {
+        {"a 2 x 2 x 1 block inside", {2, 2, 1, 1, 0, 1, {1, 1, 1, 1}}, 4},
+        {"empty voxels mark nothing", {2, 1, 1, 0, 0, 0, {0, 5}}, 1},
+        {"a block hanging over the -x and +z sides", {3, 1, 2, -1, 2, 1, {1, 1, 1, 1, 1, 1}}, 2},
+        {"wholly outside", {2, 2, 2, 4, 0, 0, std::vector<std::uint8_t>(8, 1)}, 0},
+        {"fewer voxels than its size claims", {2, 2, 2, 0, 0, 0, {1}}, 1},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::uint8_t> mask;
+        EXPECT_EQ(markShapeCells(g, {&r.shape, 1}, mask), r.marked) << r.name;
+        EXPECT_EQ(mask.size(), 24u);
+        EXPECT_EQ(static_cast<long long>(std::count(mask.begin(), mask.end(), 1)), r.marked) << r.name;
+    }
+    const ShapeVoxels overlapping[] = {{2, 1, 1, 0, 0, 0, {1, 1}}, {2, 1, 1, 1, 0, 0, {1, 1}}};
+    std::vector<std::uint8_t> mask;
+    EXPECT_EQ(markShapeCells(g, overlapping, mask), 3) << "a cell under two shapes counts once";
+}
+
+TEST_F(LiveBringUpTest, FillShapesReplaceThePoolOrReportThatNothingWasMarked) {
+    SimSettings& s = simSettings();
+    s.simWithTimeline = 0;
+    evaluate(0);
+    const GridP g = fluid().builtGrid.grid;
+    liveTimeline().lastFrame = 9;
+    fillFromShapes(s, g, {}, liveTimeline());
+    EXPECT_EQ(s.fillShapeEmpty, 1);
+    EXPECT_EQ(getParticleCount(), kLayerParticles) << "the pool is unchanged";
+    EXPECT_EQ(liveTimeline().lastFrame, 9);
+
+    const ShapeVoxels outside{1, 1, 1, 40, 0, 0, {1}};
+    fillFromShapes(s, g, {&outside, 1}, liveTimeline());
+    EXPECT_EQ(s.fillShapeEmpty, 1);
+    EXPECT_EQ(getParticleCount(), kLayerParticles);
+
+    const ShapeVoxels box{2, 2, 2, 3, 3, 5, std::vector<std::uint8_t>(8, 1)};
+    s.particlesPerVoxel = 6;
+    fillFromShapes(s, g, {&box, 1}, liveTimeline());
+    EXPECT_EQ(s.fillShapeEmpty, 0);
+    EXPECT_EQ(getParticleCount(), 8 * 6);
+    EXPECT_EQ(liveTimeline().lastFrame, -1);
+    EXPECT_EQ(liveTimeline().simTime, 0.0f);
+
+    // Asked for without a fill shape listed.
+    s.fillRequest = 1;
+    s.fillShapeEmpty = 0;
+    evaluate(1);
+    EXPECT_EQ(s.fillRequest, 0);
+    EXPECT_EQ(s.fillShapeEmpty, 1);
+}
+
+TEST_F(LiveBringUpTest, CollisionSwitchedOffClearsAnUploadedColliderGrid) {
+    SimSettings& s = simSettings();
+    s.collisionOn = 0;
+    s.simWithTimeline = 0;
+    evaluate(0);
+    const std::vector<std::uint8_t> solid(16 * 8 * 8, 1);
+    ASSERT_TRUE(uploadSolidMask(solid.data()));
+    fluid().colliderGridUploaded = 1;
+    fluid().colliderChangeKey = 77;
+    evaluate(1);
+    EXPECT_EQ(fluid().colliderGridUploaded, 0);
+    EXPECT_EQ(fluid().colliderChangeKey, 0u);
+    for (std::uint8_t cell : read(g_solver.grid.solidMask, 16 * 8 * 8))
+        ASSERT_EQ(cell, 0);
+}
+
+TEST_F(LiveBringUpTest, DomainInverseFollowsTheDomainNode) {
+    Matrix3 tm;
+    tm.SetTrans(Point3(5.0f, -2.0f, 1.0f));
+    node_->SetNodeTM(frameTime(0), tm);
+    evaluate(0);
+    const Point3 local = Point3(5.0f, -2.0f, 1.0f) * fluid().domainInverseTM;
+    EXPECT_NEAR(local.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(local.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(local.z, 0.0f, 1e-6f);
+}
+
+TEST_F(LiveBringUpTest, WithoutADeviceNothingIsBuiltOrStepped) {
+    kfxsim::setDevicePresent(false);
+    const unsigned before = steps();
+    EXPECT_EQ(evaluateLiveFrame(fluid(), frameTime(0)), LiveFrameResult::Blocked);
+    evaluate(0);
+    EXPECT_FALSE(isSolverReady());
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(simSettings().resetRequest, 1) << "the reset waits for a solver";
+}
+
+} // namespace

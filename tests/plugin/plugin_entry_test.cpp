@@ -1,0 +1,112 @@
+// KestrineFluid.dlo through the host's loader: its entry points and classes, the event-log session it
+// opens and closes, the scene notifications it follows while loaded, and none left behind once unloaded.
+#include "plugin_test_support.h"
+
+#include "platform/os/text.h"
+
+#include <notify.h>
+#include <plugapi.h>
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const MCHAR* text) {
+    return kfx::os::utf16ToUtf8(text);
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(FluidPluginTest, AnswersEveryEntryPointTheHostLooksUp) {
+    EXPECT_EQ(library().description, "KestrineFluid - GPU FLIP fluid simulation");
+    EXPECT_TRUE(loader.warnings().empty()) << loader.warnings().front();
+    const ULONG versions[] = {0x65904000, 0x69784200, 0x6D604400, 0x71484600}; // 2024 .. 2027
+    EXPECT_EQ(entry<LibVersionProc>("LibVersion")(), versions[KFX_MAX_VERSION - 2024]);
+    EXPECT_EQ(entry<CanAutoDeferProc>("CanAutoDefer")(), 1u);
+    const auto classDesc = entry<LibClassDescProc>("LibClassDesc");
+    const int count = entry<LibNumberClassesProc>("LibNumberClasses")();
+    EXPECT_EQ(classDesc(-1), nullptr);
+    EXPECT_EQ(classDesc(count), nullptr);
+    EXPECT_EQ(classDesc(4), nullptr);
+    for (const char* name : {"DllMain", "LibInitialize", "LibShutdown"})
+        EXPECT_NE(GetProcAddress(library().module, name), nullptr) << name;
+    // Data, not a function: read through the loader's own symbol lookup.
+    void* handle = dlopen((root / "plugins" / "KestrineFluid.dlo").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    const auto* optimus = static_cast<const DWORD*>(dlsym(handle, "NvOptimusEnablementCuda"));
+    dlclose(handle);
+    ASSERT_NE(optimus, nullptr);
+    EXPECT_EQ(*optimus, 1u);
+}
+
+TEST_F(FluidPluginTest, OffersTheFluidDomainAndItsLegacyAliasFirst) {
+    struct Expected {
+        Class_ID id;
+        const char* internalName;
+        int isPublic;
+    };
+    const Expected expected[] = {
+        {Class_ID(0xd5a8aef2, 0xbd4b4eca), "KestrineFluidObject", 1},
+        {Class_ID(0x6f21d9b3, 0x41c8a7e5), "KestrineFluidObjectLegacy", 0},
+    };
+    ASSERT_GE(library().classes.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        ClassDesc* desc = library().classes[std::size_t(i)];
+        SCOPED_TRACE(expected[i].internalName);
+        EXPECT_EQ(desc->ClassID(), expected[i].id);
+        EXPECT_EQ(desc->SuperClassID(), SClass_ID(GEOMOBJECT_CLASS_ID));
+        EXPECT_EQ(utf8(desc->ClassName()), "KestrineFluid");
+        EXPECT_EQ(utf8(desc->NonLocalizedClassName()), "KestrineFluid");
+        EXPECT_EQ(utf8(desc->InternalName()), expected[i].internalName);
+        EXPECT_EQ(utf8(desc->Category()), "KestrineFX");
+        EXPECT_EQ(desc->IsPublic(), expected[i].isPublic);
+        EXPECT_EQ(desc->HInstance(), library().module);
+        EXPECT_EQ(desc->NumParamBlockDescs(), i == 0 ? 1 : 0);
+    }
+    // Both make a domain that reports the current class, so a legacy scene is saved under it.
+    Object* legacy = static_cast<Object*>(library().classes[1]->Create(TRUE));
+    EXPECT_EQ(legacy->ClassID(), library().classes[0]->ClassID());
+    legacy->DeleteThis();
+}
+
+TEST_F(FluidPluginTest, ItsSessionOpensAtLoadAndClosesCleanlyAtUnload) {
+    const fs::path folder = root / "appdata" / "KestrineFX";
+    EXPECT_TRUE(fs::exists(folder / "kfx_session.open"));
+    unload();
+    EXPECT_FALSE(fs::exists(folder / "kfx_session.open"));
+    const std::string log = fileText(folder / "kfx_events.log");
+    EXPECT_TRUE(log.ends_with("==== closed cleanly ====\n")) << log;
+}
+
+TEST_F(FluidPluginTest, ANewSceneOrAResetReturnsTheSettingsToTheirDefaults) {
+    const auto domX = []() {
+        return kfx::max::callCoreFunction("KestrineFluidEngine.getValue domX", 0).result;
+    };
+    const std::string defaultWidth = domX();
+    for (int code : {NOTIFY_SYSTEM_PRE_NEW, NOTIFY_SYSTEM_PRE_RESET}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(kfx::max::callCoreFunction("KestrineFluidEngine.setValue domX 50", 0).ok);
+        EXPECT_NE(domX(), defaultWidth);
+        BroadcastNotification(code);
+        EXPECT_EQ(domX(), defaultWidth);
+    }
+}
+
+TEST_F(FluidPluginTest, LeavesNoNotificationBehindOnceUnloaded) {
+    unload();
+    BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET); // would call into the unloaded library
+    BroadcastNotification(NOTIFY_SYSTEM_PRE_NEW);
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The whole CPU surface build over the solver's particles, and the finish of the Mesh: z tiles at a
+// fractional detail close without cracks, substances are meshed apart, an empty pool gives an empty Mesh,
+// the tile plan follows the grid, and degenerate-face removal keeps every map channel on its faces.
+#include "surface_build_checks.h"
+
+#include "surface/cpu_surface.h"
+#include "surface/cpu_surface_mesh.h"
+#include "surface/cpu_surface_passes.h"
+
+#include "object/settings_record.h"
+#include "particles/material_table.h"
+#include "solver/particle_flags.h"
+
+#include <cmath>
+
+using namespace meshtest;
+using FluidCuda::g_solver;
+
+namespace {
+
+constexpr float kH = 0.1f;
+
+struct Block {
+    float x0, y0, z0, x1, y1, z1;
+    unsigned material;
+};
+
+// Particles two per cell along each axis inside every block, slightly jittered.
+void fillBlocks(const std::vector<Block>& blocks) {
+    std::vector<float4> positions;
+    std::vector<ParticleFlags> flags;
+    for (const Block& b : blocks)
+        for (float z = b.z0; z < b.z1; z += 0.5f * kH)
+            for (float y = b.y0; y < b.y1; y += 0.5f * kH)
+                for (float x = b.x0; x < b.x1; x += 0.5f * kH) {
+                    const float jitter = 0.05f * kH * std::sin(37.0f * x + 91.0f * y + 53.0f * z);
+                    positions.push_back(float4{x + jitter, y - jitter, z + 0.5f * jitter, 0.0f});
+                    flags.push_back(makeParticleFlags(0, b.material, 0, 0));
+                }
+    const std::vector<float4> velocities(positions.size(), float4{0, 0, 0, 0.5f});
+    ASSERT_LE(positions.size(), std::size_t(g_solver.pool.capacity));
+    ASSERT_EQ(cudaMemcpy(g_solver.pool.position, positions.data(), positions.size() * sizeof(float4),
+                         cudaMemcpyHostToDevice),
+              cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(g_solver.pool.velocity, velocities.data(), velocities.size() * sizeof(float4),
+                         cudaMemcpyHostToDevice),
+              cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(g_solver.pool.flags, flags.data(), flags.size() * sizeof(ParticleFlags),
+                         cudaMemcpyHostToDevice),
+              cudaSuccess);
+    g_solver.pool.live = int(positions.size());
+}
+
+} // namespace
+
+class WaterSurfaceTest : public MesherTest {
+protected:
+    void SetUp() override {
+        MesherTest::SetUp();
+        resetSettingsToDefaults();
+        SolverConfig config{};
+        config.grid = grid;
+        config.maxParticles = 120000;
+        ASSERT_TRUE(setupSolver(config)) << getSolverErrorText();
+        FluidCuda::deviceZero(g_solver.grid.density, cellCountOf(config.grid));
+        ASSERT_TRUE(setMaterialDefaults());
+    }
+    void TearDown() override {
+        setMaterialDefaults();
+        resetSettingsToDefaults();
+        MesherTest::TearDown();
+    }
+    Mesh build() {
+        Mesh mesh;
+        buildWaterSurface(grid, 0.0f, mesh, simSettings());
+        return mesh;
+    }
+    GridP grid{16, 16, 32, kH, 0.0f, 0.0f, 0.0f};
+};
+
+// A column through three tile seams at detail 1.5, where the slabs start at odd layers (half a fine cell
+// apart): the tiles share their seam nodes, so the surface is one closed sphere-like skin with the volume
+// of the untiled surface.
+TEST_F(WaterSurfaceTest, TiledSurfaceAtFractionalDetailIsCrackFree) {
+    fillBlocks({{0.45f, 0.45f, 0.35f, 1.15f, 1.15f, 2.85f, 0}});
+    SimSettings& s = simSettings();
+    s.meshDetail = 1.5f;
+    const Welded whole = asWelded(build());
+
+    s.meshTiles = 4;
+    ASSERT_EQ(planSurfaceTiles(s, grid).size(), 4u);
+    const Welded tiled = asWelded(build());
+    const EdgeReport edges = checkEdges(tiled);
+    EXPECT_TRUE(isClosedAndOriented(edges))
+        << "boundary " << edges.boundaryEdges << ", overused " << edges.overusedEdges << ", misoriented "
+        << edges.misorientedEdges;
+    EXPECT_EQ(eulerCharacteristic(tiled, edges), 2);
+    EXPECT_NEAR(enclosedVolume(tiled), enclosedVolume(whole), 0.002 * enclosedVolume(whole));
+    EXPECT_FLOAT_EQ(s.meshDetailUsed, 1.5f);
+    EXPECT_EQ(s.meshTriangles, int(tiled.faces.size()));
+}
+
+// Each substance is meshed on its own and never welded to the next: two touching blocks give two closed
+// skins (V - E + F = 4) and two material ids in use.
+TEST_F(WaterSurfaceTest, SubstancesAreMeshedApart) {
+    fillBlocks({{0.35f, 0.45f, 0.35f, 0.8f, 1.15f, 1.2f, 0}, {0.8f, 0.45f, 0.35f, 1.25f, 1.15f, 1.2f, 1}});
+    noteMaterialInUse(1);
+    const Welded both = asWelded(build());
+    const EdgeReport edges = checkEdges(both);
+    EXPECT_TRUE(isClosedAndOriented(edges));
+    EXPECT_EQ(eulerCharacteristic(both, edges), 4);
+    EXPECT_EQ(simSettings().materialIdsInUse, 2);
+
+    simSettings().meshEachSubstance = 0;
+    const Welded merged = asWelded(build());
+    EXPECT_EQ(eulerCharacteristic(merged, checkEdges(merged)), 2) << "one skin round both blocks";
+    EXPECT_EQ(simSettings().materialIdsInUse, 0);
+}
+
+// Smoothing runs on the welded surface and reports its vertices; nothing to mesh leaves an empty Mesh.
+TEST_F(WaterSurfaceTest, SmoothingAndEmptyResults) {
+    fillBlocks({{0.45f, 0.45f, 0.35f, 1.15f, 1.15f, 1.2f, 0}});
+    simSettings().meshRelax = 3;
+    const Mesh smoothed = build();
+    EXPECT_EQ(simSettings().relaxedVertices, smoothed.numVerts);
+    simSettings().meshRelax = 0;
+    const Mesh raw = build();
+    EXPECT_EQ(simSettings().relaxedVertices, 0);
+    EXPECT_EQ(raw.numVerts, smoothed.numVerts);
+    EXPECT_NE(raw.verts[raw.numVerts / 2], smoothed.verts[smoothed.numVerts / 2]);
+
+    g_solver.pool.live = 0;
+    Mesh empty = build();
+    EXPECT_EQ(empty.numVerts, 0);
+    EXPECT_EQ(empty.numFaces, 0);
+    EXPECT_EQ(simSettings().meshTriangles, 0);
+}
+
+struct TileCase {
+    const char* name;
+    int meshTiles;
+    int nz;
+    int tiles;
+    int layersEach; // of every tile but the last
+};
+
+TEST(SurfaceTilePlan, TilesFollowTheGrid) {
+    resetSettingsToDefaults();
+    const TileCase cases[] = {
+        {"one tile is no tiling", 1, 64, 0, 0}, {"8 asked, nz 20 allows 5", 8, 20, 5, 4},
+        {"at most 16", 40, 400, 16, 25},        {"uneven layers", 3, 64, 3, 21},
+        {"too flat for two", 2, 7, 1, 7},
+    };
+    for (const TileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimSettings& s = simSettings();
+        s.meshTiles = c.meshTiles;
+        const GridP grid{8, 8, c.nz, 0.5f, 0.0f, 0.0f, -2.0f};
+        const std::vector<SurfaceTile> tiles = planSurfaceTiles(s, grid);
+        ASSERT_EQ(int(tiles.size()), c.tiles);
+        if (tiles.empty()) continue;
+        EXPECT_EQ(tiles.front().slabStart, 0);
+        EXPECT_EQ(tiles.back().slabEnd, c.nz);
+        EXPECT_EQ(tiles.front().slabEnd, c.layersEach);
+        EXPECT_EQ(tiles.front().zlo, kBandBelowAll);
+        EXPECT_EQ(tiles.back().zhi, kBandAboveAll);
+        for (std::size_t i = 1; i < tiles.size(); ++i) {
+            EXPECT_EQ(tiles[i].slabStart, tiles[i - 1].slabEnd);
+            EXPECT_EQ(tiles[i].zlo, tiles[i - 1].zhi) << "bands meet";
+            EXPECT_FLOAT_EQ(tiles[i].zlo, grid.oz + float(tiles[i].slabStart) * grid.h);
+        }
+    }
+    simSettings().meshSmooth = 8.0f;
+    simSettings().meshDetail = 1.5f;
+    simSettings().meshSplatRadius = 2.8f;
+    EXPECT_EQ(tileSlabMargin(simSettings()), 11);
+    resetSettingsToDefaults();
+}
+
+// Faces 1 (a repeated vertex) and 3 (no area) go; vertex 4 was used only by them. Channel c's map vertex
+// of mesh vertex v holds (v, c, 0) and a second, shared map layout holds its own numbering: after the
+// removal every corner of every channel still names the value of its own vertex.
+TEST(DegenerateFaceRemoval, EveryMapChannelStaysOnItsFaces) {
+    Mesh mesh;
+    mesh.setNumVerts(6);
+    const Point3 points[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
+    for (int v = 0; v < 6; ++v)
+        mesh.setVert(v, points[v]);
+    const int corners[5][3] = {{0, 1, 2}, {1, 1, 3}, {1, 3, 2}, {0, 4, 5}, {2, 3, 5}};
+    mesh.setNumFaces(5);
+    for (int f = 0; f < 5; ++f) {
+        mesh.faces[f].setVerts(corners[f][0], corners[f][1], corners[f][2]);
+        mesh.faces[f].setMatID(MtlID(10 + f));
+    }
+    mesh.setNumMaps(4);
+    for (int channel : {0, 1, 2, 3}) {
+        mesh.setMapSupport(channel);
+        // Channel 3 numbers its map vertices backwards.
+        mesh.setNumMapVerts(channel, 6);
+        for (int v = 0; v < 6; ++v)
+            mesh.mapVerts(channel)[channel == 3 ? 5 - v : v] = Point3(float(v), float(channel), 0.0f);
+        for (int f = 0; f < 5; ++f) {
+            const auto m = [&](int c) { return channel == 3 ? 5 - corners[f][c] : corners[f][c]; };
+            mesh.mapFaces(channel)[f].setTVerts(m(0), m(1), m(2));
+        }
+    }
+
+    EXPECT_EQ(removeDegenerateFaces(mesh), 2);
+    ASSERT_EQ(mesh.numFaces, 3);
+    ASSERT_EQ(mesh.numVerts, 5);
+    EXPECT_EQ(mesh.verts[4], points[5]) << "vertices keep their order";
+    const int keptFaces[3] = {0, 2, 4};
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(mesh.faces[f].getMatID(), MtlID(10 + keptFaces[f]));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(mesh.verts[mesh.faces[f].v[c]], points[corners[keptFaces[f]][c]]);
+    }
+    for (int channel : {0, 1, 2, 3}) {
+        SCOPED_TRACE(channel);
+        ASSERT_EQ(mesh.Map(channel).getNumFaces(), 3);
+        ASSERT_EQ(mesh.getNumMapVerts(channel), 5);
+        for (int f = 0; f < 3; ++f)
+            for (int c = 0; c < 3; ++c) {
+                const DWORD t = mesh.mapFaces(channel)[f].t[c];
+                ASSERT_LT(t, 5u);
+                EXPECT_EQ(mesh.mapVerts(channel)[t],
+                          Point3(float(corners[keptFaces[f]][c]), float(channel), 0.0f));
+            }
+    }
+}

@@ -1,0 +1,290 @@
+// The weld and the Taubin smoother of the CPU surface build, on marched spheres and hand-made triangles:
+// a welded sphere is a closed manifold with the exact vertex count, small passes are kept, corners weld by
+// their key, centroid bands split a surface without a seam, and smoothing keeps the volume, removes noise,
+// leaves boundaries alone and gives the same positions on any number of threads.
+#include "surface_build_checks.h"
+
+#include "surface/cpu_surface_passes.h"
+#include "surface/smooth.h"
+
+#include "object/settings_record.h"
+
+#include <cmath>
+#include <cstdint>
+
+using namespace meshtest;
+
+namespace {
+
+constexpr float kCell = 0.1f;
+
+struct Marched {
+    Soup soup;
+    SurfaceMeshBuilder builder;
+};
+
+// Marches the sphere and welds the pass into a fresh build as the surface build does.
+Marched marchAndWeld(const SphereNodes& sphere, bool weld) {
+    SurfaceBuild build{simSettings(), {}, {}, {}};
+    const int readable = marchSuppliedField(sphere.field.supplied(), plainParams());
+    Marched out{readSoup(readable), {}};
+    appendReadableTriangles(build, readable, false, weld, 7, kBandBelowAll, kBandAboveAll);
+    dropWeldLeftovers(build.builder);
+    out.builder = std::move(build.builder);
+    return out;
+}
+
+SphereNodes largeSphere() {
+    return SphereNodes(GridP{25, 25, 25, kCell, -1.2f, -1.2f, -1.2f}, 0.013f, -0.021f, 0.007f, 0.83f);
+}
+
+// Distance of every vertex from the centre: root-mean-square deviation from the mean.
+double radialNoise(const std::vector<Point3>& positions, const SphereNodes& s) {
+    double sum = 0.0, squares = 0.0;
+    for (const Point3& p : positions) {
+        const double r = std::sqrt(double(p.x - s.cx) * (p.x - s.cx) + double(p.y - s.cy) * (p.y - s.cy) +
+                                   double(p.z - s.cz) * (p.z - s.cz));
+        sum += r;
+        squares += r * r;
+    }
+    const double mean = sum / double(positions.size());
+    return std::sqrt(std::max(0.0, squares / double(positions.size()) - mean * mean));
+}
+
+// Moves every vertex along its radius by up to +-amplitude, from a fixed hash of its index.
+void addRadialNoise(std::vector<Point3>& positions, const SphereNodes& s, float amplitude) {
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        std::uint32_t x = std::uint32_t(v) * 0x9E3779B1u + 12345u;
+        x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15;
+        const float jitter = (float(x & 0xFFFFFF) / 16777216.0f - 0.5f) * 2.0f * amplitude;
+        const Point3 centre(s.cx, s.cy, s.cz);
+        positions[v] = positions[v] + (positions[v] - centre).Normalize() * jitter;
+    }
+}
+
+} // namespace
+
+class WeldTest : public MesherTest {};
+
+struct SphereCase {
+    const char* name;
+    SphereNodes sphere;
+    bool fewerThanAThousand;
+};
+
+// The quantised weld joins the corners the march made identical, and corners closer than its tolerance:
+// every edge in two faces walked once each way, and the vertex count of a closed sphere, V = F / 2 + 2.
+// A splash of a few hundred triangles is part of the surface like any other.
+TEST_F(WeldTest, MarchedSphereWeldsIntoAClosedManifold) {
+    const SphereCase cases[] = {
+        {"sphere of thousands of triangles", largeSphere(), false},
+        {"small splash", SphereNodes(GridP{9, 9, 9, kCell, 0.0f, 0.0f, 0.0f}, 0.41f, 0.39f, 0.42f, 0.17f),
+         true},
+    };
+    for (const SphereCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Marched m = marchAndWeld(c.sphere, true);
+        ASSERT_FALSE(m.soup.triangles.empty());
+        EXPECT_EQ(m.soup.triangles.size() < 1000, c.fewerThanAThousand);
+        const Welded exact = weldExact(m.soup);
+        const Welded welded = asWelded(m.builder);
+        EXPECT_LE(welded.vertices.size(), exact.vertices.size());
+        EXPECT_GT(welded.vertices.size(), exact.vertices.size() / 2);
+        const EdgeReport edges = checkEdges(welded);
+        EXPECT_TRUE(isClosedAndOriented(edges))
+            << "boundary " << edges.boundaryEdges << ", overused " << edges.overusedEdges << ", misoriented "
+            << edges.misorientedEdges;
+        EXPECT_EQ(2 * welded.vertices.size(), welded.faces.size() + 4) << "V = F / 2 + 2";
+        for (const std::int32_t id : m.builder.faceIds)
+            ASSERT_EQ(id, 7);
+    }
+}
+
+// Without welding every kept triangle has three vertices of its own.
+TEST_F(WeldTest, WeldOffGivesEveryCornerItsOwnVertex) {
+    const Marched m = marchAndWeld(largeSphere(), false);
+    EXPECT_GT(m.builder.faceCount(), 0);
+    EXPECT_EQ(m.builder.vertexCount(), 3 * m.builder.faceCount());
+}
+
+// Two bands that meet at a height, welded into one builder, give the whole closed sphere: the seam welds.
+TEST_F(WeldTest, CentroidBandsSplitASurfaceWithoutASeam) {
+    const SphereNodes sphere = largeSphere();
+    SurfaceBuild whole{simSettings(), {}, {}, {}}, banded{simSettings(), {}, {}, {}};
+    const int readable = marchSuppliedField(sphere.field.supplied(), plainParams());
+    appendReadableTriangles(whole, readable, false, true, 0, kBandBelowAll, kBandAboveAll);
+    appendReadableTriangles(banded, readable, false, true, 0, kBandBelowAll, sphere.cz);
+    const int lower = banded.builder.faceCount();
+    appendReadableTriangles(banded, readable, false, true, 0, sphere.cz, kBandAboveAll);
+    EXPECT_GT(lower, 0);
+    EXPECT_LT(lower, banded.builder.faceCount());
+    EXPECT_EQ(banded.builder.faceCount(), whole.builder.faceCount());
+    EXPECT_EQ(banded.builder.vertexCount(), whole.builder.vertexCount());
+}
+
+struct KeyCase {
+    const char* name;
+    float offsetX; // of the second triangle's shared corners, in units of the 1.0 cell (tolerance 0.2)
+    float baseX;   // where the shared edge lies
+    int vertices;
+};
+
+// Corners weld when they round to the same key and never otherwise, however close; welded corners add
+// up their attributes.
+TEST_F(WeldTest, CornersWeldByTheirKey) {
+    const KeyCase cases[] = {
+        {"0.09 cells apart, one key", 0.09f, 0.0f, 4},
+        {"identical", 0.0f, 0.0f, 4},
+        {"0.01 cells apart across a rounding boundary", 0.01f, 0.095f, 6},
+        {"0.09 cells apart across a rounding boundary", 0.09f, 0.06f, 6},
+        {"negative side of the origin, one key", 0.02f, -0.05f, 4},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceMeshBuilder builder;
+        const float b = c.baseX, o = c.baseX + c.offsetX;
+        const float first[9] = {b, 0, 0, b, 1, 0, -1, 0, 0};
+        const float second[9] = {o, 1, 0, o, 0, 0, 1, 0, 0};
+        const float ones[3] = {1, 1, 1}, twos[3] = {2, 2, 2};
+        addWeldedTriangle(builder, first, ones, 0.2f, 0);
+        addWeldedTriangle(builder, second, twos, 0.2f, 1);
+        EXPECT_EQ(builder.vertexCount(), c.vertices);
+        EXPECT_EQ(builder.faceCount(), 2);
+        if (c.vertices == 4) {
+            EXPECT_EQ(builder.attributeCount[0], 2);
+            EXPECT_FLOAT_EQ(builder.attributeSum[0], 3.0f);
+        }
+    }
+}
+
+// A sliver without area is dropped; a face whose corners share a key keeps no face but its vertices.
+TEST_F(WeldTest, DegenerateTrianglesKeepNoFace) {
+    SurfaceMeshBuilder builder;
+    const float line[9] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+    addWeldedTriangle(builder, line, nullptr, 0.2f, 0);
+    EXPECT_EQ(builder.vertexCount(), 0);
+    const float collapsing[9] = {0, 0, 0, 0.05f, 0, 0, 0, 1, 0};
+    addWeldedTriangle(builder, collapsing, nullptr, 0.2f, 0);
+    EXPECT_EQ(builder.faceCount(), 0);
+    EXPECT_EQ(builder.vertexCount(), 2);
+    EXPECT_EQ(builder.attributeCount[0], 2);
+}
+
+class SmoothTest : public MesherTest {
+protected:
+    void SetUp() override {
+        MesherTest::SetUp();
+        marched = marchAndWeld(sphere, true);
+        noisy = marched.builder.positions;
+        addRadialNoise(noisy, sphere, 0.3f * kCell);
+    }
+    std::vector<Point3> smoothed(int passes, float amount, int threads) const {
+        std::vector<Point3> positions = noisy;
+        taubinSmooth(positions, marched.builder.faceIndices, passes, amount, threads);
+        return positions;
+    }
+    SphereNodes sphere = largeSphere();
+    Marched marched;
+    std::vector<Point3> noisy;
+};
+
+// Smoothing takes most of the noise out and keeps the enclosed volume.
+TEST_F(SmoothTest, KeepsTheVolumeAndReducesNoise) {
+    Welded before = asWelded(marched.builder);
+    for (std::size_t v = 0; v < noisy.size(); ++v)
+        before.vertices[v] = {noisy[v].x, noisy[v].y, noisy[v].z};
+    const std::vector<Point3> after = smoothed(4, 1.2f, 1);
+    Welded relaxed = before;
+    for (std::size_t v = 0; v < after.size(); ++v)
+        relaxed.vertices[v] = {after[v].x, after[v].y, after[v].z};
+
+    EXPECT_NEAR(enclosedVolume(relaxed), enclosedVolume(before), 0.01 * enclosedVolume(before));
+    EXPECT_LT(radialNoise(after, sphere), 0.4 * radialNoise(noisy, sphere));
+}
+
+// Each vertex reads the previous step only, so ranges and threads cannot change a bit of the result.
+TEST_F(SmoothTest, ResultDoesNotDependOnTheThreadCount) {
+    const std::vector<Point3> reference = smoothed(3, 0.8f, 1);
+    for (const int threads : {7, 16}) {
+        SCOPED_TRACE(threads);
+        const std::vector<Point3> positions = smoothed(3, 0.8f, threads);
+        ASSERT_EQ(positions.size(), reference.size());
+        for (std::size_t v = 0; v < positions.size(); ++v)
+            ASSERT_EQ(positions[v], reference[v]) << "vertex " << v;
+    }
+}
+
+// At most 10 lambda / mu pairs run, however many are asked for.
+TEST_F(SmoothTest, PassesAreCappedAtTen) {
+    EXPECT_EQ(smoothed(25, 0.6f, 1), smoothed(10, 0.6f, 1));
+    EXPECT_NE(smoothed(9, 0.6f, 1), smoothed(10, 0.6f, 1));
+}
+
+// A vertex on an open border does not move; with no weld every vertex is a border vertex.
+TEST_F(SmoothTest, BordersStayWhereTheyAre) {
+    const Marched unwelded = marchAndWeld(sphere, false);
+    std::vector<Point3> positions = unwelded.builder.positions;
+    taubinSmooth(positions, unwelded.builder.faceIndices, 5, 0.6f, 1);
+    EXPECT_EQ(positions, unwelded.builder.positions);
+
+    // A closed fan around a raised centre: the rim is a border and stays, the centre relaxes towards
+    // the mean of the rim by lambda, then back out by mu.
+    const std::vector<Point3> fan = {Point3(0.0f, 0.0f, 0.5f), Point3(1, 0, 0), Point3(0, 1, 0),
+                                     Point3(-1, 0, 0), Point3(0, -1, 0)};
+    const std::vector<std::int32_t> faces = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
+    std::vector<Point3> relaxed = fan;
+    taubinSmooth(relaxed, faces, 1, 0.6f, 1);
+    EXPECT_EQ(std::vector<Point3>(relaxed.begin() + 1, relaxed.end()),
+              std::vector<Point3>(fan.begin() + 1, fan.end()));
+    const TaubinFactors f = taubinFactors(0.6f);
+    EXPECT_NEAR(relaxed[0].z, 0.5f * (1.0f - f.lambda) * (1.0f - f.mu), 1e-6f);
+}
+
+TEST(SmoothingRules, FactorsAndThreadCounts) {
+    const TaubinFactors strong = taubinFactors(2.0f);
+    EXPECT_FLOAT_EQ(strong.lambda, 0.9f);
+    EXPECT_NEAR(strong.mu, 1.0 / (0.1 - 1.0 / 0.9), 1e-5);
+    EXPECT_FLOAT_EQ(taubinFactors(0.001f).lambda, 0.01f);
+    EXPECT_LT(taubinFactors(0.6f).mu, -taubinFactors(0.6f).lambda) << "mu inflates a little more";
+
+    struct ThreadCase {
+        std::int64_t vertices;
+        unsigned hardware;
+        int threads;
+    };
+    const ThreadCase cases[] = {
+        {19999, 8, 1}, {20000, 8, 8}, {20000, 0, 4}, {5000000, 64, 16}, {20000, 1, 1}};
+    for (const ThreadCase& c : cases)
+        EXPECT_EQ(smoothingThreadCount(c.vertices, c.hardware), c.threads) << c.vertices << " " << c.hardware;
+}
+
+// What a fold of the weld leaves on an edge of the surface: a closed pocket (a thin tetrahedron) and a
+// flat sliver wound both ways. Each puts that edge in more than two faces; both go, and the sphere is as
+// it was. marchAndWeld has already cleaned the sphere, so a second call changes nothing.
+TEST_F(WeldTest, PocketsTheWeldFoldsOutAreRemoved) {
+    const Marched m = marchAndWeld(largeSphere(), true);
+    SurfaceMeshBuilder folded = m.builder;
+    EXPECT_EQ(dropWeldLeftovers(folded), 0);
+    EXPECT_EQ(folded.positions, m.builder.positions);
+
+    const std::int32_t a = folded.faceIndices[0], b = folded.faceIndices[1], c = folded.faceIndices[2];
+    const Point3 ab = (folded.positions[std::size_t(a)] + folded.positions[std::size_t(b)]) * 0.5f;
+    const Point3 bc = (folded.positions[std::size_t(b)] + folded.positions[std::size_t(c)]) * 0.5f;
+    const std::int32_t p = folded.vertexCount(), q = p + 1, r = p + 2;
+    for (const Point3& at :
+         {ab + Point3(0.01f, 0.0f, 0.0f), ab + Point3(0.0f, 0.01f, 0.0f), bc + Point3(0.0f, 0.0f, 0.01f)}) {
+        folded.positions.push_back(at);
+        folded.attributeSum.push_back(0.0f);
+        folded.attributeCount.push_back(1);
+    }
+    const std::int32_t added[6][3] = {{a, b, p}, {b, a, q}, {a, p, q}, {b, q, p}, {b, c, r}, {c, b, r}};
+    for (const auto& f : added) {
+        folded.faceIndices.insert(folded.faceIndices.end(), f, f + 3);
+        folded.faceIds.push_back(7);
+    }
+    EXPECT_FALSE(isClosedAndOriented(checkEdges(asWelded(folded))));
+
+    EXPECT_EQ(dropWeldLeftovers(folded), 6);
+    EXPECT_EQ(folded.faceIndices, m.builder.faceIndices);
+    EXPECT_EQ(folded.positions, m.builder.positions);
+}
