@@ -75,7 +75,7 @@ struct ActionDescription {
 struct CameraDescription {
     std::array<float, 3> position{0.0f, -100.0f, 50.0f};
     std::array<float, 3> target{0.0f, 0.0f, 0.0f};
-    float fov = 40.0f;               // vertical, degrees
+    float fov = 40.0f;                 // vertical, degrees
     std::array<int, 2> size{960, 540}; // pixels
     SourceSpot spot;
 };

@@ -29,7 +29,8 @@ public:
 
     void read(const json& root, SceneDescription& scene) {
         scene.file = file_;
-        object(root, "", {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "actions", "camera"});
+        object(root, "",
+               {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "actions", "camera"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -153,7 +154,8 @@ private:
         }
         if (value.contains("size")) {
             const json& size = value["size"];
-            if (!size.is_array() || size.size() != 2) fail(path + "/size", "expected [width, height] in pixels");
+            if (!size.is_array() || size.size() != 2)
+                fail(path + "/size", "expected [width, height] in pixels");
             for (int i = 0; i < 2; ++i) {
                 c.size[std::size_t(i)] = integer(size[std::size_t(i)], path + "/size/" + std::to_string(i));
                 if (c.size[std::size_t(i)] < 16 || c.size[std::size_t(i)] > 8192)

@@ -123,8 +123,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             char name[32];
             std::snprintf(name, sizeof name, "preview_%04d.png", frame);
             std::string error;
-            if (!writeFramePreview(t, (std::filesystem::path(options.outFolder) / name).string(), opened.camera,
-                                   error)) {
+            if (!writeFramePreview(t, (std::filesystem::path(options.outFolder) / name).string(),
+                                   opened.camera, error)) {
                 err << "kfx: " << error << "\n";
                 return 1;
             }
@@ -144,7 +144,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     out << summary << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
-    if (options.preview) out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
+    if (options.preview)
+        out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
     return 0;
 }
 

@@ -53,9 +53,14 @@ void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
         // A frame that ended early keeps its mesh.
         if (!played) {
             switch (evaluateLiveFrame(object, t)) {
-            case LiveFrameResult::Blocked: showBlockedOutput(object.mesh, s); break;
-            case LiveFrameResult::Ready: assembleFrameOutput(object); break;
-            case LiveFrameResult::Ended: break;
+            case LiveFrameResult::Blocked:
+                showBlockedOutput(object.mesh, s);
+                break;
+            case LiveFrameResult::Ready:
+                assembleFrameOutput(object);
+                break;
+            case LiveFrameResult::Ended:
+                break;
             }
         }
     }
