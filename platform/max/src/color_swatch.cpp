@@ -43,8 +43,8 @@ public:
             const HDC dc = BeginPaint(hwnd_, &ps);
             RECT client;
             GetClientRect(hwnd_, &client);
-            fillBox(dc, client, GetColor());
-            frameBox(dc, client, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_3DDKSHADOW : COLOR_GRAYTEXT));
+            fillSolid(dc, client, GetColor());
+            frameSolid(dc, client, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_3DDKSHADOW : COLOR_GRAYTEXT));
             EndPaint(hwnd_, &ps);
             return 0;
         }

@@ -132,27 +132,6 @@ bool readNumber(HWND edit, double& value) {
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-void fillBox(HDC dc, const RECT& rect, COLORREF color) {
-    const HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
-
-void frameBox(HDC dc, const RECT& rect, COLORREF color) {
-    const HBRUSH brush = CreateSolidBrush(color);
-    FrameRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
-
-void drawLine(HDC dc, POINT from, POINT to, COLORREF color) {
-    const HPEN pen = CreatePen(PS_SOLID, 1, color);
-    const HGDIOBJ previous = SelectObject(dc, pen);
-    MoveToEx(dc, from.x, from.y, nullptr);
-    LineTo(dc, to.x, to.y);
-    SelectObject(dc, previous);
-    DeleteObject(pen);
-}
-
 } // namespace kfx::max::detail
 
 using namespace kfx::max::detail;

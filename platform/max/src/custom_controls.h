@@ -5,6 +5,8 @@
 
 #include <custcont.h>
 
+#include "platform/win32/kfx_gdi_shapes.h"
+
 #include <functional>
 #include <string>
 
@@ -62,10 +64,9 @@ std::u16string formatNumber(double value, bool whole);
 // The number typed into an edit field (spaces around it allowed); false for anything else.
 bool readNumber(HWND edit, double& value);
 
-// Fills, outlines and draws a line in one colour without keeping a GDI object.
-void fillBox(HDC dc, const RECT& rect, COLORREF color);
-void frameBox(HDC dc, const RECT& rect, COLORREF color);
-void drawLine(HDC dc, POINT from, POINT to, COLORREF color);
+using kfx::win32::fillSolid;
+using kfx::win32::frameSolid;
+using kfx::win32::lineSolid;
 
 LRESULT CALLBACK spinnerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK swatchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

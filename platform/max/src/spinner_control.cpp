@@ -110,7 +110,7 @@ void drawArrow(HDC dc, const RECT& half, bool up, COLORREF color) {
     const int cy = (half.top + half.bottom) / 2;
     for (int row = 0; row < 3; ++row) {
         const int y = up ? cy - 1 + row : cy + 1 - row;
-        drawLine(dc, POINT{cx - row, y}, POINT{cx + row + 1, y}, color);
+        lineSolid(dc, POINT{cx - row, y}, POINT{cx + row + 1, y}, color);
     }
 }
 
@@ -124,10 +124,10 @@ void SpinnerControl::paint() {
     const RECT lower{client.left, middle, client.right, client.bottom};
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const COLORREF pushed = GetSysColor(COLOR_3DLIGHT);
-    fillBox(dc, upper, pressed_ && (dragged_ || upperArrow_) ? pushed : face);
-    fillBox(dc, lower, pressed_ && (dragged_ || !upperArrow_) ? pushed : face);
-    frameBox(dc, client, GetSysColor(COLOR_3DDKSHADOW));
-    drawLine(dc, POINT{client.left, middle}, POINT{client.right, middle}, GetSysColor(COLOR_BTNSHADOW));
+    fillSolid(dc, upper, pressed_ && (dragged_ || upperArrow_) ? pushed : face);
+    fillSolid(dc, lower, pressed_ && (dragged_ || !upperArrow_) ? pushed : face);
+    frameSolid(dc, client, GetSysColor(COLOR_3DDKSHADOW));
+    lineSolid(dc, POINT{client.left, middle}, POINT{client.right, middle}, GetSysColor(COLOR_BTNSHADOW));
     const COLORREF arrow = GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     drawArrow(dc, upper, true, arrow);
     drawArrow(dc, lower, false, arrow);

@@ -49,27 +49,6 @@ bool commonControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
     }
 }
 
-void fillSolid(HDC dc, const RECT& rect, COLORREF color) {
-    const HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
-
-void frameSolid(HDC dc, const RECT& rect, COLORREF color) {
-    const HBRUSH brush = CreateSolidBrush(color);
-    FrameRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
-
-void lineSolid(HDC dc, POINT from, POINT to, COLORREF color) {
-    const HPEN pen = CreatePen(PS_SOLID, 1, color);
-    const HGDIOBJ previous = SelectObject(dc, pen);
-    MoveToEx(dc, from.x, from.y, nullptr);
-    LineTo(dc, to.x, to.y);
-    SelectObject(dc, previous);
-    DeleteObject(pen);
-}
-
 void registerControlClasses() {
     struct Entry {
         LPCWSTR name;

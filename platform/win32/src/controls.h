@@ -4,6 +4,8 @@
 
 #include "window_system.h"
 
+#include "platform/win32/kfx_gdi_shapes.h"
+
 namespace kfx::win32::detail {
 
 // A control's own record, created on first use.
@@ -34,10 +36,9 @@ template <class Draw> void paintControl(HWND hwnd, UINT colorMessage, Draw&& dra
     EndPaint(hwnd, &paint);
 }
 
-// Draws a solid rectangle, outline or line in one colour without keeping a GDI object.
-void fillSolid(HDC dc, const RECT& rect, COLORREF color);
-void frameSolid(HDC dc, const RECT& rect, COLORREF color);
-void lineSolid(HDC dc, POINT from, POINT to, COLORREF color);
+using kfx::win32::fillSolid;
+using kfx::win32::frameSolid;
+using kfx::win32::lineSolid;
 
 LRESULT CALLBACK staticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK buttonProc(HWND, UINT, WPARAM, LPARAM);
