@@ -20,13 +20,6 @@ std::string utf8(const MCHAR* text) {
     return kfx::os::utf16ToUtf8(text);
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(FluidPluginTest, AnswersEveryEntryPointTheHostLooksUp) {
     EXPECT_EQ(library().description, "KestrineFluid - GPU FLIP fluid simulation");
     EXPECT_TRUE(loader.warnings().empty()) << loader.warnings().front();
