@@ -150,10 +150,12 @@ cudaError_t cudaHostAlloc(void** pHost, size_t size, unsigned int flags) {
     if (const cudaError_t error = contextError()) return recordError(error);
     *pHost = nullptr;
     if (size == 0) return cudaSuccess;
-    void* memory = alignedAllocation(size, hostAlignment);
-    if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
     SimDevice& sim = device();
     std::lock_guard lock(sim.mutex);
+    if (sim.hostAllocationsUntilFailure != 0 && --sim.hostAllocationsUntilFailure == 0)
+        return recordError(cudaErrorMemoryAllocation);
+    void* memory = alignedAllocation(size, hostAlignment);
+    if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
     addLive(sim, memory, size,
             (flags & cudaHostAllocMapped) != 0 ? MemoryKind::hostMapped : MemoryKind::host);
     *pHost = memory;

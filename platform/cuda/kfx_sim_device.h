@@ -25,6 +25,8 @@ struct LiveAllocations {
 KFX_CUDA_API void setDeviceMemory(size_t totalBytes, size_t freeBytes);
 // The n-th cudaMalloc from now (1: the next one) fails with cudaErrorMemoryAllocation; 0 disarms.
 KFX_CUDA_API void failAllocation(unsigned long long nth);
+// The same for cudaHostAlloc: pinned and mapped host memory can run out while device memory is left.
+KFX_CUDA_API void failHostAllocation(unsigned long long nth);
 // Without a device cudaGetDeviceCount reports 0 and every device call returns cudaErrorNoDevice.
 KFX_CUDA_API void setDevicePresent(bool present);
 // The next launch runs nothing and fails with error. Context-corrupting errors (launch failure,

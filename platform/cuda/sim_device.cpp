@@ -139,6 +139,12 @@ void failAllocation(unsigned long long nth) {
     sim.allocationsUntilFailure = nth;
 }
 
+void failHostAllocation(unsigned long long nth) {
+    SimDevice& sim = device();
+    std::lock_guard lock(sim.mutex);
+    sim.hostAllocationsUntilFailure = nth;
+}
+
 void setDevicePresent(bool present) {
     device().present.store(present);
 }
@@ -154,6 +160,7 @@ void resetDevice() {
     sim.totalBytes = kfxcuda::configuredTotalBytes();
     sim.otherProcessBytes = 0;
     sim.allocationsUntilFailure = 0;
+    sim.hostAllocationsUntilFailure = 0;
     sim.present.store(true);
     sim.sticky.store(cudaSuccess);
     sim.nextLaunchError.store(cudaSuccess);

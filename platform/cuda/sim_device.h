@@ -33,6 +33,7 @@ struct SimDevice {
     kfxsim::LiveAllocations live{};
     std::map<std::uintptr_t, Allocation> allocations; // by start address
     unsigned long long allocationsUntilFailure = 0;   // 0: no failure armed
+    unsigned long long hostAllocationsUntilFailure = 0;
     std::set<KfxEvent*> events;
     // Read on every launch without the lock.
     std::atomic<bool> present{true};

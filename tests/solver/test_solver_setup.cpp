@@ -445,6 +445,23 @@ TEST_F(SolverSetupTest, WhitewaterPoolInMappedHostMemory) {
     EXPECT_EQ(download(s.whitewater.position, kSlots)[kSlots - 1].w, -1.0f);
 }
 
+TEST_F(SolverSetupTest, MappedWhitewaterFallsBackToDeviceMemory) {
+    setWhitewaterInHostMemory(true);
+    constexpr int kSlots = 5000;
+    // The second of the three mapped blocks cannot be had: the first goes back and the pool lives on the
+    // device, with no error left pending for the next call.
+    kfxsim::failHostAllocation(2);
+    ASSERT_TRUE(setupSolver(makeConfig(8, 8, 8, 1000, kSlots))) << getSolverErrorText();
+    const FluidCuda::SolverState& s = g_solver;
+    EXPECT_FALSE(s.whitewaterMapped);
+    EXPECT_TRUE(s.mappedFailed);
+    EXPECT_EQ(kfxsim::liveAllocations().hostCount, 0u) << "the block that was mapped is given back";
+    EXPECT_EQ(s.whitewater.hostPosition, nullptr);
+    ASSERT_NE(s.whitewater.position, nullptr);
+    EXPECT_EQ(download(s.whitewater.position, kSlots)[kSlots - 1].w, -1.0f);
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+}
+
 TEST_F(SolverSetupTest, NoWhitewaterStillCreatesTheTimingEvents) {
     ASSERT_TRUE(setupSolver(makeConfig(8, 8, 8, 1000, 0))) << getSolverErrorText();
     EXPECT_EQ(g_solver.whitewater.position, nullptr);
