@@ -18,10 +18,13 @@ constexpr int memoryClockRateKHz = 9501000;
 constexpr int memoryBusWidthBits = 256;
 constexpr int pciBusId = 1;
 
-// No device, or an ordinal other than 0.
+// As in CUDA, each host thread has its own current device.
+thread_local int currentDevice = 0;
+
+// No device, or an ordinal beyond the simulated cards.
 cudaError_t ordinalError(int ordinal) {
     if (!device().present.load()) return cudaErrorNoDevice;
-    return ordinal == 0 ? cudaSuccess : cudaErrorInvalidDevice;
+    return ordinal >= 0 && ordinal < device().deviceCount.load() ? cudaSuccess : cudaErrorInvalidDevice;
 }
 
 int multiprocessors() {
@@ -33,7 +36,7 @@ int multiprocessors() {
 cudaError_t cudaGetDeviceCount(int* count) {
     if (count == nullptr) return recordError(cudaErrorInvalidValue);
     const bool present = device().present.load();
-    *count = present ? 1 : 0;
+    *count = present ? device().deviceCount.load() : 0;
     return present ? cudaSuccess : recordError(cudaErrorNoDevice);
 }
 
@@ -122,13 +125,15 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int ordinal)
 }
 
 cudaError_t cudaSetDevice(int ordinal) {
-    return recordError(ordinalError(ordinal));
+    const cudaError_t error = ordinalError(ordinal);
+    if (error == cudaSuccess) currentDevice = ordinal;
+    return recordError(error);
 }
 
 cudaError_t cudaGetDevice(int* ordinal) {
     if (ordinal == nullptr) return recordError(cudaErrorInvalidValue);
     if (const cudaError_t error = ordinalError(0)) return recordError(error);
-    *ordinal = 0;
+    *ordinal = currentDevice < device().deviceCount.load() ? currentDevice : 0;
     return cudaSuccess;
 }
 

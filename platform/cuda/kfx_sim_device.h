@@ -29,6 +29,9 @@ KFX_CUDA_API void failAllocation(unsigned long long nth);
 KFX_CUDA_API void failHostAllocation(unsigned long long nth);
 // Without a device cudaGetDeviceCount reports 0 and every device call returns cudaErrorNoDevice.
 KFX_CUDA_API void setDevicePresent(bool present);
+// How many cards the machine reports (1 by default). The cards are alike and share one memory account,
+// which is all that device selection needs.
+KFX_CUDA_API void setDeviceCount(int count);
 // The next launch runs nothing and fails with error. Context-corrupting errors (launch failure,
 // illegal address, device loss as cudaErrorDevicesUnavailable, ...) then stay: every later call returns them.
 KFX_CUDA_API void raiseAtNextLaunch(cudaError_t error);

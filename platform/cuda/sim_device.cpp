@@ -145,6 +145,10 @@ void failHostAllocation(unsigned long long nth) {
     sim.hostAllocationsUntilFailure = nth;
 }
 
+void setDeviceCount(int count) {
+    device().deviceCount.store(count < 1 ? 1 : count);
+}
+
 void setDevicePresent(bool present) {
     device().present.store(present);
 }
@@ -162,6 +166,7 @@ void resetDevice() {
     sim.allocationsUntilFailure = 0;
     sim.hostAllocationsUntilFailure = 0;
     sim.present.store(true);
+    sim.deviceCount.store(1);
     sim.sticky.store(cudaSuccess);
     sim.nextLaunchError.store(cudaSuccess);
     sim.generation.fetch_add(1);

@@ -37,6 +37,7 @@ struct SimDevice {
     std::set<KfxEvent*> events;
     // Read on every launch without the lock.
     std::atomic<bool> present{true};
+    std::atomic<int> deviceCount{1};
     std::atomic<cudaError_t> sticky{cudaSuccess};
     std::atomic<cudaError_t> nextLaunchError{cudaSuccess};
     std::atomic<unsigned> generation{0}; // bumped by a reset: older per-thread last errors are void

@@ -151,6 +151,27 @@ TEST_F(SolverSetupTest, APreferredGpuBeyondTheDeviceCountIsIgnored) {
     EXPECT_EQ(device, 0);
 }
 
+TEST_F(SolverSetupTest, TheRunningSolversMemoryCountsOnlyOnItsOwnCard) {
+    kfxsim::setDeviceCount(2);
+    startRunningSolver(particlesForGB(4.0));
+    kfxsim::setDeviceMemory(32 * kGiBBytes, static_cast<std::size_t>(3.0 * kGiB));
+    setGrowPoolAsNeeded(true);
+    // Freeing the 4 GB on the first card makes no room on the second.
+    setPreferredGpu(1);
+    EXPECT_FALSE(setupSolver(makeConfig(8, 8, 8, particlesForGB(6.0))));
+    EXPECT_EQ(std::string(getSolverErrorText())
+                  .rfind("needs 6.0 GB VRAM, ceiling is 2.7 GB (90% of 3.0 GB free)", 0),
+              0u)
+        << getSolverErrorText();
+    expectRunningSolverKept();
+    int device = -1;
+    EXPECT_EQ(cudaGetDevice(&device), cudaSuccess);
+    EXPECT_EQ(device, 0) << "the kept solver goes on where its memory is";
+    // On its own card the running solver's memory is available to the new one.
+    setPreferredGpu(0);
+    EXPECT_TRUE(setupSolver(makeConfig(8, 8, 8, particlesForGB(6.0)))) << getSolverErrorText();
+}
+
 TEST_F(SolverSetupTest, NearlyFullCardSkipsTheBudgetCheck) {
     kfxsim::setDeviceMemory(32 * kGiBBytes, static_cast<std::size_t>(0.05 * kGiB));
     setGrowPoolAsNeeded(true);
