@@ -19,10 +19,6 @@ namespace kfx::host {
 
 namespace {
 
-std::string utf8(const MCHAR* text) {
-    return os::utf16ToUtf8(text);
-}
-
 std::string superClassWord(SClass_ID sclass) {
     switch (sclass) {
     case GEOMOBJECT_CLASS_ID:
@@ -89,13 +85,13 @@ int runInfo(const CommandOptions& options, std::ostream& out, std::ostream& err)
             char ids[64];
             std::snprintf(ids, sizeof ids, "(0x%08x, 0x%08x)", unsigned(desc->ClassID().PartA()),
                           unsigned(desc->ClassID().PartB()));
-            out << "  class \"" << utf8(desc->ClassName()) << "\"";
-            if (desc->InternalName()) out << " [" << utf8(desc->InternalName()) << "]";
+            out << "  class \"" << os::utf16ToUtf8(desc->ClassName()) << "\"";
+            if (desc->InternalName()) out << " [" << os::utf16ToUtf8(desc->InternalName()) << "]";
             out << " " << superClassWord(desc->SuperClassID()) << " " << ids << ", category \""
-                << utf8(desc->Category()) << "\"" << (desc->IsPublic() ? "" : ", hidden") << "\n";
+                << os::utf16ToUtf8(desc->Category()) << "\"" << (desc->IsPublic() ? "" : ", hidden") << "\n";
         }
         for (FPInterfaceDesc* iface : library.interfaces)
-            out << "  interface " << utf8(iface->internal_name) << ": " << iface->functions.size()
+            out << "  interface " << os::utf16ToUtf8(iface->internal_name) << ": " << iface->functions.size()
                 << " function(s)\n";
     }
     if (session.loader().libraries().empty()) out << "no plug-ins loaded\n";

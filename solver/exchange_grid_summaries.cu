@@ -4,6 +4,7 @@
 #include "solver/exchange_copy.h"
 #include "solver/exchange_grid_summaries.cuh"
 #include "solver/launch.h"
+#include "solver/particle_flags.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "solver/grid.h"
-#include "solver/particle_flags.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The tunables the frame pipeline hands over before each step: cluster, ice, grain-crush, plasticity,
 // sand-bed, material and display settings, and the force map. Each value is stored already clamped.
 #include "solver/exchange_copy.h"
+#include "solver/g2p_params.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
 
@@ -120,12 +121,11 @@ void setDruckerPrager(float frictionAngleDegrees, float youngModulus, float pois
     FluidCuda::Tunables& t = tunables();
     const float e = atLeast(youngModulus, 1.0f);
     const float nu = within(poissonRatio, 0.0f, 0.45f);
-    const float s = within(std::sin(frictionAngleDegrees * 0.017453292f), 0.0f, 0.999f);
     t.frictionAngle = frictionAngleDegrees;
     t.youngModulus = e;
     t.poissonRatio = nu;
     t.plasticFlow = atLeast(plasticFlow, 0.0f);
-    t.dpAlpha = s * 1.6329931f / (3.0f - s);
+    t.dpAlpha = FluidCuda::druckerPragerAlpha(frictionAngleDegrees);
     t.dpMu = e / (2.0f * (1.0f + nu));
     t.dpLambda = nu * e / ((1.0f - 2.0f * nu) * (1.0f + nu));
 }

@@ -64,10 +64,17 @@ __host__ __device__ __forceinline__ float sampleFace(const float* face, const Gr
     return sum;
 }
 
-// The cell holding p with each scaled coordinate clamped to [0, n - 1] first, so it always lies in the grid.
+// The cell (i, j, k) holding p with each scaled coordinate clamped to [0, n - 1] first, so it always lies in
+// the grid.
+__host__ __device__ __forceinline__ int3 clampedCellCoordsOf(const GridP& g, float3 p) {
+    return make_int3(clampedIndex((p.x - g.ox) / g.h, g.nx - 1), clampedIndex((p.y - g.oy) / g.h, g.ny - 1),
+                     clampedIndex((p.z - g.oz) / g.h, g.nz - 1));
+}
+
+// The index of that cell.
 __host__ __device__ __forceinline__ long long clampedCellOf(const GridP& g, float3 p) {
-    return cellIndex(g, clampedIndex((p.x - g.ox) / g.h, g.nx - 1),
-                     clampedIndex((p.y - g.oy) / g.h, g.ny - 1), clampedIndex((p.z - g.oz) / g.h, g.nz - 1));
+    const int3 c = clampedCellCoordsOf(g, p);
+    return cellIndex(g, c.x, c.y, c.z);
 }
 
 } // namespace FluidCuda

@@ -87,7 +87,7 @@ G2PParams gridToParticleParams(const StepParams& step, float subDt) {
     p.compactionHardening = step.compactionHardening;
     p.internalFriction = step.internalFriction;
     p.internalFrictionAlpha =
-        step.internalFriction > 1e-4f ? g2p::druckerPragerAlpha(step.internalFriction) : 0.0f;
+        step.internalFriction > 1e-4f ? druckerPragerAlpha(step.internalFriction) : 0.0f;
     p.particlesPerCell =
         s.stats.fillParticlesPerCell < 1 ? 8.0f : static_cast<float>(s.stats.fillParticlesPerCell);
     p.wettingRate = tune.sandWettingRate;

@@ -48,7 +48,7 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
     const VelocitySample grid = sampleVelocityGradient(p.faceU, p.faceV, p.faceW, p.grid, start);
     const float3 saved = sampleVelocity(p.savedU, p.savedV, p.savedW, p.grid, start);
     const float gridSpeed = length(grid.velocity);
-    const int3 c = cellCoordsOf(p.grid, start);
+    const int3 c = clampedCellCoordsOf(p.grid, start);
     const long long cell = cellIndex(p.grid, c.x, c.y, c.z);
 
     if (p.temperatureOn && p.temperatureGrid) heat = exchangeHeat(p, c, cell, heat);

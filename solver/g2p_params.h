@@ -7,9 +7,17 @@
 #include "solver/device_records.h"
 #include "solver/grid.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace FluidCuda {
+
+// The Drucker-Prager cone's alpha for a friction angle in degrees: sqrt(2/3) 2 sin / (3 - sin), with the
+// sine kept in [0, 0.999] (a NaN sine gives 0). Plain maths, so the host setters use it too.
+__host__ __device__ __forceinline__ float druckerPragerAlpha(float angleDegrees) {
+    const float s = fminf(fmaxf(sinf(angleDegrees * 0.017453292f), 0.0f), 0.999f);
+    return s * 1.6329931f / (3.0f - s);
+}
 
 struct G2PParams {
     // Particles 0..live-1.

@@ -37,13 +37,6 @@ __host__ __device__ __forceinline__ float3 column(const Mat3& x, int j) {
     return make_float3(x.a[0][j], x.a[1][j], x.a[2][j]);
 }
 
-// The Drucker-Prager cone's alpha for a friction angle in degrees: sqrt(2/3) 2 sin / (3 - sin), with the
-// sine kept in [0, 0.999].
-__host__ __device__ __forceinline__ float druckerPragerAlpha(float angleDegrees) {
-    const float s = fminf(fmaxf(sinf(angleDegrees * 0.017453292f), 0.0f), 0.999f);
-    return s * 1.6329931f / (3.0f - s);
-}
-
 // F = U diag(sigma) V^T.
 struct Svd3 {
     Mat3 u;

@@ -1,5 +1,5 @@
-// Grid reads of the grid-to-particle update on the shared trilinear rule: the velocity at a point with the
-// gradient of its interpolant (the weights' derivatives over h), and the clamped cell of a point.
+// Grid reads of the grid-to-particle update on the shared trilinear rule: the velocity at a point, alone or
+// with the gradient of its interpolant (the weights' derivatives over h).
 #pragma once
 
 #include "solver/face_sampling.cuh"
@@ -47,12 +47,6 @@ __host__ __device__ __forceinline__ VelocitySample sampleVelocityGradient(const 
 __host__ __device__ __forceinline__ float3 sampleVelocity(const float* u, const float* v, const float* w,
                                                           const GridP& g, float3 p) {
     return make_float3(sampleFace(u, g, 0, p), sampleFace(v, g, 1, p), sampleFace(w, g, 2, p));
-}
-
-// The cell (i, j, k) holding p, each axis clamped into the grid.
-__host__ __device__ __forceinline__ int3 cellCoordsOf(const GridP& g, float3 p) {
-    return make_int3(clampedIndex((p.x - g.ox) / g.h, g.nx - 1), clampedIndex((p.y - g.oy) / g.h, g.ny - 1),
-                     clampedIndex((p.z - g.oz) / g.h, g.nz - 1));
 }
 
 } // namespace FluidCuda::g2p

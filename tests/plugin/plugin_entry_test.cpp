@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf8(const MCHAR* text) {
-    return kfx::os::utf16ToUtf8(text);
-}
-
 TEST_F(FluidPluginTest, AnswersEveryEntryPointTheHostLooksUp) {
     EXPECT_EQ(library().description, "KestrineFluid - GPU FLIP fluid simulation");
     EXPECT_TRUE(loader.warnings().empty()) << loader.warnings().front();
@@ -58,10 +54,10 @@ TEST_F(FluidPluginTest, OffersTheFluidDomainAndItsLegacyAliasFirst) {
         SCOPED_TRACE(expected[i].internalName);
         EXPECT_EQ(desc->ClassID(), expected[i].id);
         EXPECT_EQ(desc->SuperClassID(), SClass_ID(GEOMOBJECT_CLASS_ID));
-        EXPECT_EQ(utf8(desc->ClassName()), "KestrineFluid");
-        EXPECT_EQ(utf8(desc->NonLocalizedClassName()), "KestrineFluid");
-        EXPECT_EQ(utf8(desc->InternalName()), expected[i].internalName);
-        EXPECT_EQ(utf8(desc->Category()), "KestrineFX");
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->ClassName()), "KestrineFluid");
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->NonLocalizedClassName()), "KestrineFluid");
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->InternalName()), expected[i].internalName);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->Category()), "KestrineFX");
         EXPECT_EQ(desc->IsPublic(), expected[i].isPublic);
         EXPECT_EQ(desc->HInstance(), library().module);
         EXPECT_EQ(desc->NumParamBlockDescs(), i == 0 ? 1 : 0);

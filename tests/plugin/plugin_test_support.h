@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 #include <simpobj.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
 #include <unistd.h>
 
 inline std::string fileText(const std::filesystem::path& path) {
@@ -24,6 +28,27 @@ inline std::string fileText(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The vertices and triangles of an OBJ file the plug-in wrote, faces indexed from 0.
+struct ObjSurface {
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<std::array<int, 3>> faces;
+};
+
+inline ObjSurface readObj(const std::filesystem::path& path) {
+    ObjSurface surface;
+    std::istringstream lines(fileText(path));
+    for (std::string line; std::getline(lines, line);) {
+        double x, y, z;
+        int a, b, c;
+        if (std::sscanf(line.c_str(), "v %lf %lf %lf", &x, &y, &z) == 3)
+            surface.vertices.push_back({x, y, z});
+        if (std::sscanf(line.c_str(), "f %d %d %d", &a, &b, &c) == 3 ||
+            std::sscanf(line.c_str(), "f %d/%*d %d/%*d %d/%*d", &a, &b, &c) == 3)
+            surface.faces.push_back({a - 1, b - 1, c - 1});
+    }
+    return surface;
 }
 
 // The settings record a saved scene carries: found by its chunk's version and size words. A test changes

@@ -25,10 +25,8 @@ struct Bounds {
 
 Bounds objBounds(const fs::path& path) {
     Bounds b;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        float x, y, z;
-        if (std::sscanf(line.c_str(), "v %f %f %f", &x, &y, &z) != 3) continue;
+    for (const auto& v : readObj(path).vertices) {
+        const float x = float(v[0]), y = float(v[1]), z = float(v[2]);
         ++b.vertices;
         b.low = Point3(std::min(b.low.x, x), std::min(b.low.y, y), std::min(b.low.z, z));
         b.high = Point3(std::max(b.high.x, x), std::max(b.high.y, y), std::max(b.high.z, z));

@@ -5,7 +5,6 @@
 
 #include "commands.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,26 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ObjSurface {
-    std::vector<std::array<double, 3>> vertices;
-    std::vector<std::array<int, 3>> faces;
-};
-
-ObjSurface readObj(const fs::path& path) {
-    ObjSurface surface;
-    std::istringstream lines(fileText(path));
-    for (std::string line; std::getline(lines, line);) {
-        double x, y, z;
-        int a, b, c;
-        if (std::sscanf(line.c_str(), "v %lf %lf %lf", &x, &y, &z) == 3)
-            surface.vertices.push_back({x, y, z});
-        if (std::sscanf(line.c_str(), "f %d %d %d", &a, &b, &c) == 3 ||
-            std::sscanf(line.c_str(), "f %d/%*d %d/%*d %d/%*d", &a, &b, &c) == 3)
-            surface.faces.push_back({a - 1, b - 1, c - 1});
-    }
-    return surface;
-}
 
 // Every directed edge once and its reverse once: closed, manifold and consistently wound.
 bool watertight(const ObjSurface& s) {
