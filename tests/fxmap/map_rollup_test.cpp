@@ -28,16 +28,12 @@ ClassDesc2& classOf(MapKind kind) {
     return kind == kFluid ? static_cast<ClassDesc2&>(KFXFluidMapClassDesc) : KFXOceanMapClassDesc;
 }
 
-std::string utf8(const WCHAR* text) {
-    return kfx::os::utf16ToUtf8(text);
-}
-
 // What a control shows, as text: an edit field or button its text, a list its chosen item, a check box
 // "on" or "off", a colour swatch its colour.
 std::string shown(HWND control) {
     WCHAR className[32] = {}, text[256] = {};
     GetClassNameW(control, className, 32);
-    const std::string kind = utf8(className);
+    const std::string kind = kfx::os::utf16ToUtf8(className);
     if (kind == "ColorSwatch") {
         const AColor c = GetIColorSwatch(control)->GetAColor();
         char rgb[64];
@@ -46,7 +42,7 @@ std::string shown(HWND control) {
     }
     if (kind == "Button") return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "on" : "off";
     GetWindowTextW(control, text, 256);
-    return utf8(text);
+    return kfx::os::utf16ToUtf8(text);
 }
 
 class MapRollupTest : public MapTest {
@@ -98,12 +94,12 @@ TEST_F(MapRollupTest, EachRollupHasOneControlPerUiEntryWhereItsTemplatePutsIt) {
         open(expected.kind);
         WCHAR caption[64] = {};
         GetWindowTextW(GetParent(dialog), caption, 64);
-        EXPECT_EQ(utf8(caption), expected.title);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(caption), expected.title);
         int controls = 0;
         for (const ParamDef& param : block().GetDesc()->paramdefs) {
             for (std::size_t i = 0; i < param.ctrlIDs.size(); ++i) {
                 const int id = param.ctrlIDs[i];
-                SCOPED_TRACE(utf8(param.int_name) + " control " + std::to_string(id));
+                SCOPED_TRACE(kfx::os::utf16ToUtf8(param.int_name) + " control " + std::to_string(id));
                 const DialogItem* placed = nullptr;
                 for (const DialogItem& candidate : expected.dialog->items)
                     if (candidate.id == id) {
@@ -122,7 +118,7 @@ TEST_F(MapRollupTest, EachRollupHasOneControlPerUiEntryWhereItsTemplatePutsIt) {
                                                                                         : "Button";
                 WCHAR className[32] = {};
                 GetClassNameW(control, className, 32);
-                EXPECT_EQ(utf8(className), expectedClass);
+                EXPECT_EQ(kfx::os::utf16ToUtf8(className), expectedClass);
                 // Where the template's dialog units put it (a closed list keeps its own height).
                 RECT want{placed->x, placed->y, placed->x + placed->cx, placed->y + placed->cy};
                 MapDialogRect(dialog, &want);
@@ -305,14 +301,14 @@ TEST_F(MapRollupTest, AListsItemsComeFromTheLibrarysStringTable) {
         open(kind);
         for (const ParamDef& param : block().GetDesc()->paramdefs) {
             if (param.ctrlType != TYPE_INT_COMBOBOX) continue;
-            SCOPED_TRACE(utf8(param.int_name));
+            SCOPED_TRACE(kfx::os::utf16ToUtf8(param.int_name));
             const HWND list = item(param.ctrlIDs[0]);
             ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), LRESULT(param.stringIDs.size()));
             for (std::size_t i = 0; i < param.stringIDs.size(); ++i) {
                 WCHAR text[256] = {};
                 SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-                EXPECT_EQ(utf8(text), utf8(mapString(param.stringIDs[i])));
-                EXPECT_FALSE(utf8(text).empty());
+                EXPECT_EQ(kfx::os::utf16ToUtf8(text), kfx::os::utf16ToUtf8(mapString(param.stringIDs[i])));
+                EXPECT_FALSE(kfx::os::utf16ToUtf8(text).empty());
             }
         }
         close();

@@ -17,10 +17,6 @@ using kfx::host::PluginLoader;
 
 namespace {
 
-std::string utf8(const MCHAR* text) {
-    return kfx::os::utf16ToUtf8(text);
-}
-
 // The library alone in a folder of its own, loaded once for the suite.
 class PluginLoadTest : public MapTest {
 protected:
@@ -81,10 +77,10 @@ TEST_F(PluginLoadTest, OffersFourTextureClassesInOrder) {
         SCOPED_TRACE(expected[i].internalName);
         EXPECT_EQ(desc->ClassID(), expected[i].id);
         EXPECT_EQ(desc->SuperClassID(), SClass_ID(0xC10));
-        EXPECT_EQ(utf8(desc->ClassName()), expected[i].className);
-        EXPECT_EQ(utf8(desc->NonLocalizedClassName()), expected[i].className);
-        EXPECT_EQ(utf8(desc->InternalName()), expected[i].internalName);
-        EXPECT_EQ(utf8(desc->Category()), "KestrineFX");
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->ClassName()), expected[i].className);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->NonLocalizedClassName()), expected[i].className);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->InternalName()), expected[i].internalName);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->Category()), "KestrineFX");
         EXPECT_EQ(desc->IsPublic(), expected[i].isPublic);
         EXPECT_EQ(desc->HInstance(), library().module); // DllMain stored the module handle
         EXPECT_EQ(kfx::max::findClass(TEXMAP_CLASS_ID, expected[i].id), desc);
@@ -97,7 +93,7 @@ TEST_F(PluginLoadTest, ScriptsFindTheFluidMapByItsScriptClassName) {
     std::string error;
     ClassDesc* desc = kfx::max::findClassByName("KestrineFX Fluid Map", error);
     ASSERT_NE(desc, nullptr) << error;
-    std::string scriptName = utf8(desc->NonLocalizedClassName());
+    std::string scriptName = kfx::os::utf16ToUtf8(desc->NonLocalizedClassName());
     std::replace(scriptName.begin(), scriptName.end(), ' ', '_');
     EXPECT_EQ(scriptName, "KestrineFX_Fluid_Map");
     EXPECT_EQ(desc->ClassID(), Class_ID(0xFE2E7DDA, 0x7D60F1C3));
@@ -160,12 +156,13 @@ TEST_F(PluginLoadTest, KfxMapWritesTheSampleOfASceneMapOrAClass) {
 
 TEST_F(PluginLoadTest, EveryStringTheRolloutsNameIsInTheStringTable) {
     for (ParamBlockDesc2* desc : {&fluidMapParamBlockDesc, &oceanMapParamBlockDesc}) {
-        EXPECT_FALSE(utf8(mapString(int(desc->title))).empty()) << "title " << desc->title;
+        EXPECT_FALSE(kfx::os::utf16ToUtf8(mapString(int(desc->title))).empty()) << "title " << desc->title;
         for (const ParamDef& def : desc->paramdefs)
             for (int id : def.stringIDs)
-                EXPECT_FALSE(utf8(mapString(id)).empty()) << utf8(def.int_name) << " item " << id;
+                EXPECT_FALSE(kfx::os::utf16ToUtf8(mapString(id)).empty())
+                    << kfx::os::utf16ToUtf8(def.int_name) << " item " << id;
     }
-    EXPECT_EQ(utf8(mapString(int(fluidMapParamBlockDesc.title))), "KestrineFX Fluid Map");
-    EXPECT_EQ(utf8(mapString(int(oceanMapParamBlockDesc.title))), "KestrineFX Ocean");
-    EXPECT_EQ(utf8(mapString(1105 + 1)), "Custom ramp  (your own five stops)");
+    EXPECT_EQ(kfx::os::utf16ToUtf8(mapString(int(fluidMapParamBlockDesc.title))), "KestrineFX Fluid Map");
+    EXPECT_EQ(kfx::os::utf16ToUtf8(mapString(int(oceanMapParamBlockDesc.title))), "KestrineFX Ocean");
+    EXPECT_EQ(kfx::os::utf16ToUtf8(mapString(1105 + 1)), "Custom ramp  (your own five stops)");
 }

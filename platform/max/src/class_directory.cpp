@@ -15,10 +15,6 @@ std::vector<ClassEntry>& directory() {
     return entries;
 }
 
-std::string utf8(const MCHAR* text) {
-    return os::utf16ToUtf8(text);
-}
-
 } // namespace
 
 bool registerClass(ClassDesc* desc, const std::string& library) {
@@ -46,10 +42,12 @@ ClassDesc* findClass(SClass_ID superClass, Class_ID classId) {
 
 ClassDesc* findClassByName(const std::string& name, std::string& error) {
     for (const ClassEntry& entry : directory())
-        if (entry.desc->InternalName() && utf8(entry.desc->InternalName()) == name) return entry.desc;
+        if (entry.desc->InternalName() && kfx::os::utf16ToUtf8(entry.desc->InternalName()) == name)
+            return entry.desc;
     std::vector<ClassDesc*> matches;
     for (const ClassEntry& entry : directory())
-        if (entry.desc->IsPublic() && utf8(entry.desc->ClassName()) == name) matches.push_back(entry.desc);
+        if (entry.desc->IsPublic() && kfx::os::utf16ToUtf8(entry.desc->ClassName()) == name)
+            matches.push_back(entry.desc);
     if (matches.size() == 1) return matches.front();
     error = matches.empty() ? "no plug-in class named \"" + name + "\" is loaded"
                             : "the class name \"" + name + "\" is ambiguous; use the internal name";
@@ -59,11 +57,11 @@ ClassDesc* findClassByName(const std::string& name, std::string& error) {
 Object* createObject(ClassDesc* desc, std::string& error) {
     const SClass_ID sclass = desc->SuperClassID();
     if (sclass != GEOMOBJECT_CLASS_ID && sclass != SHAPE_CLASS_ID && sclass != HELPER_CLASS_ID) {
-        error = "class \"" + utf8(desc->ClassName()) + "\" does not make scene objects";
+        error = "class \"" + kfx::os::utf16ToUtf8(desc->ClassName()) + "\" does not make scene objects";
         return nullptr;
     }
     auto* object = static_cast<Object*>(desc->Create(FALSE));
-    if (!object) error = "class \"" + utf8(desc->ClassName()) + "\" created nothing";
+    if (!object) error = "class \"" + kfx::os::utf16ToUtf8(desc->ClassName()) + "\" created nothing";
     return object;
 }
 

@@ -38,10 +38,6 @@ std::vector<ParamBlockDesc2*>& descriptors() {
     return list;
 }
 
-std::string utf8(const MCHAR* text) {
-    return kfx::os::utf16ToUtf8(text);
-}
-
 // Reads one p_ui control; false for a control whose arguments this host does not know.
 bool readControl(ParamDef& def, va_list& ap) {
     def.ctrlType = va_arg(ap, int);
@@ -135,7 +131,7 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringRe
     va_list ap;
     va_start(ap, flagBits);
     const auto fail = [&](const std::string& why) {
-        parseError_ = "parameter block \"" + utf8(int_name) + "\": " + why;
+        parseError_ = "parameter block \"" + kfx::os::utf16ToUtf8(int_name) + "\": " + why;
     };
     const int known = P_AUTO_CONSTRUCT | P_AUTO_UI | P_VERSION | P_CALLSETS_ON_LOAD | P_CLASS_PARAMS;
     if (flags & ~known) {
@@ -163,7 +159,7 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringRe
             def.ID = ParamID(paramId);
             def.int_name = va_arg(ap, const MCHAR*);
             def.type = ParamType2(va_arg(ap, int));
-            const std::string name = "parameter \"" + utf8(def.int_name) + "\"";
+            const std::string name = "parameter \"" + kfx::os::utf16ToUtf8(def.int_name) + "\"";
             if (kindOf(def.type) == kUnsupported) {
                 fail(name + ": type " + std::to_string(int(def.type)) + " is not supported");
                 break;
