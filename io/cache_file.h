@@ -60,6 +60,13 @@ std::optional<std::string> cacheSinglePath(std::string_view stem);
 bool writeCacheFrameFile(const std::string& path, const CacheFrameView& frame,
                          std::string* problem = nullptr);
 
+// Writes the live solver's current frame to `path`: its grid, every particle, the whitewater pool's
+// active slot window (capped at the pool's capacity; left out when its read-back comes up short) and the
+// stable ids when the solver keeps them. False, with the reason in `problem`, when no solver is set up,
+// it holds no particle, the particle read-back does not return every particle, or the file cannot be
+// written whole; an existing file at `path` is then left as it was.
+bool writeCacheFrame(const std::string& path, std::string* problem = nullptr);
+
 // Reads one frame. Returns N (> 0) and fills every output, or returns 0 and changes none of them.
 // `grid` and `ids` may be null. Whitewater: wwCount is W, or 0 when the file has none or its block is
 // truncated or over kCacheMaxWhitewaterSlots (the particles are still returned). Ids stay empty when

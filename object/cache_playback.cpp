@@ -6,12 +6,14 @@
 #include "io/cache_file.h"
 #include "object/fluid_object.h"
 #include "object/frame_evaluation.h"
+#include "object/live_stepping.h"
 #include "object/settings_record.h"
 #include "object/solver_bringup.h"
 #include "object/step_params.h"
 #include "object/step_params_fill.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
+#include "surface/cpu_surface.h"
 
 #include <maxapi.h>
 
@@ -92,12 +94,33 @@ void fillDisplayBuffers(KestrineFluidObject& object, const SimSettings& s, const
 
 // The played frame becomes the solver's particles (with their ids when the file holds one per particle),
 // so that turning playback off continues the simulation from it. False when it could not be uploaded.
-bool uploadIntoSolver(KestrineFluidObject& object, const PlayedFrame& frame, int count) {
+bool uploadIntoSolver(KestrineFluidObject& object, const PlayedFrame& frame, int count, int frameNumber) {
     ensureSolverGrid(object); // a refusal leaves no solver ready, checked below
     if (!isSolverReady()) return false;
     const bool withIds = frame.ids.size() == std::size_t(count);
-    return uploadParticles(frame.positions.data(), frame.velocities.data(), count,
-                           withIds ? frame.ids.data() : nullptr);
+    if (!uploadParticles(frame.positions.data(), frame.velocities.data(), count,
+                         withIds ? frame.ids.data() : nullptr))
+        return false;
+    // The mesher sizes its kernels by the grid's density: that of the played particles, not of whatever
+    // the solver held before.
+    refreshCellDensity();
+    // The solver now holds this frame. A rebuild above asked for a reset and refill, which would throw
+    // the frame away at the first live evaluation; and the live timeline counts on from this frame, so
+    // the next frame steps once from it instead of rewinding or catching up.
+    simSettings().resetRequest = 0;
+    liveTimeline().lastFrame = frameNumber;
+    return true;
+}
+
+// The surface of the uploaded frame, meshed as a live frame is; a frame's substances are stamped before.
+void buildPlayedSurface(KestrineFluidObject& object, SimSettings& s) {
+    // Seam: substances are stamped again here when the object's stamp is stale, and cacheNoMaterial is
+    // set while meshEachSubstance is on and nodes carry material kinds, once the node lists are built.
+    s.cacheNoMaterial = 0;
+    buildWaterSurface(object, object.mesh, s);
+    // Seam: the shown whitewater is appended as shells here once the whitewater shells are built.
+    object.mesh.InvalidateGeomCache();
+    object.mesh.InvalidateTopologyCache();
 }
 
 // The whitewater stored with the frame goes into the solver's pool; true when any slot arrived.
@@ -179,7 +202,7 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
     }
     kfx::os::copyCut(s.cacheStatusText, text);
     s.resimState = 0;
-    const bool uploaded = count >= 1 && intoSolver && uploadIntoSolver(object, frame, count);
+    const bool uploaded = count >= 1 && intoSolver && uploadIntoSolver(object, frame, count, frameNumber);
     const bool wwFromFile = uploadFileWhitewater(frame);
     if (count >= 1 && s.resimWW && uploaded && !wwFromFile) {
         resimulateWhitewater(object, s, frameNumber);
@@ -200,6 +223,13 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
     }
     flagGridMismatch(object, s, frame, count);
     if (count < 1 && !object.cacheFrameShown) return false;
+
+    if (s.surfaceMesh && uploaded) {
+        buildPlayedSurface(object, s);
+        return true;
+    }
+    // Seam: with dotCloud on (not rendering) the shown particles and whitewater become the point cloud
+    // here, else the cloud is cleared, once the point cloud is built.
 
     // Rendering without the domain box: the frame's particles are what renders, so the mesh is empty.
     const bool renderEmpty =

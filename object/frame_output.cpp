@@ -5,6 +5,7 @@
 
 #include "object/fluid_object.h"
 #include "object/frame_evaluation.h"
+#include "object/frame_output_colours.h"
 #include "object/frame_output_sample.h"
 #include "object/frame_output_velocity.h"
 #include "object/settings_record.h"
@@ -50,10 +51,10 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s) {
 void assembleFrameOutput(KestrineFluidObject& object) {
     SimSettings& s = simSettings();
     // Seam: a frame served from the RAM frame cache copies its particles into the display buffer instead.
-    readDisplaySample(object, s);
-    // Seam: the sample's colour statistics (range, median, bands and colorText, through the particle
-    // colouring's percentile and rank functions), then the whitewater and sand samples and the collider
-    // fill measure, run here in this order as those subsystems join the build.
+    const int shown = readDisplaySample(object, s);
+    measureSampleColours(s, object.displayParticles.data(), shown);
+    // Seam: the whitewater and sand samples and the collider fill measure run here in this order as
+    // those subsystems join the build.
     object.displayWhitewaterCount = 0;
     if (s.surfaceMesh && !s.offlineRunning) {
         buildSurfaceOutput(object, s);

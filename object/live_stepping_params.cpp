@@ -1,5 +1,5 @@
 // The step record of a live evaluation, assembled on the caller's stack in a fixed order: the per-frame
-// speeds of the settle ramp and of sleeping particles, the settings (buildStepParams), the solver's
+// speed of the settle ramp, the settings (buildStepParams), the solver's
 // material and cluster tunables, the frame vectors, scene-scaled wind and waves, and the frame's seed.
 #include "object/live_stepping.h"
 
@@ -46,8 +46,6 @@ void assembleStepParams(StepParams& p, SimSettings& s, const LiveTimeline& timel
     p.settleSpeed = settle > 0 && !s.noSettleRamp
                         ? cell * ((kSettleSteps - settle) * 2.5f + 1.5f) / std::max(dt, 0.00001f)
                         : 0.0f;
-    p.sleepSpeed = cell * s.sleepThreshold;
-    p.wakeSpeed = cell * std::max(s.wakeTolerance, 0.5f);
     buildStepParams(p, s);
     p.rk2 = s.rk2 != 0;
     // Seam: a dynamic domain hands over its own frame vectors (gravity in its frame, acceleration, spin)

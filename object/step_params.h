@@ -18,8 +18,8 @@ using SubstepCallback = void (*)(void* user, int substep, int substepCount, floa
     X(void*,           substepUser,          ,      8) /* per call: handed to the callback */                \
     X(float,           dt,                   ,     16) /* per frame: seconds advanced by the step */         \
     X(float,           settleSpeed,          ,     20) /* per frame: settle-ramp speed limit, 0 = none */    \
-    X(float,           sleepSpeed,           ,     24) /* per frame: resting below this speed, 0 = off */    \
-    X(float,           wakeSpeed,            ,     28) /* per frame: wakes resting particles */              \
+    X(float,           sleepSpeed,           ,     24) /* resting below this speed, 0 = off */               \
+    X(float,           wakeSpeed,            ,     28) /* wakes resting particles */                         \
     X(std::int32_t,    foamSpawnDensity,     ,     32) /* foam per surface cell */                           \
     X(float,           foamSpawnSpread,      ,     36)                                                       \
     X(float,           emitSpeedWeight,      ,     40) /* whitewater emission weight of speed */             \

@@ -25,6 +25,12 @@ void buildStepParams(StepParams& out, SimSettings& s) {
     s.domainSizeMetres = std::max({s.domX, s.domY, s.domZ}) * worldScale * 0.01f;
     const float sceneScale = s.sceneScale;
 
+    // Resting and waking speeds are in cells of the domain's longest side (the nominal cell, resolution
+    // taken as at least 8), so every caller that builds a step gets the same rest calm.
+    const float nominalCell = std::max({s.domX, s.domY, s.domZ}) / static_cast<float>(std::max(s.resolution, 8));
+    out.sleepSpeed = nominalCell * s.sleepThreshold;
+    out.wakeSpeed = nominalCell * std::max(s.wakeTolerance, 0.5f);
+
     // Temperatures on the 0..1 scale from ambient to molten.
     const float ambient = s.ambientTemperature;
     const float span = std::max(1.0f, s.moltenTemperature - ambient);

@@ -2,8 +2,10 @@
 // counters. A particle upload replaces the live particles; a whitewater upload replaces the whole pool.
 #include "solver/device_memory.h"
 #include "solver/exchange_copy.h"
+#include "solver/pressure.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
+#include "solver/transfer.h"
 
 #include <algorithm>
 
@@ -27,6 +29,14 @@ bool uploadParticles(const float4* positions, const float4* velocities, int n, c
     }
     pool.live = count;
     return true;
+}
+
+bool refreshCellDensity() {
+    if (!g_solver.setUp) return false;
+    const GridP& g = g_solver.config.grid;
+    FluidCuda::countParticles(g_solver.pool, g_solver.grid, g);
+    FluidCuda::smoothDensity(g_solver.grid, g);
+    return cudaPeekAtLastError() == cudaSuccess;
 }
 
 int uploadWhitewater(const float4* positions, const float4* velocities, int n) {

@@ -126,6 +126,10 @@ bool readImpactRecords(ImpactRecord* buffer, int n);
 // Replaces the live particles with min(n, capacity) of them after growing the pool to n. With ids (and a
 // solver that keeps them) the ids are copied and the next id becomes their maximum + 1 when that is above 0.
 bool uploadParticles(const float4* positions, const float4* velocities, int n, const std::uint32_t* ids);
+// Counts the live particles per cell and smooths the density from them, as a step's transfer does, leaving
+// the face velocities alone: after an upload, passes that read the grid before the next step (the surface
+// mesher) see the uploaded particles. False without a solver.
+bool refreshCellDensity();
 // Frees every whitewater slot, then fills the first min(n, capacity) and widens the active window to cover
 // them. Returns that count.
 int uploadWhitewater(const float4* positions, const float4* velocities, int n);

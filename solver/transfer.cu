@@ -54,12 +54,23 @@ __global__ void kP2G(const float4* position, const float4* velocity, int live, G
     splatComponent(grid, 2, p, v.z, matrix ? matrix + 6 : nullptr, faceW, weightW);
 }
 
+__global__ void kCountParticles(const float4* position, int live, GridP grid, std::int32_t* cellCount) {
+    const long long t = threadIndex();
+    if (t < live) atomicAdd(&cellCount[clampedCellOf(grid, xyzOf(position[t]))], 1);
+}
+
 __global__ void kNormalize(float* face, const float* weight, float* saved, long long count) {
     const long long t = threadIndex();
     if (t >= count) return;
     const float velocity = normalizedFace(face[t], weight[t]);
     face[t] = velocity;
     saved[t] = velocity;
+}
+
+void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g) {
+    clearInts(m.cellCount, cellCountOf(g));
+    if (pool.live > 0)
+        KFX_LAUNCH(kCountParticles, blocksFor(pool.live), kBlockThreads)(pool.position, pool.live, g, m.cellCount);
 }
 
 void clearFloats(float* array, long long count) {

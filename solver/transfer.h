@@ -19,6 +19,8 @@ float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word);
 
 // Zeroes the face sums, weight sums and cell counts the splat accumulates into.
 void clearSplat(const MacGrid& m, const GridP& g);
+// cellCount from the live particles alone (kCountParticles), leaving the face arrays as they are.
+void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
 // kP2G: every live particle's velocity onto the eight faces per component around it, and its cell count.
 // apic is the 9-float matrix per particle, or null for the plain splat.
 void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic);

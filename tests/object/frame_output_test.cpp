@@ -255,6 +255,8 @@ TEST_F(FrameOutputTest, SurfaceCarriesTheParticleVelocities) {
     EXPECT_EQ(s.shownParticles, getParticleCount());
     EXPECT_EQ(s.minDrawn, getParticleCount());
     EXPECT_GE(s.surfaceMs, s.velocityChannelMs);
+    EXPECT_EQ(s.displayPathFlags, 16) << "the sample's colours were measured";
+    EXPECT_EQ(kfx::os::fieldToUtf8(s.colorText).substr(0, 11), "color: spd ");
     ASSERT_TRUE(mesh.mapSupport(1));
     int carried = 0;
     for (int v = 0; v < mesh.numVerts; ++v) {

@@ -47,25 +47,49 @@ TEST_F(ScriptInterfaceTest, PublishedAsCoreInterfaceWithItsFixedIds) {
     EXPECT_EQ(kfx::os::utf16ToUtf8(desc->internal_name.str()), "KestrineFluidEngine");
     EXPECT_EQ(desc->flags, ULONG(FP_CORE));
     EXPECT_TRUE(desc->ParseError().empty()) << desc->ParseError();
-    struct Published {
+    // The whole scripting contract. A function is published once the work it forwards to is part of the
+    // plug-in; `published` turns true with that work, and the check below then holds its signature.
+    struct Function {
         FunctionID id;
         const char* name;
         ParamType2 result;
         std::vector<ParamType2> params;
+        bool published;
     };
-    const Published published[] = {{17, "setValue", TYPE_BOOL, {TYPE_STRING, TYPE_FLOAT}},
-                                   {18, "getValue", TYPE_FLOAT, {TYPE_STRING}},
-                                   {19, "hasValue", TYPE_BOOL, {TYPE_STRING}},
-                                   {20, "loadCache", TYPE_BOOL, {TYPE_STRING}}};
-    for (const Published& p : published) {
-        const FPFunctionDef* fn = desc->GetFnDef(p.id);
-        ASSERT_NE(fn, nullptr) << p.name;
-        EXPECT_EQ(kfx::os::utf16ToUtf8(fn->internal_name.str()), p.name);
-        EXPECT_EQ(fn->result_type, p.result) << p.name;
-        ASSERT_EQ(fn->params.size(), p.params.size()) << p.name;
-        for (std::size_t a = 0; a < p.params.size(); ++a)
-            EXPECT_EQ(fn->params[a].type, p.params[a]) << p.name << " argument " << a;
+    const Function contract[] = {
+        {6, "writeDiag", TYPE_BOOL, {TYPE_STRING}, false},
+        {8, "impactCount", TYPE_INT, {}, false},
+        {9, "impactFrame", TYPE_INT, {}, false},
+        {10, "impactHandle", TYPE_INT, {TYPE_INT}, false},
+        {11, "impactForce", TYPE_FLOAT, {TYPE_INT}, false},
+        {12, "impactVector", TYPE_POINT3, {TYPE_INT}, false},
+        {13, "impactContacts", TYPE_INT, {TYPE_INT}, false},
+        {14, "presetCount", TYPE_INT, {}, false},
+        {15, "applyPresetByIndex", TYPE_STRING, {TYPE_INT}, false},
+        {16, "exportSequence", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT, TYPE_INT}, false},
+        {17, "setValue", TYPE_BOOL, {TYPE_STRING, TYPE_FLOAT}, true},
+        {18, "getValue", TYPE_FLOAT, {TYPE_STRING}, true},
+        {19, "hasValue", TYPE_BOOL, {TYPE_STRING}, true},
+        {20, "loadCache", TYPE_BOOL, {TYPE_STRING}, true},
+        {21, "bakeWhitewater", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT}, false},
+        {22, "exportLayers", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT}, false},
+    };
+    std::size_t publishedCount = 0;
+    for (const Function& f : contract) {
+        SCOPED_TRACE(f.name);
+        const FPFunctionDef* fn = desc->GetFnDef(f.id);
+        if (!f.published) {
+            EXPECT_EQ(fn, nullptr) << "published: mark it so in this table";
+            continue;
+        }
+        ++publishedCount;
+        ASSERT_NE(fn, nullptr);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(fn->internal_name.str()), f.name);
+        EXPECT_EQ(fn->result_type, f.result);
+        ASSERT_EQ(fn->params.size(), f.params.size());
+        for (std::size_t a = 0; a < f.params.size(); ++a) EXPECT_EQ(fn->params[a].type, f.params[a]) << a;
     }
+    EXPECT_EQ(desc->functions.size(), publishedCount) << "an id outside the contract is published";
 }
 
 TEST_F(ScriptInterfaceTest, ScriptCallsSetAndReadNamedValues) {

@@ -83,8 +83,6 @@ TEST_F(StepParamsTest, LeavesTheCallersFieldsAlone) {
         KFX_CALLER_FIELD(substepUser),
         KFX_CALLER_FIELD(dt),
         KFX_CALLER_FIELD(settleSpeed),
-        KFX_CALLER_FIELD(sleepSpeed),
-        KFX_CALLER_FIELD(wakeSpeed),
         KFX_CALLER_FIELD(singleSubstep),
         KFX_CALLER_FIELD(gravityVector),
         KFX_CALLER_FIELD(frameAcceleration),
@@ -158,6 +156,20 @@ const SwitchedCase switchedCases[] = {
      }},
     {"SplashSpawnAtMostFifty", [](SimSettings& s) { s.splashSpawn = 80; },
      [](const StepParams& p, const SimSettings&) { EXPECT_EQ(p.splashSpawn, 50); }},
+    // 300 x 150 x 100 at resolution 4 counts as resolution 8: a nominal cell of 37.5.
+    {"RestSpeedsInNominalCells",
+     [](SimSettings& s) {
+         s.domX = 300.0f;
+         s.domY = 150.0f;
+         s.domZ = 100.0f;
+         s.resolution = 4;
+         s.sleepThreshold = 0.2f;
+         s.wakeTolerance = 0.1f;
+     },
+     [](const StepParams& p, const SimSettings&) {
+         EXPECT_FLOAT_EQ(p.sleepSpeed, 7.5f);
+         EXPECT_FLOAT_EQ(p.wakeSpeed, 18.75f); // the tolerance is at least half a cell a second
+     }},
     {"FoamGripAtLeastOne", [](SimSettings& s) { s.foamGrip = -3; },
      [](const StepParams& p, const SimSettings&) { EXPECT_EQ(p.foamGrip, 1); }},
     {"HoldBelowAmbientIsOff", [](SimSettings& s) { s.holdTemperature = 19.0f; },

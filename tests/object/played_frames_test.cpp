@@ -1,0 +1,173 @@
+// Frames written from the live solver and played back: the writer's refusals, a baked run that plays back
+// with the surfaces the live run showed, and live stepping that goes on from the last played frame.
+#include "live_test_support.h"
+
+#include "io/cache_file.h"
+#include "object/live_stepping.h"
+#include "platform/os/text.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayedFramesTest : public LiveFrameTest {
+protected:
+    void SetUp() override {
+        LiveFrameTest::SetUp();
+        folder = fs::temp_directory_path() /
+                 ("kfx-played-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        stem = (folder / "tank").string();
+        simSettings().surfaceMesh = 1;
+    }
+    void TearDown() override {
+        LiveFrameTest::TearDown();
+        fs::remove_all(folder);
+    }
+    void playFromCache(bool on) {
+        kfx::os::copyCut(simSettings().cacheStem, stem);
+        simSettings().playFromCache = on ? 1 : 0;
+    }
+    // A fresh session: no solver, a timeline that never ran.
+    static void startOver() {
+        releaseSolver();
+        liveTimeline() = LiveTimeline{};
+    }
+    static std::vector<Point3> vertices(const Mesh& mesh) {
+        std::vector<Point3> out;
+        for (int v = 0; v < mesh.numVerts; ++v) out.push_back(mesh.verts[v]);
+        return out;
+    }
+
+    // How far the point of `a` farthest from `b` lies from its nearest point of `b`.
+    static float farthestFromNearest(const std::vector<Point3>& a, const std::vector<Point3>& b) {
+        float worst = 0.0f;
+        for (const Point3& p : a) {
+            float nearest = 1e30f;
+            for (const Point3& q : b) nearest = std::min(nearest, Length(p - q));
+            worst = std::max(worst, nearest);
+        }
+        return worst;
+    }
+
+    fs::path folder;
+    std::string stem;
+};
+
+TEST_F(PlayedFramesTest, WriterRefusesWithoutAFrameAndKeepsTheOldFile) {
+    const std::string path = (folder / "one.kes").string();
+    std::string problem;
+    EXPECT_FALSE(writeCacheFrame(path, &problem));
+    EXPECT_EQ(problem, "no solver is set up");
+
+    evaluate(0); // brings the solver up with the half-full tank
+    ASSERT_TRUE(writeCacheFrame(path, &problem)) << problem;
+    const auto written = fs::file_size(path);
+    // The pool's active whitewater window goes along, free slots included, and the stable ids.
+    EXPECT_EQ(written, std::uintmax_t(44 + 32 * kLayerParticles + 32 * getWhitewaterSlots() + 8 +
+                                      4 * kLayerParticles));
+
+    SolverConfig config{};
+    ASSERT_TRUE(getSolverConfig(config));
+    releaseSolver();
+    ASSERT_TRUE(setupSolver(config)); // the same solver, never filled
+    ASSERT_EQ(getParticleCount(), 0);
+    EXPECT_FALSE(writeCacheFrame(path, &problem));
+    EXPECT_EQ(problem, "the solver holds no particles");
+    EXPECT_EQ(fs::file_size(path), written) << "a refused frame leaves the file as it was";
+}
+
+TEST_F(PlayedFramesTest, WrittenFrameHoldsTheSolversParticlesAndIds) {
+    simSettings().stableParticleId = 1;
+    evaluate(0);
+    evaluate(1);
+    const std::string path = (folder / "ids.kes").string();
+    ASSERT_TRUE(writeCacheFrame(path));
+    std::vector<float4> p, v, wp, wv;
+    std::vector<uint32_t> ids;
+    int wwCount = -1;
+    CacheGridRecord grid{};
+    ASSERT_EQ(readCacheFrame(path, p, v, wp, wv, wwCount, &grid, &ids), kLayerParticles);
+    EXPECT_EQ(wwCount, getWhitewaterSlots());
+    EXPECT_EQ(grid.nx, 16.0f);
+    EXPECT_EQ(grid.h, 1.25f);
+    ASSERT_EQ(ids.size(), std::size_t(kLayerParticles));
+    const std::vector<float4> live = positions();
+    for (std::size_t i = 0; i < live.size(); i += 97) {
+        EXPECT_EQ(p[i].x, live[i].x);
+        EXPECT_EQ(p[i].z, live[i].z);
+    }
+    std::vector<uint32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "ids are distinct";
+}
+
+TEST_F(PlayedFramesTest, BakedFramesPlayBackWithTheLiveSurfaces) {
+    simSettings().waveMode = 1;
+    simSettings().waveAmp = 40.0f;
+    std::vector<std::vector<Point3>> live;
+    for (int frame = 0; frame <= 4; ++frame) {
+        evaluate(frame);
+        ASSERT_GT(fluid().mesh.numFaces, 100) << frame;
+        live.push_back(vertices(fluid().mesh));
+        ASSERT_TRUE(writeCacheFrame(*cacheFramePath(stem, frame))) << frame;
+    }
+    startOver();
+    playFromCache(true);
+    for (int frame = 4; frame >= 0; --frame) {
+        SCOPED_TRACE(frame);
+        evaluate(frame);
+        EXPECT_EQ(simSettings().simulatedParticles, kLayerParticles);
+        const std::vector<Point3> played = vertices(fluid().mesh);
+        const std::vector<Point3>& shown = live[std::size_t(frame)];
+        // The live surface saw the grid density of its step's last substep, before the particles' last
+        // move; the played one that of the stored particles: the same surface to well within a cell.
+        EXPECT_NEAR(double(played.size()), double(shown.size()), 0.1 * double(shown.size()));
+        EXPECT_LT(farthestFromNearest(played, shown), 0.4f * 1.25f);
+        EXPECT_LT(farthestFromNearest(shown, played), 0.4f * 1.25f);
+    }
+}
+
+TEST_F(PlayedFramesTest, TurningPlaybackOffGoesOnFromThePlayedFrame) {
+    // A block of 512 particles high in a corner: nothing like the half-full tank a refill would make.
+    std::vector<float4> block, still;
+    for (int i = 0; i < 512; ++i) {
+        block.push_back(make_float4(-8.0f + 0.3f * float(i % 8), -3.0f + 0.3f * float(i / 8 % 8),
+                                    7.0f + 0.3f * float(i / 64), 0.0f));
+        still.push_back(make_float4(0.0f, 0.0f, 0.0f, 0.5f));
+    }
+    const GridP grid{16, 8, 8, 1.25f, -10.0f, -5.0f, 0.0f};
+    for (int frame = 0; frame <= 5; ++frame)
+        ASSERT_TRUE(writeCacheFrameFile(*cacheFramePath(stem, frame), {grid, block, still, {}, {}, {}}));
+
+    playFromCache(true);
+    for (int frame = 0; frame <= 5; ++frame) evaluate(frame);
+    ASSERT_EQ(getParticleCount(), 512);
+    EXPECT_GT(fluid().mesh.numFaces, 10) << "the played block is meshed";
+    EXPECT_EQ(simSettings().cacheDomainMismatch, 0);
+
+    playFromCache(false);
+    const unsigned before = steps();
+    evaluate(6);
+    EXPECT_EQ(steps() - before, 1u) << "one frame on from the played frame 5";
+    ASSERT_EQ(getParticleCount(), 512) << "no reset refilled the tank";
+    const std::vector<float4> moved = positions();
+    float lowest = 1e9f, highest = -1e9f;
+    for (const float4& p : moved) {
+        lowest = std::min(lowest, p.z);
+        highest = std::max(highest, p.z);
+        EXPECT_LT(p.x, -5.0f);
+    }
+    EXPECT_GT(lowest, 6.0f) << "one frame of fall from the block's bottom at 7";
+    EXPECT_LT(highest, 9.1f);
+    EXPECT_LT(lowest, 7.0f) << "and it does fall";
+}
+
+} // namespace
