@@ -38,14 +38,17 @@ float clampedWhitePoint(const SimSettings& s) {
 float speedPercentile(const float4* records, int count, float percentile) {
     if (!records || count <= 0) return 1.0f;
     float largest = 0.0f;
-    for (int i = 0; i < count; ++i) largest = std::max(largest, records[i].w);
+    for (int i = 0; i < count; ++i)
+        largest = std::max(largest, records[i].w);
     if (largest <= 0.000001f) return 1.0f;
     std::array<int, kPercentileBins> bins{};
-    for (int i = 0; i < count; ++i) ++bins[std::size_t(binOf(records[i].w, 0.0f, largest, kPercentileBins))];
+    for (int i = 0; i < count; ++i)
+        ++bins[std::size_t(binOf(records[i].w, 0.0f, largest, kPercentileBins))];
     const long long target = std::max(1LL, static_cast<long long>(std::floor(double(count) * percentile)));
     long long sum = 0;
     int walked = 0;
-    while (walked < kPercentileBins && sum < target) sum += bins[std::size_t(walked++)];
+    while (walked < kPercentileBins && sum < target)
+        sum += bins[std::size_t(walked++)];
     return float(walked) * largest / float(kPercentileBins);
 }
 
@@ -84,7 +87,8 @@ void buildRankCdf(RankColourState& state, const float4* records, int count) {
     }
 
     std::vector<int> bins(kRankBins, 0);
-    for (int i = 0; i < count; ++i) ++bins[std::size_t(binOf(records[i].w, a, b - a, kRankBins))];
+    for (int i = 0; i < count; ++i)
+        ++bins[std::size_t(binOf(records[i].w, a, b - a, kRankBins))];
     std::array<float, kRankBins + 1> target{};
     long long below = 0;
     for (int k = 0; k < kRankBins; ++k) {
@@ -93,7 +97,8 @@ void buildRankCdf(RankColourState& state, const float4* records, int count) {
     }
 
     if (state.valid) {
-        for (std::size_t k = 0; k < target.size(); ++k) state.cdf[k] += (target[k] - state.cdf[k]) * kRankEase;
+        for (std::size_t k = 0; k < target.size(); ++k)
+            state.cdf[k] += (target[k] - state.cdf[k]) * kRankEase;
         state.lo += (a - state.lo) * kRankEase;
         state.hi += (b - state.hi) * kRankEase;
     } else {

@@ -75,9 +75,10 @@ void measureSampleColours(SimSettings& s, const float4* records, int count) {
         percent[std::size_t(b)] = int(static_cast<long long>(bands[std::size_t(b)]) * 100 / count);
     }
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "color: spd %.1f..%.1f med %.1f | window %s %.0f..%.0f | bands %d/8 [%d %d %d %d %d %d %d %d]",
-                  lo, hi, median, s.rampManual ? "MANUAL" : "auto", window.bottom, window.top, used, percent[0],
-                  percent[1], percent[2], percent[3], percent[4], percent[5], percent[6], percent[7]);
+    std::snprintf(
+        text, sizeof text,
+        "color: spd %.1f..%.1f med %.1f | window %s %.0f..%.0f | bands %d/8 [%d %d %d %d %d %d %d %d]", lo,
+        hi, median, s.rampManual ? "MANUAL" : "auto", window.bottom, window.top, used, percent[0], percent[1],
+        percent[2], percent[3], percent[4], percent[5], percent[6], percent[7]);
     kfx::os::copyCut(s.colorText, std::string_view(text));
 }

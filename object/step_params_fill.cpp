@@ -27,7 +27,8 @@ void buildStepParams(StepParams& out, SimSettings& s) {
 
     // Resting and waking speeds are in cells of the domain's longest side (the nominal cell, resolution
     // taken as at least 8), so every caller that builds a step gets the same rest calm.
-    const float nominalCell = std::max({s.domX, s.domY, s.domZ}) / static_cast<float>(std::max(s.resolution, 8));
+    const float nominalCell =
+        std::max({s.domX, s.domY, s.domZ}) / static_cast<float>(std::max(s.resolution, 8));
     out.sleepSpeed = nominalCell * s.sleepThreshold;
     out.wakeSpeed = nominalCell * std::max(s.wakeTolerance, 0.5f);
 

@@ -70,7 +70,8 @@ __global__ void kNormalize(float* face, const float* weight, float* saved, long 
 void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g) {
     clearInts(m.cellCount, cellCountOf(g));
     if (pool.live > 0)
-        KFX_LAUNCH(kCountParticles, blocksFor(pool.live), kBlockThreads)(pool.position, pool.live, g, m.cellCount);
+        KFX_LAUNCH(kCountParticles, blocksFor(pool.live), kBlockThreads)
+        (pool.position, pool.live, g, m.cellCount);
 }
 
 void clearFloats(float* array, long long count) {

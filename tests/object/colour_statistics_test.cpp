@@ -13,7 +13,8 @@ namespace {
 
 std::vector<float4> records(std::initializer_list<float> values) {
     std::vector<float4> out;
-    for (float v : values) out.push_back(make_float4(0.0f, 0.0f, 0.0f, v));
+    for (float v : values)
+        out.push_back(make_float4(0.0f, 0.0f, 0.0f, v));
     return out;
 }
 
@@ -26,7 +27,8 @@ std::vector<float4> oneFast(int count) {
 
 std::vector<float4> ramp(int count, float step) {
     std::vector<float4> out;
-    for (int i = 0; i < count; ++i) out.push_back(make_float4(0.0f, 0.0f, 0.0f, float(i) * step));
+    for (int i = 0; i < count; ++i)
+        out.push_back(make_float4(0.0f, 0.0f, 0.0f, float(i) * step));
     return out;
 }
 

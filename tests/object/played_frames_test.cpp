@@ -20,9 +20,9 @@ class PlayedFramesTest : public LiveFrameTest {
 protected:
     void SetUp() override {
         LiveFrameTest::SetUp();
-        folder = fs::temp_directory_path() /
-                 ("kfx-played-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("kfx-played-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
         stem = (folder / "tank").string();
         simSettings().surfaceMesh = 1;
@@ -42,7 +42,8 @@ protected:
     }
     static std::vector<Point3> vertices(const Mesh& mesh) {
         std::vector<Point3> out;
-        for (int v = 0; v < mesh.numVerts; ++v) out.push_back(mesh.verts[v]);
+        for (int v = 0; v < mesh.numVerts; ++v)
+            out.push_back(mesh.verts[v]);
         return out;
     }
 
@@ -51,7 +52,8 @@ protected:
         float worst = 0.0f;
         for (const Point3& p : a) {
             float nearest = 1e30f;
-            for (const Point3& q : b) nearest = std::min(nearest, Length(p - q));
+            for (const Point3& q : b)
+                nearest = std::min(nearest, Length(p - q));
             worst = std::max(worst, nearest);
         }
         return worst;
@@ -148,7 +150,8 @@ TEST_F(PlayedFramesTest, TurningPlaybackOffGoesOnFromThePlayedFrame) {
         ASSERT_TRUE(writeCacheFrameFile(*cacheFramePath(stem, frame), {grid, block, still, {}, {}, {}}));
 
     playFromCache(true);
-    for (int frame = 0; frame <= 5; ++frame) evaluate(frame);
+    for (int frame = 0; frame <= 5; ++frame)
+        evaluate(frame);
     ASSERT_EQ(getParticleCount(), 512);
     EXPECT_GT(fluid().mesh.numFaces, 10) << "the played block is meshed";
     EXPECT_EQ(simSettings().cacheDomainMismatch, 0);

@@ -87,7 +87,8 @@ TEST_F(ScriptInterfaceTest, PublishedAsCoreInterfaceWithItsFixedIds) {
         EXPECT_EQ(kfx::os::utf16ToUtf8(fn->internal_name.str()), f.name);
         EXPECT_EQ(fn->result_type, f.result);
         ASSERT_EQ(fn->params.size(), f.params.size());
-        for (std::size_t a = 0; a < f.params.size(); ++a) EXPECT_EQ(fn->params[a].type, f.params[a]) << a;
+        for (std::size_t a = 0; a < f.params.size(); ++a)
+            EXPECT_EQ(fn->params[a].type, f.params[a]) << a;
     }
     EXPECT_EQ(desc->functions.size(), publishedCount) << "an id outside the contract is published";
 }
