@@ -5,6 +5,7 @@
 
 #include "object/drag_pump.h"
 #include "object/fluid_object_scene.h"
+#include "object/scene_node_lists.h"
 #include "object/settings_record.h"
 
 #include <gfx.h>
@@ -50,6 +51,13 @@ KestrineFluidObject::~KestrineFluidObject() {
     auto& objects = liveList();
     objects.erase(std::find(objects.begin(), objects.end(), this));
     if (objects.empty()) enableDragPump(false);
+    // The scene's last domain leaving takes the roles of the other nodes with it: a later domain starts
+    // without colliders or emitters of a simulation that is gone.
+    if (isLastFluidDomain(*this)) {
+        // Seam: the editor panel is closed (closeEditorPanel) and the dynamic domain's motion state is
+        // reset here once they are built.
+        clearSceneNodeLists();
+    }
 }
 
 void KestrineFluidObject::GetClassName(MSTR& s, bool) const {

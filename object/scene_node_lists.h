@@ -1,0 +1,71 @@
+// The scene nodes the simulation refers to by role: colliders, fill shapes, floating bodies, nodes with a
+// material kind, and emitters. Process-wide lists of the host's stable node handles, in insertion order,
+// each handle at most once per list; filled from the selection by panel commands, read every frame.
+#pragma once
+
+#include <maxtypes.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Matrix3;
+
+// --- Colliders: the change counter (1 at load) advances on every change; the voxeliser rebuilds on it.
+void addSelectedColliders();
+void addCollider(ULONG handle); // 0 and listed handles are ignored
+void clearColliders();
+int colliderCount();
+ULONG colliderHandle(int index); // 0 out of range
+std::int32_t colliderChangeCounter();
+// Takes every floater off the collider list (one counter step per handle removed); returns the floaters.
+int removeFloatersFromColliders();
+
+// --- Fill shapes, with the label the panel shows (at most 128 UTF-16 units).
+void pickFillShapes(); // an empty selection keeps the list
+void clearFillShapes();
+int fillShapeCount();
+ULONG fillShapeHandle(int index);
+ULONG firstFillShape();
+const std::u16string& fillShapeLabel();
+
+// --- Floating bodies: their motion belongs to the floating-body step, zero when added.
+struct FloaterState {
+    ULONG handle = 0;
+    float motion[6] = {};
+    std::uint8_t motionFlag = 0;
+    float motionMore[8] = {};
+    float restTransform[4][3] = {}; // the node's transform at time 0 when added, by rows
+    std::uint8_t restValid = 0;     // 1 when added from the selection, 0 when loaded from a scene
+};
+void addSelectedFloaters(); // nodes whose object converts to a triangle mesh
+void clearFloaters();
+int floaterCount();
+ULONG floaterHandle(int index);
+FloaterState& floaterState(int index); // index in 0..floaterCount() - 1
+
+// --- Material kinds 0..14 per node: the change counter (1 at load) advances on every change.
+void setNodeKind(int kind);     // for the selection; a kind outside 0..14 stores 0
+void setAllNodeKinds(int kind); // a kind outside 0..14 does nothing
+void clearNodeKinds();
+int nodeKindCount();
+std::int32_t nodeKindChangeCounter();
+
+// --- Emitters, each with its type, strength and linked node (0 none).
+struct EmitterEntry {
+    ULONG handle = 0;
+    std::int32_t type = 0;
+    float strength = 1.0f;
+    ULONG link = 0;
+};
+void addSelectedEmitters(); // with the current type and strength
+void clearEmitters();
+int emitterCount();
+ULONG emitterHandle(int index);
+const std::vector<EmitterEntry>& emitterEntries();
+void setEmitterTypeAndStrength(std::int32_t type, float strength); // the defaults and every entry
+void setEmitterLink(ULONG handle);
+
+// Empties every list and label (the counters advance for lists that held entries); the emitter defaults
+// stay. For a scene that is reset or loaded, and when the last fluid domain leaves the scene.
+void clearSceneNodeLists();
