@@ -239,7 +239,7 @@ TEST_F(MapRollupTest, AParameterSetOnTheBlockShowsInItsControl) {
         std::string expected;
     };
     auto* sand = new ConstantMap(AColor(0.7f, 0.6f, 0.4f));
-    sand->SetName(MSTR(KFX_W("Sand grains")));
+    sand->SetName(MSTR(TEXT("Sand grains")));
     const Shown cases[] = {
         {"float spinner", fluid_param::channelLow,
          [](IParamBlock2& b) { b.SetValue(fluid_param::channelLow, 0, 1.25f); }, "1.250"},

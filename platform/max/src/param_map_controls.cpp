@@ -31,7 +31,7 @@ HWND control(HWND dialog, const ParamDef& def, std::size_t i) {
 
 // What a texture-map button says: the map's name, else its class name, or "None".
 MSTR mapLabel(Texmap* map) {
-    if (!map) return MSTR(KFX_W("None"));
+    if (!map) return MSTR(TEXT("None"));
     if (!map->GetName().isNull()) return map->GetName();
     MSTR className;
     map->GetClassName(className);
