@@ -250,7 +250,10 @@ TEST_F(MapRollupTest, AParameterSetOnTheBlockShowsInItsControl) {
         {"check box", fluid_param::useTint,
          [](IParamBlock2& b) { b.SetValue(fluid_param::useTint, 0, TRUE); }, "on"},
         {"colour swatch", fluid_param::tintLow,
-         [](IParamBlock2& b) { b.SetValue(fluid_param::tintLow, 0, Color(0.25f, 0.5f, 0.75f)); },
+         [](IParamBlock2& b) {
+             Color tint(0.25f, 0.5f, 0.75f);
+             b.SetValue(fluid_param::tintLow, 0, tint);
+         },
          "0.25 0.5 0.75"},
         {"map button with a map", fluid_param::subLow,
          [sand](IParamBlock2& b) { b.SetValue(fluid_param::subLow, 0, sand); }, "Sand grains"},

@@ -189,7 +189,8 @@ bool takeControlValue(HWND dialog, IParamBlock2& block, const ParamDef& def, int
         IColorSwatch* swatch =
             message == CC_COLOR_CHANGE ? GetIColorSwatch(control(dialog, def, 0)) : nullptr;
         if (!swatch) return false;
-        const BOOL written = block.SetValue(def.ID, t, Color(swatch->GetAColor()));
+        Color colour(swatch->GetAColor());
+        const BOOL written = block.SetValue(def.ID, t, colour);
         ReleaseIColorSwatch(swatch);
         return written;
     }
