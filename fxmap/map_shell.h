@@ -24,7 +24,7 @@ inline fxmap::Rgb toRgb(const Color& c) {
 
 // Map is the concrete map class; publicDesc builds its parameter block and names its class, so a map made
 // through a legacy descriptor is the same as one made through the public descriptor.
-template <class Map> class KFXMapShell : public Texmap, public ISubMap {
+template <class Map> class KFXMapShell : public Texmap {
 public:
     explicit KFXMapShell(ClassDesc2& publicDesc) : publicDesc_(publicDesc) {
         publicDesc.MakeAutoParamBlocks(this);

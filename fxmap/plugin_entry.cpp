@@ -1,6 +1,7 @@
 // The library's entry points: process attach, the description, the four classes and the SDK version.
 // The library starts no threads and touches no files; all state lives in the maps and their blocks.
 #include "fxmap/map_class_desc.h"
+#include "platform/os/plugin_export.h"
 
 #include <commctrl.h>
 #include <windows.h>
@@ -14,7 +15,7 @@ HINSTANCE mapModuleHandle() {
     return moduleHandle;
 }
 
-BOOL WINAPI DllMain(HINSTANCE hinstDLL, ULONG fdwReason, LPVOID lpvReserved) {
+KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
     if (fdwReason != DLL_PROCESS_ATTACH) return TRUE;
     moduleHandle = hinstDLL;
     DisableThreadLibraryCalls(hinstDLL);
@@ -25,15 +26,15 @@ BOOL WINAPI DllMain(HINSTANCE hinstDLL, ULONG fdwReason, LPVOID lpvReserved) {
     return TRUE;
 }
 
-const MCHAR* LibDescription() {
+KFX_PLUGIN_EXPORT const MCHAR* LibDescription() {
     return _M("KestrineFX Maps v2.29 - Fluid Map + Ocean (vector waves, whitecaps)");
 }
 
-int LibNumberClasses() {
+KFX_PLUGIN_EXPORT int LibNumberClasses() {
     return 4;
 }
 
-ClassDesc* LibClassDesc(int i) {
+KFX_PLUGIN_EXPORT ClassDesc* LibClassDesc(int i) {
     switch (i) {
     case 0:
         return &KFXFluidMapClassDesc;
@@ -48,14 +49,14 @@ ClassDesc* LibClassDesc(int i) {
     }
 }
 
-ULONG LibVersion() {
+KFX_PLUGIN_EXPORT ULONG LibVersion() {
     return VERSION_3DSMAX;
 }
 
-int LibInitialize() {
+KFX_PLUGIN_EXPORT int LibInitialize() {
     return 1;
 }
 
-int LibShutdown() {
+KFX_PLUGIN_EXPORT int LibShutdown() {
     return 1;
 }

@@ -109,10 +109,12 @@ void applyValue(Animatable* object, const CreationValue& value, const std::strin
             outside(def->rangeLowFloat, def->rangeHighFloat);
         block->SetValue(def->ID, 0, float(value.number));
         break;
-    case max::ValueKind::Point:
+    case max::ValueKind::Point: {
         if (value.kind != CreationValue::Triple) fail(value.spot, label + " takes [x, y, z]");
-        block->SetValue(def->ID, 0, Point3(value.triple[0], value.triple[1], value.triple[2]));
+        Point3 point(value.triple[0], value.triple[1], value.triple[2]);
+        block->SetValue(def->ID, 0, point);
         break;
+    }
     default:
         fail(value.spot,
              label + " cannot be given a value in a scene file (texture maps and other references)");

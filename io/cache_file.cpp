@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kVectorBytes = sizeof(float4);
 
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 std::string formatText(const char* format, ...) {
     va_list args;
     va_start(args, format);

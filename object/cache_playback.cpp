@@ -52,7 +52,7 @@ int readFrame(const std::optional<std::string>& path, PlayedFrame& frame, bool w
     return count;
 }
 
-[[gnu::format(printf, 1, 2)]] std::string format(const char* pattern, ...) {
+[[gnu::format(gnu_printf, 1, 2)]] std::string format(const char* pattern, ...) {
     std::va_list args, again;
     va_start(args, pattern);
     va_copy(again, args);

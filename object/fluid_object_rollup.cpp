@@ -23,7 +23,7 @@ constexpr int kMarkTrackMax = 500; // mark size 5.00
 HWND rollupWindow = nullptr;
 
 void setText(HWND dialog, int id, const char* utf8) {
-    SetDlgItemTextW(dialog, id, kfx::os::utf8ToUtf16(utf8).c_str());
+    SetDlgItemTextW(dialog, id, kfx::os::utf8ToWide(utf8).c_str());
 }
 
 void showMarkSize(HWND dialog, float markSize) {

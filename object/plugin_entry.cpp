@@ -2,6 +2,7 @@
 // the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
 #include "object/fluid_object.h"
 #include "object/settings_record.h"
+#include "platform/os/plugin_export.h"
 #include "solver/solver.h"
 
 #include <commctrl.h>
@@ -38,10 +39,10 @@ HINSTANCE fluidModuleHandle() {
 // The NVIDIA driver of a two-GPU machine reads this export and runs the library's CUDA work on the
 // NVIDIA GPU.
 extern "C" {
-__attribute__((visibility("default"))) DWORD NvOptimusEnablementCuda = 1;
+KFX_DLL_EXPORT DWORD NvOptimusEnablementCuda = 1;
 }
 
-BOOL WINAPI DllMain(HINSTANCE hinstDLL, ULONG fdwReason, LPVOID) {
+KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
     if (fdwReason != DLL_PROCESS_ATTACH) return TRUE;
     moduleHandle = hinstDLL;
     DisableThreadLibraryCalls(hinstDLL);
@@ -52,27 +53,27 @@ BOOL WINAPI DllMain(HINSTANCE hinstDLL, ULONG fdwReason, LPVOID) {
     return TRUE;
 }
 
-const MCHAR* LibDescription() {
+KFX_PLUGIN_EXPORT const MCHAR* LibDescription() {
     return _M("KestrineFluid - GPU FLIP fluid simulation");
 }
 
-int LibNumberClasses() {
+KFX_PLUGIN_EXPORT int LibNumberClasses() {
     return int(std::size(libraryClasses));
 }
 
-ClassDesc* LibClassDesc(int i) {
+KFX_PLUGIN_EXPORT ClassDesc* LibClassDesc(int i) {
     return i >= 0 && i < LibNumberClasses() ? libraryClasses[i] : nullptr;
 }
 
-ULONG LibVersion() {
+KFX_PLUGIN_EXPORT ULONG LibVersion() {
     return VERSION_3DSMAX;
 }
 
-ULONG CanAutoDefer() {
+KFX_PLUGIN_EXPORT ULONG CanAutoDefer() {
     return 1;
 }
 
-int LibInitialize() {
+KFX_PLUGIN_EXPORT int LibInitialize() {
     openEventSession();
     logEvent(kEventInfo, "boot", "KestrineFX Dazuzi %s loading", kVersionText);
     for (int code : kSceneResetCodes)
@@ -80,7 +81,7 @@ int LibInitialize() {
     return 1;
 }
 
-int LibShutdown() {
+KFX_PLUGIN_EXPORT int LibShutdown() {
     for (int code : kSceneResetCodes)
         UnRegisterNotification(onSceneResetOrNew, nullptr, code);
     releaseSolver();

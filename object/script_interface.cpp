@@ -82,8 +82,7 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
         return FPS_OK;
     }
     case kFluidLoadCache: {
-        const MCHAR* stem = p->params[0].s;
-        result.Load(TYPE_BOOL, int(loadCacheStem(stem ? std::u16string_view(stem) : std::u16string_view())));
+        result.Load(TYPE_BOOL, int(loadCacheStem(kfx::os::utf16View(p->params[0].s))));
         return FPS_OK;
     }
     default:

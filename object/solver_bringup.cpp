@@ -48,9 +48,9 @@ GridCaps capsFor(const SimSettings& s, GridRequest request) {
                   "Resolution %d needs a %.0f x %.0f x %.0f grid (~%.1f GB, may take seconds per frame).\n\n"
                   "YES  = keep FULL quality (heavy)\nNO   = auto-coarsen to fit (same coverage, less detail)",
                   s.resolution, nx, ny, nz, gigabytes);
-    const std::u16string question = kfx::os::utf8ToUtf16(text);
+    const kfx::os::WideString question = kfx::os::utf8ToWide(text);
     heavyGridAnswer = MessageBoxW(host ? host->GetMAXHWnd() : nullptr, question.c_str(),
-                                  KFX_W("KestrineFluid - heavy grid"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+                                  TEXT("KestrineFluid - heavy grid"), MB_YESNO | MB_ICONQUESTION) == IDYES;
     return heavyGridAnswer ? kHeavyGridCaps : kGridCaps;
 }
 

@@ -32,8 +32,8 @@ const ManagementLibrary& managementLibrary() {
     static ManagementLibrary library;
     if (library.tried) return library;
     library.tried = true;
-    HMODULE module = LoadLibraryW(KFX_W("nvml.dll"));
-    if (!module) module = LoadLibraryW(KFX_W("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvml.dll"));
+    HMODULE module = LoadLibraryW(TEXT("nvml.dll"));
+    if (!module) module = LoadLibraryW(TEXT("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvml.dll"));
     if (!module) return library;
     const NvmlInit init = lookUp<NvmlInit>(module, "nvmlInit_v2", "nvmlInit");
     if (!init || init() != 0) return library;

@@ -328,6 +328,6 @@ extern SolverState g_solver;
 void clearWhitewaterSlots(float4* positions, long long n);
 
 // Formats the set-up error text.
-[[gnu::format(printf, 1, 2)]] void setSolverError(const char* format, ...);
+[[gnu::format(gnu_printf, 1, 2)]] void setSolverError(const char* format, ...);
 
 } // namespace FluidCuda

@@ -33,7 +33,7 @@ public:
     BOOL InMtlEditor() override { return inMtlEditor ? TRUE : FALSE; }
     Point3 P() override;
     Point3 PObj() override { return pObj; }
-    Point3 UVW(int channel = 1) override;
+    Point3 UVW(int channel = 0) override;
     Point3 PointTo(const Point3& p, RefFrame ito) override;
     Point3 VectorFrom(const Point3& v, RefFrame ifrom) override;
     Point3 VectorFromNoScale(const Point3& v, RefFrame ifrom) override;

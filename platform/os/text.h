@@ -1,5 +1,6 @@
 // UTF-8 <-> UTF-16 conversion and copy-with-cut into fixed char16_t fields.
 // Text lives as UTF-8 std::string; UTF-16 only where a file format or a platform call fixes the bytes.
+// Platform text (WCHAR, MCHAR) is wchar_t on Windows and char16_t elsewhere: callers pass it as it is.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,16 @@
 #include <string_view>
 
 namespace kfx::os {
+
+// The 16-bit unit of platform text: wchar_t on Windows, char16_t elsewhere (wchar_t is 32-bit there).
+#ifdef _WIN32
+using WideChar = wchar_t;
+#else
+using WideChar = char16_t;
+#endif
+using WideString = std::basic_string<WideChar>;
+static_assert(sizeof(WideChar) == sizeof(char16_t) && alignof(WideChar) == alignof(char16_t),
+              "platform text is UTF-16");
 
 // Malformed input (bad UTF-8 sequences, lone surrogates) becomes U+FFFD, so a conversion never fails and
 // never drops the text around the fault.
@@ -112,8 +123,21 @@ inline std::string utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
-inline std::string utf16ToUtf8(const char16_t* text) {
-    return text ? utf16ToUtf8(std::u16string_view(text, utf16Length(text))) : std::string();
+// Platform text as UTF-16 units, without a copy; a null pointer is empty text. The one place platform
+// text changes type: a 16-bit wchar_t holds the same UTF-16 units as char16_t.
+inline std::u16string_view utf16View(const WideChar* text) {
+    if (!text) return {};
+    return {reinterpret_cast<const char16_t*>(text), std::char_traits<WideChar>::length(text)};
+}
+
+inline std::string utf16ToUtf8(const WideChar* text) {
+    return utf16ToUtf8(utf16View(text));
+}
+
+// Text for a platform call that takes WCHAR or MCHAR.
+inline WideString utf8ToWide(std::string_view text) {
+    const std::u16string units = utf8ToUtf16(text);
+    return WideString(units.begin(), units.end());
 }
 
 // Copies into a fixed field of `capacity` units, always NUL-terminated, cut to capacity - 1 units; a cut

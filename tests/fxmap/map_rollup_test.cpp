@@ -239,7 +239,7 @@ TEST_F(MapRollupTest, AParameterSetOnTheBlockShowsInItsControl) {
         std::string expected;
     };
     auto* sand = new ConstantMap(AColor(0.7f, 0.6f, 0.4f));
-    sand->SetName(MSTR(KFX_W("Sand grains")));
+    sand->SetName(MSTR(TEXT("Sand grains")));
     const Shown cases[] = {
         {"float spinner", fluid_param::channelLow,
          [](IParamBlock2& b) { b.SetValue(fluid_param::channelLow, 0, 1.25f); }, "1.250"},
@@ -250,7 +250,10 @@ TEST_F(MapRollupTest, AParameterSetOnTheBlockShowsInItsControl) {
         {"check box", fluid_param::useTint,
          [](IParamBlock2& b) { b.SetValue(fluid_param::useTint, 0, TRUE); }, "on"},
         {"colour swatch", fluid_param::tintLow,
-         [](IParamBlock2& b) { b.SetValue(fluid_param::tintLow, 0, Color(0.25f, 0.5f, 0.75f)); },
+         [](IParamBlock2& b) {
+             Color tint(0.25f, 0.5f, 0.75f);
+             b.SetValue(fluid_param::tintLow, 0, tint);
+         },
          "0.25 0.5 0.75"},
         {"map button with a map", fluid_param::subLow,
          [sand](IParamBlock2& b) { b.SetValue(fluid_param::subLow, 0, sand); }, "Sand grains"},

@@ -19,16 +19,16 @@ using namespace kfx::win32;
 enum : int { kDialog = 3950, kTitle = 3950, kModeA, kModeB, kModeC, kCountField, kGainField };
 enum : ParamID { mode, count, gain };
 
-const StringResource kStrings[] = {{kTitle, KFX_W("Probe rollout")}};
+const StringResource kStrings[] = {{kTitle, TEXT("Probe rollout")}};
 const DialogItem kItems[] = {
-    {WC_BUTTONW, KFX_W("A"), kModeA, 4, 4, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
-    {WC_BUTTONW, KFX_W("B"), kModeB, 4, 16, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
-    {WC_BUTTONW, KFX_W("C"), kModeC, 4, 28, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
-    {WC_EDITW, KFX_W(""), kCountField, 60, 4, 40, 10, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
-    {WC_EDITW, KFX_W(""), kGainField, 60, 16, 40, 10, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
+    {WC_BUTTONW, TEXT("A"), kModeA, 4, 4, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
+    {WC_BUTTONW, TEXT("B"), kModeB, 4, 16, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
+    {WC_BUTTONW, TEXT("C"), kModeC, 4, 28, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
+    {WC_EDITW, TEXT(""), kCountField, 60, 4, 40, 10, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
+    {WC_EDITW, TEXT(""), kGainField, 60, 16, 40, 10, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
 };
 const DialogTemplate kTemplate{
-    DS_SETFONT | WS_CHILD | WS_VISIBLE, 0, 0, 0, 110, 44, KFX_W(""), KFX_W("MS Sans Serif"), 8, kItems};
+    DS_SETFONT | WS_CHILD | WS_VISIBLE, 0, 0, 0, 110, 44, TEXT(""), TEXT("MS Sans Serif"), 8, kItems};
 const bool kResourcesRegistered = registerStringTable(kStrings) && registerDialogTemplate(kDialog, kTemplate);
 
 class ProbeThing;
@@ -38,11 +38,11 @@ public:
     explicit ProbeDesc(ULONG idPart) : id_(idPart) {}
     int IsPublic() override { return 0; }
     void* Create(BOOL) override;
-    const MCHAR* ClassName() override { return KFX_W("Probe Thing"); }
+    const MCHAR* ClassName() override { return TEXT("Probe Thing"); }
     const MCHAR* NonLocalizedClassName() override { return ClassName(); }
     SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
     Class_ID ClassID() override { return Class_ID(0x7E57, id_); }
-    const MCHAR* Category() override { return KFX_W("Probe"); }
+    const MCHAR* Category() override { return TEXT("Probe"); }
 
 private:
     ULONG id_;
@@ -53,26 +53,26 @@ ProbeDesc untemplatedDesc(2);
 
 // clang-format off
 ParamBlockDesc2 probeBlockDesc(
-    0, KFX_W("Parameters"), 0, &probeDesc, P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
+    0, TEXT("Parameters"), 0, &probeDesc, P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
     kDialog, kTitle, 0, 0, nullptr,
-    mode, KFX_W("mode"), TYPE_INT, 0, 0,
+    mode, TEXT("mode"), TYPE_INT, 0, 0,
         p_default, 1,
         p_ui, TYPE_RADIO, 3, kModeA, kModeB, kModeC,
         p_end,
-    count, KFX_W("count"), TYPE_INT, 0, 0,
+    count, TEXT("count"), TYPE_INT, 0, 0,
         p_default, 5, p_range, 0, 10,
         p_ui, TYPE_EDITBOX, kCountField,
         p_end,
-    gain, KFX_W("gain"), TYPE_FLOAT, 0, 0,
+    gain, TEXT("gain"), TYPE_FLOAT, 0, 0,
         p_default, 0.5f, p_range, 0.0f, 1.0f,
         p_ui, TYPE_EDITBOX, kGainField,
         p_end,
     p_end);
 // The same rollout, but its dialog was never registered.
 ParamBlockDesc2 untemplatedBlockDesc(
-    0, KFX_W("Parameters"), 0, &untemplatedDesc, P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
+    0, TEXT("Parameters"), 0, &untemplatedDesc, P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
     kDialog + 40, kTitle, 0, 0, nullptr,
-    mode, KFX_W("mode"), TYPE_INT, 0, 0,
+    mode, TEXT("mode"), TYPE_INT, 0, 0,
         p_ui, TYPE_RADIO, 3, kModeA, kModeB, kModeC,
         p_end,
     p_end);
@@ -242,7 +242,7 @@ TEST_F(AutoRollupTest, FollowingAnotherObjectShowsAndWritesItsBlock) {
 
 TEST_F(AutoRollupTest, InsideAnEditorWindowTheRollupIsItsChildAndLeavesItEmpty) {
     rollup.reset();
-    const HWND editor = CreateWindowExW(0, WC_DIALOG, KFX_W("Material Editor"), WS_POPUP | WS_VISIBLE, 0, 0,
+    const HWND editor = CreateWindowExW(0, WC_DIALOG, TEXT("Material Editor"), WS_POPUP | WS_VISIBLE, 0, 0,
                                         400, 600, nullptr, nullptr, nullptr, nullptr);
     open(editor);
     EXPECT_EQ(GetParent(dialog), editor);

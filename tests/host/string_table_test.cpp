@@ -12,9 +12,9 @@ namespace {
 using kfx::win32::StringResource;
 
 const StringResource kStrings[] = {
-    {3801, KFX_W("Foam / Whitewater")},
-    {3802, KFX_W("")},
-    {3803, KFX_W("Lava / Molten")},
+    {3801, TEXT("Foam / Whitewater")},
+    {3802, TEXT("")},
+    {3803, TEXT("Lava / Molten")},
 };
 const bool kRegistered = kfx::win32::registerStringTable(kStrings);
 
@@ -55,9 +55,9 @@ TEST(StringTable, AZeroCapacityHandsOutTheStringItself) {
 }
 
 TEST(StringTable, ARegistrationWithAnIdTakenOrOutOfRangeAddsNothing) {
-    static const StringResource taken[] = {{3804, KFX_W("new")}, {3801, KFX_W("again")}};
-    static const StringResource twice[] = {{3805, KFX_W("a")}, {3805, KFX_W("b")}};
-    static const StringResource tooLarge[] = {{3806, KFX_W("a")}, {70000, KFX_W("b")}};
+    static const StringResource taken[] = {{3804, TEXT("new")}, {3801, TEXT("again")}};
+    static const StringResource twice[] = {{3805, TEXT("a")}, {3805, TEXT("b")}};
+    static const StringResource tooLarge[] = {{3806, TEXT("a")}, {70000, TEXT("b")}};
     for (const auto& table : {std::span<const StringResource>(taken), std::span<const StringResource>(twice),
                               std::span<const StringResource>(tooLarge)}) {
         EXPECT_FALSE(kfx::win32::registerStringTable(table));

@@ -104,8 +104,8 @@ LRESULT CALLBACK valueEdit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 } // namespace
 
 TEST_F(Controls, EditCommitsOnEnterAndOnFocusLoss) {
-    const HWND edit = control(KFX_W("EDIT"), KFX_W("981"), ES_RIGHT | ES_AUTOHSCROLL, 22006);
-    const HWND other = control(KFX_W("EDIT"), KFX_W(""), 0, 22007, RECT{10, 40, 100, 60});
+    const HWND edit = control(TEXT("EDIT"), TEXT("981"), ES_RIGHT | ES_AUTOHSCROLL, 22006);
+    const HWND other = control(TEXT("EDIT"), TEXT(""), 0, 22007, RECT{10, 40, 100, 60});
     editPrevious = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, LONG_PTR(valueEdit)));
     enterCommits = 0;
     kfx::win32::click(edit);
@@ -126,7 +126,7 @@ TEST_F(Controls, EditCommitsOnEnterAndOnFocusLoss) {
 }
 
 TEST_F(Controls, EditKeysLimitsAndReadOnly) {
-    const HWND edit = control(KFX_W("EDIT"), KFX_W("abc"), ES_NUMBER, 7);
+    const HWND edit = control(TEXT("EDIT"), TEXT("abc"), ES_NUMBER, 7);
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 3, 3);
     kfx::win32::typeText("x12");
@@ -150,7 +150,7 @@ TEST_F(Controls, EditKeysLimitsAndReadOnly) {
     EXPECT_EQ(std::u16string(text), u"9bc1");
     // Text set by the program bypasses the limit and announces itself on a single-line edit.
     received().clear();
-    SetWindowTextW(edit, KFX_W("123456"));
+    SetWindowTextW(edit, TEXT("123456"));
     EXPECT_EQ(GetWindowTextLengthW(edit), 6);
     EXPECT_EQ(notifications(7), (std::vector<WORD>{EN_UPDATE, EN_CHANGE}));
 }
@@ -164,7 +164,7 @@ TEST_F(Controls, OwnerDrawnButtonGetsItsStateInDrawItem) {
                               drawn.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
                           return recorderProc(hwnd, message, wParam, lParam);
                       }));
-    const HWND button = control(KFX_W("BUTTON"), KFX_W("FILL  &&  RESET"), BS_OWNERDRAW, 2065);
+    const HWND button = control(TEXT("BUTTON"), TEXT("FILL  &&  RESET"), BS_OWNERDRAW, 2065);
     UpdateWindow(button);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].CtlType, UINT(ODT_BUTTON));
@@ -179,8 +179,8 @@ TEST_F(Controls, OwnerDrawnButtonGetsItsStateInDrawItem) {
 }
 
 TEST_F(Controls, StaticsPassClicksThroughUnlessTheyNotify) {
-    const HWND plain = control(KFX_W("STATIC"), KFX_W("label"), SS_LEFT, 100);
-    const HWND header = control(KFX_W("STATIC"), KFX_W("header"), SS_NOTIFY, 4000, RECT{10, 40, 210, 60});
+    const HWND plain = control(TEXT("STATIC"), TEXT("label"), SS_LEFT, 100);
+    const HWND header = control(TEXT("STATIC"), TEXT("header"), SS_NOTIFY, 4000, RECT{10, 40, 210, 60});
     received().clear();
     kfx::win32::click(plain);
     EXPECT_EQ(only(WM_LBUTTONDOWN).size(), 1u); // reached the panel beneath
@@ -191,8 +191,8 @@ TEST_F(Controls, StaticsPassClicksThroughUnlessTheyNotify) {
 }
 
 TEST_F(Controls, CheckboxKeepsStateAndPushButtonsIgnoreChecks) {
-    const HWND box = control(KFX_W("BUTTON"), KFX_W("Live"), BS_AUTOCHECKBOX, 2430);
-    const HWND push = control(KFX_W("BUTTON"), KFX_W("Go"), BS_PUSHBUTTON, 2431, RECT{10, 40, 100, 60});
+    const HWND box = control(TEXT("BUTTON"), TEXT("Live"), BS_AUTOCHECKBOX, 2430);
+    const HWND push = control(TEXT("BUTTON"), TEXT("Go"), BS_PUSHBUTTON, 2431, RECT{10, 40, 100, 60});
     EXPECT_EQ(IsDlgButtonChecked(panel, 2430), UINT(BST_UNCHECKED));
     CheckDlgButton(panel, 2430, BST_CHECKED);
     EXPECT_TRUE(notifications(2430).empty()); // setting by program does not notify
@@ -210,11 +210,11 @@ TEST_F(Controls, CheckboxKeepsStateAndPushButtonsIgnoreChecks) {
 
 TEST_F(Controls, ComboBoxItemsSelectionAndUserPick) {
     const HWND combo =
-        control(KFX_W("COMBOBOX"), nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 2484, RECT{10, 10, 210, 230});
+        control(TEXT("COMBOBOX"), nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 2484, RECT{10, 10, 210, 230});
     RECT rect;
     GetWindowRect(combo, &rect);
     EXPECT_LT(rect.bottom - rect.top, 40); // the closed height, not the 220 asked for
-    for (const WCHAR* item : {KFX_W("speed"), KFX_W("temperature"), KFX_W("age")})
+    for (const WCHAR* item : {TEXT("speed"), TEXT("temperature"), TEXT("age")})
         SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(item));
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 7, 0), CB_ERR);
@@ -232,12 +232,12 @@ TEST_F(Controls, ComboBoxItemsSelectionAndUserPick) {
 }
 
 TEST_F(Controls, TooltipRecordsToolsAndSettings) {
-    const HWND edit = control(KFX_W("EDIT"), KFX_W("1"), 0, 22001);
+    const HWND edit = control(TEXT("EDIT"), TEXT("1"), 0, 22001);
     const HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                      WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, panel, nullptr, nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
-    static WCHAR help[] = KFX_W("Gravity in scene units per second squared.");
+    static WCHAR help[] = TEXT("Gravity in scene units per second squared.");
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -261,7 +261,7 @@ TEST_F(Controls, TooltipRecordsToolsAndSettings) {
 }
 
 TEST_F(Controls, ParentChoosesTheCursorOverItsLinks) {
-    const HWND link = control(KFX_W("STATIC"), KFX_W("www"), SS_NOTIFY, 8001);
+    const HWND link = control(TEXT("STATIC"), TEXT("www"), SS_NOTIFY, 8001);
     SetWindowLongPtrW(
         panel, GWLP_WNDPROC, LONG_PTR(+[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_SETCURSOR && GetDlgCtrlID(reinterpret_cast<HWND>(wParam)) == 8001) {

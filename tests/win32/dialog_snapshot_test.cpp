@@ -17,15 +17,13 @@ constexpr WORD kDialogId = 3100;
 enum : int { kGroup = 10, kLabel, kCheck, kButton, kEdit, kTrack, kCombo };
 
 const DialogItem kItems[] = {
-    {KFX_W("BUTTON"), KFX_W("Viewport icon"), kGroup, 4, 4, 140, 86, BS_GROUPBOX | WS_VISIBLE},
-    {KFX_W("STATIC"), KFX_W("cell size: 0.250 units"), kLabel, 10, 16, 128, 9, SS_LEFT | WS_VISIBLE},
-    {KFX_W("BUTTON"), KFX_W("Show &mark"), kCheck, 10, 28, 100, 10,
-     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
-    {KFX_W("msctls_trackbar32"), nullptr, kTrack, 8, 41, 100, 14, TBS_HORZ | TBS_NOTICKS | WS_VISIBLE},
-    {KFX_W("EDIT"), KFX_W("1.00"), kEdit, 110, 42, 30, 12,
-     ES_RIGHT | ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE},
-    {KFX_W("COMBOBOX"), nullptr, kCombo, 10, 60, 128, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_VISIBLE},
-    {KFX_W("BUTTON"), KFX_W("OPEN PANEL"), kButton, 10, 76, 128, 12, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {TEXT("BUTTON"), TEXT("Viewport icon"), kGroup, 4, 4, 140, 86, BS_GROUPBOX | WS_VISIBLE},
+    {TEXT("STATIC"), TEXT("cell size: 0.250 units"), kLabel, 10, 16, 128, 9, SS_LEFT | WS_VISIBLE},
+    {TEXT("BUTTON"), TEXT("Show &mark"), kCheck, 10, 28, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+    {TEXT("msctls_trackbar32"), nullptr, kTrack, 8, 41, 100, 14, TBS_HORZ | TBS_NOTICKS | WS_VISIBLE},
+    {TEXT("EDIT"), TEXT("1.00"), kEdit, 110, 42, 30, 12, ES_RIGHT | ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE},
+    {TEXT("COMBOBOX"), nullptr, kCombo, 10, 60, 128, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_VISIBLE},
+    {TEXT("BUTTON"), TEXT("OPEN PANEL"), kButton, 10, 76, 128, 12, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
 const kfx::win32::DialogTemplate kDialog{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | WS_VISIBLE,
                                          0,
@@ -33,8 +31,8 @@ const kfx::win32::DialogTemplate kDialog{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS
                                          20,
                                          148,
                                          94,
-                                         KFX_W("KestrineFX Dazuzi"),
-                                         KFX_W("MS Shell Dlg"),
+                                         TEXT("KestrineFX Dazuzi"),
+                                         TEXT("MS Shell Dlg"),
                                          8,
                                          kItems};
 const bool kRegistered = kfx::win32::registerDialogTemplate(kDialogId, kDialog);
@@ -48,7 +46,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         SendDlgItemMessageW(dialog, kTrack, TBM_SETRANGEMIN, FALSE, 5);
         SendDlgItemMessageW(dialog, kTrack, TBM_SETRANGEMAX, FALSE, 500);
         SendDlgItemMessageW(dialog, kTrack, TBM_SETPOS, TRUE, 100);
-        for (const WCHAR* item : {KFX_W("WATER"), KFX_W("LAVA"), KFX_W("HONEY")})
+        for (const WCHAR* item : {TEXT("WATER"), TEXT("LAVA"), TEXT("HONEY")})
             SendDlgItemMessageW(dialog, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         SendDlgItemMessageW(dialog, kCombo, CB_SETCURSEL, 1, 0);
         CheckDlgButton(dialog, kCheck, BST_CHECKED);

@@ -18,7 +18,7 @@ struct Gdi : Win32Test {
 TEST_F(Gdi, ObjectsBalanceAndSelectedObjectsAreNotDeleted) {
     const int before = kfx::win32::liveObjects().gdiObjects;
     const HFONT font = CreateFontW(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                   CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, KFX_W("Segoe UI"));
+                                   CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, TEXT("Segoe UI"));
     const HBRUSH brush = CreateSolidBrush(RGB(0x3A, 0x3A, 0x3A));
     const HPEN pen = CreatePen(PS_SOLID, 3, RGB(40, 50, 60));
     const HDC dc = GetDC(window);
@@ -70,7 +70,7 @@ TEST_F(Gdi, PaintRecordsDrawingWithTheStateInForce) {
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, RGB(0xE1, 0xE1, 0xE1));
             RECT box{0, 0, 300, 40};
-            DrawTextW(dc, KFX_W("FILL  &&  RESET"), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            DrawTextW(dc, TEXT("FILL  &&  RESET"), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             EndPaint(hwnd, &paint);
             return 0;
         }));
@@ -93,7 +93,7 @@ TEST_F(Gdi, PaintRecordsDrawingWithTheStateInForce) {
 TEST_F(Gdi, DrawTextLaysOutLikeWindows) {
     const HDC dc = GetDC(window);
     SIZE letter;
-    GetTextExtentPoint32W(dc, KFX_W("M"), 1, &letter);
+    GetTextExtentPoint32W(dc, TEXT("M"), 1, &letter);
     const struct {
         const char* name;
         const WCHAR* text;
@@ -101,12 +101,12 @@ TEST_F(Gdi, DrawTextLaysOutLikeWindows) {
         int width;
         int lines;
     } cases[] = {
-        {"one line", KFX_W("particles: 12"), DT_SINGLELINE, 1000, 1},
-        {"line breaks", KFX_W("one\r\ntwo\nthree"), 0, 1000, 3},
-        {"line breaks ignored on a single line", KFX_W("one\r\ntwo"), DT_SINGLELINE, 1000, 1},
-        {"word wrap", KFX_W("aaa bbb ccc"), DT_WORDBREAK, 6 * letter.cx, 3},
-        {"word wrap, exact fit", KFX_W("aaa bbb ccc"), DT_WORDBREAK, 7 * letter.cx, 2},
-        {"a long word stays whole", KFX_W("abcdefghij"), DT_WORDBREAK, 3 * letter.cx, 1},
+        {"one line", TEXT("particles: 12"), DT_SINGLELINE, 1000, 1},
+        {"line breaks", TEXT("one\r\ntwo\nthree"), 0, 1000, 3},
+        {"line breaks ignored on a single line", TEXT("one\r\ntwo"), DT_SINGLELINE, 1000, 1},
+        {"word wrap", TEXT("aaa bbb ccc"), DT_WORDBREAK, 6 * letter.cx, 3},
+        {"word wrap, exact fit", TEXT("aaa bbb ccc"), DT_WORDBREAK, 7 * letter.cx, 2},
+        {"a long word stays whole", TEXT("abcdefghij"), DT_WORDBREAK, 3 * letter.cx, 1},
     };
     for (const auto& c : cases) {
         RECT box{0, 0, c.width, 0};
@@ -115,7 +115,7 @@ TEST_F(Gdi, DrawTextLaysOutLikeWindows) {
         EXPECT_EQ(box.bottom, height) << c.name;
     }
     RECT box{0, 0, 1000, 0};
-    DrawTextW(dc, KFX_W("Show &mark"), -1, &box, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextW(dc, TEXT("Show &mark"), -1, &box, DT_CALCRECT | DT_SINGLELINE);
     EXPECT_EQ(box.right, 9 * letter.cx); // the mnemonic marker takes no room
     ReleaseDC(window, dc);
 }

@@ -51,12 +51,12 @@ TEST_F(Geometry, MinimumTrackSizeHoldsForSetWindowPosAndResize) {
         }
         return recorderProc(hwnd, message, wParam, lParam);
     };
-    wndClass.lpszClassName = KFX_W("Limited");
+    wndClass.lpszClassName = TEXT("Limited");
     RegisterClassExW(&wndClass);
     RECT wanted{0, 0, GetSystemMetrics(SM_CXVSCROLL) + 274, 400};
     AdjustWindowRectEx(&wanted, kPanelStyle, FALSE, 0);
     minimumWidth = wanted.right - wanted.left;
-    const HWND panel = CreateWindowExW(0, KFX_W("Limited"), KFX_W("KestrineFluid"), kPanelStyle, 40, 50, 1260,
+    const HWND panel = CreateWindowExW(0, TEXT("Limited"), TEXT("KestrineFluid"), kPanelStyle, 40, 50, 1260,
                                        760, nullptr, nullptr, nullptr, nullptr);
     received().clear();
     kfx::win32::resizeWindow(panel, 100, 100);

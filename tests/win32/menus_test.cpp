@@ -14,10 +14,10 @@ struct Menus : Win32Test {
         registerRecorder();
         panel = recorder(nullptr, 0, RECT{0, 0, 300, 300}, WS_POPUP | WS_VISIBLE);
         menu = CreatePopupMenu();
-        AppendMenuW(menu, MF_STRING, 1, KFX_W("Collapse all sections"));
-        AppendMenuW(menu, MF_STRING, 2, KFX_W("Open all sections"));
+        AppendMenuW(menu, MF_STRING, 1, TEXT("Collapse all sections"));
+        AppendMenuW(menu, MF_STRING, 2, TEXT("Open all sections"));
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING | MF_GRAYED, 100, KFX_W("[+]  FOAM"));
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, 100, TEXT("[+]  FOAM"));
     }
     void TearDown() override {
         DestroyMenu(menu);
@@ -60,7 +60,7 @@ TEST_F(Menus, MenusBalanceAndRightClickAsksForAContextMenu) {
     DestroyMenu(extra);
     EXPECT_EQ(kfx::win32::liveObjects().menus, before);
     EXPECT_FALSE(DestroyMenu(extra));
-    const HWND label = CreateWindowExW(0, KFX_W("STATIC"), KFX_W("x"), WS_CHILD | WS_VISIBLE, 10, 10, 50, 20,
+    const HWND label = CreateWindowExW(0, TEXT("STATIC"), TEXT("x"), WS_CHILD | WS_VISIBLE, 10, 10, 50, 20,
                                        panel, nullptr, nullptr, nullptr);
     received().clear();
     kfx::win32::rightClick(label, 5, 5); // a plain static lets the click through to the panel

@@ -18,7 +18,7 @@ struct Prompts : ::testing::Test {
 OPENFILENAMEW dialogFor(WCHAR* buffer, DWORD capacity, const WCHAR* defExt) {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
-    dialog.lpstrFilter = KFX_W("Cache files (*.kes)\0*.kes\0All files\0*.*\0");
+    dialog.lpstrFilter = TEXT("Cache files (*.kes)\0*.kes\0All files\0*.*\0");
     dialog.lpstrFile = buffer;
     dialog.nMaxFile = capacity;
     dialog.lpstrDefExt = defExt;
@@ -30,10 +30,9 @@ OPENFILENAMEW dialogFor(WCHAR* buffer, DWORD capacity, const WCHAR* defExt) {
 
 TEST_F(Prompts, ScriptedAnswersComeBackInOrderAndAreRecorded) {
     queueMessageBoxAnswer(IDYES);
-    EXPECT_EQ(
-        MessageBoxW(nullptr, KFX_W("Continue?"), KFX_W("KestrineFX Dazuzi"), MB_YESNO | MB_ICONQUESTION),
-        IDYES);
-    EXPECT_EQ(MessageBoxW(nullptr, KFX_W("Again?"), nullptr, MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, TEXT("Continue?"), TEXT("KestrineFX Dazuzi"), MB_YESNO | MB_ICONQUESTION),
+              IDYES);
+    EXPECT_EQ(MessageBoxW(nullptr, TEXT("Again?"), nullptr, MB_YESNO | MB_DEFBUTTON2), IDNO);
     ASSERT_EQ(messageBoxCalls().size(), 2u);
     EXPECT_EQ(messageBoxCalls()[0].text, "Continue?");
     EXPECT_EQ(messageBoxCalls()[0].caption, "KestrineFX Dazuzi");
@@ -53,12 +52,12 @@ TEST_F(Prompts, UnscriptedBoxIsClosedWithoutChoosing) {
                  {MB_RETRYCANCEL, IDCANCEL},
                  {MB_ABORTRETRYIGNORE, IDABORT}};
     for (const auto& c : cases)
-        EXPECT_EQ(MessageBoxW(nullptr, KFX_W("?"), KFX_W("t"), c.type), c.answer) << c.type;
+        EXPECT_EQ(MessageBoxW(nullptr, TEXT("?"), TEXT("t"), c.type), c.answer) << c.type;
 }
 
 TEST_F(Prompts, SaveDialogAddsDefaultExtensionAndSetsOffsets) {
-    WCHAR buffer[MAX_PATH] = KFX_W("KestrineFluid.kes");
-    OPENFILENAMEW dialog = dialogFor(buffer, MAX_PATH, KFX_W("kes"));
+    WCHAR buffer[MAX_PATH] = TEXT("KestrineFluid.kes");
+    OPENFILENAMEW dialog = dialogFor(buffer, MAX_PATH, TEXT("kes"));
     queueFileDialogPath("/tmp/sim.d/wave");
     ASSERT_TRUE(GetSaveFileNameW(&dialog));
     EXPECT_EQ(std::u16string(buffer), u"/tmp/sim.d/wave.kes");
@@ -73,7 +72,7 @@ TEST_F(Prompts, SaveDialogAddsDefaultExtensionAndSetsOffsets) {
 }
 
 TEST_F(Prompts, CancelAndTooSmallBufferFailAsWindowsDoes) {
-    WCHAR buffer[8] = KFX_W("a.kes");
+    WCHAR buffer[8] = TEXT("a.kes");
     OPENFILENAMEW dialog = dialogFor(buffer, 8, nullptr);
     EXPECT_FALSE(GetOpenFileNameW(&dialog)); // unscripted: cancelled
     EXPECT_EQ(CommDlgExtendedError(), 0u);
@@ -91,8 +90,8 @@ TEST_F(Prompts, CancelAndTooSmallBufferFailAsWindowsDoes) {
 }
 
 TEST_F(Prompts, ShellExecuteRecordsAndStartsNothing) {
-    HINSTANCE result = ShellExecuteW(nullptr, KFX_W("open"), KFX_W("explorer.exe"),
-                                     KFX_W("/select,\"C:\\a.txt\""), nullptr, 1);
+    HINSTANCE result =
+        ShellExecuteW(nullptr, TEXT("open"), TEXT("explorer.exe"), TEXT("/select,\"C:\\a.txt\""), nullptr, 1);
     EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
     ASSERT_EQ(shellExecuteCalls().size(), 1u);
     EXPECT_EQ(shellExecuteCalls()[0].verb, "open");

@@ -33,7 +33,7 @@ struct Registry : ::testing::Test {
     }
 };
 
-constexpr const WCHAR* kPanelKey = KFX_W("Software\\KestrineFX\\Dazuzi");
+constexpr const WCHAR* kPanelKey = TEXT("Software\\KestrineFX\\Dazuzi");
 
 } // namespace
 
@@ -42,41 +42,41 @@ TEST_F(Registry, ValuesSurviveANewRunThroughTheFile) {
     const WINDOWPLACEMENT placement{sizeof(WINDOWPLACEMENT), 0, SW_SHOWMAXIMIZED, {-1, -1}, {-1, -1},
                                     {40, 50, 1300, 810}};
     const DWORD columns = 3;
-    const WCHAR order[] = KFX_W("DOMAIN  &  GRID\nWHITEWATER");
-    ASSERT_EQ(RegSetValueExW(key, KFX_W("PanelPlace"), 0, REG_BINARY,
+    const WCHAR order[] = TEXT("DOMAIN  &  GRID\nWHITEWATER");
+    ASSERT_EQ(RegSetValueExW(key, TEXT("PanelPlace"), 0, REG_BINARY,
                              reinterpret_cast<const BYTE*>(&placement), sizeof(placement)),
               ERROR_SUCCESS);
     ASSERT_EQ(
-        RegSetValueExW(key, KFX_W("PanelColCount"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&columns), 4),
+        RegSetValueExW(key, TEXT("PanelColCount"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&columns), 4),
         ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, KFX_W("PanelOrder"), 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
+    ASSERT_EQ(RegSetValueExW(key, TEXT("PanelOrder"), 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
                              sizeof(order)),
               ERROR_SUCCESS);
     RegCloseKey(key);
 
     kfx::win32::reloadRegistry(); // a new run
     HKEY reopened = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, KFX_W("SOFTWARE\\kestrinefx\\DAZUZI"), 0, KEY_READ, &reopened),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("SOFTWARE\\kestrinefx\\DAZUZI"), 0, KEY_READ, &reopened),
               ERROR_SUCCESS); // names ignore case
     WINDOWPLACEMENT read{};
     DWORD type = 0, size = sizeof(read);
-    ASSERT_EQ(RegQueryValueExW(reopened, KFX_W("PanelPlace"), nullptr, &type, reinterpret_cast<BYTE*>(&read),
-                               &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegQueryValueExW(reopened, TEXT("PanelPlace"), nullptr, &type, reinterpret_cast<BYTE*>(&read), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(type, DWORD(REG_BINARY));
     EXPECT_EQ(size, 44u);
     EXPECT_EQ(read.showCmd, UINT(SW_SHOWMAXIMIZED));
     EXPECT_EQ(read.rcNormalPosition.right, 1300);
     DWORD count = 0;
     size = sizeof(count);
-    ASSERT_EQ(RegQueryValueExW(reopened, KFX_W("PanelColCount"), nullptr, &type,
+    ASSERT_EQ(RegQueryValueExW(reopened, TEXT("PanelColCount"), nullptr, &type,
                                reinterpret_cast<BYTE*>(&count), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(count, 3u);
     WCHAR text[64];
     size = sizeof(text);
     ASSERT_EQ(
-        RegQueryValueExW(reopened, KFX_W("PanelOrder"), nullptr, &type, reinterpret_cast<BYTE*>(text), &size),
+        RegQueryValueExW(reopened, TEXT("PanelOrder"), nullptr, &type, reinterpret_cast<BYTE*>(text), &size),
         ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(text), u"DOMAIN  &  GRID\nWHITEWATER");
     RegCloseKey(reopened);
@@ -89,21 +89,21 @@ TEST_F(Registry, MissingKeysValuesAndSmallBuffersReportAsWindowsDoes) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     key = create(kPanelKey);
     DWORD type = 0, size = 0;
-    EXPECT_EQ(RegQueryValueExW(key, KFX_W("PanelFolded"), nullptr, &type, nullptr, &size),
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("PanelFolded"), nullptr, &type, nullptr, &size),
               ERROR_FILE_NOT_FOUND);
-    const WCHAR folded[] = KFX_W("FOAM");
-    RegSetValueExW(key, KFX_W("PanelFolded"), 0, REG_SZ, reinterpret_cast<const BYTE*>(folded),
+    const WCHAR folded[] = TEXT("FOAM");
+    RegSetValueExW(key, TEXT("PanelFolded"), 0, REG_SZ, reinterpret_cast<const BYTE*>(folded),
                    sizeof(folded));
-    EXPECT_EQ(RegQueryValueExW(key, KFX_W("PanelFolded"), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("PanelFolded"), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, sizeof(folded)); // the size alone, when no buffer is given
     WCHAR small[2] = {u'x', u'y'};
     size = sizeof(small);
     EXPECT_EQ(
-        RegQueryValueExW(key, KFX_W("PanelFolded"), nullptr, &type, reinterpret_cast<BYTE*>(small), &size),
+        RegQueryValueExW(key, TEXT("PanelFolded"), nullptr, &type, reinterpret_cast<BYTE*>(small), &size),
         ERROR_MORE_DATA);
     EXPECT_EQ(size, sizeof(folded));
-    EXPECT_EQ(RegDeleteValueW(key, KFX_W("PanelFolded")), ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteValueW(key, KFX_W("PanelFolded")), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueW(key, TEXT("PanelFolded")), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key, TEXT("PanelFolded")), ERROR_FILE_NOT_FOUND);
     DWORD disposition = 0;
     HKEY again = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again,
@@ -119,13 +119,13 @@ TEST_F(Registry, MissingKeysValuesAndSmallBuffersReportAsWindowsDoes) {
 TEST_F(Registry, StringsComeBackAsStoredEvenWithoutTerminator) {
     const HKEY key = create(kPanelKey);
     const WCHAR bare[3] = {u'a', u'b', u'c'};
-    RegSetValueExW(key, KFX_W("PanelOrder"), 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), sizeof(bare));
+    RegSetValueExW(key, TEXT("PanelOrder"), 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), sizeof(bare));
     kfx::win32::reloadRegistry();
     WCHAR read[8];
     std::fill(std::begin(read), std::end(read), u'#');
     DWORD size = sizeof(read);
     ASSERT_EQ(
-        RegQueryValueExW(key, KFX_W("PanelOrder"), nullptr, nullptr, reinterpret_cast<BYTE*>(read), &size),
+        RegQueryValueExW(key, TEXT("PanelOrder"), nullptr, nullptr, reinterpret_cast<BYTE*>(read), &size),
         ERROR_SUCCESS);
     EXPECT_EQ(size, 6u);
     EXPECT_EQ(read[3], u'#'); // no terminator was added
@@ -154,7 +154,7 @@ TEST_F(Registry, CorruptFileIsKeptAsideAndReported) {
 
 TEST_F(Registry, LocalMachineIsReadOnlyFromTheHostTable) {
     HKEY key = nullptr;
-    const WCHAR* versionKey = KFX_W("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+    const WCHAR* versionKey = TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     kfx::win32::setLocalMachineString("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "ProductName",
                                       "Linux");
@@ -162,15 +162,14 @@ TEST_F(Registry, LocalMachineIsReadOnlyFromTheHostTable) {
     WCHAR name[64];
     DWORD size = 128; // at most 128 bytes, as a reader would cap it
     ASSERT_EQ(
-        RegQueryValueExW(key, KFX_W("ProductName"), nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size),
+        RegQueryValueExW(key, TEXT("ProductName"), nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size),
         ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name), u"Linux");
     const DWORD one = 1;
-    EXPECT_EQ(
-        RegSetValueExW(key, KFX_W("CurrentBuild"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
-        ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegSetValueExW(key, TEXT("CurrentBuild"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_ACCESS_DENIED);
     HKEY created = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, KFX_W("SOFTWARE\\New"), 0, nullptr, 0, KEY_ALL_ACCESS,
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\New"), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &created, nullptr),
               ERROR_ACCESS_DENIED);
     RegCloseKey(key);
@@ -185,9 +184,9 @@ TEST_F(Registry, AFailedSaveChangesNothing) {
     { std::ofstream blocker(home); }
     const DWORD value = 7;
     EXPECT_EQ(
-        RegSetValueExW(key, KFX_W("PanelColCount"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+        RegSetValueExW(key, TEXT("PanelColCount"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
         ERROR_CANTWRITE);
-    EXPECT_EQ(RegQueryValueExW(key, KFX_W("PanelColCount"), nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("PanelColCount"), nullptr, nullptr, nullptr, nullptr),
               ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(kfx::win32::registryProblem().empty());
     RegCloseKey(key);

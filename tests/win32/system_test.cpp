@@ -22,23 +22,23 @@ TEST(Clock, ManualClockStandsStillUntilAdvanced) {
 }
 
 TEST(Environment, ReadsWithWindowsReturnRules) {
-    ASSERT_TRUE(SetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), KFX_W("w\u00E4ter")));
+    ASSERT_TRUE(SetEnvironmentVariableW(TEXT("KFX_TEST_VAR"), TEXT("w\u00E4ter")));
     WCHAR small[3];
-    EXPECT_EQ(GetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), small, 3), 6u); // size needed with NUL
+    EXPECT_EQ(GetEnvironmentVariableW(TEXT("KFX_TEST_VAR"), small, 3), 6u); // size needed with NUL
     WCHAR buffer[16];
-    EXPECT_EQ(GetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), buffer, 16), 5u);
+    EXPECT_EQ(GetEnvironmentVariableW(TEXT("KFX_TEST_VAR"), buffer, 16), 5u);
     EXPECT_EQ(std::u16string(buffer), u"w\u00E4ter");
-    ASSERT_TRUE(SetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), nullptr));
-    EXPECT_EQ(GetEnvironmentVariableW(KFX_W("KFX_TEST_VAR"), buffer, 16), 0u);
+    ASSERT_TRUE(SetEnvironmentVariableW(TEXT("KFX_TEST_VAR"), nullptr));
+    EXPECT_EQ(GetEnvironmentVariableW(TEXT("KFX_TEST_VAR"), buffer, 16), 0u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ENVVAR_NOT_FOUND));
 }
 
 TEST(Environment, TempPathEndsWithSeparator) {
-    SetEnvironmentVariableW(KFX_W("TEMP"), KFX_W("/tmp/kfx-temp-test"));
+    SetEnvironmentVariableW(TEXT("TEMP"), TEXT("/tmp/kfx-temp-test"));
     WCHAR buffer[MAX_PATH];
     const DWORD length = GetTempPathW(MAX_PATH, buffer);
     EXPECT_EQ(std::u16string(buffer, length), u"/tmp/kfx-temp-test/");
-    SetEnvironmentVariableW(KFX_W("TEMP"), nullptr);
+    SetEnvironmentVariableW(TEXT("TEMP"), nullptr);
 }
 
 TEST(Memory, ReportsSystemFiguresUnlessOverridden) {
@@ -65,11 +65,11 @@ int fakeInit() {
 } // namespace
 
 TEST(Modules, FakeModulesComeFirstAndMissingOnesFail) {
-    EXPECT_EQ(LoadLibraryW(KFX_W("nvml.dll")), nullptr);
+    EXPECT_EQ(LoadLibraryW(TEXT("nvml.dll")), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 
     registerFakeModule("nvml.dll", {{"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)}});
-    HMODULE module = LoadLibraryW(KFX_W("C:\\Windows\\System32\\NVML.DLL"));
+    HMODULE module = LoadLibraryW(TEXT("C:\\Windows\\System32\\NVML.DLL"));
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, "nvmlInit_v2")),
               reinterpret_cast<void*>(&fakeInit));
@@ -78,7 +78,7 @@ TEST(Modules, FakeModulesComeFirstAndMissingOnesFail) {
     EXPECT_TRUE(FreeLibrary(module));
     removeFakeModules();
 
-    HMODULE libc = LoadLibraryW(KFX_W("libc.so.6"));
+    HMODULE libc = LoadLibraryW(TEXT("libc.so.6"));
     ASSERT_NE(libc, nullptr);
     EXPECT_NE(GetProcAddress(libc, "strlen"), nullptr);
     EXPECT_TRUE(FreeLibrary(libc));

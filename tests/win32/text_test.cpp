@@ -46,3 +46,15 @@ TEST(Text, FieldWithoutTerminatorReadsToItsEnd) {
     const char16_t field[3] = {u'x', u'y', u'z'};
     EXPECT_EQ(fieldToUtf8(field), "xyz");
 }
+
+// Platform text (WCHAR, MCHAR) is wchar_t on Windows and char16_t here; the same calls serve both.
+TEST(Text, PlatformTextConvertsWithoutCasts) {
+    const std::string text = "Sch\xC3\xA4um \xF0\x9F\x8C\x8A";
+    const WideString wide = utf8ToWide(text);
+    EXPECT_EQ(wide.size(), 9u); // the character outside the BMP is a surrogate pair
+    EXPECT_EQ(utf16ToUtf8(wide.c_str()), text);
+    EXPECT_EQ(utf16View(wide.c_str()).size(), wide.size());
+    const WideChar* none = nullptr;
+    EXPECT_TRUE(utf16View(none).empty());
+    EXPECT_EQ(utf16ToUtf8(none), "");
+}

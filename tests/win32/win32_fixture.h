@@ -40,11 +40,11 @@ protected:
         wndClass.lpfnWndProc = recorderProc;
         wndClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wndClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wndClass.lpszClassName = KFX_W("Recorder");
+        wndClass.lpszClassName = TEXT("Recorder");
         ASSERT_NE(RegisterClassExW(&wndClass), 0);
     }
     static HWND recorder(HWND parent, int id, RECT rect, DWORD style = WS_VISIBLE) {
-        return CreateWindowExW(0, KFX_W("Recorder"), KFX_W("r"),
+        return CreateWindowExW(0, TEXT("Recorder"), TEXT("r"),
                                style | (parent && !(style & WS_POPUP) ? DWORD(WS_CHILD) : 0u), rect.left,
                                rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);

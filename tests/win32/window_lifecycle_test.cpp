@@ -58,10 +58,10 @@ TEST_F(Lifecycle, ChildrenStillExistWhileTheParentHandlesDestroy) {
             childAliveDuringDestroy = GetDlgItem(hwnd, 7) == childSeen && IsWindow(childSeen);
         return DefWindowProcW(hwnd, message, wParam, lParam);
     };
-    wndClass.lpszClassName = KFX_W("SavesOnDestroy");
+    wndClass.lpszClassName = TEXT("SavesOnDestroy");
     ASSERT_NE(RegisterClassExW(&wndClass), 0);
-    const HWND parent = CreateWindowExW(0, KFX_W("SavesOnDestroy"), nullptr, WS_POPUP, 0, 0, 100, 100,
-                                        nullptr, nullptr, nullptr, nullptr);
+    const HWND parent = CreateWindowExW(0, TEXT("SavesOnDestroy"), nullptr, WS_POPUP, 0, 0, 100, 100, nullptr,
+                                        nullptr, nullptr, nullptr);
     childSeen = recorder(parent, 7, RECT{0, 0, 10, 10});
     DestroyWindow(parent);
     EXPECT_TRUE(childAliveDuringDestroy);
@@ -97,10 +97,10 @@ TEST_F(Lifecycle, CreateFailsCleanlyWhenTheProcedureRefuses) {
     wndClass.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         return message == WM_CREATE ? -1 : DefWindowProcW(hwnd, message, wParam, lParam);
     };
-    wndClass.lpszClassName = KFX_W("Refuses");
+    wndClass.lpszClassName = TEXT("Refuses");
     ASSERT_NE(RegisterClassExW(&wndClass), 0);
     const int before = kfx::win32::liveObjects().windows;
-    EXPECT_EQ(CreateWindowExW(0, KFX_W("Refuses"), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+    EXPECT_EQ(CreateWindowExW(0, TEXT("Refuses"), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                               nullptr),
               nullptr);
     EXPECT_EQ(kfx::win32::liveObjects().windows, before);
@@ -110,14 +110,14 @@ TEST_F(Lifecycle, ClassRulesMatchWindows) {
     WNDCLASSEXW wndClass{};
     wndClass.cbSize = sizeof(wndClass);
     wndClass.lpfnWndProc = DefWindowProcW;
-    wndClass.lpszClassName = KFX_W("recorder"); // class names ignore case
+    wndClass.lpszClassName = TEXT("recorder"); // class names ignore case
     EXPECT_EQ(RegisterClassExW(&wndClass), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
     EXPECT_EQ(
-        CreateWindowExW(0, KFX_W("NoSuchClass"), nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        CreateWindowExW(0, TEXT("NoSuchClass"), nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
         nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
-    EXPECT_EQ(CreateWindowExW(0, KFX_W("Recorder"), nullptr, WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+    EXPECT_EQ(CreateWindowExW(0, TEXT("Recorder"), nullptr, WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                               nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_TLW_WITH_WSCHILD));

@@ -8,6 +8,7 @@
 #include "ref.h"
 
 class RenderGlobalContext;
+class Texmap;
 class ParamDlg;
 class IMtlParams;
 
@@ -35,8 +36,9 @@ public:
     // Shading point in camera space and in object space.
     virtual Point3 P() = 0;
     virtual Point3 PObj() = 0;
-    // Texture coordinates of the point in map channel `channel`.
-    virtual Point3 UVW(int channel = 1) = 0;
+    // Texture coordinates of the point in map channel `channel`. The default is channel 0, the vertex
+    // colours, not the first texture channel (1): callers name the channel they mean.
+    virtual Point3 UVW(int channel = 0) = 0;
 
     // Camera space to `ito`, and `ifrom` to camera space. Vectors ignore translation; the NoScale form
     // also ignores the frame's scale, turning the vector by the rotation only.
@@ -47,7 +49,17 @@ public:
     virtual void SetGBufferID(int gbid) {}
 };
 
-class CoreExport MtlBase : public ReferenceTarget {
+// Sub-map slots of maps and materials; every MtlBase has them (none unless a class adds some).
+class CoreExport ISubMap {
+public:
+    virtual ~ISubMap();
+    virtual int NumSubTexmaps() { return 0; }
+    virtual Texmap* GetSubTexmap(int i) { return nullptr; }
+    virtual void SetSubTexmap(int i, Texmap* m) {}
+    virtual MSTR GetSubTexmapSlotName(int i, bool localized = true);
+};
+
+class CoreExport MtlBase : public ReferenceTarget, public ISubMap {
 public:
     // Called once per time before evaluation: the map caches what it needs and narrows valid.
     virtual void Update(TimeValue t, Interval& valid) = 0;
@@ -78,16 +90,6 @@ public:
     virtual float EvalMono(ShadeContext& sc);
     virtual Point3 EvalNormalPerturb(ShadeContext& sc) = 0;
     virtual BOOL IsHighDynamicRange() const { return FALSE; }
-};
-
-// Mix-in of maps and materials with sub-map slots.
-class CoreExport ISubMap {
-public:
-    virtual ~ISubMap();
-    virtual int NumSubTexmaps() { return 0; }
-    virtual Texmap* GetSubTexmap(int i) { return nullptr; }
-    virtual void SetSubTexmap(int i, Texmap* m) {}
-    virtual MSTR GetSubTexmapSlotName(int i, bool localized = true);
 };
 
 // The material editor's services to a map's rollout.

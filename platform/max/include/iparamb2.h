@@ -167,71 +167,43 @@ public:
     virtual IAutoMParamDlg* CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* obj);
 };
 
+// The values of one block: an interface, as in the host. The host makes blocks (CreateParameterBlock2 or
+// ClassDesc2::MakeAutoParamBlocks); plug-ins only call through it. Point and colour values are taken by
+// non-const reference, as the host's interface takes them, so callers pass named values.
 class CoreExport IParamBlock2 : public ReferenceTarget {
 public:
-    explicit IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner = nullptr);
     ~IParamBlock2() override;
 
-    ParamBlockDesc2* GetDesc() { return desc_; }
-    BlockID ID() { return desc_->ID; }
-    int NumParams() { return desc_->Count(); }
-    ParamID IndextoID(int i) { return desc_->IndextoID(i); }
-    int IDtoIndex(ParamID id) { return desc_->IDtoIndex(id); }
-    ParamType2 GetParameterType(ParamID id);
-    ReferenceMaker* GetOwner() { return owner_; }
-    void SetOwner(ReferenceMaker* owner) { owner_ = owner; }
+    virtual ParamBlockDesc2* GetDesc() = 0;
+    virtual BlockID ID() = 0;
+    virtual int NumParams() = 0;
+    virtual ParamID IndextoID(int i) = 0;
+    virtual int IDtoIndex(ParamID id) = 0;
+    virtual ParamType2 GetParameterType(ParamID id) = 0;
+    virtual ReferenceMaker* GetOwner() = 0;
 
     // Each returns FALSE for an unknown id or a value of another kind than the parameter's; a change
     // notifies the dependents (the owner first) with REFMSG_CHANGE.
-    BOOL SetValue(ParamID id, TimeValue t, int v, int tabIndex = 0);
-    BOOL SetValue(ParamID id, TimeValue t, float v, int tabIndex = 0);
-    BOOL SetValue(ParamID id, TimeValue t, const Point3& v, int tabIndex = 0);
-    BOOL SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex = 0);
-    BOOL SetValue(ParamID id, TimeValue t, Texmap* v, int tabIndex = 0);
+    virtual BOOL SetValue(ParamID id, TimeValue t, float v, int tabIndex = 0) = 0;
+    virtual BOOL SetValue(ParamID id, TimeValue t, int v, int tabIndex = 0) = 0;
+    virtual BOOL SetValue(ParamID id, TimeValue t, Point3& v, int tabIndex = 0) = 0;
+    virtual BOOL SetValue(ParamID id, TimeValue t, Color& v, int tabIndex = 0) = 0;
+    virtual BOOL SetValue(ParamID id, TimeValue t, Texmap* v, int tabIndex = 0) = 0;
     // Values are constant over time: ivalid is left as it is (intersected with FOREVER).
-    BOOL GetValue(ParamID id, TimeValue t, int& v, Interval& ivalid, int tabIndex = 0);
-    BOOL GetValue(ParamID id, TimeValue t, float& v, Interval& ivalid, int tabIndex = 0);
-    BOOL GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid, int tabIndex = 0);
-    BOOL GetValue(ParamID id, TimeValue t, Color& v, Interval& ivalid, int tabIndex = 0);
-    BOOL GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& ivalid, int tabIndex = 0);
-    int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0);
-    float GetFloat(ParamID id, TimeValue t = 0, int tabIndex = 0);
-    Point3 GetPoint3(ParamID id, TimeValue t = 0, int tabIndex = 0);
-    Color GetColor(ParamID id, TimeValue t = 0, int tabIndex = 0);
-    Texmap* GetTexmap(ParamID id, TimeValue t = 0, int tabIndex = 0);
-    void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
-    void Reset(ParamID id, int tabIndex = -1, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
+    virtual BOOL GetValue(ParamID id, TimeValue t, float& v, Interval& ivalid, int tabIndex = 0) = 0;
+    virtual BOOL GetValue(ParamID id, TimeValue t, int& v, Interval& ivalid, int tabIndex = 0) = 0;
+    virtual BOOL GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid, int tabIndex = 0) = 0;
+    virtual BOOL GetValue(ParamID id, TimeValue t, Color& v, Interval& ivalid, int tabIndex = 0) = 0;
+    virtual BOOL GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& ivalid, int tabIndex = 0) = 0;
+    virtual Color GetColor(ParamID id, TimeValue t = 0, int tabIndex = 0) = 0;
+    virtual Point3 GetPoint3(ParamID id, TimeValue t = 0, int tabIndex = 0) = 0;
+    virtual int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0) = 0;
+    virtual float GetFloat(ParamID id, TimeValue t = 0, int tabIndex = 0) = 0;
+    virtual Texmap* GetTexmap(ParamID id, TimeValue t = 0, int tabIndex = 0) = 0;
+    virtual void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE) = 0;
+    virtual void Reset(ParamID id, int tabIndex = -1, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE) = 0;
 
     SClass_ID SuperClassID() override { return PARAMETER_BLOCK2_CLASS_ID; }
-    Class_ID ClassID() override { return Class_ID(PARAMETER_BLOCK2_CLASS_ID, 0); }
-    // One reference slot per parameter; only texture-map parameters fill theirs.
-    int NumRefs() override { return NumParams(); }
-    RefTargetHandle GetReference(int i) override;
-    RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
-                               RefMessage message, BOOL propagate) override {
-        return REF_SUCCEED;
-    }
-    // A copy of the values; texture maps are cloned through the remap directory.
-    RefTargetHandle Clone(RemapDir& remap) override;
-
-protected:
-    void SetReference(int i, RefTargetHandle rtarg) override;
-
-private:
-    struct Value {
-        int i = 0;
-        float f = 0.0f;
-        Point3 p;
-        ReferenceTarget* ref = nullptr;
-    };
-    Value* find(ParamID id, int kind);
-    template <typename T> BOOL getSlot(ParamID id, int kind, T Value::*field, T& out);
-    template <typename T> BOOL setSlot(ParamID id, int kind, T Value::*field, const T& in);
-    void changed();
-
-    ParamBlockDesc2* desc_;
-    ReferenceMaker* owner_;
-    std::vector<Value> values_;
 };
 
 CoreExport IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* iowner);

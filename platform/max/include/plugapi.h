@@ -1,6 +1,5 @@
 // Plug-in libraries and their classes: super class ids, the class descriptor base, the host SDK version
 // constant the libraries report, and the entry points the host looks up by name.
-// Each plug-in defines the Lib* functions with KFX_PLUGIN_EXPORT; the declarations below fix their types.
 #pragma once
 
 #include "maxtypes.h"
@@ -73,19 +72,9 @@ public:
     virtual void EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev) {}
 };
 
-#define KFX_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
-
-KFX_PLUGIN_EXPORT const MCHAR* LibDescription();
-KFX_PLUGIN_EXPORT int LibNumberClasses();
-KFX_PLUGIN_EXPORT ClassDesc* LibClassDesc(int i);
-KFX_PLUGIN_EXPORT ULONG LibVersion();
-KFX_PLUGIN_EXPORT int LibInitialize();
-KFX_PLUGIN_EXPORT int LibShutdown();
-KFX_PLUGIN_EXPORT ULONG CanAutoDefer();
-// Linux has no loader callback: the host calls the library's DllMain itself after loading and before
-// unloading it, so a plug-in with one must export it.
-KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, ULONG fdwReason, LPVOID lpvReserved);
-
+// The entry points the host looks up by name in a plug-in library; the library defines them with C names
+// and exports them (platform/os/plugin_export.h). Linux has no loader callback: the host calls the
+// library's DllMain itself after loading and before unloading it, so a plug-in with one exports it too.
 typedef const MCHAR* (*LibDescriptionProc)();
 typedef int (*LibNumberClassesProc)();
 typedef ClassDesc* (*LibClassDescProc)(int i);
@@ -93,4 +82,4 @@ typedef ULONG (*LibVersionProc)();
 typedef int (*LibInitializeProc)();
 typedef int (*LibShutdownProc)();
 typedef ULONG (*CanAutoDeferProc)();
-typedef BOOL(WINAPI* DllMainProc)(HINSTANCE, ULONG, LPVOID);
+typedef BOOL(WINAPI* DllMainProc)(HINSTANCE, DWORD, LPVOID);

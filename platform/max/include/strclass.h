@@ -10,8 +10,8 @@
 class CoreExport WStr {
 public:
     WStr() = default;
-    WStr(const MCHAR* text) : text_(text ? text : u"") {}
-    WStr(std::u16string text) : text_(std::move(text)) {}
+    WStr(const MCHAR* text) : text_(text ? text : _M("")) {}
+    WStr(std::basic_string<MCHAR> text) : text_(std::move(text)) {}
 
     static WStr FromUTF8(const char* text);
 
@@ -22,7 +22,7 @@ public:
     bool isNull() const { return text_.empty(); }
 
     WStr& operator=(const MCHAR* text) {
-        text_ = text ? text : u"";
+        text_ = text ? text : _M("");
         return *this;
     }
     WStr& operator+=(const WStr& other) {
@@ -31,13 +31,13 @@ public:
     }
     WStr operator+(const WStr& other) const { return WStr(text_ + other.text_); }
     bool operator==(const WStr& other) const { return text_ == other.text_; }
-    bool operator==(const MCHAR* other) const { return text_ == (other ? other : u""); }
+    bool operator==(const MCHAR* other) const { return text_ == (other ? other : _M("")); }
     bool operator<(const WStr& other) const { return text_ < other.text_; }
 
-    const std::u16string& str() const { return text_; }
+    const std::basic_string<MCHAR>& str() const { return text_; }
 
 private:
-    std::u16string text_;
+    std::basic_string<MCHAR> text_;
 };
 
 typedef WStr MSTR;

@@ -8,7 +8,7 @@
 namespace kfx::max::detail {
 namespace {
 
-constexpr const WCHAR* kSwatchClass = KFX_W("ColorSwatch");
+constexpr const WCHAR* kSwatchClass = TEXT("ColorSwatch");
 
 BYTE toByte(float channel) {
     return BYTE(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));

@@ -13,7 +13,7 @@ ICustomControl::~ICustomControl() = default;
 namespace kfx::max::detail {
 namespace {
 
-constexpr const WCHAR* kCustButtonClass = KFX_W("CustButton");
+constexpr const WCHAR* kCustButtonClass = TEXT("CustButton");
 
 // The custom button's interface, made on first request and kept in the button's first window word; the
 // button's procedure is wrapped so that the interface goes with the window.
@@ -137,8 +137,8 @@ bool readNumber(HWND edit, double& value) {
 using namespace kfx::max::detail;
 
 void InitCustomControls(HINSTANCE) {
-    registerControlClass(KFX_W("SpinnerControl"), spinnerWindowProc);
-    registerControlClass(KFX_W("ColorSwatch"), swatchWindowProc);
+    registerControlClass(TEXT("SpinnerControl"), spinnerWindowProc);
+    registerControlClass(TEXT("ColorSwatch"), swatchWindowProc);
 }
 
 ICustButton* GetICustButton(HWND hCtrl) {

@@ -284,163 +284,172 @@ void ClassDesc2::Reset(ReferenceMaker* owner, BOOL updateUI, BOOL callSetHandler
     }
 }
 
-IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* iowner) {
-    return new IParamBlock2(pdesc, iowner);
-}
-
-IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
-    : desc_(desc), owner_(owner), values_(std::size_t(desc->Count())) {
-    for (int i = 0; i < desc_->Count(); ++i) {
-        const ParamDef& def = desc_->paramdefs[std::size_t(i)];
-        values_[std::size_t(i)].i = def.defInt;
-        values_[std::size_t(i)].f = def.defFloat;
-        values_[std::size_t(i)].p = def.defPoint;
-    }
-}
-
 IParamBlock2::~IParamBlock2() = default;
 
-ParamType2 IParamBlock2::GetParameterType(ParamID id) {
-    const int index = IDtoIndex(id);
-    return index >= 0 ? desc_->paramdefs[std::size_t(index)].type : TYPE_VOID;
-}
+namespace {
 
-IParamBlock2::Value* IParamBlock2::find(ParamID id, int kind) {
-    const int index = IDtoIndex(id);
-    if (index < 0 || kindOf(desc_->paramdefs[std::size_t(index)].type) != kind) return nullptr;
-    return &values_[std::size_t(index)];
-}
-
-void IParamBlock2::changed() {
-    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-}
-
-template <typename T> BOOL IParamBlock2::getSlot(ParamID id, int kind, T Value::*field, T& out) {
-    const Value* value = find(id, kind);
-    if (!value) return FALSE;
-    out = value->*field;
-    return TRUE;
-}
-
-template <typename T> BOOL IParamBlock2::setSlot(ParamID id, int kind, T Value::*field, const T& in) {
-    Value* value = find(id, kind);
-    if (!value) return FALSE;
-    value->*field = in;
-    changed();
-    return TRUE;
-}
-
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, int v, int) {
-    return setSlot(id, kIntValue, &Value::i, v);
-}
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, float v, int) {
-    return setSlot(id, kFloatValue, &Value::f, v);
-}
-
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const Point3& v, int) {
-    return setSlot(id, kPointValue, &Value::p, v);
-}
-
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex) {
-    return SetValue(id, t, Point3(v), tabIndex);
-}
-
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Texmap* v, int) {
-    if (!find(id, kRefValue)) return FALSE;
-    ReplaceReference(IDtoIndex(id), v);
-    changed();
-    return TRUE;
-}
-
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, int& v, Interval&, int) {
-    return getSlot(id, kIntValue, &Value::i, v);
-}
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, float& v, Interval&, int) {
-    return getSlot(id, kFloatValue, &Value::f, v);
-}
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Point3& v, Interval&, int) {
-    return getSlot(id, kPointValue, &Value::p, v);
-}
-
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& ivalid, int tabIndex) {
-    Point3 p;
-    if (!GetValue(id, t, p, ivalid, tabIndex)) return FALSE;
-    v = Color(p);
-    return TRUE;
-}
-
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int) {
-    ReferenceTarget* ref = nullptr;
-    if (!getSlot(id, kRefValue, &Value::ref, ref)) return FALSE;
-    v = static_cast<Texmap*>(ref);
-    return TRUE;
-}
-
-int IParamBlock2::GetInt(ParamID id, TimeValue t, int tabIndex) {
-    int v = 0;
-    Interval valid = FOREVER;
-    GetValue(id, t, v, valid, tabIndex);
-    return v;
-}
-
-float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tabIndex) {
-    float v = 0.0f;
-    Interval valid = FOREVER;
-    GetValue(id, t, v, valid, tabIndex);
-    return v;
-}
-
-Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tabIndex) {
-    Point3 v;
-    Interval valid = FOREVER;
-    GetValue(id, t, v, valid, tabIndex);
-    return v;
-}
-
-Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tabIndex) {
-    return Color(GetPoint3(id, t, tabIndex));
-}
-
-Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tabIndex) {
-    Texmap* v = nullptr;
-    Interval valid = FOREVER;
-    GetValue(id, t, v, valid, tabIndex);
-    return v;
-}
-
-void IParamBlock2::ResetAll(BOOL updateUI, BOOL callSetHandlers) {
-    for (int i = 0; i < NumParams(); ++i)
-        Reset(IndextoID(i), -1, updateUI, callSetHandlers);
-}
-
-void IParamBlock2::Reset(ParamID id, int, BOOL, BOOL) {
-    const int index = IDtoIndex(id);
-    if (index < 0) return;
-    const ParamDef& def = desc_->paramdefs[std::size_t(index)];
-    Value& value = values_[std::size_t(index)];
-    value.i = def.defInt;
-    value.f = def.defFloat;
-    value.p = def.defPoint;
-    if (value.ref) ReplaceReference(index, nullptr);
-    changed();
-}
-
-RefTargetHandle IParamBlock2::GetReference(int i) {
-    return i >= 0 && i < int(values_.size()) ? values_[std::size_t(i)].ref : nullptr;
-}
-
-void IParamBlock2::SetReference(int i, RefTargetHandle rtarg) {
-    if (i >= 0 && i < int(values_.size())) values_[std::size_t(i)].ref = rtarg;
-}
-
-RefTargetHandle IParamBlock2::Clone(RemapDir& remap) {
-    IParamBlock2* copy = new IParamBlock2(desc_, nullptr);
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        copy->values_[i].i = values_[i].i;
-        copy->values_[i].f = values_[i].f;
-        copy->values_[i].p = values_[i].p;
-        if (values_[i].ref) copy->ReplaceReference(int(i), remap.CloneRef(values_[i].ref));
+// The host's block behind the IParamBlock2 interface: one value slot per parameter of the descriptor.
+class ParamBlock final : public IParamBlock2 {
+public:
+    ParamBlock(ParamBlockDesc2* desc, ReferenceMaker* owner)
+        : desc_(desc), owner_(owner), values_(std::size_t(desc->Count())) {
+        for (int i = 0; i < desc_->Count(); ++i)
+            resetSlot(values_[std::size_t(i)], desc_->paramdefs[std::size_t(i)]);
     }
-    BaseClone(this, copy, remap);
-    return copy;
+
+    ParamBlockDesc2* GetDesc() override { return desc_; }
+    BlockID ID() override { return desc_->ID; }
+    int NumParams() override { return desc_->Count(); }
+    ParamID IndextoID(int i) override { return desc_->IndextoID(i); }
+    int IDtoIndex(ParamID id) override { return desc_->IDtoIndex(id); }
+    ReferenceMaker* GetOwner() override { return owner_; }
+    ParamType2 GetParameterType(ParamID id) override {
+        const int index = IDtoIndex(id);
+        return index >= 0 ? desc_->paramdefs[std::size_t(index)].type : TYPE_VOID;
+    }
+
+    BOOL SetValue(ParamID id, TimeValue, float v, int) override {
+        return setSlot(id, kFloatValue, &Value::f, v);
+    }
+    BOOL SetValue(ParamID id, TimeValue, int v, int) override { return setSlot(id, kIntValue, &Value::i, v); }
+    BOOL SetValue(ParamID id, TimeValue, Point3& v, int) override {
+        return setSlot(id, kPointValue, &Value::p, v);
+    }
+    BOOL SetValue(ParamID id, TimeValue, Color& v, int) override {
+        return setSlot(id, kPointValue, &Value::p, Point3(v));
+    }
+    BOOL SetValue(ParamID id, TimeValue, Texmap* v, int) override {
+        if (!find(id, kRefValue)) return FALSE;
+        ReplaceReference(IDtoIndex(id), v);
+        changed();
+        return TRUE;
+    }
+
+    BOOL GetValue(ParamID id, TimeValue, float& v, Interval&, int) override {
+        return getSlot(id, kFloatValue, &Value::f, v);
+    }
+    BOOL GetValue(ParamID id, TimeValue, int& v, Interval&, int) override {
+        return getSlot(id, kIntValue, &Value::i, v);
+    }
+    BOOL GetValue(ParamID id, TimeValue, Point3& v, Interval&, int) override {
+        return getSlot(id, kPointValue, &Value::p, v);
+    }
+    BOOL GetValue(ParamID id, TimeValue, Color& v, Interval&, int) override {
+        Point3 p;
+        if (!getSlot(id, kPointValue, &Value::p, p)) return FALSE;
+        v = Color(p);
+        return TRUE;
+    }
+    BOOL GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int) override {
+        ReferenceTarget* ref = nullptr;
+        if (!getSlot(id, kRefValue, &Value::ref, ref)) return FALSE;
+        v = static_cast<Texmap*>(ref);
+        return TRUE;
+    }
+
+    Color GetColor(ParamID id, TimeValue t, int tabIndex) override {
+        return Color(GetPoint3(id, t, tabIndex));
+    }
+    Point3 GetPoint3(ParamID id, TimeValue t, int tabIndex) override { return read<Point3>(id, t, tabIndex); }
+    int GetInt(ParamID id, TimeValue t, int tabIndex) override { return read<int>(id, t, tabIndex); }
+    float GetFloat(ParamID id, TimeValue t, int tabIndex) override { return read<float>(id, t, tabIndex); }
+    Texmap* GetTexmap(ParamID id, TimeValue t, int tabIndex) override {
+        return read<Texmap*>(id, t, tabIndex);
+    }
+
+    void ResetAll(BOOL updateUI, BOOL callSetHandlers) override {
+        for (int i = 0; i < NumParams(); ++i)
+            Reset(IndextoID(i), -1, updateUI, callSetHandlers);
+    }
+    void Reset(ParamID id, int, BOOL, BOOL) override {
+        const int index = IDtoIndex(id);
+        if (index < 0) return;
+        Value& value = values_[std::size_t(index)];
+        resetSlot(value, desc_->paramdefs[std::size_t(index)]);
+        if (value.ref) ReplaceReference(index, nullptr);
+        changed();
+    }
+
+    Class_ID ClassID() override { return Class_ID(PARAMETER_BLOCK2_CLASS_ID, 0); }
+    // One reference slot per parameter; only texture-map parameters fill theirs.
+    int NumRefs() override { return NumParams(); }
+    RefTargetHandle GetReference(int i) override {
+        return i >= 0 && i < int(values_.size()) ? values_[std::size_t(i)].ref : nullptr;
+    }
+    RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
+                               RefMessage message, BOOL propagate) override {
+        return REF_SUCCEED;
+    }
+    // A copy of the values; texture maps are cloned through the remap directory.
+    RefTargetHandle Clone(RemapDir& remap) override {
+        ParamBlock* copy = new ParamBlock(desc_, nullptr);
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            copy->values_[i].i = values_[i].i;
+            copy->values_[i].f = values_[i].f;
+            copy->values_[i].p = values_[i].p;
+            if (values_[i].ref) copy->ReplaceReference(int(i), remap.CloneRef(values_[i].ref));
+        }
+        BaseClone(this, copy, remap);
+        return copy;
+    }
+
+protected:
+    void SetReference(int i, RefTargetHandle rtarg) override {
+        if (i >= 0 && i < int(values_.size())) values_[std::size_t(i)].ref = rtarg;
+    }
+
+private:
+    struct Value {
+        int i = 0;
+        float f = 0.0f;
+        Point3 p;
+        ReferenceTarget* ref = nullptr;
+    };
+
+    static void resetSlot(Value& value, const ParamDef& def) {
+        value.i = def.defInt;
+        value.f = def.defFloat;
+        value.p = def.defPoint;
+    }
+
+    Value* find(ParamID id, int kind) {
+        const int index = IDtoIndex(id);
+        if (index < 0 || kindOf(desc_->paramdefs[std::size_t(index)].type) != kind) return nullptr;
+        return &values_[std::size_t(index)];
+    }
+
+    void changed() { NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE); }
+
+    template <typename T> BOOL getSlot(ParamID id, int kind, T Value::*field, T& out) {
+        const Value* value = find(id, kind);
+        if (!value) return FALSE;
+        out = value->*field;
+        return TRUE;
+    }
+
+    template <typename T> BOOL setSlot(ParamID id, int kind, T Value::*field, const T& in) {
+        Value* value = find(id, kind);
+        if (!value) return FALSE;
+        value->*field = in;
+        changed();
+        return TRUE;
+    }
+
+    // The value, or T's zero when the id is unknown or of another kind.
+    template <typename T> T read(ParamID id, TimeValue t, int tabIndex) {
+        T v{};
+        Interval valid = FOREVER;
+        GetValue(id, t, v, valid, tabIndex);
+        return v;
+    }
+
+    ParamBlockDesc2* desc_;
+    ReferenceMaker* owner_;
+    std::vector<Value> values_;
+};
+
+} // namespace
+
+IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* iowner) {
+    return new ParamBlock(pdesc, iowner);
 }

@@ -31,7 +31,7 @@ HWND control(HWND dialog, const ParamDef& def, std::size_t i) {
 
 // What a texture-map button says: the map's name, else its class name, or "None".
 MSTR mapLabel(Texmap* map) {
-    if (!map) return MSTR(KFX_W("None"));
+    if (!map) return MSTR(TEXT("None"));
     if (!map->GetName().isNull()) return map->GetName();
     MSTR className;
     map->GetClassName(className);
@@ -189,7 +189,8 @@ bool takeControlValue(HWND dialog, IParamBlock2& block, const ParamDef& def, int
         IColorSwatch* swatch =
             message == CC_COLOR_CHANGE ? GetIColorSwatch(control(dialog, def, 0)) : nullptr;
         if (!swatch) return false;
-        const BOOL written = block.SetValue(def.ID, t, Color(swatch->GetAColor()));
+        Color colour(swatch->GetAColor());
+        const BOOL written = block.SetValue(def.ID, t, colour);
         ReleaseIColorSwatch(swatch);
         return written;
     }

@@ -11,7 +11,7 @@
 namespace kfx::max::detail {
 namespace {
 
-constexpr const WCHAR* kSpinnerClass = KFX_W("SpinnerControl");
+constexpr const WCHAR* kSpinnerClass = TEXT("SpinnerControl");
 
 class SpinnerControl final : public WindowControl<ISpinnerControl> {
 public:
@@ -76,7 +76,7 @@ private:
     }
     void showInEdit() {
         if (edit_ && IsWindow(edit_))
-            SetWindowTextW(edit_, indeterminate_ ? KFX_W("") : formatNumber(value_, whole()).c_str());
+            SetWindowTextW(edit_, indeterminate_ ? TEXT("") : formatNumber(value_, whole()).c_str());
     }
     void setPressed(bool pressed) {
         pressed_ = pressed;

@@ -19,13 +19,13 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ICC_WIN95_CLASSES 0x000000FF
 #define ICC_STANDARD_CLASSES 0x00004000
 
-#define WC_STATICW KFX_W("Static")
-#define WC_BUTTONW KFX_W("Button")
-#define WC_EDITW KFX_W("Edit")
-#define WC_COMBOBOXW KFX_W("ComboBox")
+#define WC_STATICW TEXT("Static")
+#define WC_BUTTONW TEXT("Button")
+#define WC_EDITW TEXT("Edit")
+#define WC_COMBOBOXW TEXT("ComboBox")
 
 // --- Trackbar ------------------------------------------------------------------------------------------
-#define TRACKBAR_CLASSW KFX_W("msctls_trackbar32")
+#define TRACKBAR_CLASSW TEXT("msctls_trackbar32")
 
 #define TBS_AUTOTICKS 0x0001
 #define TBS_VERT 0x0002
@@ -59,7 +59,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define TB_ENDTRACK 8
 
 // --- Tooltip -------------------------------------------------------------------------------------------
-#define TOOLTIPS_CLASSW KFX_W("tooltips_class32")
+#define TOOLTIPS_CLASSW TEXT("tooltips_class32")
 
 #define TTS_ALWAYSTIP 0x01
 #define TTS_NOPREFIX 0x02

@@ -1,6 +1,6 @@
 // Win32 base types, handles, geometry records and packing macros, with Windows' sizes on LP64 Linux.
-// WCHAR is char16_t (wchar_t is 4 bytes here); write wide literals through KFX_W so a Windows build maps
-// them.
+// Wide text is wchar_t on Windows and char16_t here (wchar_t is 4 bytes on Linux): write wide literals
+// through TEXT, as a Unicode Windows build does, and never assume which type WCHAR is.
 #pragma once
 
 #include <cstddef>
@@ -14,21 +14,34 @@
 #define FAR
 #define NEAR
 
-#define KFX_W(text) u##text
-
-typedef int BOOL;
-typedef unsigned char BYTE;
-typedef unsigned char UCHAR;
+#ifdef _WIN32
+// Windows is LLP64: long stays 32-bit, so DWORD, ULONG and LONG are the long types, and printf needs %lu/%ld.
+typedef unsigned short WORD;
+typedef unsigned short USHORT;
+typedef short SHORT;
+typedef unsigned long DWORD;
+typedef unsigned long ULONG;
+typedef long LONG;
+typedef wchar_t WCHAR;
+#define TEXT(text) L##text
+#else
+// Linux is LP64 (long is 64-bit): the Windows widths come from the fixed-width types.
 typedef std::uint16_t WORD;
 typedef std::uint16_t USHORT;
 typedef std::int16_t SHORT;
 typedef std::uint32_t DWORD;
 typedef std::uint32_t ULONG;
 typedef std::int32_t LONG;
+typedef char16_t WCHAR;
+#define TEXT(text) u##text
+#endif
+
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef unsigned char UCHAR;
 typedef int INT;
 typedef unsigned int UINT;
 typedef char CHAR;
-typedef char16_t WCHAR;
 typedef float FLOAT;
 typedef std::int64_t LONGLONG;
 typedef std::uint64_t ULONGLONG;

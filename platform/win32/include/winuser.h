@@ -535,7 +535,7 @@ typedef struct tagTPMPARAMS {
 #define DS_CONTROL 0x0400L
 #define DS_CENTER 0x0800L
 #define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
-#define WC_DIALOG KFX_W("#32770")
+#define WC_DIALOG TEXT("#32770")
 
 // --- Predefined controls -------------------------------------------------------------------------------
 #define BS_PUSHBUTTON 0x00000000L

@@ -60,15 +60,14 @@ void registerControlClasses() {
     // The dialog class keeps its procedure and results in its extra bytes (DWLP_*); the host's custom
     // button keeps its SDK wrapper in its first window word.
     const Entry entries[] = {
-        {KFX_W("Static"), staticProc, CS_PARENTDC, 0, 0},
-        {KFX_W("Button"), buttonProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
-        {KFX_W("Edit"), editProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
-        {KFX_W("ComboBox"), comboProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
-        {KFX_W("msctls_trackbar32"), trackbarProc, CS_DBLCLKS, 0, 0},
-        {KFX_W("tooltips_class32"), tooltipProc, CS_DBLCLKS | CS_SAVEBITS, 0, 0},
-        {KFX_W("CustButton"), buttonProc, CS_DBLCLKS, int(sizeof(LONG_PTR)), 0},
-        {KFX_W("#32770"), DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, 3 * int(sizeof(LONG_PTR)),
-         COLOR_BTNFACE + 1},
+        {TEXT("Static"), staticProc, CS_PARENTDC, 0, 0},
+        {TEXT("Button"), buttonProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
+        {TEXT("Edit"), editProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
+        {TEXT("ComboBox"), comboProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
+        {TEXT("msctls_trackbar32"), trackbarProc, CS_DBLCLKS, 0, 0},
+        {TEXT("tooltips_class32"), tooltipProc, CS_DBLCLKS | CS_SAVEBITS, 0, 0},
+        {TEXT("CustButton"), buttonProc, CS_DBLCLKS, int(sizeof(LONG_PTR)), 0},
+        {TEXT("#32770"), DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, 3 * int(sizeof(LONG_PTR)), COLOR_BTNFACE + 1},
     };
     for (const Entry& entry : entries) {
         WNDCLASSEXW wndClass{};

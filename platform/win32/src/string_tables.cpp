@@ -32,7 +32,7 @@ bool registerStringTable(std::span<const StringResource> strings) {
         if (id < 0 || id > 0xFFFF || table.count(id) || repeated) return false;
     }
     for (const StringResource& s : strings)
-        table.emplace(s.id, s.text ? s.text : KFX_W(""));
+        table.emplace(s.id, s.text ? s.text : TEXT(""));
     return true;
 }
 

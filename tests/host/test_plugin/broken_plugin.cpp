@@ -1,4 +1,6 @@
 // Libraries the host must refuse: built once without most entry points, once for another SDK version.
+#include "platform/os/plugin_export.h"
+
 #include <plugapi.h>
 
 #if defined(KFX_BROKEN_VERSION)

@@ -2,6 +2,7 @@
 // BuildMesh, its own scene chunks), a texture map with an automatic rollout, a core script interface and
 // notification handlers, exactly as a 3ds Max plug-in would declare them.
 #include "probe_plugin.h"
+#include "platform/os/plugin_export.h"
 
 #include <ifnpub.h>
 #include <imtl.h>
@@ -328,7 +329,7 @@ const int kWatchedCodes[] = {NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_PRE_NEW, NOT
 
 } // namespace
 
-KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, ULONG fdwReason, LPVOID) {
+KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
     if (fdwReason == DLL_PROCESS_ATTACH) moduleHandle = hinstDLL;
     return TRUE;
 }

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Compiles every plug-in source for the Windows type model (wchar_t text, LLP64 integers) with the MinGW-w64
+# cross compiler against our stand-in headers, syntax only: code that assumes Linux's char16_t or 32-bit
+# DWORD/LONG fails here. Prints each failing file's errors; exits non-zero if any file fails.
+#   tools/check-windows-types.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+# The win32-threads variant of the cross compiler lacks std::thread and std::mutex.
+cxx=${KFX_WINDOWS_CXX:-x86_64-w64-mingw32-g++-posix}
+command -v "$cxx" >/dev/null || { echo "check-windows-types: $cxx not found (run tools/setup.sh)" >&2; exit 2; }
+
+# Every subsystem folder of the two plug-in libraries, whichever exist: a folder added later is covered
+# without a change here. Include paths and definitions are those CMake gives the plug-in objects.
+folders=(solver object surface particles whitewater editor io foam fxmap resources)
+# A printf conversion that fits Linux's DWORD but not Windows' unsigned long is an error here.
+flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-unused-parameter -Werror=format -DKFX_MAX_VERSION=2024
+       -I. -Iplatform/max/include -Iplatform/max -Iplatform/win32/include -Iplatform/win32)
+
+shopt -s nullglob
+files=()
+for folder in "${folders[@]}"; do
+    files+=("$folder"/*.cpp "$folder"/*.cu)
+done
+[ ${#files[@]} -gt 0 ] || { echo "check-windows-types: no sources found" >&2; exit 2; }
+
+log=$(mktemp -d)
+trap 'rm -rf "$log"' EXIT
+export cxx log
+printf '%s\n' "${files[@]}" |
+    xargs -P "$(nproc)" -I{} bash -c '
+        file=$1; shift
+        language=(); [[ $file == *.cu ]] && language=(-x c++)
+        out="$log/$(echo "$file" | tr / _).err"
+        "$cxx" "$@" "${language[@]}" "$file" >"$out" 2>&1 || echo "$file" >"$out.failed"
+    ' _ {} "${flags[@]}" || true
+
+failed=0
+for file in "${files[@]}"; do
+    out="$log/$(echo "$file" | tr / _).err"
+    if [ -e "$out.failed" ]; then
+        echo "--- $file"
+        cat "$out"
+        failed=$((failed + 1))
+    fi
+done
+echo "check-windows-types: ${#files[@]} files, $failed failed"
+[ $failed -eq 0 ]
