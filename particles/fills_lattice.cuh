@@ -56,14 +56,14 @@ __device__ __forceinline__ bool fineMaskCovers(float3 p) {
     return (fine.bits[bit >> 5] >> (bit & 31)) & 1u;
 }
 
-// Appends the particle at p (unless the fine mask covers it) with the birth random of its slot.
+// Appends the particle at p (unless the fine mask covers it). The birth random comes from the candidate,
+// not the slot: which thread wins which slot changes from run to run on a GPU, and the particle must not.
+// Where it lands in the pool does not matter: no pass depends on the order of particles.
 __device__ __forceinline__ void appendFillParticle(const NewParticleChannels& out, const GridP& g,
-                                                   const ClusterCellRule& cluster, float3 p,
-                                                   std::uint32_t birthStride, std::uint32_t birthSeed) {
+                                                   const ClusterCellRule& cluster, float3 p, float birth) {
     if (fineMaskCovers(p)) return;
     const int slot = claimParticleSlot(out);
     if (slot < 0) return;
-    const float birth = hashRandom(static_cast<std::uint32_t>(slot) * birthStride + birthSeed);
     writeNewParticle(out, slot, p, kFillTemperature, make_float3(0.0f, 0.0f, 0.0f), birth, kFillFuel,
                      newParticleFlags(cluster, p, g));
 }
@@ -89,7 +89,8 @@ __device__ __forceinline__ void fillBoxCandidate(const BoxFillLaunch& f, long lo
     const float3 p =
         make_float3(g.ox + g.h * (static_cast<float>(i) + ox), g.oy + g.h * (static_cast<float>(j) + oy),
                     g.oz + g.h * (static_cast<float>(k) + oz));
-    appendFillParticle(f.out, g, f.cluster, p, kSeedStrideAlt, f.seed);
+    appendFillParticle(f.out, g, f.cluster, p,
+                       hashRandom(static_cast<std::uint32_t>(t) * kSeedStrideAlt + f.seed));
 }
 
 // Candidate t of the mask: cell t / perCell, placed uniformly at random inside it.
@@ -105,7 +106,7 @@ __device__ __forceinline__ void fillMaskCandidate(const MaskFillLaunch& f, long 
     const float3 p = make_float3(g.ox + g.h * (static_cast<float>(i) + hashRandom(r)),
                                  g.oy + g.h * (static_cast<float>(j) + hashRandom(r + 1u)),
                                  g.oz + g.h * (static_cast<float>(k) + hashRandom(r + 2u)));
-    appendFillParticle(f.out, g, f.cluster, p, kSeedStride, r);
+    appendFillParticle(f.out, g, f.cluster, p, hashRandom(r + 3u));
 }
 
 } // namespace FluidCuda

@@ -36,8 +36,10 @@ G2PParams gridToParticleParams(const StepParams& step, float subDt) {
     p.savedW = s.grid.savedW;
     p.cellCount = s.grid.cellCount;
     p.density = s.grid.density;
-    p.temperatureGrid = s.grid.temperatureGrid;
-    p.wetSource = s.grid.wetSource;
+    // Conduction and the wet grip read grids that only the heat scatter and the wet-sand source write: until
+    // those have run, both are skipped.
+    p.temperatureGrid = s.grid.temperatureGridWritten ? s.grid.temperatureGrid : nullptr;
+    p.wetSource = s.grid.wetSourceWritten ? s.grid.wetSource : nullptr;
     p.solidMask = s.grid.solidMask;
     p.solidVelocity = s.grid.solidVelocity;
     p.colliderIds = s.grid.colliderIds;

@@ -51,7 +51,7 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
     const int3 c = clampedCellCoordsOf(p.grid, start);
     const long long cell = cellIndex(p.grid, c.x, c.y, c.z);
 
-    if (p.temperatureOn && p.temperatureGrid) heat = exchangeHeat(p, c, cell, heat);
+    if (p.temperatureOn) heat = exchangeHeat(p, c, cell, heat);
 
     if (p.sleepSpeed > 0.0f && restKey < 0.0f) {
         if (gridSpeed < p.wakeSpeed && (!p.temperatureOn || heat <= 0.55f)) {

@@ -35,10 +35,11 @@ __device__ __forceinline__ float heatExposure(const G2PParams& p, int3 c) {
     return airFaces > 0 ? 0.75f + 0.25f * static_cast<float>(airFaces) : 0.0f;
 }
 
-// The particle's temperature after this substep: conduction towards its cell's mean, then surface and core
-// cooling by exposure (or the pull towards the hold temperature). Normalised to 0..1.
+// The particle's temperature after this substep: conduction towards its cell's mean (when the grid holds
+// it), then surface and core cooling by exposure (or the pull towards the hold temperature). Normalised to
+// 0..1.
 __device__ __forceinline__ float exchangeHeat(const G2PParams& p, int3 c, long long cell, float heat) {
-    heat += fminf(p.dt * p.heatConduction, 1.0f) * (p.temperatureGrid[cell] - heat);
+    if (p.temperatureGrid) heat += fminf(p.dt * p.heatConduction, 1.0f) * (p.temperatureGrid[cell] - heat);
     const float rate = (p.coreCooling + (p.surfaceCooling - p.coreCooling) * heatExposure(p, c)) * p.dt;
     heat = p.holdOn ? heat + (p.holdLevel - heat) * fminf(rate, 1.0f) : heat - rate;
     return clamp01(heat);

@@ -36,9 +36,9 @@ struct G2PParams {
     const float* savedV;
     const float* savedW;
     const std::int32_t* cellCount;
-    const float* density; // smoothed particles per cell
-    const float* temperatureGrid;
-    const float* wetSource; // water particles per cell
+    const float* density;         // smoothed particles per cell
+    const float* temperatureGrid; // null until written: no conduction
+    const float* wetSource;       // water particles per cell; null until written: no wet grip
 
     const std::uint8_t* solidMask;
     const float* solidVelocity; // 3 floats per cell

@@ -98,7 +98,10 @@ bool allocateGridArrays(SolverState& s) {
     FoamField& foam = s.foam;
     if (s.config.keepIds && !allocateZeroed(s.pool.nextId, 1, 12507)) return false;
     std::fill(std::begin(d.censusHost), std::end(d.censusHost), 0);
-    // One step per line, numbered as the error text reports it.
+    // One step per line, numbered as the error text reports it. Arrays read before any pass of a step writes
+    // them start zeroed: the vent words (read by the readouts before the first step), density (read by the
+    // vent probe and the grain hardening, and kept between steps), the heat and wet-sand grids (their
+    // writing passes are not in every build).
     // clang-format off
     return allocateZeroed(d.census, 5, 12510) &&
            allocate(m.faceU, uFaces, 12515) && allocate(m.weightU, uFaces, 12516) &&
@@ -107,16 +110,16 @@ bool allocateGridArrays(SolverState& s) {
            allocate(m.savedV, vFaces, 12520) &&
            allocate(m.faceW, wFaces, 12521) && allocate(m.weightW, wFaces, 12522) &&
            allocate(m.savedW, wFaces, 12523) &&
-           allocate(d.ventWord, 1, 12525) && allocate(d.volumeCorrection, 2, 12526) &&
-           allocate(d.ventProbe, 1, 12527) &&
+           allocateZeroed(d.ventWord, 1, 12525) && allocateZeroed(d.volumeCorrection, 2, 12526) &&
+           allocateZeroed(d.ventProbe, 1, 12527) &&
            allocateZeroed(m.pressure, cells, 12528) && allocateZeroed(m.pressureAlt, cells, 12530) &&
            allocate(m.divergence, cells, 12532) && allocate(m.cellCount, cells, 12533) &&
            allocate(m.solidMask, cells, 12548) && step(deviceZero(m.solidMask, cells), 12549) &&
            (clearFineColliderMask(), true) &&
-           allocate(m.density, cells, 12553) && allocate(m.wetSource, cells, 12554) &&
+           allocateZeroed(m.density, cells, 12553) && allocateZeroed(m.wetSource, cells, 12554) &&
            allocate(m.solidVelocity, 3 * cells, 12555) &&
            step(deviceZero(m.solidVelocity, 3 * cells), 12556) &&
-           allocate(m.temperatureGrid, cells, 12557) &&
+           allocateZeroed(m.temperatureGrid, cells, 12557) &&
            allocate(m.bandFaceU, uFaces, 12558) && allocate(m.bandFaceV, vFaces, 12559) &&
            allocate(m.bandFaceW, wFaces, 12560) &&
            allocate(m.bandDistance, cells, 12561) && allocate(m.bandDistanceAlt, cells, 12562) &&

@@ -71,6 +71,10 @@ struct MacGrid {
     float* density = nullptr;
     float* temperatureGrid = nullptr;
     float* wetSource = nullptr;
+    // Set by the heat scatter and the wet-sand source once they have written their grid; until then the
+    // particle passes leave conduction and the wet grip out.
+    bool temperatureGridWritten = false;
+    bool wetSourceWritten = false;
     std::int32_t* bandDistance = nullptr;
     std::int32_t* bandDistanceAlt = nullptr;
     std::uint8_t* bandDeep = nullptr;

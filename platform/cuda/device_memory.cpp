@@ -95,6 +95,7 @@ cudaError_t cudaMalloc(void** devPtr, size_t size) {
     if (size > sim.freeBytes()) return recordError(cudaErrorMemoryAllocation);
     void* memory = alignedAllocation(size, deviceAlignment);
     if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
+    kfxcuda::poisonNewAllocation(memory, size);
     addLive(sim, memory, size, MemoryKind::device);
     *devPtr = memory;
     return cudaSuccess;
@@ -156,6 +157,7 @@ cudaError_t cudaHostAlloc(void** pHost, size_t size, unsigned int flags) {
         return recordError(cudaErrorMemoryAllocation);
     void* memory = alignedAllocation(size, hostAlignment);
     if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
+    kfxcuda::poisonNewAllocation(memory, size);
     addLive(sim, memory, size,
             (flags & cudaHostAllocMapped) != 0 ? MemoryKind::hostMapped : MemoryKind::host);
     *pHost = memory;

@@ -9,8 +9,33 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kfxcuda {
+
+// GPU-fault mode: the block reductions each thread of a block makes, in order. The first thread to run
+// sets the sequence the others must repeat; a difference (a thread that returned early, or took a branch
+// around a reduction) would deadlock or lose terms on a GPU and aborts here.
+class KFX_CUDA_API ReductionLog {
+public:
+    explicit ReductionLog(const char* kernelSignature) : kernel_(kernelSignature) {}
+    void beginBlock(uint3 block);
+    void beginThread(uint3 thread) {
+        thread_ = thread;
+        position_ = 0;
+    }
+    void record(const void* target, const void* operation);
+    void endThread();
+
+private:
+    [[noreturn]] void fault(const char* what) const;
+    const char* kernel_;
+    uint3 block_{};
+    uint3 thread_{};
+    std::vector<std::pair<const void*, const void*>> sequence_;
+    size_t position_ = 0;
+    bool firstThread_ = true;
+};
 
 // A block's total for one global word, kept until the block ends. flush is the typed atomic that moves
 // the total to the word and also tells add from max.
@@ -47,6 +72,8 @@ class BlockTotals {
 public:
     template <class T, void (*Flush)(BlockTotal&), class Combine>
     void accumulate(T* target, T term, Combine combine) {
+        if (log != nullptr) [[unlikely]]
+            log->record(target, reinterpret_cast<const void*>(Flush));
         for (int k = 0; k < count_; ++k) {
             if (slots_[k].target == target && slots_[k].flush == Flush) {
                 slots_[k].value<T>() = combine(slots_[k].value<T>(), term);
@@ -64,6 +91,7 @@ public:
             slots_[k].flush(slots_[k]);
         count_ = 0;
     }
+    ReductionLog* log = nullptr; // GPU-fault mode only
 
 private:
     static constexpr int capacity = 8;
@@ -74,18 +102,34 @@ private:
 // Initial-exec TLS keeps every read a single fs-relative load.
 extern KFX_CUDA_API __thread __attribute__((tls_model("initial-exec"))) BlockTotals* currentBlockTotals;
 
-// The blocks [firstBlock, endBlock) of a launch, numbered x fastest, then y, then z.
+// The blocks [firstBlock, endBlock) of a launch, numbered x fastest, then y, then z. In GPU-fault mode the
+// range counts positions in blockOrder, and each block runs its threads (numbered likewise) in threadOrder.
 struct BlockRange {
     dim3 grid;
     dim3 block;
     unsigned long long firstBlock;
     unsigned long long endBlock;
+    const unsigned long long* blockOrder;
+    const unsigned int* threadOrder;
+    bool checkReductions;
 };
 using BlockRunner = void (*)(const void* arguments, const BlockRange& range);
 
-// Checks the launch and the device state, then runs every block through run (on the calling thread
-// when one chunk covers the grid). A failed launch runs nothing and leaves its error as the last error.
-KFX_CUDA_API void launch(dim3 grid, dim3 block, BlockRunner run, const void* arguments);
+// What the layer knows of one kernel: its fast block loop, the loop of the GPU-fault mode, its name and
+// its pointer arguments (pointers[i] is argument i when that is a pointer to data, else null).
+constexpr int maxKernelParameters = 64;
+struct KernelEntry {
+    BlockRunner run;
+    BlockRunner runInFaultMode;
+    const char* signature;
+    void (*pointerArguments)(const void* arguments, const void** pointers);
+    int parameterCount;
+};
+
+// Checks the launch and the device state, then runs every block through the kernel's loop (on the calling
+// thread when one chunk covers the grid). A failed launch runs nothing and leaves its error as the last
+// error.
+KFX_CUDA_API void launch(dim3 grid, dim3 block, const KernelEntry& kernel, const void* arguments);
 
 // Every kernel's block loop is built twice, for baseline x86-64 and for AVX-512, and picked once at load
 // time: masked vector loads and stores let the compiler run a bounds-checked kernel body on 16 threads at
@@ -137,10 +181,71 @@ KFX_BLOCK_LOOP_CLONES void runBlocks(const void* packed, const BlockRange& range
     currentBlockTotals = nullptr;
 }
 
+// The GPU-fault mode's loop: blocks and threads in the orders the range gives, reductions logged.
+template <auto Kernel, class Arguments>
+void runBlocksInFaultMode(const void* packed, const BlockRange& range);
+
+// GCC names the template argument in the signature ("[with auto Kernel = name]"); reports cut it out.
+template <auto Kernel> constexpr const char* kernelSignature() {
+    return __PRETTY_FUNCTION__;
+}
+
+template <class T> const void* dataPointer(const T& argument) {
+    if constexpr (std::is_pointer_v<T> && std::is_object_v<std::remove_pointer_t<T>>)
+        return const_cast<const void*>(static_cast<const volatile void*>(argument));
+    else
+        return nullptr;
+}
+
+template <class Arguments> void pointerArguments(const void* packed, const void** pointers) {
+    const Arguments& arguments = *static_cast<const Arguments*>(packed);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        ((pointers[I] = dataPointer(std::get<I>(arguments))), ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<Arguments>>{});
+}
+
+template <auto Kernel, class Arguments>
+inline constexpr KernelEntry kernelEntry{
+    &runBlocks<Kernel, Arguments>, &runBlocksInFaultMode<Kernel, Arguments>, kernelSignature<Kernel>(),
+    &pointerArguments<Arguments>, static_cast<int>(std::tuple_size_v<Arguments>)};
+
+template <auto Kernel, class Arguments>
+void runBlocksInFaultMode(const void* packed, const BlockRange& range) {
+    Arguments arguments = *static_cast<const Arguments*>(packed);
+    BlockTotals totals;
+    ReductionLog log(kernelSignature<Kernel>());
+    if (range.checkReductions) totals.log = &log;
+    currentBlockTotals = &totals;
+    gridDim = range.grid;
+    blockDim = range.block;
+    const unsigned long long gridXY = static_cast<unsigned long long>(range.grid.x) * range.grid.y;
+    const unsigned int blockXY = range.block.x * range.block.y;
+    const unsigned int threads = blockXY * range.block.z;
+    for (unsigned long long position = range.firstBlock; position < range.endBlock; ++position) {
+        const unsigned long long b = range.blockOrder[position];
+        blockIdx = uint3{static_cast<unsigned int>(b % range.grid.x),
+                         static_cast<unsigned int>(b / range.grid.x % range.grid.y),
+                         static_cast<unsigned int>(b / gridXY)};
+        log.beginBlock(blockIdx);
+        for (unsigned int k = 0; k < threads; ++k) {
+            const unsigned int t = range.threadOrder[k];
+            threadIdx = uint3{t % range.block.x, t / range.block.x % range.block.y, t / blockXY};
+            log.beginThread(threadIdx);
+            std::apply(Kernel, arguments);
+            log.endThread();
+        }
+        totals.flush();
+    }
+    currentBlockTotals = nullptr;
+}
+
 template <class Kernel> struct KernelParameters;
 template <class... Parameters> struct KernelParameters<void (*)(Parameters...)> {
     static_assert((!std::is_reference_v<Parameters> && ...),
                   "kernel parameters are copies of the launch arguments: pass by value");
+    static_assert(sizeof...(Parameters) <= maxKernelParameters,
+                  "more kernel parameters than the layer checks");
     using type = std::tuple<Parameters...>;
 };
 
@@ -151,7 +256,7 @@ public:
     template <class... Arguments> void operator()(Arguments&&... arguments) const {
         using Packed = typename KernelParameters<decltype(Kernel)>::type;
         const Packed packed{std::forward<Arguments>(arguments)...};
-        launch(grid_, block_, &runBlocks<Kernel, Packed>, &packed);
+        launch(grid_, block_, kernelEntry<Kernel, Packed>, &packed);
     }
 
 private:

@@ -36,11 +36,32 @@ KFX_CUDA_API void setDeviceCount(int count);
 // illegal address, device loss as cudaErrorDevicesUnavailable, ...) then stay: every later call returns them.
 KFX_CUDA_API void raiseAtNextLaunch(cudaError_t error);
 // Back to the state at process start: allocations and events released, errors and hooks cleared,
-// memory figures from KFX_SIM_VRAM_MB. The worker count is left as it is.
+// memory figures from KFX_SIM_VRAM_MB, GPU-fault switches from the environment. The worker count is left as
+// it is.
 KFX_CUDA_API void resetDevice();
 KFX_CUDA_API LiveAllocations liveAllocations();
 // Errors after which the device is unusable until reset.
 KFX_CUDA_API bool isStickyError(cudaError_t error);
+
+// GPU-fault mode: what a real GPU does and the layer otherwise hides, made visible. KFX_GPU_FAULTS=1 turns
+// every switch on at process start; KFX_GPU_FAULTS_SEED picks the order (default 1). A fault found by a
+// check is printed with the kernel's name and aborts the process.
+struct GpuFaults {
+    // Blocks of a launch and threads of a block run in an order drawn per launch from the seed.
+    bool shuffleOrder;
+    // New device and host allocations hold 0xFF bytes (a NaN as float or double, -1 as an integer), as
+    // memory handed out by a GPU holds old data.
+    bool poisonAllocations;
+    // Every non-null pointer among a launch's arguments lies in a live device or mapped host allocation.
+    bool checkPointerArguments;
+    // Every thread of a block makes the same sequence of block reductions.
+    bool checkBlockReductions;
+    unsigned long long seed;
+};
+KFX_CUDA_API void setGpuFaults(const GpuFaults& faults);
+KFX_CUDA_API GpuFaults gpuFaults();
+// What the environment asks for, which is also what resetDevice restores.
+KFX_CUDA_API GpuFaults gpuFaultsFromEnvironment();
 
 // Workers that run the blocks of a launch; 0 restores the default (KFX_CPU_THREADS, else all cores).
 // With one worker, blocks run in order and results are bit-identical run to run.

@@ -69,6 +69,7 @@ SimDevice& device() {
     static SimDevice* const sim = [] {
         auto* created = new SimDevice;
         created->totalBytes = configuredTotalBytes();
+        applyEnvironmentGpuFaults(*created);
         return created;
     }();
     return *sim;
@@ -170,6 +171,7 @@ void resetDevice() {
     sim.sticky.store(cudaSuccess);
     sim.nextLaunchError.store(cudaSuccess);
     sim.generation.fetch_add(1);
+    kfxcuda::applyEnvironmentGpuFaults(sim);
 }
 
 LiveAllocations liveAllocations() {

@@ -41,6 +41,13 @@ struct SimDevice {
     std::atomic<cudaError_t> sticky{cudaSuccess};
     std::atomic<cudaError_t> nextLaunchError{cudaSuccess};
     std::atomic<unsigned> generation{0}; // bumped by a reset: older per-thread last errors are void
+    // GPU-fault mode's switches (kfxsim::GpuFaults) and the launches it has ordered so far.
+    std::atomic<bool> shuffleOrder{false};
+    std::atomic<bool> poisonAllocations{false};
+    std::atomic<bool> checkPointerArguments{false};
+    std::atomic<bool> checkBlockReductions{false};
+    std::atomic<unsigned long long> faultSeed{0};
+    std::atomic<unsigned long long> faultLaunches{0};
 
     size_t freeBytes() const;
     // The allocation holding address, or null. With lock held.
@@ -48,6 +55,15 @@ struct SimDevice {
 };
 
 SimDevice& device();
+
+// GPU-fault mode: sets the switches from the environment (process start and reset).
+void applyEnvironmentGpuFaults(SimDevice& sim);
+// GPU-fault mode: fills a fresh allocation with 0xFF bytes when the mode asks for it.
+void poisonNewAllocation(void* memory, size_t size);
+// Runs a launch in the GPU-fault mode's loop when any of its launch switches is on; false when none is.
+bool launchInFaultMode(dim3 grid, dim3 block, const KernelEntry& kernel, const void* arguments);
+// Runs the blocks [0, whole.endBlock) of a launch through run on the worker pool, in chunks.
+void runOnWorkers(BlockRunner run, const void* arguments, const BlockRange& whole);
 
 // Makes error the calling thread's last error (success leaves it alone) and returns it.
 cudaError_t recordError(cudaError_t error);

@@ -65,17 +65,13 @@ cudaError_t launchError(dim3 grid, dim3 block) {
 
 } // namespace
 
-void launch(dim3 grid, dim3 block, BlockRunner run, const void* arguments) {
-    if (const cudaError_t error = launchError(grid, block)) {
-        recordError(error);
-        return;
-    }
-    const unsigned long long blocks = static_cast<unsigned long long>(grid.x) * grid.y * grid.z;
+void runOnWorkers(BlockRunner run, const void* arguments, const BlockRange& whole) {
+    const unsigned long long blocks = whole.endBlock;
     const int workerCount = workers().load();
     const unsigned long long chunks =
         std::min(blocks, chunksPerWorker * static_cast<unsigned long long>(workerCount));
     if (chunks <= 1 || workerCount == 1) {
-        run(arguments, BlockRange{grid, block, 0, blocks});
+        run(arguments, whole);
         return;
     }
     const unsigned long long perChunk = blocks / chunks;
@@ -83,9 +79,21 @@ void launch(dim3 grid, dim3 block, BlockRunner run, const void* arguments) {
     // Chunk c starts after c full chunks plus one extra block for each earlier chunk below remainder.
 #pragma omp parallel for num_threads(std::min <unsigned long long>(workerCount, chunks)) schedule(dynamic, 1)
     for (unsigned long long c = 0; c < chunks; ++c) {
-        const unsigned long long first = c * perChunk + std::min(c, remainder);
-        run(arguments, BlockRange{grid, block, first, first + perChunk + (c < remainder ? 1 : 0)});
+        BlockRange range = whole;
+        range.firstBlock = c * perChunk + std::min(c, remainder);
+        range.endBlock = range.firstBlock + perChunk + (c < remainder ? 1 : 0);
+        run(arguments, range);
     }
+}
+
+void launch(dim3 grid, dim3 block, const KernelEntry& kernel, const void* arguments) {
+    if (const cudaError_t error = launchError(grid, block)) {
+        recordError(error);
+        return;
+    }
+    if (launchInFaultMode(grid, block, kernel, arguments)) return;
+    const unsigned long long blocks = static_cast<unsigned long long>(grid.x) * grid.y * grid.z;
+    runOnWorkers(kernel.run, arguments, BlockRange{grid, block, 0, blocks, nullptr, nullptr, false});
 }
 
 } // namespace kfxcuda

@@ -181,6 +181,8 @@ TEST_F(Determinism, OneWorkerIsBitIdenticalRunToRun) {
     DeviceBuffer<float> device(values);
     std::vector<std::pair<float, double>> results;
     for (int run = 0; run < 3; ++run) {
+        // Under the GPU-fault mode each run starts again from the seed, so the shuffled order repeats too.
+        kfxsim::setGpuFaults(kfxsim::gpuFaults());
         auto atomicSum = deviceWord(0.0f);
         auto blockSum = deviceWord(0.0);
         KFX_LAUNCH(orderSensitiveSums, (count + 255) / 256, 256)

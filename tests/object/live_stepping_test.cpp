@@ -202,6 +202,12 @@ TEST_F(LiveSteppingTest, ThermalHoldFollowsTheDeviceNotTheSettings) {
 
 // Two domains share the one solver: evaluating both at every frame advances it exactly as one would.
 TEST_F(LiveSteppingTest, TwoFluidObjectsAdvanceTheSolverAsOne) {
+    // The runs compare exactly, but the second domain's meshing adds launches between the steps: under the
+    // GPU-fault mode the blocks keep their fixed order, or the fill's slots and the float sums would follow
+    // a different shuffle in each run.
+    kfxsim::GpuFaults fixedOrder = kfxsim::gpuFaults();
+    fixedOrder.shuffleOrder = false;
+    kfxsim::setGpuFaults(fixedOrder);
     const unsigned start = steps();
     for (int frame = 0; frame <= 5; ++frame)
         evaluate(frame);

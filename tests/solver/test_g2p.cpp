@@ -71,6 +71,8 @@ protected:
         fill(m.density, cells, 8.0f);
         fill(m.temperatureGrid, cells, 0.0f);
         fill(m.wetSource, cells, 0.0f);
+        // The grids are filled here as the heat scatter and the wet-sand source would fill them.
+        m.temperatureGridWritten = m.wetSourceWritten = true;
         fill(m.solidMask, cells, std::uint8_t{0});
         fill(m.solidVelocity, 3 * cells, 0.0f);
 
