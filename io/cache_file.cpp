@@ -3,6 +3,7 @@
 #include "io/cache_file.h"
 
 #include "platform/os/text.h"
+#include "platform/os/printf_format.h"
 
 #include <bit>
 #include <cmath>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kVectorBytes = sizeof(float4);
 
-std::string formatText(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+KFX_PRINTF_FORMAT(1, 2) std::string formatText(const char* format, ...);
 std::string formatText(const char* format, ...) {
     va_list args;
     va_start(args, format);

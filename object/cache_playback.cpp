@@ -11,6 +11,7 @@
 #include "object/solver_bringup.h"
 #include "object/step_params.h"
 #include "object/step_params_fill.h"
+#include "platform/os/printf_format.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 #include "surface/cpu_surface.h"
@@ -52,7 +53,7 @@ int readFrame(const std::optional<std::string>& path, PlayedFrame& frame, bool w
     return count;
 }
 
-[[gnu::format(gnu_printf, 1, 2)]] std::string format(const char* pattern, ...) {
+KFX_PRINTF_FORMAT(1, 2) std::string format(const char* pattern, ...) {
     std::va_list args, again;
     va_start(args, pattern);
     va_copy(again, args);

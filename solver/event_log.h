@@ -2,6 +2,8 @@
 // every ERROR and FATAL line the moment it is logged, so a session that crashes still leaves its errors.
 #pragma once
 
+#include "platform/os/printf_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,11 +37,10 @@ void openEventSession();
 // Ends the session with the clean-close line and removes the marker. Main thread, at plug-in unload.
 void closeEventSession();
 
-// Adds an entry (printf rules, cut to 159 bytes). Never folds. Any thread. Formats are checked as C99
-// (gnu_printf: %zu, %lld), what Windows' runtime takes; MinGW's plain printf means its older runtime.
-[[gnu::format(gnu_printf, 3, 4)]] void logEvent(int level, const char* tag, const char* format, ...);
+// Adds an entry (printf rules, cut to 159 bytes). Never folds. Any thread.
+KFX_PRINTF_FORMAT(3, 4) void logEvent(int level, const char* tag, const char* format, ...);
 // The same, but an exact repeat of the newest entry only raises that entry's repeat count.
-[[gnu::format(gnu_printf, 3, 4)]] void logEventFolded(int level, const char* tag, const char* format, ...);
+KFX_PRINTF_FORMAT(3, 4) void logEventFolded(int level, const char* tag, const char* format, ...);
 // The core both call. Entries made before the first session opened are dropped.
 void addEventEntry(int level, const char* tag, const char* message, bool fold);
 

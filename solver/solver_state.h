@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/cuda/kfx_cuda.h"
+#include "platform/os/printf_format.h"
 #include "solver/device_records.h"
 #include "solver/solver_config.h"
 
@@ -332,6 +333,6 @@ extern SolverState g_solver;
 void clearWhitewaterSlots(float4* positions, long long n);
 
 // Formats the set-up error text.
-[[gnu::format(gnu_printf, 1, 2)]] void setSolverError(const char* format, ...);
+KFX_PRINTF_FORMAT(1, 2) void setSolverError(const char* format, ...);
 
 } // namespace FluidCuda

@@ -102,8 +102,11 @@ TEST_F(StagingTest, TheKeyKeepsTheSameParticlesAsThePoolChanges) {
     ASSERT_LE(expected.size(), 200u);
     EXPECT_EQ(stagedKeys(second), expected);
     // The share shrank as the pool grew: every survivor staged now was staged before.
-    for (float key : stagedKeys(second))
-        if (key > 0.0f) EXPECT_EQ(firstKeys.count(key), 1u) << key;
+    for (float key : stagedKeys(second)) {
+        if (key > 0.0f) {
+            EXPECT_EQ(firstKeys.count(key), 1u) << key;
+        }
+    }
 }
 
 TEST_F(StagingTest, HideSlowerThanLeavesSlowParticlesOut) {
