@@ -3,11 +3,10 @@
 #include "io/cache_file.h"
 
 #include "platform/os/text.h"
-#include "platform/os/printf_format.h"
+#include "platform/os/format_text.h"
 
 #include <bit>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,19 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kVectorBytes = sizeof(float4);
 
-KFX_PRINTF_FORMAT(1, 2) std::string formatText(const char* format, ...);
-std::string formatText(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(length > 0 ? std::size_t(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
-}
+using kfx::os::formatText;
 
 fs::path pathFromUtf8(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));

@@ -11,7 +11,7 @@
 #include "object/solver_bringup.h"
 #include "object/step_params.h"
 #include "object/step_params_fill.h"
-#include "platform/os/printf_format.h"
+#include "platform/os/format_text.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 #include "surface/cpu_surface.h"
@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,18 +50,6 @@ int readFrame(const std::optional<std::string>& path, PlayedFrame& frame, bool w
     if (!problem.empty() && std::filesystem::exists(*path, ec))
         logEventFolded(kEventWarn, "cache", "%s", problem.c_str());
     return count;
-}
-
-KFX_PRINTF_FORMAT(1, 2) std::string format(const char* pattern, ...) {
-    std::va_list args, again;
-    va_start(args, pattern);
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, pattern, args);
-    std::string text(std::size_t(std::max(length, 0)), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-    va_end(again);
-    va_end(args);
-    return text;
 }
 
 // Every `stride`-th particle, with its speed as the colour value; whitewater: the live slots only.
@@ -185,18 +172,18 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
     int count = readFrame(cacheFramePath(stem, frameNumber), frame, intoSolver);
     std::string text;
     if (count >= 1) {
-        text = format("cache: frame %d -> %d particles%s", frameNumber, count,
-                      s.liveRun ? "  (LIVE RUN is advancing time)"
-                                : "  - press PLAY or drag the time slider, or tick LIVE RUN");
+        text = kfx::os::formatText("cache: frame %d -> %d particles%s", frameNumber, count,
+                                   s.liveRun ? "  (LIVE RUN is advancing time)"
+                                             : "  - press PLAY or drag the time slider, or tick LIVE RUN");
     } else {
         const std::optional<std::string> single = cacheSinglePath(stem);
         count = readFrame(single, frame, intoSolver);
         const std::string name(cacheFileName(stem));
         if (count >= 1)
-            text = format("cache: %s (ONE frame, held on every frame) -> %d particles",
-                          std::string(cacheFileName(*single)).c_str(), count);
+            text = kfx::os::formatText("cache: %s (ONE frame, held on every frame) -> %d particles",
+                                       std::string(cacheFileName(*single)).c_str(), count);
         else
-            text = format(
+            text = kfx::os::formatText(
                 "cache: %s NOT FOUND, and no single %s.kes either. RUN OFFLINE SIM writes the numbered "
                 "sequence; SAVE .kes writes one frame.",
                 cacheFramePath(name, frameNumber).value_or(name).c_str(), stem.c_str());
@@ -210,11 +197,11 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
         s.resimState = count;
     } else if (wwFromFile) {
         s.resimState = count;
-        kfx::os::copyCut(
-            s.cacheStatusText,
-            format("cache: frame %d -> %d particles + %d whitewater FROM THE FILE (already baked - "
-                   "resim not needed)",
-                   frameNumber, count, frame.wwCount));
+        kfx::os::copyCut(s.cacheStatusText,
+                         kfx::os::formatText(
+                             "cache: frame %d -> %d particles + %d whitewater FROM THE FILE (already baked - "
+                             "resim not needed)",
+                             frameNumber, count, frame.wwCount));
     }
 
     if (count >= 1) {
