@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
-constexpr int kPercentileBins = 512;
 constexpr float kRankEase = 0.06f;
 
 int binOf(float value, float lo, float width, int bins) {
@@ -35,21 +33,28 @@ float clampedWhitePoint(const SimSettings& s) {
     return std::clamp(s.rampWhitePoint, 0.05f, 0.999f);
 }
 
-float speedPercentile(const float4* records, int count, float percentile) {
-    if (!records || count <= 0) return 1.0f;
-    float largest = 0.0f;
+PercentileHistogram::PercentileHistogram(const float4* records, int count) {
+    if (!records || count <= 0) return;
+    count_ = count;
     for (int i = 0; i < count; ++i)
-        largest = std::max(largest, records[i].w);
-    if (largest <= 0.000001f) return 1.0f;
-    std::array<int, kPercentileBins> bins{};
+        largest_ = std::max(largest_, records[i].w);
+    if (largest_ <= 0.000001f) return;
     for (int i = 0; i < count; ++i)
-        ++bins[std::size_t(binOf(records[i].w, 0.0f, largest, kPercentileBins))];
-    const long long target = std::max(1LL, static_cast<long long>(std::floor(double(count) * percentile)));
+        ++bins_[std::size_t(binOf(records[i].w, 0.0f, largest_, kBins))];
+}
+
+float PercentileHistogram::percentile(float percentile) const {
+    if (count_ <= 0 || largest_ <= 0.000001f) return 1.0f;
+    const long long target = std::max(1LL, static_cast<long long>(std::floor(double(count_) * percentile)));
     long long sum = 0;
     int walked = 0;
-    while (walked < kPercentileBins && sum < target)
-        sum += bins[std::size_t(walked++)];
-    return float(walked) * largest / float(kPercentileBins);
+    while (walked < kBins && sum < target)
+        sum += bins_[std::size_t(walked++)];
+    return float(walked) * largest_ / float(kBins);
+}
+
+float speedPercentile(const float4* records, int count, float percentile) {
+    return PercentileHistogram(records, count).percentile(percentile);
 }
 
 void trackColorRange(float& tracked, float value) {
@@ -86,7 +91,7 @@ void buildRankCdf(RankColourState& state, const float4* records, int count) {
         state.hi = b;
     }
 
-    std::vector<int> bins(kRankBins, 0);
+    std::array<int, kRankBins> bins{};
     for (int i = 0; i < count; ++i)
         ++bins[std::size_t(binOf(records[i].w, a, b - a, kRankBins))];
     std::array<float, kRankBins + 1> target{};

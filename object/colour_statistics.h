@@ -28,8 +28,23 @@ std::array<float, kColourChannels>& channelAutoReference();
 // rampWhitePoint clamped to 0.05..0.999.
 float clampedWhitePoint(const SimSettings& settings);
 
-// The value below which `percentile` of the records' fourth floats lie, on a 512-bin histogram from 0 to
-// the largest value; 1 when there are no records or the largest value is not above 0.000001.
+// The records' fourth floats counted once into 512 bins from 0 to the largest value, so that several
+// percentiles of one sample cost one pass over it.
+class PercentileHistogram {
+public:
+    static constexpr int kBins = 512;
+    PercentileHistogram(const float4* records, int count);
+    // The value below which `percentile` of the values lie; 1 when there are no records or the largest
+    // value is not above 0.000001.
+    float percentile(float percentile) const;
+
+private:
+    std::array<int, kBins> bins_{};
+    int count_ = 0;
+    float largest_ = 0.0f;
+};
+
+// PercentileHistogram(records, count).percentile(percentile).
 float speedPercentile(const float4* records, int count, float percentile);
 
 // Raises `tracked` 10 % of the way towards `value` (at least 0.0001); an unset tracked value takes it

@@ -21,9 +21,9 @@ struct Window {
     float bottom, top;
 };
 
-Window colourWindow(const SimSettings& s, const float4* records, int count) {
-    Window window = s.rampManual ? Window{s.rampMinVelocity, s.rampMaxVelocity}
-                                 : Window{0.0f, speedPercentile(records, count, clampedWhitePoint(s))};
+Window colourWindow(const SimSettings& s, float whitePointValue) {
+    Window window =
+        s.rampManual ? Window{s.rampMinVelocity, s.rampMaxVelocity} : Window{0.0f, whitePointValue};
     if (!(window.top - window.bottom >= 0.0001f)) window.top = window.bottom + 0.0001f;
     return window;
 }
@@ -51,22 +51,24 @@ void measureSampleColours(SimSettings& s, const float4* records, int count) {
         lo = std::min(lo, records[i].w);
         hi = std::max(hi, records[i].w);
     }
-    const float median = speedPercentile(records, count, 0.5f);
+    const PercentileHistogram histogram(records, count);
+    const float median = histogram.percentile(0.5f);
+    const float whitePointValue = histogram.percentile(clampedWhitePoint(s));
     buildRankCdf(rankColourState(), records, count);
     const int channel = s.colorChannel;
     trackColorRange(channelAutoReference()[std::size_t(std::clamp(channel, 0, kColourChannels - 1))],
-                    speedPercentile(records, count, clampedWhitePoint(s)));
+                    whitePointValue);
     s.displayPathFlags = kPathLiveSample;
     s.channelDataMin = lo;
     s.channelDataMax = hi;
-    s.channelDataMean = speedPercentile(records, count, 0.95f);
+    s.channelDataMean = histogram.percentile(0.95f);
     if (channel >= 0 && channel < kColourChannels) {
         s.channelMeasuredMin[channel] = lo;
         s.channelMeasuredMax[channel] = hi;
         s.channelMeasured[channel] = 1;
     }
 
-    const Window window = colourWindow(s, records, count);
+    const Window window = colourWindow(s, whitePointValue);
     const std::array<int, kBands> bands = bandCounts(records, count, window);
     int used = 0;
     std::array<int, kBands> percent{};
