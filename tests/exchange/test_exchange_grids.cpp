@@ -6,6 +6,7 @@
 #include "object/step_params.h"
 #include "particles/staging.h"
 #include "solver/exchange_vent.h"
+#include "tests/process_buffers.h"
 
 #include <algorithm>
 #include <array>
@@ -36,10 +37,7 @@ int3 sliceCell(int axis, int slice, int row, int column) {
 class GridReadBackTest : public ExchangeTest {
 protected:
     void TearDown() override {
-        // Words a step allocates once for the process; the device is reset under them.
-        FluidCuda::deviceFree(g_solver.pressureWork.dots);
-        FluidCuda::deviceFree(g_solver.pressureWork.maxResidual);
-        FluidCuda::deviceFree(g_solver.words.deformationStats);
+        releaseProcessBuffers(); // the device is reset under them
         ExchangeTest::TearDown();
     }
 };

@@ -10,6 +10,7 @@
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "platform/win32/kfx_win32_driver.h"
+#include "tests/process_buffers.h"
 
 #include <vector>
 
@@ -20,6 +21,7 @@ protected:
     void SetUp() override {
         FluidSceneTest::SetUp();
         releaseSolver();
+        releaseProcessBuffers();
         kfxsim::resetDevice();
         kfxsim::setCpuThreads(1);
         kfxsim::setDeviceMemory(8 * kGiB, 8 * kGiB);
@@ -33,6 +35,7 @@ protected:
     }
     void TearDown() override {
         releaseSolver();
+        releaseProcessBuffers();
         kfx::win32::useManualClock(false);
         kfxsim::resetDevice();
         kfxsim::setCpuThreads(0);

@@ -8,6 +8,7 @@
 #include "solver/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
+#include "tests/process_buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,7 @@ protected:
     }
     void TearDown() override {
         releaseSolver();
-        // The reduction words live for the process; this process's device is about to be reset under them.
-        FluidCuda::deviceFree(g_solver.pressureWork.dots);
-        FluidCuda::deviceFree(g_solver.pressureWork.maxResidual);
-        FluidCuda::deviceFree(g_solver.words.deformationStats);
+        releaseProcessBuffers(); // the device is about to be reset under them
         g_solver.deviceLost = false;
         kfxsim::resetDevice();
         kfxsim::setCpuThreads(0);

@@ -11,6 +11,7 @@
 #include "solver/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
+#include "tests/process_buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,8 @@ constexpr std::size_t kGiB = std::size_t(1) << 30;
 
 // Frees what the process keeps between passes too (the active-cell list), so a test ends with no allocation.
 inline void releaseMesher() {
-    using FluidCuda::g_solver;
     freeSurfaceMesher();
-    FluidCuda::deviceFree(g_solver.mesher.activeCells);
-    FluidCuda::deviceFree(g_solver.mesher.activeCounter);
-    g_solver.mesher.activeCapacity = 0;
+    releaseProcessBuffers();
 }
 
 class MesherTest : public ::testing::Test {

@@ -1,0 +1,21 @@
+// Test support: frees the device buffers the solver keeps for the life of the process (reduction words, the
+// mesher's active-cell list, statistics words), so that a fixture can reset the simulated device without
+// leaving the solver pointing into freed memory, and a test ends with no allocation.
+#pragma once
+
+#include "solver/device_memory.h"
+#include "solver/solver_state.h"
+
+inline void releaseProcessBuffers() {
+    FluidCuda::SolverState& s = FluidCuda::g_solver;
+    FluidCuda::deviceFree(s.pressureWork.dots);
+    FluidCuda::deviceFree(s.pressureWork.maxResidual);
+    FluidCuda::deviceFree(s.words.deformationStats);
+    FluidCuda::deviceFree(s.materialScratch.crushCounters);
+    FluidCuda::deviceFree(s.wet.statistics);
+    FluidCuda::deviceFree(s.foam.coverGrid);
+    FluidCuda::deviceFree(s.foam.binCounts);
+    FluidCuda::deviceFree(s.mesher.activeCells);
+    FluidCuda::deviceFree(s.mesher.activeCounter);
+    s.mesher.activeCapacity = 0;
+}
