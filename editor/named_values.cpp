@@ -3,7 +3,7 @@
 // time.
 #include "editor/named_values.h"
 
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 
 #include <algorithm>
 #include <cmath>

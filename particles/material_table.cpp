@@ -2,7 +2,7 @@
 // Process-wide like the rest of the solver state: it survives solver teardown and set-up.
 #include "particles/material_table.h"
 
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 #include "solver/constant_tables.h"
 #include "solver/event_log.h"
 

@@ -2,7 +2,7 @@
 // FLIP increment does not carry them), the force map, rotating-frame terms, driven flows and the wave beach.
 #include "solver/forces.h"
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 #include "solver/forces.cuh"
 #include "solver/launch.h"
 

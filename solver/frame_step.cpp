@@ -3,7 +3,7 @@
 // and any CUDA error. Passes of parts not in the build yet are marked "Seam:" where they run.
 #include "solver/solver.h"
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 #include "solver/boundaries.h"
 #include "solver/deformation_stats.h"
 #include "solver/device_memory.h"

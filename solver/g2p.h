@@ -2,7 +2,7 @@
 // and the viscosity: kG2P over the live particles with this substep's time step.
 #pragma once
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 
 namespace FluidCuda {
 

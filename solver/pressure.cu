@@ -2,7 +2,7 @@
 // volume correction, the warm start, the gradient subtraction on interior and open faces, the residual.
 #include "solver/pressure.h"
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 #include "solver/boundaries.h"
 #include "solver/device_memory.h"
 #include "solver/diffusion.h"

@@ -2,7 +2,7 @@
 // warm-start rescale, the step seed and the optional per-particle arrays the step asks for.
 #include "solver/frame_step.h"
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 #include "solver/device_memory.h"
 #include "solver/transfer.h"
 

@@ -7,8 +7,8 @@
 #include "surface/smooth.h"
 #include "surface/surface_mesher.h"
 
-#include "object/fluid_object.h"
-#include "object/settings_record.h"
+#include "object/scene/fluid_object.h"
+#include "object/settings/settings_record.h"
 #include "particles/material_table.h"
 
 #include <mesh.h>

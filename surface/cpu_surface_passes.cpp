@@ -4,7 +4,7 @@
 
 #include "surface/surface_mesher.h"
 
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,17 +11,17 @@ cd "$root"
 cxx=${KFX_WINDOWS_CXX:-x86_64-w64-mingw32-g++-posix}
 command -v "$cxx" >/dev/null || { echo "check-windows-types: $cxx not found (run tools/setup.sh)" >&2; exit 2; }
 
-# Every subsystem folder of the two plug-in libraries, whichever exist: a folder added later is covered
-# without a change here. Include paths and definitions are those CMake gives the plug-in objects.
+# Every subsystem folder of the two plug-in libraries and their subfolders, whichever exist: a folder added
+# later is covered without a change here. Include paths and definitions are those CMake gives the plug-in objects.
 folders=(solver object surface particles whitewater editor io foam fxmap resources)
 # A printf conversion that fits Linux's DWORD but not Windows' unsigned long is an error here.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-unused-parameter -Werror=format -DKFX_MAX_VERSION=2024
        -I. -Iplatform/max/include -Iplatform/max -Iplatform/win32/include -Iplatform/win32)
 
-shopt -s nullglob
+shopt -s nullglob globstar
 files=()
 for folder in "${folders[@]}"; do
-    files+=("$folder"/*.cpp "$folder"/*.cu)
+    files+=("$folder"/**/*.cpp "$folder"/**/*.cu)
 done
 [ ${#files[@]} -gt 0 ] || { echo "check-windows-types: no sources found" >&2; exit 2; }
 

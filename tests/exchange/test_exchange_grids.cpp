@@ -3,7 +3,7 @@
 // materials and the vent probe on hand-made grids.
 #include "exchange_fixture.h"
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 #include "particles/staging.h"
 #include "solver/exchange_vent.h"
 #include "tests/process_buffers.h"

@@ -4,7 +4,7 @@
 #include "fluid_test_support.h"
 
 #include "io/cache_file.h"
-#include "object/cache_playback.h"
+#include "object/output/cache_playback.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 

@@ -1,9 +1,9 @@
 // Change notification and the drag pump, observed from a dependent of each fluid object on the manual
 // clock: who is told, how often while dragging or in live run, and when a drag asks to re-simulate.
-#include "object/change_notification.h"
-#include "object/drag_pump.h"
-#include "object/fluid_object.h"
-#include "object/settings_record.h"
+#include "object/scene/change_notification.h"
+#include "object/scene/drag_pump.h"
+#include "object/scene/fluid_object.h"
+#include "object/settings/settings_record.h"
 
 #include "kfx_max_host.h"
 #include "platform/win32/kfx_win32_driver.h"

@@ -2,8 +2,8 @@
 // parameter block, bounds, the one-click creation, cloning, and the evaluation's re-entry guard.
 #include "fluid_test_support.h"
 
-#include "object/drag_pump.h"
-#include "object/frame_evaluation.h"
+#include "object/scene/drag_pump.h"
+#include "object/output/frame_evaluation.h"
 
 #include <gfx.h>
 

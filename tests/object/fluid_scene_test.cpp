@@ -2,7 +2,7 @@
 // fluid's frame evaluation), and only a domain that leaves the scene as its last one counts as the last.
 #include "fluid_test_support.h"
 
-#include "object/fluid_object_scene.h"
+#include "object/scene/fluid_object_scene.h"
 
 #include <triobj.h>
 

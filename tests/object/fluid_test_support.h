@@ -2,8 +2,8 @@
 // and helpers to create fluid objects as the user or scene loading would and put them in the scene.
 #pragma once
 
-#include "object/fluid_object.h"
-#include "object/settings_record.h"
+#include "object/scene/fluid_object.h"
+#include "object/settings/settings_record.h"
 #include "solver/solver.h"
 
 #include "kfx_max_host.h"

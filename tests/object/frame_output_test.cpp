@@ -3,10 +3,10 @@
 // block of moving particles (surface with velocities, or the placeholder without a surface).
 #include "fluid_test_support.h"
 
-#include "object/frame_output.h"
-#include "object/frame_output_export.h"
-#include "object/frame_output_sample.h"
-#include "object/frame_output_velocity.h"
+#include "object/output/frame_output.h"
+#include "object/output/frame_output_export.h"
+#include "object/output/frame_output_sample.h"
+#include "object/output/frame_output_velocity.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"

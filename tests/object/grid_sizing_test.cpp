@@ -1,9 +1,9 @@
 // Grid sizing from the settings: grid dimensions, cell size and capacities for the domain and resolution
 // cases that matter, the caps, and the particle balancing against the free video memory.
-#include "object/grid_sizing.h"
+#include "object/live/grid_sizing.h"
 
 #include "event_capture.h"
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 #include "solver/solver.h"
 
 #include "platform/cuda/kfx_sim_device.h"

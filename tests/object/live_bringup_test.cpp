@@ -4,8 +4,8 @@
 #include "live_test_support.h"
 
 #include "event_capture.h"
-#include "object/grid_sizing.h"
-#include "object/live_bringup.h"
+#include "object/live/grid_sizing.h"
+#include "object/live/live_bringup.h"
 #include "particles/fills.h"
 #include "solver/device_memory.h"
 

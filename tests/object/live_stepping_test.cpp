@@ -3,7 +3,7 @@
 // from the device, one shared solver for several fluid objects, and the step record of an evaluation.
 #include "live_test_support.h"
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 #include "platform/os/text.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 
 #include "fluid_test_support.h"
 
-#include "object/live_stepping.h"
+#include "object/live/live_stepping.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
 

@@ -3,7 +3,7 @@
 #include "live_test_support.h"
 
 #include "io/cache_file.h"
-#include "object/live_stepping.h"
+#include "object/live/live_stepping.h"
 #include "platform/os/text.h"
 
 #include <unistd.h>

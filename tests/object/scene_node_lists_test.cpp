@@ -2,7 +2,7 @@
 // scene's last fluid domain.
 #include "fluid_test_support.h"
 
-#include "object/scene_node_lists.h"
+#include "object/scene/scene_node_lists.h"
 #include "platform/os/text.h"
 
 #include <triobj.h>

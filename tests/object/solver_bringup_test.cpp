@@ -1,12 +1,12 @@
 // Solver bring-up through ensureSolverGrid on the simulated device: set up once, kept while nothing
 // changed, rebuilt with a reset on a change, the running solver kept when the budget refuses, and the
 // heavy-grid question with scripted answers, asked only outside quiet mode.
-#include "object/solver_bringup.h"
+#include "object/live/solver_bringup.h"
 
 #include "event_capture.h"
-#include "object/fluid_object.h"
-#include "object/grid_sizing.h"
-#include "object/settings_record.h"
+#include "object/scene/fluid_object.h"
+#include "object/live/grid_sizing.h"
+#include "object/settings/settings_record.h"
 #include "solver/solver.h"
 
 #include "platform/cuda/kfx_sim_device.h"

@@ -1,9 +1,9 @@
 // The step-parameter record filled from the settings: the values that matter for the defaults and for
 // switched settings, the fields left to the caller, the settings it writes back and its solver switches.
-#include "object/step_params.h"
-#include "object/step_params_fill.h"
+#include "object/settings/step_params.h"
+#include "object/settings/step_params_fill.h"
 
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
 

@@ -2,7 +2,7 @@
 // the domain settings, the clamps, the in-use count and what reaches `c_mat`.
 #include "particles/material_table.h"
 
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 #include "solver/constant_tables.h"
 
 #include "platform/cuda/kfx_sim_device.h"

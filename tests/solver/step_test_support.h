@@ -2,7 +2,7 @@
 // (results are bit-identical run to run), particles at 8 per cell, a resting StepParams and device copies.
 #pragma once
 
-#include "object/step_params.h"
+#include "object/settings/step_params.h"
 #include "solver/device_memory.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"

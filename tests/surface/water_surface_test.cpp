@@ -7,7 +7,7 @@
 #include "surface/cpu_surface_mesh.h"
 #include "surface/cpu_surface_passes.h"
 
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 #include "particles/material_table.h"
 #include "solver/particle_flags.h"
 

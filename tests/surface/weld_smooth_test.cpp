@@ -7,7 +7,7 @@
 #include "surface/cpu_surface_passes.h"
 #include "surface/smooth.h"
 
-#include "object/settings_record.h"
+#include "object/settings/settings_record.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,0 +1,128 @@
+// The bring-up of a live evaluation in its fixed order: device and solver, the domain node's frame,
+// colliders, the fill-shape fill, then the reset. The scene node lists (colliders, fill shapes, floaters)
+// and the collider voxeliser join the build later; until they do, no node is listed in any role and the
+// domain's own liquid layer is the only fill.
+#include "object/live/live_bringup.h"
+
+#include "object/scene/fluid_object.h"
+#include "object/scene/fluid_object_scene.h"
+#include "object/live/live_stepping.h"
+#include "object/settings/settings_record.h"
+#include "object/live/solver_bringup.h"
+#include "particles/fills.h"
+#include "solver/solver.h"
+
+namespace {
+
+constexpr std::uint32_t kShapeFillSeed = 1337;
+
+bool sameSolver(const SolverConfig& a, const SolverConfig& b) {
+    const GridP &ga = a.grid, &gb = b.grid;
+    return ga.nx == gb.nx && ga.ny == gb.ny && ga.nz == gb.nz && ga.h == gb.h && ga.ox == gb.ox &&
+           ga.oy == gb.oy && ga.oz == gb.oz && a.maxParticles == b.maxParticles && a.keepIds == b.keepIds &&
+           a.whitewaterCapacity == b.whitewaterCapacity;
+}
+
+// The build record a live bring-up last left for the running solver (its object may be gone since).
+struct BuildRecord {
+    SolverConfig grid{};
+    BuiltFrom from;
+};
+BuildRecord lastLiveBuild;
+
+// The solver is shared: an object that did not build the running solver (a clone, a second domain) takes
+// the build record of the bring-up or the object that did, so that it rebuilds - and restarts everyone's
+// simulation - only when the settings really differ from what the solver was built for.
+void adoptRunningBuild(KestrineFluidObject& object) {
+    SolverConfig running{};
+    if (!getSolverConfig(running) || sameSolver(object.builtGrid, running)) return;
+    BuildRecord found = lastLiveBuild;
+    for (const KestrineFluidObject* other : liveFluidObjects())
+        if (other != &object && sameSolver(other->builtGrid, running))
+            found = {other->builtGrid, other->builtFrom};
+    if (!sameSolver(found.grid, running)) return;
+    object.builtGrid = found.grid;
+    object.builtFrom = found.from;
+}
+
+Matrix3 domainInverseAt(KestrineFluidObject& object, TimeValue t) {
+    INode* node = nodeOf(&object);
+    return node ? Inverse(node->GetObjectTM(t)) : Matrix3();
+}
+
+// Colliders: with collision off, a collider grid still on the device is cleared once.
+void bringUpColliders(KestrineFluidObject& object, const SimSettings& s) {
+    if (s.collisionOn) {
+        // Seam: the collider voxeliser builds and uploads the collider grid here (buildColliderGrid), and
+        // with purgeInsideSolids and colliders listed the particles inside solids are ejected.
+        return;
+    }
+    if (!object.colliderGridUploaded) return;
+    clearSolidMask();
+    clearSolidVelocity();
+    object.colliderGridUploaded = 0;
+    object.colliderChangeKey = 0;
+}
+
+} // namespace
+
+long long markShapeCells(const GridP& g, std::span<const ShapeVoxels> shapes,
+                         std::vector<std::uint8_t>& mask) {
+    mask.assign(static_cast<std::size_t>(cellCountOf(g)), 0);
+    long long marked = 0;
+    for (const ShapeVoxels& shape : shapes) {
+        for (int k = 0; k < shape.sz; ++k)
+            for (int j = 0; j < shape.sy; ++j)
+                for (int i = 0; i < shape.sx; ++i) {
+                    const std::size_t voxel = (static_cast<std::size_t>(k) * shape.sy + j) * shape.sx + i;
+                    const long long x = static_cast<long long>(shape.ox) + i,
+                                    y = static_cast<long long>(shape.oy) + j,
+                                    z = static_cast<long long>(shape.oz) + k;
+                    if (voxel >= shape.voxels.size() || !shape.voxels[voxel] || x < 0 || y < 0 || z < 0 ||
+                        x >= g.nx || y >= g.ny || z >= g.nz)
+                        continue;
+                    std::uint8_t& cell = mask[static_cast<std::size_t>((z * g.ny + y) * g.nx + x)];
+                    marked += cell == 0;
+                    cell = 1;
+                }
+    }
+    return marked;
+}
+
+void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels> shapes,
+                    LiveTimeline& timeline) {
+    std::vector<std::uint8_t> mask;
+    if (shapes.empty() || markShapeCells(g, shapes, mask) == 0) {
+        s.fillShapeEmpty = 1;
+        return;
+    }
+    fillMask(mask.data(), s.particlesPerVoxel, kShapeFillSeed);
+    // Seam: with purgeInsideSolids and colliders listed, the particles left inside solids are compacted
+    // away here (compactDeadParticles) once compaction is built.
+    clearPressure();
+    restartLiveTimeline(timeline);
+    s.fillShapeEmpty = 0;
+}
+
+bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& timeline) {
+    if (!hasCudaDevice()) return false;
+    adoptRunningBuild(object);
+    if (!ensureSolverGrid(object)) return false;
+    lastLiveBuild = {object.builtGrid, object.builtFrom};
+    SimSettings& s = simSettings();
+    object.domainInverseTM = domainInverseAt(object, t);
+    // Seam: the scene node lists give these counts (and the fill shapes' voxels, from voxeliseNodeGuarded)
+    // once they are built; no node is listed yet.
+    const int colliders = 0;
+    const std::vector<ShapeVoxels> shapes;
+    bringUpColliders(object, s);
+    if (s.fillRequest) {
+        s.fillRequest = 0;
+        fillFromShapes(s, object.builtGrid.grid, shapes, timeline);
+    }
+    if (s.resetRequest) {
+        s.resetRequest = 0;
+        resetLiveSimulation(s, t, colliders, timeline);
+    }
+    return true;
+}

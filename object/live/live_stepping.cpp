@@ -1,0 +1,76 @@
+// The live branch of the frame evaluation as a sequence of stages: bring-up, the step record, the explosion
+// request, the holds, the frame steps, the read-outs. The shared timeline they advance lives here.
+#include "object/live/live_stepping.h"
+
+#include "object/scene/fluid_object.h"
+#include "object/live/live_bringup.h"
+#include "object/settings/settings_record.h"
+#include "object/settings/step_params.h"
+#include "particles/explosions.h"
+
+#include <maxapi.h>
+
+#include <algorithm>
+
+namespace {
+
+// The frame's time step in seconds: one frame at the scene rate (30 below 1), scaled by timeScale.
+float frameTimeStep(const SimSettings& s) {
+    const int rate = GetFrameRate();
+    const float fps = rate < 1 ? 30.0f : static_cast<float>(rate);
+    return 1.0f / fps * s.timeScale;
+}
+
+// A pending explosion goes off at 35 % of the domain's height on its axis.
+void applyExplosionRequest(SimSettings& s) {
+    if (!s.explodeRequest) return;
+    s.explodeRequest = 0;
+    // Seam: with an emitter listed, the centre is the first emitter node's position at t in the domain's
+    // frame (through domainInverseTM) once the emitter list is built.
+    applyExplosion(0.0f, 0.0f, 0.35f * s.domZ, s.expRadius, s.expPower * s.sceneScale);
+}
+
+// The settle ramp is spent by evaluations that step, not by redraws, held frames or the other fluid
+// objects evaluated at the same time: a fill's twelve settling steps reach the solver whoever evaluates.
+void spendSettleStep(const SimSettings& s, LiveTimeline& timeline) {
+    if (timeline.settleCountdown > 0 && !s.noSettleRamp) --timeline.settleCountdown;
+}
+
+LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimeline& timeline) {
+    if (!bringUpLiveSolver(object, t, timeline)) return LiveFrameResult::Blocked;
+    // Seam: the dynamic domain and the floating bodies move here, giving the frame vectors of the step.
+    SimSettings& s = simSettings();
+    const float dt = frameTimeStep(s);
+    const int frame = t / std::max(1, s.ticksPerFrame);
+    StepParams params{};
+    assembleStepParams(params, s, timeline, dt, frame);
+    applyExplosionRequest(s);
+    const HoldDecision holds = checkHolds(s);
+    const SteppingResult stepping =
+        holds.held() ? SteppingResult::Idle : stepLiveFrames(s, timeline, params, dt, frame);
+    if (stepping == SteppingResult::Rewound) return LiveFrameResult::Ended;
+    if (stepping == SteppingResult::Stepped) spendSettleStep(s, timeline);
+    refreshLiveReadouts(object, s, t, holds.held());
+    return LiveFrameResult::Ready;
+}
+
+} // namespace
+
+LiveTimeline& liveTimeline() {
+    static LiveTimeline timeline;
+    return timeline;
+}
+
+void restartLiveTimeline(LiveTimeline& timeline) {
+    timeline.lastFrame = -1;
+    timeline.simTime = 0.0f;
+    timeline.settleCountdown = kSettleSteps;
+}
+
+LiveFrameResult evaluateLiveFrame(KestrineFluidObject& object, TimeValue t) {
+    LiveTimeline& timeline = liveTimeline();
+    const LiveFrameResult result = runLiveFrame(object, t, timeline);
+    object.simTime = timeline.simTime;
+    object.lastFrame = timeline.lastFrame;
+    return result;
+}

@@ -1,0 +1,72 @@
+// The step record of a live evaluation, assembled on the caller's stack in a fixed order: the per-frame
+// speed of the settle ramp, the settings (buildStepParams), the solver's
+// material and cluster tunables, the frame vectors, scene-scaled wind and waves, and the frame's seed.
+#include "object/live/live_stepping.h"
+
+#include "object/settings/settings_record.h"
+#include "object/settings/step_params.h"
+#include "object/settings/step_params_fill.h"
+#include "solver/hash_random.cuh"
+#include "solver/solver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+// The solver tunables that follow the settings every frame.
+void handOverTunables(SimSettings& s) {
+    setGrainCrush(s.grainStrength, s.weibullModulus, s.sizeEffect, s.grainCrushRate, s.fragmentsPerOverstress,
+                  s.maxPiecesPerBreak, s.crushMinGrainSize, s.fragmentScatter);
+    setSandBedParams(s.bedDrag, s.grainWettingRate, s.grainDryingRate, s.wetSandGrip, s.wetSandDarkens);
+    // Seam: spraySpeed reads the whitewater's spray speed (getSpraySpeed) once the whitewater is built.
+    setClusterCount(s.clusterCells);
+    setShowClusters(s.showClusters != 0);
+    setClusterCellsInWorld(s.cellsCutInWorld != 0);
+    setClusterNoise(s.clusterNoise, s.clusterNoiseSize, s.clusterBoundary);
+    setClusterStiffness(s.clusterStiffness);
+    setClusterResistBreak(s.clusterResistRange, s.clusterBreakForce);
+    setClusterCellWalls(s.cellWalls != 0, s.wallFilmGap);
+    setIceParams(s.iceHardness, s.breakIntoSmaller != 0, s.breakSubdivision);
+    s.clusterBindCount =
+        static_cast<std::int32_t>(std::min<unsigned long long>(getClusterBindCount(), INT32_MAX));
+    s.clusterCellsMade = getClusterCount();
+}
+
+} // namespace
+
+void assembleStepParams(StepParams& p, SimSettings& s, const LiveTimeline& timeline, float dt, int frame) {
+    p.substepCallback = nullptr;
+    p.substepUser = nullptr;
+    p.dt = dt;
+    // Speeds are in cells of the domain's longest side per second.
+    const float cell = std::max({s.domX, s.domY, s.domZ}) / static_cast<float>(std::max(s.resolution, 8));
+    const int settle = timeline.settleCountdown;
+    p.settleSpeed = settle > 0 && !s.noSettleRamp
+                        ? cell * ((kSettleSteps - settle) * 2.5f + 1.5f) / std::max(dt, 0.00001f)
+                        : 0.0f;
+    buildStepParams(p, s);
+    p.rk2 = s.rk2 != 0;
+    // Seam: a dynamic domain hands over its own frame vectors (gravity in its frame, acceleration, spin)
+    // once it is built; a domain at rest has gravity along -z of the scene.
+    const float gravity[3] = {0.0f, 0.0f, s.gravity * s.sceneScale};
+    std::copy(std::begin(gravity), std::end(gravity), p.gravityVector);
+    std::fill(std::begin(p.frameAcceleration), std::end(p.frameAcceleration), 0.0f);
+    std::fill(std::begin(p.frameSpin), std::end(p.frameSpin), 0.0f);
+    std::fill(std::begin(p.frameSpinRate), std::end(p.frameSpinRate), 0.0f);
+    std::fill(std::begin(p.framePivot), std::end(p.framePivot), 0.0f);
+    handOverTunables(s);
+    p.singleSubstep = 0;
+    // Seam: colliderSpeed takes the collider voxeliser's fastest collider speed once it is built.
+    p.colliderSpeed = 0.0f;
+    p.waveAmp = s.waveAmp * s.sceneScale;
+    p.windX = s.windX * s.sceneScale;
+    p.windY = s.windY * s.sceneScale;
+    p.vortex = s.vortex * s.sceneScale;
+    p.turbulence = s.turbulence * s.sceneScale;
+    p.simTime = timeline.simTime;
+    p.audioPulse = 0.0f;
+    // Seam: the audio drive (audioDrive with a loaded envelope) adds its pulse, waves or turbulence here.
+    p.seed = (static_cast<std::uint32_t>(frame) + 17u) * FluidCuda::kSeedStride;
+}

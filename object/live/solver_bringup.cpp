@@ -1,0 +1,81 @@
+// Solver bring-up: the rebuild test, the heavy-grid question, sizing and setupSolver. A rebuild costs a
+// device teardown and allocation; while nothing changed a call is eight comparisons.
+#include "object/live/solver_bringup.h"
+
+#include "object/scene/fluid_object.h"
+#include "object/live/grid_sizing.h"
+#include "object/settings/settings_record.h"
+#include "platform/os/text.h"
+#include "solver/solver.h"
+
+#include <maxapi.h>
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+// The question is asked once per distinct resolution value; its answer holds for every later rebuild at
+// that resolution.
+int heavyGridAskedFor = -1;
+bool heavyGridAnswer = false;
+
+BuiltFrom builtFromSettings(const SimSettings& s) {
+    return BuiltFrom{s.domX, s.domY, s.domZ, s.resolution, s.maxParticles, s.wwMax, s.gridByCell, s.cellSize};
+}
+
+// The caps of this build: the heavy ones only after the user agreed to a grid beyond the normal caps.
+// Quiet mode (scripted runs, batch bakes) never blocks on the question: the grid is coarsened to fit.
+GridCaps capsFor(const SimSettings& s, GridRequest request) {
+    if (!exceedsCaps(s, request.cellSize, kGridCaps)) return kGridCaps;
+    if (s.resolution == heavyGridAskedFor) return heavyGridAnswer ? kHeavyGridCaps : kGridCaps;
+
+    const double nx = axisCells(s.domX, request.cellSize);
+    const double ny = axisCells(s.domY, request.cellSize);
+    const double nz = axisCells(s.domZ, request.cellSize);
+    const double gigabytes = nx * ny * nz * 60.0 / 1073741824.0;
+    Interface* host = GetCOREInterface();
+    if (host && host->GetQuietMode()) {
+        logEvent(kEventWarn, "grid",
+                 "heavy grid: resolution %d needs %.0f x %.0f x %.0f (~%.1f GB) - quiet mode, not asked; "
+                 "auto-coarsened to fit",
+                 s.resolution, nx, ny, nz, gigabytes);
+        return kGridCaps;
+    }
+    heavyGridAskedFor = s.resolution;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Resolution %d needs a %.0f x %.0f x %.0f grid (~%.1f GB, may take seconds per frame).\n\n"
+                  "YES  = keep FULL quality (heavy)\nNO   = auto-coarsen to fit (same coverage, less detail)",
+                  s.resolution, nx, ny, nz, gigabytes);
+    const kfx::os::WideString question = kfx::os::utf8ToWide(text);
+    heavyGridAnswer = MessageBoxW(host ? host->GetMAXHWnd() : nullptr, question.c_str(),
+                                  TEXT("KestrineFluid - heavy grid"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return heavyGridAnswer ? kHeavyGridCaps : kGridCaps;
+}
+
+} // namespace
+
+bool ensureSolverGrid(KestrineFluidObject& object) {
+    SimSettings& s = simSettings();
+    if (isSolverReady() && object.builtFrom == builtFromSettings(s)) return true;
+
+    const GridRequest request = requestedGrid(s);
+    const SolverConfig config = sizeSolverGrid(s, request, capsFor(s, request));
+
+    setWhitewaterInHostMemory(s.whitewaterPoolInHostRam != 0);
+    setGrowPoolAsNeeded(s.poolGrow != 0);
+    if (!setupSolver(config)) return false;
+
+    object.builtGrid = config;
+    object.colliderGridUploaded = 0;
+    object.colliderChangeKey = 0;
+    object.builtFrom = builtFromSettings(s);
+    object.lastFrame = -1;
+    s.gridX = config.grid.nx;
+    s.gridY = config.grid.ny;
+    s.gridZ = config.grid.nz;
+    // A new solver starts empty: the reset refills the domain on the next live evaluation.
+    s.resetRequest = 1;
+    return true;
+}

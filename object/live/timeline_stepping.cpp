@@ -1,0 +1,103 @@
+// The two drivers of the frame steps. LIVE RUN steps at most once per 15 ms of the tick counter, whatever
+// the time. SIM WITH TIMELINE follows the scene time: one frame forward steps once, a jump ahead catches up
+// by at most 4 frames an evaluation (64 with the RAM frame cache), going back restarts the simulation.
+#include "object/live/live_stepping.h"
+
+#include "object/scene/change_notification.h"
+#include "object/scene/drag_pump.h"
+#include "object/settings/settings_record.h"
+#include "object/settings/step_params.h"
+#include "platform/os/text.h"
+#include "solver/solver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The last frame a STALE SERVE was logged for, so each frame is told once.
+int lastStaleServeFrame = -1;
+
+// No emitter is listed until the scene node lists are built: the read-out says so (-2).
+// Seam: the listed emitters emit here (emitFromShape), rate x 1000 x dt particles shared among them.
+void emitFromEmitterNodes(SimSettings& s) {
+    s.emitWanted = -2;
+}
+
+// One simulated frame: emitters, the clock, the impact records, the solver's frame step.
+void simulateFrame(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt) {
+    emitFromEmitterNodes(s);
+    timeline.simTime += dt;
+    params.simTime = timeline.simTime;
+    if (s.impactExportOn) clearImpactRecords();
+    // Seam: while the avalanche drives the particles as snow only time, emitters and the cache move on.
+    stepFrame(&params);
+}
+
+SteppingResult stepLiveRun(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt) {
+    const ULONGLONG now = GetTickCount64();
+    if (now - timeline.lastLiveTick < kLiveRunPeriodMs) return SteppingResult::Idle;
+    timeline.lastLiveTick = now;
+    simulateFrame(s, timeline, params, dt);
+    return SteppingResult::Stepped;
+}
+
+bool frameIsDue(const SimSettings& s, const LiveTimeline& timeline, int frame) {
+    if (timeline.lastFrame < 0) return frame >= 0;
+    return s.strictPlusOneStep ? frame == timeline.lastFrame + 1 : frame > timeline.lastFrame;
+}
+
+void tellStaleServe(SimSettings& s, const LiveTimeline& timeline, int frame) {
+    if (frame == lastStaleServeFrame) return;
+    lastStaleServeFrame = frame;
+    logEvent(
+        kEventWarn, "cache",
+        "STALE SERVE: frame %d is not in the cache and will not be simulated (last simulated %d, %d frames "
+        "cached). The viewport is still showing frame %d.",
+        frame, timeline.lastFrame, s.ramCacheFrames, timeline.lastFrame);
+    char notice[160];
+    std::snprintf(notice, sizeof notice,
+                  "RAM CACHE: frame %d was never cached - showing frame %d. Play forward through it once.",
+                  frame, timeline.lastFrame);
+    kfx::os::copyCut(s.noticeText, std::string_view(notice));
+}
+
+SteppingResult stepTimeline(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt, int frame) {
+    // Seam: with the RAM frame cache on, a frame found in it is served here (nothing is stepped), once the
+    // cache is built; until then no frame is served.
+    const bool served = false;
+    if (!served && !s.ramCache && s.autoResetOnRewind && timeline.lastFrame >= 0 &&
+        frame < timeline.lastFrame) {
+        s.resetRequest = 1;
+        timeline.lastFrame = -1;
+        timeline.simTime = 0.0f;
+        notifyAllFluidObjects();
+        return SteppingResult::Rewound;
+    }
+    if (!frameIsDue(s, timeline, frame)) {
+        if (s.ramCache && !served && timeline.lastFrame >= 0) tellStaleServe(s, timeline, frame);
+        return SteppingResult::Idle;
+    }
+    if (timeline.lastFrame < 0) timeline.lastFrame = frame - 1;
+    const int gap = frame - timeline.lastFrame;
+    const int frames = std::min(gap, s.ramCache ? kCatchUpFramesCached : kCatchUpFrames);
+    for (int i = 0; i < frames; ++i) {
+        simulateFrame(s, timeline, params, dt);
+        // Seam: with the RAM frame cache on, the frame (lastFrame + 1 + i) is stored here.
+    }
+    // Beyond the cache's reach the catch-up goes on at the next evaluation; without the cache the frames
+    // that were not simulated are skipped.
+    timeline.lastFrame = s.ramCache && gap > kCatchUpFramesCached ? timeline.lastFrame + frames : frame;
+    return SteppingResult::Stepped;
+}
+
+} // namespace
+
+SteppingResult stepLiveFrames(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt,
+                              int frame) {
+    // Seam: with collisionOn, moveCollidersPerSubstep and colliders listed, the colliders are voxelised
+    // again before every substep (revoxeliseCollidersCallback as the step's callback).
+    if (s.liveRun || dragPumpActive()) return stepLiveRun(s, timeline, params, dt);
+    if (!s.simWithTimeline) return SteppingResult::Idle;
+    return stepTimeline(s, timeline, params, dt, frame);
+}

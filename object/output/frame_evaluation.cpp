@@ -1,0 +1,81 @@
+// The host's mesh request and the start of the frame evaluation: re-entry guards, frame timing, the
+// choice between cache playback and the live branch, and the placeholder mesh.
+#include "object/output/frame_evaluation.h"
+
+#include "object/output/cache_playback.h"
+#include "object/scene/fluid_object.h"
+#include "object/scene/fluid_object_scene.h"
+#include "object/output/frame_output.h"
+#include "object/live/live_stepping.h"
+#include "object/settings/settings_record.h"
+
+#include <maxapi.h>
+
+namespace {
+
+// One flag for the mesh request and one for the evaluation: a redraw triggered inside an evaluation
+// must not evaluate again.
+uint8_t buildMeshFlag = 0;
+uint8_t evaluationFlag = 0;
+
+} // namespace
+
+int ticksPerFrameAt(int frameRate) {
+    const int ticks = frameRate >= 1 ? TIME_TICKSPERSEC / frameRate : 0;
+    return ticks >= 1 ? ticks : 160;
+}
+
+void buildPlaceholderMesh(Mesh& mesh, const SimSettings& s) {
+    const float x = s.domX * 0.5f, y = s.domY * 0.5f;
+    mesh.setNumVerts(8);
+    mesh.setNumFaces(2);
+    const Point3 base[4] = {{-x, -y, 0.0f}, {x, -y, 0.0f}, {x, y, 0.0f}, {-x, y, 0.0f}};
+    for (int i = 0; i < 4; ++i) {
+        mesh.setVert(i, base[i]);
+        mesh.setVert(i + 4, base[i] + Point3(0.0f, 0.0f, s.domZ));
+    }
+    mesh.faces[0].setVerts(0, 1, 2);
+    mesh.faces[1].setVerts(0, 2, 3);
+    for (int f = 0; f < 2; ++f) {
+        mesh.faces[f].setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_VIS);
+        mesh.faces[f].setSmGroup(1);
+    }
+    mesh.InvalidateGeomCache();
+    mesh.InvalidateTopologyCache();
+}
+
+void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
+    EvaluationGuard guard(evaluationFlag);
+    if (guard.entered()) {
+        SimSettings& s = simSettings();
+        s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
+        const bool played = s.playFromCache && s.cacheStem[0] != u'\0' && playCacheFrame(object, t);
+        // A frame that ended early keeps its mesh.
+        if (!played) {
+            switch (evaluateLiveFrame(object, t)) {
+            case LiveFrameResult::Blocked:
+                showBlockedOutput(object.mesh, s);
+                break;
+            case LiveFrameResult::Ready:
+                assembleFrameOutput(object);
+                break;
+            case LiveFrameResult::Ended:
+                break;
+            }
+        }
+    }
+    object.ivalid.SetInstant(t);
+}
+
+void KestrineFluidObject::BuildMesh(TimeValue t) {
+    EvaluationGuard guard(buildMeshFlag);
+    if (!guard.entered() && !renderMode) {
+        ivalid.SetInstant(t);
+        return;
+    }
+    if (!placedInScene_) placedInScene_ = heldByNode(this);
+    evaluateFrame(*this, t);
+    simSettings().rippleVerts = 0;
+    mesh.InvalidateGeomCache();
+    mesh.InvalidateTopologyCache();
+}

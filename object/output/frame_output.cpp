@@ -1,0 +1,93 @@
+// The output assembly of a live frame, stage by stage: the display sample, then the liquid surface with
+// its velocity channel or the placeholder; and the blocked output that stands in when the live path
+// cannot start.
+#include "object/output/frame_output.h"
+
+#include "object/scene/fluid_object.h"
+#include "object/output/frame_evaluation.h"
+#include "object/output/frame_output_colours.h"
+#include "object/output/frame_output_sample.h"
+#include "object/output/frame_output_velocity.h"
+#include "object/settings/settings_record.h"
+#include "platform/os/text.h"
+#include "solver/solver.h"
+#include "surface/cpu_surface.h"
+
+#include <mesh.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+float millisecondsSince(Clock::time_point start) {
+    return float(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()) /
+           1000.0f;
+}
+
+// The liquid surface of the frame with the flow velocity in map channel 1, and how long both took.
+void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s) {
+    const Clock::time_point surfaceStart = Clock::now();
+    // Seam: a frame served from the RAM frame cache restores its stored mesh here instead of building one.
+    Mesh& mesh = object.mesh;
+    buildWaterSurface(object, mesh, s);
+    const Clock::time_point channelStart = Clock::now();
+    if (object.displayCount >= 1 && object.displayVelocities.capacity() >= object.displayCount &&
+        mesh.numVerts >= 1 && mesh.numFaces >= 1)
+        writeVelocityChannel(mesh, object.builtGrid.grid, object.displayParticles.data(),
+                             object.displayVelocities.data(), object.displayCount);
+    // Seam: an armed OBJ export (runObjExportRequest over the mesh exports' exportObj) runs here once the
+    // mesh exports are part of the build; until then the request stays pending.
+    s.velocityChannelMs = millisecondsSince(channelStart);
+    s.surfaceMs = millisecondsSince(surfaceStart);
+    // Seam: the RAM frame cache's store, then the point cloud or the whitewater shells, then the snow
+    // shells, follow here in this order as those subsystems join the build.
+}
+
+} // namespace
+
+void assembleFrameOutput(KestrineFluidObject& object) {
+    SimSettings& s = simSettings();
+    // Seam: a frame served from the RAM frame cache copies its particles into the display buffer instead.
+    const int shown = readDisplaySample(object, s);
+    measureSampleColours(s, object.displayParticles.data(), shown);
+    // Seam: the whitewater and sand samples and the collider fill measure run here in this order as
+    // those subsystems join the build.
+    object.displayWhitewaterCount = 0;
+    if (s.surfaceMesh && !s.offlineRunning) {
+        buildSurfaceOutput(object, s);
+    } else {
+        // Seam: with meshInViewport, or while rendering without the domain box, the particle solids or the
+        // dot mesh are built here instead once they are part of the build.
+        buildPlaceholderMesh(object.mesh, s);
+    }
+    object.mesh.InvalidateGeomCache();
+    object.mesh.InvalidateTopologyCache();
+}
+
+void showBlockedOutput(Mesh& mesh, SimSettings& s) {
+    const std::string status = hasCudaDevice() ? std::string("blocked: ") + getSolverErrorText()
+                                               : std::string("blocked: no CUDA device");
+    kfx::os::copyCut(s.statusText, std::string_view(status));
+    s.simulatedParticles = 0;
+
+    const Point3 base[4] = {
+        {-10.0f, -10.0f, 0.0f}, {10.0f, -10.0f, 0.0f}, {10.0f, 10.0f, 0.0f}, {-10.0f, 10.0f, 0.0f}};
+    mesh.setNumVerts(8);
+    for (int v = 0; v < 4; ++v) {
+        mesh.setVert(v, base[v]);
+        mesh.setVert(v + 4, base[v] + Point3(0.0f, 0.0f, 20.0f));
+    }
+    static const int kCubeFaces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    mesh.setNumFaces(12);
+    for (int f = 0; f < 12; ++f) {
+        mesh.faces[f].setVerts(kCubeFaces[f][0], kCubeFaces[f][1], kCubeFaces[f][2]);
+        mesh.faces[f].setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_VIS);
+        mesh.faces[f].setSmGroup(1);
+    }
+    mesh.InvalidateGeomCache();
+    mesh.InvalidateTopologyCache();
+}

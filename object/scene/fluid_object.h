@@ -1,0 +1,117 @@
+// KestrineFluidObject: the fluid domain the user places in the scene, its class descriptors (current and
+// legacy) and parameter block, and the process-wide list of live fluid objects.
+#pragma once
+
+#include "object/live/built_from.h"
+#include "platform/cuda/kfx_cuda.h"
+#include "solver/solver_config.h"
+
+#include <iparamb2.h>
+#include <simpobj.h>
+
+#include <memory>
+#include <vector>
+
+inline const Class_ID kFluidClassId(0xd5a8aef2, 0xbd4b4eca);
+inline const Class_ID kFluidLegacyClassId(0x6f21d9b3, 0x41c8a7e5);
+
+// The parameter block (reference 0 of every fluid object). Every simulation setting lives in the settings
+// record instead; the block holds what the host's own machinery must see.
+enum FluidParamBlockId { kFluidParams = 0 };
+enum FluidParamId { kFluidParamMaxParticles = 0, kFluidParamForceMap = 1 };
+
+// A grow-only array of float4 records: growing replaces the storage and drops the old contents, so a
+// frame that needs no more room than the last one allocates nothing.
+class DisplayBuffer {
+public:
+    // False (and the buffer left empty) when n records cannot be allocated.
+    bool grow(int n);
+    float4* data() { return records_.get(); }
+    const float4* data() const { return records_.get(); }
+    int capacity() const { return capacity_; }
+
+private:
+    std::unique_ptr<float4[]> records_;
+    int capacity_ = 0;
+};
+
+class KestrineFluidObject : public SimpleObject2 {
+public:
+    KestrineFluidObject();
+    ~KestrineFluidObject() override;
+
+    void GetClassName(MSTR& s, bool localized = true) const override;
+    Class_ID ClassID() override { return kFluidClassId; }
+    const MCHAR* GetObjectName(bool localized = true) const override;
+    CreateMouseCallBack* GetCreateMouseCallBack() override;
+    void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev = nullptr) override;
+    void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next = nullptr) override;
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+    RefTargetHandle Clone(RemapDir& remap) override;
+
+    int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p,
+                ViewExp* vpt) override;
+    void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) override;
+    void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) override;
+    // The object is evaluated again at every time change.
+    Interval ObjectValidity(TimeValue t) override { return Interval(t, t); }
+    // The host's mesh request: the frame evaluation (frame_evaluation.cpp).
+    void BuildMesh(TimeValue t) override;
+
+    // --- Display buffers, filled by the frame evaluation ------------------------------------------------
+    // Particles: x, y, z and a colour value (the speed, in playback).
+    DisplayBuffer displayParticles;
+    int displayCount = 0;
+    // Per display particle: its velocity x, y, z and its random key, and its whitewater tag byte (written
+    // only while ww2Preview is on). Filled with the live sample.
+    DisplayBuffer displayVelocities;
+    std::vector<uint8_t> displayTags;
+    // Whitewater: x, y, z and the slot velocity's w (class + remaining life).
+    DisplayBuffer displayWhitewater;
+    int displayWhitewaterCount = 0;
+
+    // --- Per-object frame state ----------------------------------------------------------------------
+    uint8_t renderMode = 0;      // set while the render mesh is built
+    uint8_t cacheFrameShown = 0; // a cache frame has been shown once; never cleared
+    float simTime = 0.0f;        // simulation time in seconds
+    int lastFrame = -1;          // last simulated timeline frame, -1 none
+    // The solver grid this object's simulation was last built for (nx = 0: none yet).
+    SolverConfig builtGrid{};
+    // The settings that build came from (ensureSolverGrid rebuilds when they change).
+    BuiltFrom builtFrom;
+    // The collider voxeliser's upload mark and change key; a solver rebuild clears both.
+    int colliderGridUploaded = 0;
+    uint64_t colliderChangeKey = 0;
+    // The inverse of the domain node's object transform at the evaluated time (identity without a node):
+    // everything taken from scene nodes into the simulation passes through it.
+    Matrix3 domainInverseTM;
+
+    // Whether a scene node has held this object (seen at an evaluation or at destruction).
+    bool placedInScene() const { return placedInScene_; }
+
+private:
+    bool placedInScene_ = false;
+};
+
+// Every existing fluid object, in construction order.
+const std::vector<KestrineFluidObject*>& liveFluidObjects();
+
+// The parameter block of the newest fluid object, or null when none exists.
+IParamBlock2* newestFluidParamBlock();
+
+// Whether `object` is a fluid object (either class id loads as one; every object reports the current id).
+bool isFluidObject(Object* object);
+
+// The command-panel rollup (dialog 3000): its dialog procedure, and a refill of its controls from the
+// settings while it is open.
+INT_PTR CALLBACK fluidRollupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void refreshFluidRollup();
+
+// The library's module handle, stored when the library is attached (null before, and in-process).
+HINSTANCE fluidModuleHandle();
+
+// The class descriptors and the block descriptor, built at library load in this order.
+extern ClassDesc2& KestrineFluidClassDesc;
+extern ClassDesc2& KestrineFluidLegacyClassDesc;
+extern ParamBlockDesc2& fluidParamBlockDesc;

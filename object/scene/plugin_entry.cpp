@@ -1,0 +1,91 @@
+// KestrineFluid.dlo's entry points: process attach, the library description, its classes and SDK version,
+// the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
+#include "object/scene/fluid_object.h"
+#include "object/settings/settings_record.h"
+#include "platform/os/plugin_export.h"
+#include "solver/solver.h"
+
+#include <commctrl.h>
+#include <notify.h>
+#include <windows.h>
+
+#include <iterator>
+
+namespace {
+
+HINSTANCE moduleHandle = nullptr;
+bool commonControlsReady = false;
+
+constexpr const char* kVersionText = "v4.60";
+
+// The classes the library offers, in the order the host asks for them.
+ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc};
+
+// Codes 5 and 7: the host is about to reset the scene or start a new one. The solver is released (the
+// next evaluation sets it up again) and the settings return to their defaults.
+void onSceneResetOrNew(void*, NotifyInfo*) {
+    releaseSolver();
+    resetSettingsToDefaults();
+}
+
+constexpr int kSceneResetCodes[] = {NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_PRE_NEW};
+
+} // namespace
+
+HINSTANCE fluidModuleHandle() {
+    return moduleHandle;
+}
+
+// The NVIDIA driver of a two-GPU machine reads this export and runs the library's CUDA work on the
+// NVIDIA GPU.
+extern "C" {
+KFX_DLL_EXPORT DWORD NvOptimusEnablementCuda = 1;
+}
+
+KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
+    if (fdwReason != DLL_PROCESS_ATTACH) return TRUE;
+    moduleHandle = hinstDLL;
+    DisableThreadLibraryCalls(hinstDLL);
+    if (!commonControlsReady) {
+        InitCommonControls();
+        commonControlsReady = true;
+    }
+    return TRUE;
+}
+
+KFX_PLUGIN_EXPORT const MCHAR* LibDescription() {
+    return _M("KestrineFluid - GPU FLIP fluid simulation");
+}
+
+KFX_PLUGIN_EXPORT int LibNumberClasses() {
+    return int(std::size(libraryClasses));
+}
+
+KFX_PLUGIN_EXPORT ClassDesc* LibClassDesc(int i) {
+    return i >= 0 && i < LibNumberClasses() ? libraryClasses[i] : nullptr;
+}
+
+KFX_PLUGIN_EXPORT ULONG LibVersion() {
+    return VERSION_3DSMAX;
+}
+
+KFX_PLUGIN_EXPORT ULONG CanAutoDefer() {
+    return 1;
+}
+
+KFX_PLUGIN_EXPORT int LibInitialize() {
+    openEventSession();
+    logEvent(kEventInfo, "boot", "KestrineFX Dazuzi %s loading", kVersionText);
+    for (int code : kSceneResetCodes)
+        RegisterNotification(onSceneResetOrNew, nullptr, code);
+    return 1;
+}
+
+KFX_PLUGIN_EXPORT int LibShutdown() {
+    for (int code : kSceneResetCodes)
+        UnRegisterNotification(onSceneResetOrNew, nullptr, code);
+    releaseSolver();
+    logEvent(kEventInfo, "boot", "shutting down");
+    closeEventSession();
+    return 1;
+}

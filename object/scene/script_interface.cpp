@@ -1,0 +1,107 @@
+// The KestrineFluidEngine descriptor, built at library load, and its dispatch: named values and cache
+// playback. Script calls arrive on the host's main thread.
+#include "object/scene/script_interface.h"
+
+#include "editor/named_values.h"
+#include "io/cache_file.h"
+#include "object/settings/settings_record.h"
+#include "platform/os/text.h"
+
+#include <string>
+
+namespace {
+
+std::string scriptText(const MCHAR* text) {
+    return kfx::os::utf16ToUtf8(text);
+}
+
+bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view ending) {
+    if (text.size() < ending.size()) return false;
+    const std::u16string_view tail = text.substr(text.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        const char16_t c = tail[i] >= u'A' && tail[i] <= u'Z' ? char16_t(tail[i] - u'A' + u'a') : tail[i];
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+bool endsWithFrameNumber(std::u16string_view text) {
+    if (text.size() < 5 || text[text.size() - 5] != u'_') return false;
+    for (std::size_t i = text.size() - 4; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9') return false;
+    return true;
+}
+
+// Characters no Windows path holds, and UTF-16 that does not decode: such a stem names no cache file.
+bool canNameFiles(std::u16string_view stem) {
+    for (std::size_t i = 0; i < stem.size();) {
+        const char16_t unit = stem[i];
+        if (unit < 0x20 || std::u16string_view(u"\"*<>?|").find(unit) != std::u16string_view::npos)
+            return false;
+        if (kfx::os::decodeUtf16(stem, i) == kfx::os::kReplacementChar && unit != 0xFFFD) return false;
+    }
+    return true;
+}
+
+// The stem is refused rather than cut when it is too long: a cut stem would play back other files.
+bool loadCacheStem(std::u16string_view stem) {
+    if (stem.empty()) return false;
+    SimSettings& s = simSettings();
+    if (stem.size() > 4 && endsWithIgnoringCase(stem, u".kes")) {
+        stem.remove_suffix(4);
+        if (stem.size() > 5 && endsWithFrameNumber(stem)) stem.remove_suffix(5);
+    }
+    if (!canNameFiles(stem) || !cacheFramePath(kfx::os::utf16ToUtf8(stem), 0)) return false;
+    kfx::os::copyCut(s.cacheStem, stem);
+    s.playFromCache = 1;
+    return true;
+}
+
+} // namespace
+
+FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams* p) {
+    // Every argument is read before any work, so a call short of arguments changes nothing.
+    switch (fid) {
+    case kFluidSetValue: {
+        const std::string name = scriptText(p->params[0].s);
+        const float value = p->params[1].f;
+        result.Load(TYPE_BOOL, int(setNamedValue(name, value)));
+        return FPS_OK;
+    }
+    case kFluidGetValue: {
+        const std::string name = scriptText(p->params[0].s);
+        double value = 0.0; // stays 0 for an empty or unknown name
+        getNamedValue(name, &value);
+        result.Load(TYPE_FLOAT, value);
+        return FPS_OK;
+    }
+    case kFluidHasValue: {
+        const std::string name = scriptText(p->params[0].s);
+        double value = 0.0;
+        result.Load(TYPE_BOOL, int(getNamedValue(name, &value)));
+        return FPS_OK;
+    }
+    case kFluidLoadCache: {
+        result.Load(TYPE_BOOL, int(loadCacheStem(kfx::os::utf16View(p->params[0].s))));
+        return FPS_OK;
+    }
+    default:
+        return FPS_NO_SUCH_FUNCTION;
+    }
+}
+
+// Built at library load; the core flag registers it with the host for the life of the library.
+// clang-format off
+static KFluidEngineIface fluidEngineIface(
+    KESTRINE_FLUID_ENGINE_ID, _M("KestrineFluidEngine"), 0, nullptr, FP_CORE,
+    kFluidSetValue, _M("setValue"), 0, TYPE_BOOL, 0, 2,
+        _M("name"), 0, TYPE_STRING,
+        _M("value"), 0, TYPE_FLOAT,
+    kFluidGetValue, _M("getValue"), 0, TYPE_FLOAT, 0, 1,
+        _M("name"), 0, TYPE_STRING,
+    kFluidHasValue, _M("hasValue"), 0, TYPE_BOOL, 0, 1,
+        _M("name"), 0, TYPE_STRING,
+    kFluidLoadCache, _M("loadCache"), 0, TYPE_BOOL, 0, 1,
+        _M("stem"), 0, TYPE_STRING,
+    p_end);
+// clang-format on
