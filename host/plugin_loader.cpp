@@ -3,6 +3,7 @@
 #include "plugin_loader.h"
 
 #include "kfx_max_host.h"
+#include "panel_drive.h"
 #include "platform/os/text.h"
 
 #include <plugapi.h>
@@ -141,12 +142,14 @@ void PluginLoader::loadLibrary(const std::string& path) {
         skip("LibInitialize failed");
         return;
     }
+    registerPanelDrive(module);
     libraries_.push_back(library);
 }
 
 void PluginLoader::unloadAll() {
     while (!libraries_.empty()) {
         LoadedLibrary& library = libraries_.back();
+        forgetPanelDrive(library.module);
         if (const auto shutdown = entry<LibShutdownProc>(library.module, "LibShutdown")) shutdown();
         max::unregisterLibraryClasses(library.fileName);
         if (const auto dllMain = entry<DllMainProc>(library.module, "DllMain"))

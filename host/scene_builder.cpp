@@ -5,6 +5,7 @@
 #include "kfx_max_host.h"
 #include "kfx_win32_driver.h"
 #include "obj_mesh.h"
+#include "panel_drive.h"
 #include "platform/os/text.h"
 
 #include <iparamb2.h>
@@ -188,6 +189,56 @@ bool applyCreationValues(Animatable* target, const ObjectDescription& descriptio
     return true;
 }
 
+namespace {
+
+// The panel buttons that give the selected nodes each role.
+int roleButton(RoleDescription::Kind kind) {
+    switch (kind) {
+    case RoleDescription::Colliders: return 2070;
+    case RoleDescription::FillShapes: return 2309;
+    case RoleDescription::Floaters: return 2275;
+    case RoleDescription::Emitters: return 2074;
+    case RoleDescription::SubstanceSources: return 2436;
+    }
+    return 0;
+}
+
+void drivePanel(bool done, const SourceSpot& spot, const std::string& error) {
+    if (!done) fail(spot, error);
+}
+
+// As the user would: select the nodes, pick the substance for sources, press the role's button.
+void giveRoles(const SceneDescription& scene) {
+    Interface* ip = GetCOREInterface();
+    std::string error;
+    for (const RoleDescription& role : scene.roles) {
+        ip->ClearNodeSelection(FALSE);
+        for (const std::string& name : role.nodes)
+            ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);
+        if (role.kind == RoleDescription::SubstanceSources)
+            drivePanel(setPanelControl("substance", role.substance, error), role.spot, error);
+        drivePanel(pressPanelButton(roleButton(role.kind), error), role.spot, error);
+    }
+    ip->ClearNodeSelection(FALSE);
+}
+
+// With ANIMATE armed, the setting is entered at each key's frame, which lays the key; then the time
+// returns to the start and ANIMATE is left off.
+void laySettingKeys(const SceneDescription& scene) {
+    if (scene.settingKeys.empty()) return;
+    Interface* ip = GetCOREInterface();
+    std::string error;
+    drivePanel(setPanelControl("animateArmed", 1.0, error), scene.settingKeys.front().spot, error);
+    for (const SettingKeyDescription& key : scene.settingKeys) {
+        ip->SetTime(key.frame * GetTicksPerFrame(), FALSE);
+        drivePanel(setPanelControl(key.setting, key.value, error), key.spot, error);
+    }
+    drivePanel(setPanelControl("animateArmed", 0.0, error), scene.settingKeys.front().spot, error);
+    ip->SetTime(scene.startFrame * GetTicksPerFrame(), FALSE);
+}
+
+} // namespace
+
 bool buildScene(const SceneDescription& scene, std::string& error) {
     max::newScene();
     SetFrameRate(scene.frameRate);
@@ -206,6 +257,8 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
             INode* parent = ip->GetINodeByName(os::utf8ToUtf16(scene.nodes[i].parent).c_str());
             parent->AttachChild(nodes[i], 0);
         }
+        giveRoles(scene);
+        laySettingKeys(scene);
         for (const std::string& name : scene.selection)
             ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);
     } catch (const BuildError& e) {

@@ -1,5 +1,6 @@
 // A kfx scene as read from its JSON file: time settings, nodes (mesh or plug-in object, transform, keys,
-// parent), selection, message-box answers and the actions to run at given frames.
+// parent), selection, message-box answers, the nodes' roles and the settings' keys in the simulation, and
+// the actions to run at given frames.
 // Every part remembers the line it came from, so later errors point into the file.
 #pragma once
 
@@ -71,6 +72,23 @@ struct ActionDescription {
     SourceSpot spot;
 };
 
+// Nodes given a role in the fluid simulation, as the user gives it at the editor panel: the nodes are
+// selected and the role's button pressed. Substance sources carry their substance kind.
+struct RoleDescription {
+    enum Kind { Colliders, FillShapes, Floaters, Emitters, SubstanceSources } kind = Colliders;
+    std::vector<std::string> nodes;
+    int substance = 0;
+    SourceSpot spot;
+};
+
+// A key laid on a setting's track: at `frame` the setting takes `value`, between keys it is interpolated.
+struct SettingKeyDescription {
+    std::string setting;
+    int frame = 0;
+    double value = 0.0;
+    SourceSpot spot;
+};
+
 // The camera of kfx simulate's preview pictures.
 struct CameraDescription {
     std::array<float, 3> position{0.0f, -100.0f, 50.0f};
@@ -88,6 +106,8 @@ struct SceneDescription {
     std::vector<NodeDescription> nodes;
     std::vector<std::string> selection;
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
+    std::vector<RoleDescription> roles;
+    std::vector<SettingKeyDescription> settingKeys;
     std::vector<ActionDescription> actions;
     std::optional<CameraDescription> camera;
 };

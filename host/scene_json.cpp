@@ -30,7 +30,8 @@ public:
     void read(const json& root, SceneDescription& scene) {
         scene.file = file_;
         object(root, "",
-               {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "actions", "camera"});
+               {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "roles", "settingKeys",
+                "actions", "camera"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -59,6 +60,13 @@ public:
             for (std::size_t i = 0; i < root["messageBoxes"].size(); ++i)
                 scene.messageBoxAnswers.push_back(
                     answer(root["messageBoxes"][i], "/messageBoxes/" + std::to_string(i)));
+        }
+        if (root.contains("roles")) roles(root["roles"], "/roles", scene);
+        if (root.contains("settingKeys")) {
+            array(root["settingKeys"], "/settingKeys");
+            for (std::size_t i = 0; i < root["settingKeys"].size(); ++i)
+                scene.settingKeys.push_back(
+                    settingKey(root["settingKeys"][i], "/settingKeys/" + std::to_string(i)));
         }
         if (root.contains("actions")) {
             array(root["actions"], "/actions");
@@ -313,6 +321,70 @@ private:
                 action.args.push_back(argument(value["args"][i], path + "/args/" + std::to_string(i)));
         }
         return action;
+    }
+
+    // {"colliders": [names], "fillShapes": [...], "floaters": [...], "emitters": [...],
+    //  "substanceSources": [{"substance": kind, "nodes": [names]}, ...]}
+    void roles(const json& value, const std::string& path, SceneDescription& scene) const {
+        const std::pair<const char*, RoleDescription::Kind> lists[] = {
+            {"colliders", RoleDescription::Colliders},
+            {"fillShapes", RoleDescription::FillShapes},
+            {"floaters", RoleDescription::Floaters},
+            {"emitters", RoleDescription::Emitters},
+        };
+        object(value, path, {"colliders", "fillShapes", "floaters", "emitters", "substanceSources"});
+        for (const auto& [key, kind] : lists) {
+            if (!value.contains(key)) continue;
+            RoleDescription role;
+            role.kind = kind;
+            role.spot = spot(path + "/" + key);
+            role.nodes = nodeNames(value[key], path + "/" + key, scene);
+            scene.roles.push_back(role);
+        }
+        if (!value.contains("substanceSources")) return;
+        const std::string sourcesPath = path + "/substanceSources";
+        array(value["substanceSources"], sourcesPath);
+        for (std::size_t i = 0; i < value["substanceSources"].size(); ++i) {
+            const std::string at = sourcesPath + "/" + std::to_string(i);
+            const json& source = value["substanceSources"][i];
+            object(source, at, {"substance", "nodes"});
+            if (!source.contains("substance") || !source.contains("nodes"))
+                fail(at, "a substance source needs a \"substance\" (0 to 14) and its \"nodes\"");
+            RoleDescription role;
+            role.kind = RoleDescription::SubstanceSources;
+            role.spot = spot(at);
+            role.substance = integer(source["substance"], at + "/substance");
+            if (role.substance < 0 || role.substance > 14)
+                fail(at + "/substance", "the substance is a kind from 0 to 14");
+            role.nodes = nodeNames(source["nodes"], at + "/nodes", scene);
+            scene.roles.push_back(role);
+        }
+    }
+
+    std::vector<std::string> nodeNames(const json& value, const std::string& path,
+                                       const SceneDescription& scene) const {
+        array(value, path);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const std::string at = path + "/" + std::to_string(i);
+            const std::string name = text(value[i], at);
+            if (!findNode(scene, name)) fail(at, "no node is named \"" + name + "\"");
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    // {"setting": name, "frame": n, "value": x}
+    SettingKeyDescription settingKey(const json& value, const std::string& path) const {
+        object(value, path, {"setting", "frame", "value"});
+        if (!value.contains("setting") || !value.contains("frame") || !value.contains("value"))
+            fail(path, "a setting key needs a \"setting\", a \"frame\" and a \"value\"");
+        SettingKeyDescription key;
+        key.spot = spot(path);
+        key.setting = text(value["setting"], path + "/setting");
+        key.frame = integer(value["frame"], path + "/frame");
+        key.value = number(value["value"], path + "/value");
+        return key;
     }
 
     // A script argument as the text the host's call parser reads.

@@ -16,18 +16,13 @@ namespace {
 constexpr std::size_t kLabelUnits = 128;
 constexpr int kNodeKinds = 15;
 
-struct NodeKind {
-    ULONG handle;
-    std::int32_t kind;
-};
-
 struct NodeLists {
     std::vector<ULONG> colliders;
     std::int32_t colliderCounter = 1;
     std::vector<ULONG> fillShapes;
     std::u16string fillLabel;
     std::vector<FloaterState> floaters;
-    std::vector<NodeKind> kinds;
+    std::vector<NodeKindEntry> kinds;
     std::int32_t kindCounter = 1;
     std::vector<EmitterEntry> emitters;
     std::int32_t emitterType = 0;
@@ -66,6 +61,20 @@ std::string nodeName(ULONG handle) {
     INode* node = ip && handle ? ip->GetINodeByHandle(handle) : nullptr;
     const MCHAR* name = node ? node->GetName() : nullptr;
     return name && name[0] ? kfx::os::utf16ToUtf8(name) : std::string("(node)");
+}
+
+int floaterIndex(ULONG handle) {
+    const std::vector<FloaterState>& floaters = lists().floaters;
+    for (std::size_t i = 0; i < floaters.size(); ++i)
+        if (floaters[i].handle == handle) return int(i);
+    return -1;
+}
+
+int emitterIndex(ULONG handle) {
+    const std::vector<EmitterEntry>& emitters = lists().emitters;
+    for (std::size_t i = 0; i < emitters.size(); ++i)
+        if (emitters[i].handle == handle) return int(i);
+    return -1;
 }
 
 std::u16string cutLabel(const std::string& text) {
@@ -146,6 +155,11 @@ void pickFillShapes() {
     l.fillLabel = cutLabel(label);
 }
 
+void addFillShape(ULONG handle) {
+    NodeLists& l = lists();
+    if (handle != 0 && !listed(l.fillShapes, handle)) l.fillShapes.push_back(handle);
+}
+
 void clearFillShapes() {
     lists().fillShapes.clear();
     lists().fillLabel.clear();
@@ -171,8 +185,7 @@ void addSelectedFloaters() {
     NodeLists& l = lists();
     for (INode* node : selectedNodes()) {
         const ULONG handle = node->GetHandle();
-        const bool known = std::any_of(l.floaters.begin(), l.floaters.end(),
-                                       [handle](const FloaterState& f) { return f.handle == handle; });
+        const bool known = floaterIndex(handle) >= 0;
         Object* object = node->EvalWorldState(0, TRUE).obj;
         if (known || !object || !object->CanConvertToType(triObjectClassID)) continue;
         FloaterState state;
@@ -184,6 +197,14 @@ void addSelectedFloaters() {
         state.restValid = 1;
         l.floaters.push_back(state);
     }
+}
+
+void addFloater(ULONG handle) {
+    NodeLists& l = lists();
+    if (handle == 0 || floaterIndex(handle) >= 0) return;
+    FloaterState state;
+    state.handle = handle;
+    l.floaters.push_back(state);
 }
 
 void clearFloaters() {
@@ -206,27 +227,40 @@ FloaterState& floaterState(int index) {
     return lists().floaters[std::size_t(index)];
 }
 
+namespace {
+
+// Gives a listed handle the kind or appends it; the caller advances the counter.
+void storeKind(ULONG handle, int kind) {
+    NodeLists& l = lists();
+    const std::int32_t stored = unsigned(kind) < unsigned(kNodeKinds) ? kind : 0;
+    const auto found = std::find_if(l.kinds.begin(), l.kinds.end(),
+                                    [handle](const NodeKindEntry& k) { return k.handle == handle; });
+    if (found != l.kinds.end())
+        found->kind = stored;
+    else
+        l.kinds.push_back({handle, stored});
+}
+
+} // namespace
+
 void setNodeKind(int kind) {
     const std::vector<INode*> selection = selectedNodes();
     if (selection.empty()) return;
-    NodeLists& l = lists();
-    const std::int32_t stored = unsigned(kind) < unsigned(kNodeKinds) ? kind : 0;
-    for (INode* node : selection) {
-        const ULONG handle = node->GetHandle();
-        const auto found = std::find_if(l.kinds.begin(), l.kinds.end(),
-                                        [handle](const NodeKind& k) { return k.handle == handle; });
-        if (found != l.kinds.end())
-            found->kind = stored;
-        else
-            l.kinds.push_back({handle, stored});
-    }
-    ++l.kindCounter;
+    for (INode* node : selection)
+        storeKind(node->GetHandle(), kind);
+    ++lists().kindCounter;
+}
+
+void setKindOf(ULONG handle, int kind) {
+    if (handle == 0) return;
+    storeKind(handle, kind);
+    ++lists().kindCounter;
 }
 
 void setAllNodeKinds(int kind) {
     if (unsigned(kind) >= unsigned(kNodeKinds)) return;
     NodeLists& l = lists();
-    for (NodeKind& entry : l.kinds)
+    for (NodeKindEntry& entry : l.kinds)
         entry.kind = kind;
     ++l.kindCounter;
 }
@@ -242,6 +276,10 @@ int nodeKindCount() {
     return int(lists().kinds.size());
 }
 
+const std::vector<NodeKindEntry>& nodeKindEntries() {
+    return lists().kinds;
+}
+
 std::int32_t nodeKindChangeCounter() {
     return lists().kindCounter;
 }
@@ -250,10 +288,19 @@ void addSelectedEmitters() {
     NodeLists& l = lists();
     for (INode* node : selectedNodes()) {
         const ULONG handle = node->GetHandle();
-        const bool known = std::any_of(l.emitters.begin(), l.emitters.end(),
-                                       [handle](const EmitterEntry& e) { return e.handle == handle; });
-        if (!known && !isFluidNode(node)) l.emitters.push_back({handle, l.emitterType, l.emitterStrength, 0});
+        if (emitterIndex(handle) < 0 && !isFluidNode(node))
+            l.emitters.push_back({handle, l.emitterType, l.emitterStrength, 0});
     }
+}
+
+void putEmitterEntry(const EmitterEntry& entry) {
+    if (entry.handle == 0) return;
+    std::vector<EmitterEntry>& emitters = lists().emitters;
+    const int index = emitterIndex(entry.handle);
+    if (index >= 0)
+        emitters[std::size_t(index)] = entry;
+    else
+        emitters.push_back(entry);
 }
 
 void clearEmitters() {
@@ -288,10 +335,14 @@ void setEmitterLink(ULONG handle) {
         entry.link = handle;
 }
 
-void clearSceneNodeLists() {
+void clearNodeRoles() {
     clearColliders();
+    clearFloaters();
     clearEmitters();
     clearFillShapes();
-    clearFloaters();
+}
+
+void clearSceneNodeLists() {
+    clearNodeRoles();
     clearNodeKinds();
 }

@@ -23,6 +23,7 @@ int removeFloatersFromColliders();
 
 // --- Fill shapes, with the label the panel shows (at most 128 UTF-16 units).
 void pickFillShapes(); // an empty selection keeps the list
+void addFillShape(ULONG handle); // 0 and listed handles are ignored; the label stays
 void clearFillShapes();
 int fillShapeCount();
 ULONG fillShapeHandle(int index);
@@ -39,16 +40,24 @@ struct FloaterState {
     std::uint8_t restValid = 0;     // 1 when added from the selection, 0 when loaded from a scene
 };
 void addSelectedFloaters(); // nodes whose object converts to a triangle mesh
+// A floater known by handle only (from a scene): zero motion, no rest transform. 0 and listed are ignored.
+void addFloater(ULONG handle);
 void clearFloaters();
 int floaterCount();
 ULONG floaterHandle(int index);
 FloaterState& floaterState(int index); // index in 0..floaterCount() - 1
 
 // --- Material kinds 0..14 per node: the change counter (1 at load) advances on every change.
+struct NodeKindEntry {
+    ULONG handle = 0;
+    std::int32_t kind = 0;
+};
 void setNodeKind(int kind);     // for the selection; a kind outside 0..14 stores 0
+void setKindOf(ULONG handle, int kind); // one node, listed or not; a kind outside 0..14 stores 0; 0 ignored
 void setAllNodeKinds(int kind); // a kind outside 0..14 does nothing
 void clearNodeKinds();
 int nodeKindCount();
+const std::vector<NodeKindEntry>& nodeKindEntries();
 std::int32_t nodeKindChangeCounter();
 
 // --- Emitters, each with its type, strength and linked node (0 none).
@@ -59,6 +68,8 @@ struct EmitterEntry {
     ULONG link = 0;
 };
 void addSelectedEmitters(); // with the current type and strength
+// Appends the entry, or overwrites the entry of a listed handle; a zero handle is ignored.
+void putEmitterEntry(const EmitterEntry& entry);
 void clearEmitters();
 int emitterCount();
 ULONG emitterHandle(int index);
@@ -66,6 +77,9 @@ const std::vector<EmitterEntry>& emitterEntries();
 void setEmitterTypeAndStrength(std::int32_t type, float strength); // the defaults and every entry
 void setEmitterLink(ULONG handle);
 
-// Empties every list and label (the counters advance for lists that held entries); the emitter defaults
-// stay. For a scene that is reset or loaded, and when the last fluid domain leaves the scene.
+// Empties the colliders, floaters, emitters and fill shapes with its label (the collider counter advances
+// when the list held entries); node kinds and the emitter defaults stay. For a scene reset or a new scene.
+void clearNodeRoles();
+// clearNodeRoles and the node kinds too: for a scene that is loaded, and when the last fluid domain leaves
+// the scene.
 void clearSceneNodeLists();
