@@ -149,4 +149,24 @@ TEST_F(SceneNodeListsTest, TheLastDomainLeavingEmptiesTheLists) {
     EXPECT_EQ(nodeKindCount(), 0);
 }
 
+TEST_F(SceneNodeListsTest, ADeletedNodeKeepsItsPlaceInEveryListAndNamesNothing) {
+    addFluidNode()->EvalWorldState(0);
+    INode* rock = addMeshNode(_M("rock"));
+    INode* wall = addMeshNode(_M("wall"));
+    select({rock, wall});
+    addSelectedColliders();
+    addSelectedEmitters();
+    const ULONG gone = rock->GetHandle();
+    const std::int32_t counter = colliderChangeCounter();
+    GetCOREInterface()->DeleteNode(rock, FALSE);
+    // The lists change only when the user changes them; readers skip a handle that resolves to nothing.
+    EXPECT_EQ(colliderHandle(0), gone);
+    EXPECT_EQ(emitterHandle(0), gone);
+    EXPECT_EQ(colliderChangeCounter(), counter);
+    EXPECT_EQ(GetCOREInterface()->GetINodeByHandle(gone), nullptr);
+    select({wall});
+    addSelectedColliders();
+    EXPECT_EQ(colliderCount(), 2);
+}
+
 } // namespace
