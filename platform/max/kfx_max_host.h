@@ -23,8 +23,8 @@ ValueKind valueKind(int type);
 
 // --- Scene -----------------------------------------------------------------------------------------------
 // Broadcasts NOTIFY_SYSTEM_PRE_RESET, deletes every node, restores the defaults (time 0, 30 frames a
-// second, range 0..100 frames, empty selection, quiet mode off, no file, playback stopped, Esc released)
-// and broadcasts NOTIFY_SYSTEM_POST_RESET.
+// second, range 0..100 frames, empty selection, quiet mode off, no file, playback stopped, Esc released,
+// keyboard shortcuts on) and broadcasts NOTIFY_SYSTEM_POST_RESET.
 void resetScene();
 // Deletes every node without any notification, as the host does when it quits (before the plug-ins go).
 void closeScene();

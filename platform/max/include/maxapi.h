@@ -100,6 +100,12 @@ CoreExport Interface* GetCOREInterface();
 // A function-publishing core interface registered by a plug-in or the host, or null.
 CoreExport FPInterface* GetCOREInterface(Interface_ID id);
 
+// The host's keyboard shortcuts. A plug-in turns them off while one of its text boxes has the focus, so
+// that the keys typed there reach the box, and back on when the box loses it.
+CoreExport void DisableAccelerators();
+CoreExport void EnableAccelerators();
+CoreExport BOOL AcceleratorsEnabled();
+
 CoreExport int GetFrameRate();
 CoreExport void SetFrameRate(int rate);
 CoreExport int GetTicksPerFrame();

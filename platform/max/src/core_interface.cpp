@@ -32,6 +32,18 @@ Interface* GetCOREInterface() {
     return hostState().interfaceAvailable ? &coreInterface() : nullptr;
 }
 
+void DisableAccelerators() {
+    hostState().acceleratorsEnabled = false;
+}
+
+void EnableAccelerators() {
+    hostState().acceleratorsEnabled = true;
+}
+
+BOOL AcceleratorsEnabled() {
+    return hostState().acceleratorsEnabled ? TRUE : FALSE;
+}
+
 int GetFrameRate() {
     return hostState().frameRate;
 }

@@ -67,6 +67,7 @@ void HostState::restoreDefaults() {
     playing = false;
     quiet = false;
     cancel = false;
+    acceleratorsEnabled = true;
     fileName = MSTR();
     filePath = MSTR();
 }

@@ -47,6 +47,7 @@ struct HostState {
     bool quiet = false;
     bool cancel = false;
     bool interfaceAvailable = true;
+    bool acceleratorsEnabled = true;
     bool redrawing = false;
     std::vector<RedrawViewsCallback*> redrawCallbacks;
 

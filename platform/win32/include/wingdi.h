@@ -43,6 +43,7 @@
 #define FW_BOLD 700
 #define FW_EXTRABOLD 800
 #define FW_HEAVY 900
+#define FW_BLACK FW_HEAVY
 
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1

@@ -1,0 +1,275 @@
+// The settings fields behind the panel's controls, read through the control table's bindings, and what the
+// panel shows of them: value texts, thumbs, checks, the two value combos and the cached label texts.
+#include "editor/control_bindings.h"
+
+#include "object/settings/settings_record.h"
+#include "particles/material_table.h"
+#include "platform/os/format_text.h"
+#include "platform/os/text.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool autoLinkOn = true;
+
+template <typename T> T* fieldOf(const ControlRow& row) {
+    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&simSettings()) + row.fieldOffset);
+}
+
+// Integer stores stop short of the 32-bit limits, so no position or typed value overflows a field.
+constexpr double kIntegerStoreLimit = 2.1e9;
+
+// A double rounded half away from zero to an int, saturating at the int range.
+int roundToInt(double value) {
+    const double limit = double(std::numeric_limits<int>::max());
+    if (std::isnan(value)) return 0;
+    return int(std::round(std::clamp(value, -limit, limit)));
+}
+
+// A float field's position as a double; the value shown and the thumb follow it.
+double positionOfValue(const ControlRow& row, double value) {
+    if (row.binding == ControlBinding::Int32) return row.scale > 1.0f ? value / row.scale : value;
+    return (value - row.offset) / row.scale;
+}
+
+bool hasSetting(const ControlRow& row) {
+    return row.binding == ControlBinding::Float || row.binding == ControlBinding::Int32;
+}
+
+constexpr ChannelEntry kChannelEntries[kChannelEntryCount] = {
+    {TEXT("FOLLOW COLOUR MODE  (checkboxes decide)"), -1},
+    {TEXT("Speed  (|velocity|)"), 0},
+    {TEXT("Temperature  (0..1)"), 1},
+    {TEXT("Vorticity  (curl magnitude)"), 2},
+    {TEXT("Density  (local packing)"), 3},
+    {TEXT("Tear risk  (stretch)"), 4},
+};
+
+constexpr int kSubstanceComboId = 2438;
+constexpr int kChannelComboId = 2484;
+
+// Texts set through setControlTextCached since the panel opened, in first-write order.
+std::vector<std::pair<int, kfx::os::WideString>>& textCache() {
+    static std::vector<std::pair<int, kfx::os::WideString>> cache;
+    return cache;
+}
+
+} // namespace
+
+float* settingFloatSlot(int controlId) {
+    const ControlRow* row = findControlRow(controlId);
+    return row && row->binding == ControlBinding::Float ? fieldOf<float>(*row) : nullptr;
+}
+
+int32_t* settingIntSlot(int controlId) {
+    const ControlRow* row = findControlRow(controlId);
+    return row && row->binding == ControlBinding::Int32 ? fieldOf<int32_t>(*row) : nullptr;
+}
+
+bool settingValueById(int controlId, float* value) {
+    if (const float* slot = settingFloatSlot(controlId)) {
+        *value = *slot;
+        return true;
+    }
+    if (const int32_t* slot = settingIntSlot(controlId)) {
+        *value = float(*slot);
+        return true;
+    }
+    return false;
+}
+
+bool checkboxSetting(int controlId) {
+    const ControlRow* row = findControlRow(controlId);
+    if (!row || row->kind != ControlKind::Checkbox) return false;
+    switch (row->binding) {
+    case ControlBinding::Flag8:
+        return *fieldOf<uint8_t>(*row) != 0;
+    case ControlBinding::Flag32:
+    case ControlBinding::Int32:
+        return *fieldOf<int32_t>(*row) != 0;
+    case ControlBinding::AutoLink:
+        return autoLinkOn;
+    default:
+        return false;
+    }
+}
+
+bool setCheckboxSetting(int controlId, bool checked) {
+    const ControlRow* row = findControlRow(controlId);
+    if (!row || row->kind != ControlKind::Checkbox) return false;
+    switch (row->binding) {
+    case ControlBinding::Flag8:
+        *fieldOf<uint8_t>(*row) = checked ? 1 : 0;
+        return true;
+    case ControlBinding::Flag32:
+    case ControlBinding::Int32:
+        *fieldOf<int32_t>(*row) = checked ? 1 : 0;
+        return true;
+    case ControlBinding::AutoLink:
+        autoLinkOn = checked;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool autoLinkSettings() {
+    return autoLinkOn;
+}
+
+void setAutoLinkSettings(bool on) {
+    autoLinkOn = on;
+}
+
+void storeSliderSetting(const ControlRow& row, double value) {
+    if (row.binding == ControlBinding::Float) {
+        *fieldOf<float>(row) = float(value);
+    } else if (row.binding == ControlBinding::Int32) {
+        *fieldOf<int32_t>(row) =
+            int32_t(std::round(std::clamp(value, -kIntegerStoreLimit, kIntegerStoreLimit)));
+    }
+}
+
+int sliderIntegerStep(const ControlRow& row) {
+    return row.scale > 1.0f ? int(row.scale) : 1;
+}
+
+int thumbPosition(const ControlRow& row, double position) {
+    return std::clamp(roundToInt(position), row.min, row.max);
+}
+
+void sliderToSetting(const ControlRow& row, int position) {
+    if (!hasSetting(row)) return;
+    if (row.binding == ControlBinding::Float) {
+        storeSliderSetting(row, float(position) * row.scale + row.offset);
+    } else {
+        storeSliderSetting(row, double(position) * sliderIntegerStep(row));
+    }
+    // Seam: auto-key (the moved control is keyed when ANIMATE is armed).
+}
+
+int sliderPosition(const ControlRow& row) {
+    if (row.binding == ControlBinding::Float) {
+        const float p = (*fieldOf<float>(row) - row.offset) / row.scale;
+        return roundToInt(p);
+    }
+    if (row.binding == ControlBinding::Int32) return *fieldOf<int32_t>(row) / sliderIntegerStep(row);
+    return row.min;
+}
+
+void setSliderRange(HWND trackbar, const ControlRow& row) {
+    SendMessageW(trackbar, TBM_SETRANGEMIN, FALSE, row.min);
+    SendMessageW(trackbar, TBM_SETRANGEMAX, TRUE, row.max);
+}
+
+void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus) {
+    const HWND box = GetDlgItem(panel, row.controlId + kValueBoxIdOffset);
+    const HWND trackbar = GetDlgItem(panel, row.controlId);
+    if (!trackbar || (box && GetFocus() == box && !evenWithFocus)) return;
+    const int current = int(SendMessageW(trackbar, TBM_GETPOS, 0, 0));
+    double position = current;
+    if (row.binding == ControlBinding::Float) position = positionOfValue(row, *fieldOf<float>(row));
+    if (row.binding == ControlBinding::Int32) position = positionOfValue(row, *fieldOf<int32_t>(row));
+
+    std::string text;
+    switch (row.format) {
+    case kFormatNegated:
+        text = kfx::os::formatText("%d", -roundToInt(position));
+        break;
+    case kFormatThousands:
+        text = kfx::os::formatText("%dk", roundToInt(std::trunc(position + 0.5)));
+        break;
+    case kFormatPercent:
+        text = kfx::os::formatText("%d%%", roundToInt(std::trunc(position + 0.5)));
+        break;
+    default:
+        text = kfx::os::formatText("%.10g", double(row.scale) * position + row.offset);
+        break;
+    }
+    if (box) SetWindowTextW(box, kfx::os::utf8ToWide(text).c_str());
+    if (!hasSetting(row)) return;
+    const int thumb = thumbPosition(row, position);
+    if (thumb != current) SendMessageW(trackbar, TBM_SETPOS, TRUE, thumb);
+}
+
+void refreshEditorControls(HWND panel) {
+    SimSettings& s = simSettings();
+    // A channel's own ramp window replaces the untouched default window when the panel shows it.
+    if (s.colorChannel >= 1 && s.colorChannel <= 4 && s.rampMinVelocity == 0.0f &&
+        s.rampMaxVelocity == 300.0f) {
+        s.rampMinVelocity = s.channelRampMin[s.colorChannel];
+        s.rampMaxVelocity = s.channelRampMax[s.colorChannel];
+    }
+    for (const ControlRow& row : controlTable()) {
+        if (row.kind == ControlKind::Slider) {
+            const HWND trackbar = GetDlgItem(panel, row.controlId);
+            if (!trackbar) continue;
+            SendMessageW(trackbar, TBM_SETPOS, TRUE, sliderPosition(row));
+            showControlValue(panel, row);
+        } else if (row.kind == ControlKind::Checkbox) {
+            if (const HWND box = GetDlgItem(panel, row.controlId))
+                SendMessageW(box, BM_SETCHECK, checkboxSetting(row.controlId) ? BST_CHECKED : BST_UNCHECKED,
+                             0);
+        }
+    }
+}
+
+bool setControlTextCached(HWND panel, int controlId, std::string_view text) {
+    kfx::os::WideString shown = kfx::os::utf8ToWide(text);
+    for (kfx::os::WideChar& unit : shown) {
+        if (unit == u'\r') unit = u' ';
+        if (unit == u'\n') unit = u'|';
+    }
+    auto& cache = textCache();
+    auto entry =
+        std::find_if(cache.begin(), cache.end(), [&](const auto& e) { return e.first == controlId; });
+    if (entry != cache.end() && entry->second == shown) return false;
+    if (entry == cache.end()) {
+        cache.emplace_back(controlId, shown);
+    } else {
+        entry->second = shown;
+    }
+    SetDlgItemTextW(panel, controlId, shown.c_str());
+    return true;
+}
+
+void clearControlTextCache() {
+    textCache().clear();
+}
+
+int settingComboSelection(int controlId) {
+    const SimSettings& s = simSettings();
+    if (controlId == kSubstanceComboId)
+        return s.substance >= 0 && s.substance < kSubstanceKinds ? s.substance : 0;
+    if (controlId == kChannelComboId) return std::clamp(s.activeDebugChannel, -1, kChannelEntryCount - 2) + 1;
+    return -1;
+}
+
+bool fillSettingCombo(HWND combo, int controlId) {
+    if (controlId == kSubstanceComboId) {
+        for (const SubstancePreset& preset : substanceTable) {
+            const std::string text = kfx::os::formatText(
+                "%s   (density %.2f)", kfx::os::utf16ToUtf8(preset.name).c_str(), double(preset.density));
+            SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(kfx::os::utf8ToWide(text).c_str()));
+        }
+    } else if (controlId == kChannelComboId) {
+        for (const ChannelEntry& entry : kChannelEntries)
+            SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(entry.name));
+    } else {
+        return false;
+    }
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(settingComboSelection(controlId)), 0);
+    return true;
+}
+
+const ChannelEntry& channelEntry(int entry) {
+    return kChannelEntries[std::clamp(entry, 0, kChannelEntryCount - 1)];
+}
