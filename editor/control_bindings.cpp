@@ -1,6 +1,7 @@
 // The settings fields behind the panel's controls, read through the control table's bindings, and what the
 // panel shows of them: value texts, thumbs, checks, the two value combos and the cached label texts.
 #include "editor/control_bindings.h"
+#include "editor/setting_keys.h"
 
 #include "object/settings/settings_record.h"
 #include "particles/material_table.h"
@@ -153,7 +154,7 @@ void sliderToSetting(const ControlRow& row, int position) {
     } else {
         storeSliderSetting(row, double(position) * sliderIntegerStep(row));
     }
-    // Seam: auto-key (the moved control is keyed when ANIMATE is armed).
+    autoKeySetting(row.controlId);
 }
 
 int sliderPosition(const ControlRow& row) {

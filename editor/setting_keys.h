@@ -2,6 +2,8 @@
 // time, their laying and removal, and the word payload they are saved as in a scene.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,3 +53,27 @@ std::size_t serializeSettingKeys(std::int32_t* words, std::size_t capacity);
 // tracks loads none; a track stating more than 100,000 keys ends the reading there; words running out
 // cut the last track short. False, with the tracks left empty, when memory runs out.
 bool loadSettingKeys(const std::int32_t* words, std::size_t count);
+
+// --- Tracks driving the settings -------------------------------------------------------------------------
+
+// Writes every track's value at `time` into its setting (an integer setting rounded half away from zero;
+// tracks without keys or without a setting skipped), whether ANIMATE is armed or not; keyedControls and
+// keyCount then tell the tracks and keys. Returns the track count. applySettingKeys is the frame
+// evaluation's entry.
+int evaluateSettingKeys(std::int32_t time);
+int applySettingKeys(std::int32_t time);
+
+// With ANIMATE armed: keys the slider's current value at the current time (after every slider store).
+void autoKeySetting(int controlId);
+// With ANIMATE armed: keys, at the current time, every keyable slider whose value differs from its track
+// (after the dependent-setting rules changed other sliders).
+void keyAllSettings();
+
+// --- The panel's key commands; `panel` (may be null) shows the outcome in the ANIMATE read-out ------------
+
+// KEY EVERYTHING AT THIS FRAME: every keyable slider keyed at the current time, ANIMATE or not.
+int keyEverySettingNow(HWND panel);
+// DELETE KEYS AT THIS FRAME.
+int deleteSettingKeysNow(HWND panel);
+// CLEAR ALL KEYS, after the user confirms; false when they decline.
+bool clearAllSettingKeysAsked(HWND panel);

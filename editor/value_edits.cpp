@@ -3,6 +3,7 @@
 #include "editor/value_edits.h"
 
 #include "editor/control_bindings.h"
+#include "editor/setting_keys.h"
 #include "editor/setting_rules.h"
 #include "object/scene/change_notification.h"
 #include "platform/os/text.h"
@@ -77,7 +78,7 @@ bool commitTypedValue(HWND panel, int boxId) {
     } else if (row->binding == ControlBinding::Int32) {
         storeSliderSetting(*row, (row->scale > 1.0f ? double(row->scale) : 1.0) * limited);
     }
-    // Seam: auto-key (the edited control is keyed when ANIMATE is armed).
+    autoKeySetting(row->controlId);
     showControlValue(panel, *row);
     notifyAllFluidObjects();
     return true;
@@ -92,7 +93,7 @@ void trackbarMoved(HWND panel, HWND trackbar, int scrollCode) {
     sliderToSetting(*row, position);
     if (autoLinkSettings() && applySettingRules(row->controlId, before)) {
         refreshEditorControls(panel);
-        // Seam: auto-key (every slider the rules changed is keyed when ANIMATE is armed).
+        keyAllSettings();
     }
     showControlValue(panel, *row);
     // Dragging asks for a rebuild at the next redraw only, so the thumb does not force one per step.

@@ -2,6 +2,8 @@
 // choice between cache playback and the live branch, and the placeholder mesh.
 #include "object/output/frame_evaluation.h"
 
+#include "editor/setting_keys.h"
+
 #include "object/output/cache_playback.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
@@ -49,6 +51,7 @@ void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
     if (guard.entered()) {
         SimSettings& s = simSettings();
         s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
+        applySettingKeys(t);
         const bool played = s.playFromCache && s.cacheStem[0] != u'\0' && playCacheFrame(object, t);
         // A frame that ended early keeps its mesh.
         if (!played) {

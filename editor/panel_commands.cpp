@@ -1,0 +1,117 @@
+// The node-role and key buttons of the panel, and a control set by its setting's name. The host's headless
+// drive reaches them through the library's two panel exports.
+#include "editor/panel_commands.h"
+
+#include "editor/control_bindings.h"
+#include "editor/setting_keys.h"
+#include "object/scene/change_notification.h"
+#include "object/scene/scene_node_lists.h"
+#include "object/settings/settings_record.h"
+#include "platform/os/plugin_export.h"
+#include "platform/os/text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void showCount(HWND panel, int labelId, const char* format, int count) {
+    if (!panel) return;
+    char text[64];
+    std::snprintf(text, sizeof text, format, count);
+    setControlTextCached(panel, labelId, text);
+}
+
+void showFillShape(HWND panel) {
+    if (!panel) return;
+    const std::string name = kfx::os::utf16ToUtf8(fillShapeLabel());
+    setControlTextCached(panel, 2312, fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
+}
+
+const ControlRow* rowOfSetting(std::string_view setting) {
+    for (const ControlRow& row : controlTable()) {
+        const bool settable =
+            row.kind == ControlKind::Slider || row.kind == ControlKind::Checkbox || row.kind == ControlKind::Combo;
+        if (settable && !setting.empty() && row.fieldName == setting) return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool runPanelButton(HWND panel, int controlId) {
+    switch (controlId) {
+    case 2070:
+    case 2071:
+        controlId == 2070 ? addSelectedColliders() : clearColliders();
+        showCount(panel, 2072, "colliders: %d", colliderCount());
+        break;
+    case 2074:
+    case 2075:
+        controlId == 2074 ? addSelectedEmitters() : clearEmitters();
+        showCount(panel, 2076, "emitters: %d", emitterCount());
+        break;
+    case 2275:
+    case 2276:
+        controlId == 2275 ? addSelectedFloaters() : clearFloaters();
+        showCount(panel, 2277, "floaters: %d", floaterCount());
+        break;
+    case 2309:
+        pickFillShapes();
+        showFillShape(panel);
+        return true;
+    case 2436:
+    case 2437:
+        controlId == 2436 ? setNodeKind(simSettings().substance) : clearNodeKinds();
+        simSettings().resetRequest = 1;
+        break;
+    case 2514:
+        clearAllSettingKeysAsked(panel);
+        return true;
+    case 2515:
+        deleteSettingKeysNow(panel);
+        return true;
+    case 2516:
+        keyEverySettingNow(panel);
+        return true;
+    default:
+        return false;
+    }
+    notifyAllFluidObjects();
+    return true;
+}
+
+bool setPanelControl(HWND panel, std::string_view setting, double value) {
+    const ControlRow* row = rowOfSetting(setting);
+    if (!row || !std::isfinite(value)) return false;
+    switch (row->kind) {
+    case ControlKind::Slider:
+        storeSliderSetting(*row, value);
+        autoKeySetting(row->controlId);
+        if (panel) showControlValue(panel, *row);
+        break;
+    case ControlKind::Checkbox:
+        if (!setCheckboxSetting(row->controlId, value != 0.0)) return false;
+        break;
+    case ControlKind::Combo: {
+        int32_t* field = settingIntSlot(row->controlId);
+        if (!field || value != std::trunc(value) || std::fabs(value) > 2147483647.0) return false;
+        *field = int32_t(value);
+        break;
+    }
+    default:
+        return false;
+    }
+    notifyAllFluidObjects();
+    return true;
+}
+
+// The host's headless drive of the panel: the same commands as the buttons and controls, without a window.
+KFX_PLUGIN_EXPORT int KestrineFluidPressButton(int controlId) {
+    return runPanelButton(nullptr, controlId) ? 1 : 0;
+}
+
+KFX_PLUGIN_EXPORT int KestrineFluidSetControl(const char* setting, double value) {
+    return setting && setPanelControl(nullptr, setting, value) ? 1 : 0;
+}

@@ -1,0 +1,17 @@
+// What the panel's buttons and controls do, apart from the window: the buttons that give the selected
+// nodes their roles, the key commands, and setting a control to a value as the user would. `panel` (may
+// be null) shows the outcome in the panel's labels.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+// Runs the button's command; false for an id that is not one of these buttons.
+bool runPanelButton(HWND panel, int controlId);
+
+// Sets the slider, checkbox or combo bound to the setting named `setting` (its field's name): a slider
+// stores the value and is keyed when ANIMATE is armed, a checkbox is checked for a non-zero value, a combo
+// selects the entry of that number. False, and nothing changed, when no control is bound to the name or the
+// value is not a finite number (for a combo, not a whole one).
+bool setPanelControl(HWND panel, std::string_view setting, double value);
