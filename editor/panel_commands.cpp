@@ -82,36 +82,39 @@ bool runPanelButton(HWND panel, int controlId) {
     return true;
 }
 
-bool setPanelControl(HWND panel, std::string_view setting, double value) {
+PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double value) {
     const ControlRow* row = rowOfSetting(setting);
-    if (!row || !std::isfinite(value)) return false;
+    if (!row || !std::isfinite(value)) return PanelControlOutcome::NotSet;
+    bool keyed = false;
     switch (row->kind) {
     case ControlKind::Slider:
         storeSliderSetting(*row, value);
-        autoKeySetting(row->controlId);
+        keyed = autoKeySetting(row->controlId);
         if (panel) showControlValue(panel, *row);
         break;
     case ControlKind::Checkbox:
-        if (!setCheckboxSetting(row->controlId, value != 0.0)) return false;
+        if (!setCheckboxSetting(row->controlId, value != 0.0)) return PanelControlOutcome::NotSet;
         break;
     case ControlKind::Combo: {
         int32_t* field = settingIntSlot(row->controlId);
-        if (!field || value != std::trunc(value) || std::fabs(value) > 2147483647.0) return false;
+        if (!field || value != std::trunc(value) || std::fabs(value) > 2147483647.0)
+            return PanelControlOutcome::NotSet;
         *field = int32_t(value);
         break;
     }
     default:
-        return false;
+        return PanelControlOutcome::NotSet;
     }
     notifyAllFluidObjects();
-    return true;
+    return keyed ? PanelControlOutcome::SetAndKeyed : PanelControlOutcome::Set;
 }
 
 // The host's headless drive of the panel: the same commands as the buttons and controls, without a window.
+// Pressing answers 1 for a button it ran, else 0; setting answers 0 (not set), 1 (set) or 2 (set and keyed).
 KFX_PLUGIN_EXPORT int KestrineFluidPressButton(int controlId) {
     return runPanelButton(nullptr, controlId) ? 1 : 0;
 }
 
 KFX_PLUGIN_EXPORT int KestrineFluidSetControl(const char* setting, double value) {
-    return setting && setPanelControl(nullptr, setting, value) ? 1 : 0;
+    return setting ? int(setPanelControl(nullptr, setting, value)) : 0;
 }

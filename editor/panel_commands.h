@@ -12,6 +12,7 @@ bool runPanelButton(HWND panel, int controlId);
 
 // Sets the slider, checkbox or combo bound to the setting named `setting` (its field's name): a slider
 // stores the value and is keyed when ANIMATE is armed, a checkbox is checked for a non-zero value, a combo
-// selects the entry of that number. False, and nothing changed, when no control is bound to the name or the
-// value is not a finite number (for a combo, not a whole one).
-bool setPanelControl(HWND panel, std::string_view setting, double value);
+// selects the entry of that number. NotSet, and nothing changed, when no control is bound to the name or
+// the value is not a finite number (for a combo, not a whole one).
+enum class PanelControlOutcome { NotSet, Set, SetAndKeyed };
+PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double value);

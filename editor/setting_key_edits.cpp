@@ -77,11 +77,12 @@ int applySettingKeys(std::int32_t time) {
     return evaluateSettingKeys(time);
 }
 
-void autoKeySetting(int controlId) {
+bool autoKeySetting(int controlId) {
     float value = 0.0f;
     if (!simSettings().animateArmed || !isKeyableControl(controlId) || !settingValueById(controlId, &value))
-        return;
+        return false;
     addSettingKey(controlId, currentSceneTime(), value);
+    return true;
 }
 
 void keyAllSettings() {

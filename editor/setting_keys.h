@@ -64,7 +64,8 @@ int evaluateSettingKeys(std::int32_t time);
 int applySettingKeys(std::int32_t time);
 
 // With ANIMATE armed: keys the slider's current value at the current time (after every slider store).
-void autoKeySetting(int controlId);
+// True when it laid a key.
+bool autoKeySetting(int controlId);
 // With ANIMATE armed: keys, at the current time, every keyable slider whose value differs from its track
 // (after the dependent-setting rules changed other sliders).
 void keyAllSettings();

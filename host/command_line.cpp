@@ -25,14 +25,16 @@ commands:
                                      seen by the scene's camera (default: the fluid domain from the front,
                                      above)
   call SCENE 'Interface.function args...'
-                                     call a published script function and print its result
-  save SCENE OUT.kfxscene            save the scene as a .kfxscene file
+                                     call a published script function at the start frame and print
+                                     its result
+  save SCENE OUT.kfxscene            save the scene as it stands at its start frame as a .kfxscene file
   map SCENE|CLASS --out PICTURE.png  render a texture map as the material editor's sample slot does: over
                                      a plane in UV space and over the sample sphere, side by side; CLASS
                                      is a map class name, SCENE a description with a map among its objects;
                                      the map's rollup is open meanwhile (--snapshots pictures it)
 
-SCENE is a JSON scene description or a saved .kfxscene file.
+SCENE is a JSON scene description or a saved .kfxscene file. call and save run the actions of the start
+frame first, as simulate does.
 
 options:
   --plugins DIR   load the plug-ins (*.dlo, *.dlt) from DIR instead of the folder of kfx

@@ -55,14 +55,25 @@ void printDevice(std::ostream& out) {
     out << "\n";
 }
 
-// Opens the scene and evaluates it at its start frame, as the host does when it opens a file.
+// Opens the scene and evaluates it at its start frame, as the host does when it opens a file. The start
+// frame's actions run first, as simulate runs them, so that the scene called or saved is the one a
+// simulation starts from.
 bool openAndShow(const std::string& scene, OpenedScene& opened, std::ostream& err) {
     std::string error;
     if (!openScene(scene, opened, error)) {
         err << "kfx: " << error << "\n";
         return false;
     }
-    GetCOREInterface()->SetTime(opened.startFrame * GetTicksPerFrame(), TRUE);
+    const TimeValue start = opened.startFrame * GetTicksPerFrame();
+    for (const ActionDescription& action : opened.actions) {
+        if (action.frame != opened.startFrame) continue;
+        const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, start);
+        if (!outcome.ok) {
+            err << "kfx: " << action.spot.describe() << ": " << outcome.error << "\n";
+            return false;
+        }
+    }
+    GetCOREInterface()->SetTime(start, TRUE);
     return true;
 }
 

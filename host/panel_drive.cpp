@@ -54,12 +54,27 @@ bool pressPanelButton(int controlId, std::string& error) {
     return false;
 }
 
-bool setPanelControl(const std::string& setting, double value, std::string& error) {
+namespace {
+
+// 0: not set, 1: set, 2: set and keyed.
+int setControl(const std::string& setting, double value, std::string& error) {
     const PanelDrive* drive = currentDrive(error);
-    if (!drive) return false;
-    if (drive->setControl(setting.c_str(), value)) return true;
-    error = "the editor panel has no control for the setting \"" + setting + "\"";
-    return false;
+    if (!drive) return 0;
+    const int outcome = drive->setControl(setting.c_str(), value);
+    if (outcome == 0) error = "the editor panel has no control for the setting \"" + setting + "\"";
+    return outcome;
+}
+
+} // namespace
+
+bool setPanelControl(const std::string& setting, double value, std::string& error) {
+    return setControl(setting, value, error) != 0;
+}
+
+bool keySetting(const std::string& setting, double value, std::string& error) {
+    const int outcome = setControl(setting, value, error);
+    if (outcome == 1) error = "the setting \"" + setting + "\" cannot be animated";
+    return outcome == 2;
 }
 
 } // namespace kfx::host

@@ -13,8 +13,9 @@ void registerPanelDrive(HMODULE module);
 void forgetPanelDrive(HMODULE module);
 
 // False with the reason in `error` when no loaded plug-in has a panel, or its panel has no such button
-// or control.
+// or control; keySetting also when the setting cannot be keyed. keySetting expects ANIMATE armed.
 bool pressPanelButton(int controlId, std::string& error);
 bool setPanelControl(const std::string& setting, double value, std::string& error);
+bool keySetting(const std::string& setting, double value, std::string& error);
 
 } // namespace kfx::host

@@ -191,6 +191,14 @@ bool applyCreationValues(Animatable* target, const ObjectDescription& descriptio
 
 namespace {
 
+struct SceneRedrawOff {
+    explicit SceneRedrawOff(Interface* ip) : ip(ip) { ip->DisableSceneRedraw(); }
+    ~SceneRedrawOff() { ip->EnableSceneRedraw(); }
+    SceneRedrawOff(const SceneRedrawOff&) = delete;
+    SceneRedrawOff& operator=(const SceneRedrawOff&) = delete;
+    Interface* ip;
+};
+
 // The panel buttons that give the selected nodes each role.
 int roleButton(RoleDescription::Kind kind) {
     switch (kind) {
@@ -231,7 +239,7 @@ void laySettingKeys(const SceneDescription& scene) {
     drivePanel(setPanelControl("animateArmed", 1.0, error), scene.settingKeys.front().spot, error);
     for (const SettingKeyDescription& key : scene.settingKeys) {
         ip->SetTime(key.frame * GetTicksPerFrame(), FALSE);
-        drivePanel(setPanelControl(key.setting, key.value, error), key.spot, error);
+        drivePanel(keySetting(key.setting, key.value, error), key.spot, error);
     }
     drivePanel(setPanelControl("animateArmed", 0.0, error), scene.settingKeys.front().spot, error);
     ip->SetTime(scene.startFrame * GetTicksPerFrame(), FALSE);
@@ -257,8 +265,12 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
             INode* parent = ip->GetINodeByName(os::utf8ToUtf16(scene.nodes[i].parent).c_str());
             parent->AttachChild(nodes[i], 0);
         }
-        giveRoles(scene);
-        laySettingKeys(scene);
+        {
+            // Each panel command redraws the views, which would simulate a scene not yet set up.
+            const SceneRedrawOff redrawOff(ip);
+            giveRoles(scene);
+            laySettingKeys(scene);
+        }
         for (const std::string& name : scene.selection)
             ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);
     } catch (const BuildError& e) {

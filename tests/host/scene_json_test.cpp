@@ -42,6 +42,16 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"action without call", "{\"actions\": [\n {\"frame\": 3}]}", 2, "an action needs a \"call\""},
         {"press action", "{\"actions\": [{\"frame\": 3, \"call\": \"A.b\",\n \"press\": 2100}]}", 2,
          "unknown key \"press\""},
+        {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
+        {"role of a missing node", "{\"nodes\": [{\"name\": \"a\"}], \"roles\": {\"colliders\":\n [\"b\"]}}", 2,
+         "no node is named \"b\""},
+        {"substance out of range",
+         "{\"roles\": {\"substanceSources\": [{\"nodes\": [],\n \"substance\": 15}]}}", 2,
+         "the substance is a kind from 0 to 14"},
+        {"source without nodes", "{\"roles\": {\"substanceSources\": [\n {\"substance\": 2}]}}", 2,
+         "a substance source needs a \"substance\""},
+        {"key without value", "{\"settingKeys\": [\n {\"setting\": \"viscosity\", \"frame\": 3}]}", 2,
+         "a setting key needs a \"setting\", a \"frame\" and a \"value\""},
         {"camera without target", "{\"camera\":\n {\"position\": [0, -100, 50]}}", 2,
          "a camera needs a position and a target"},
         {"camera looking at itself", "{\"camera\": {\"position\": [1, 2, 3],\n \"target\": [1, 2, 3]}}", 2,
@@ -85,6 +95,8 @@ TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
         {"missing obj",
          "{\"nodes\": [{\"name\": \"a\",\n \"mesh\": {\"type\": \"obj\", \"file\": \"nothere.obj\"}}]}", 2,
          "nothere.obj"},
+        {"roles without a panel", "{\"nodes\": [{\"name\": \"a\"}],\n \"roles\": {\"colliders\": [\"a\"]}}", 2,
+         "no loaded plug-in has an editor panel to drive"},
     };
     ScratchFolder folder("build");
     for (const BadScene& c : cases) {

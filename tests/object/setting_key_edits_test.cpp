@@ -122,7 +122,7 @@ TEST_F(SettingKeyEditsTest, ControlsAreSetByTheirSettingsName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        EXPECT_EQ(setPanelControl(nullptr, c.setting, c.value), c.set);
+        EXPECT_EQ(setPanelControl(nullptr, c.setting, c.value) != PanelControlOutcome::NotSet, c.set);
     }
     EXPECT_EQ(simSettings().viscosity, 250.0f);
     EXPECT_EQ(simSettings().viscIters, 7);
@@ -130,8 +130,9 @@ TEST_F(SettingKeyEditsTest, ControlsAreSetByTheirSettingsName) {
     EXPECT_EQ(simSettings().substance, 3);
     // Armed, a slider set by name is keyed like one the user moved.
     atFrame(5);
-    EXPECT_TRUE(setPanelControl(nullptr, "viscosity", 10.0));
+    EXPECT_EQ(setPanelControl(nullptr, "viscosity", 10.0), PanelControlOutcome::SetAndKeyed);
     EXPECT_EQ(keyCount(kViscosity), 1u);
+    EXPECT_EQ(setPanelControl(nullptr, "resolution", 32.0), PanelControlOutcome::Set) << "never keyed";
 }
 
 } // namespace

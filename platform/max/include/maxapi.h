@@ -63,6 +63,11 @@ public:
     // Evaluates every visible node whose cached state is not valid at t, then runs the redraw callbacks.
     virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
     virtual void ForceCompleteRedraw(BOOL doDisabled = TRUE);
+    // Scene redraws off while a batch of changes is made; the calls nest. Redraws asked for meanwhile are
+    // dropped, not deferred.
+    virtual void DisableSceneRedraw();
+    virtual void EnableSceneRedraw();
+    virtual int IsSceneRedrawDisabled();
     virtual void RegisterRedrawViewsCallback(RedrawViewsCallback* cb);
     virtual void UnRegisterRedrawViewsCallback(RedrawViewsCallback* cb);
 

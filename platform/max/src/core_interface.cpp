@@ -160,8 +160,9 @@ void Interface::ClearNodeSelection(BOOL) {
 
 void Interface::RedrawViews(TimeValue t, DWORD, ReferenceTarget*) {
     HostState& state = hostState();
-    // A redraw asked for while the views are being redrawn is dropped, as the host's viewports do.
-    if (state.redrawing) return;
+    // A redraw asked for while the views are being redrawn, or while redraws are off, is dropped, as the
+    // host's viewports do.
+    if (state.redrawing || state.redrawDisabled > 0) return;
     state.redrawing = true;
     for (INode* node : kfx::max::sceneNodes())
         if (!node->IsHidden()) node->EvalWorldState(t);
@@ -177,6 +178,19 @@ void Interface::ForceCompleteRedraw(BOOL) {
     for (INode* node : kfx::max::sceneNodes())
         node->InvalidateWS();
     RedrawViews(GetTime());
+}
+
+void Interface::DisableSceneRedraw() {
+    ++hostState().redrawDisabled;
+}
+
+void Interface::EnableSceneRedraw() {
+    HostState& state = hostState();
+    if (state.redrawDisabled > 0) --state.redrawDisabled;
+}
+
+int Interface::IsSceneRedrawDisabled() {
+    return hostState().redrawDisabled > 0 ? 1 : 0;
 }
 
 void Interface::RegisterRedrawViewsCallback(RedrawViewsCallback* cb) {

@@ -68,6 +68,7 @@ void HostState::restoreDefaults() {
     quiet = false;
     cancel = false;
     acceleratorsEnabled = true;
+    redrawDisabled = 0;
     fileName = MSTR();
     filePath = MSTR();
 }

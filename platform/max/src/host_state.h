@@ -49,6 +49,7 @@ struct HostState {
     bool interfaceAvailable = true;
     bool acceleratorsEnabled = true;
     bool redrawing = false;
+    int redrawDisabled = 0; // DisableSceneRedraw nesting depth
     std::vector<RedrawViewsCallback*> redrawCallbacks;
 
     MSTR fileName;
