@@ -191,7 +191,10 @@ void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus) {
         text = kfx::os::formatText("%d%%", roundToInt(std::trunc(position + 0.5)));
         break;
     default:
-        text = kfx::os::formatText("%.10g", double(row.scale) * position + row.offset);
+        // Without a setting the value is what a float setting at this position would hold.
+        text =
+            kfx::os::formatText("%.10g", hasSetting(row) ? double(row.scale) * position + row.offset
+                                                         : double(float(current) * row.scale + row.offset));
         break;
     }
     if (box) SetWindowTextW(box, kfx::os::utf8ToWide(text).c_str());
