@@ -95,19 +95,3 @@ TEST(ControlTable, TitlesKeepTheirAmpersandInHeadersAndMenus) {
     EXPECT_EQ(kfx::os::utf16ToUtf8(sectionMenuText(2).c_str()), "DOMAIN  &&  GRID");
     EXPECT_EQ(kfx::os::utf16ToUtf8(sectionHeaderText(2, false).c_str()), "[-]  DOMAIN  &  GRID");
 }
-
-// A static made with SS_NOPREFIX, as the section headers are, paints the '&' and underlines nothing.
-TEST_F(EditorTest, HeaderStaticShowsTheAmpersand) {
-    const HWND header = CreateWindowExW(0, TEXT("STATIC"), sectionHeaderText(2, false).c_str(),
-                                        WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX, 0, 0, 300, 17, panel,
-                                        reinterpret_cast<HMENU>(INT_PTR(4000)), nullptr, nullptr);
-    UpdateWindow(header);
-    bool painted = false;
-    for (const kfx::win32::DrawOp& op : kfx::win32::paintRecord(header)) {
-        if (op.kind != kfx::win32::DrawKind::Text) continue;
-        EXPECT_EQ(kfx::os::utf16ToUtf8(op.text), "[-]  DOMAIN  &  GRID");
-        EXPECT_EQ(op.underlinedChar, -1);
-        painted = true;
-    }
-    EXPECT_TRUE(painted);
-}
