@@ -3,7 +3,6 @@
 #include "editor/control_bindings.h"
 
 #include "object/settings/settings_record.h"
-#include "particles/material_table.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 
@@ -43,18 +42,6 @@ double positionOfValue(const ControlRow& row, double value) {
 bool hasSetting(const ControlRow& row) {
     return row.binding == ControlBinding::Float || row.binding == ControlBinding::Int32;
 }
-
-constexpr ChannelEntry kChannelEntries[kChannelEntryCount] = {
-    {TEXT("FOLLOW COLOUR MODE  (checkboxes decide)"), -1},
-    {TEXT("Speed  (|velocity|)"), 0},
-    {TEXT("Temperature  (0..1)"), 1},
-    {TEXT("Vorticity  (curl magnitude)"), 2},
-    {TEXT("Density  (local packing)"), 3},
-    {TEXT("Tear risk  (stretch)"), 4},
-};
-
-constexpr int kSubstanceComboId = 2438;
-constexpr int kChannelComboId = 2484;
 
 // Texts set through setControlTextCached since the panel opened, in first-write order.
 std::vector<std::pair<int, kfx::os::WideString>>& textCache() {
@@ -246,33 +233,4 @@ bool setControlTextCached(HWND panel, int controlId, std::string_view text) {
 
 void clearControlTextCache() {
     textCache().clear();
-}
-
-int settingComboSelection(int controlId) {
-    const SimSettings& s = simSettings();
-    if (controlId == kSubstanceComboId)
-        return s.substance >= 0 && s.substance < kSubstanceKinds ? s.substance : 0;
-    if (controlId == kChannelComboId) return std::clamp(s.activeDebugChannel, -1, kChannelEntryCount - 2) + 1;
-    return -1;
-}
-
-bool fillSettingCombo(HWND combo, int controlId) {
-    if (controlId == kSubstanceComboId) {
-        for (const SubstancePreset& preset : substanceTable) {
-            const std::string text = kfx::os::formatText(
-                "%s   (density %.2f)", kfx::os::utf16ToUtf8(preset.name).c_str(), double(preset.density));
-            SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(kfx::os::utf8ToWide(text).c_str()));
-        }
-    } else if (controlId == kChannelComboId) {
-        for (const ChannelEntry& entry : kChannelEntries)
-            SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(entry.name));
-    } else {
-        return false;
-    }
-    SendMessageW(combo, CB_SETCURSEL, WPARAM(settingComboSelection(controlId)), 0);
-    return true;
-}
-
-const ChannelEntry& channelEntry(int entry) {
-    return kChannelEntries[std::clamp(entry, 0, kChannelEntryCount - 1)];
 }

@@ -2,6 +2,7 @@
 // heights per kind, fonts from the panel's set, values from the bindings.
 #include "editor/section_builder.h"
 
+#include "editor/combo_contents.h"
 #include "editor/control_bindings.h"
 #include "editor/panel_fonts.h"
 #include "editor/value_edits.h"
@@ -160,7 +161,7 @@ int buildSectionControls(const SectionBuild& build, int firstRow, int rowCount, 
             const HWND combo =
                 placer.place(TEXT("COMBOBOX"), nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, row.controlId,
                              box(x, y + 17, w, kComboDroppedHeight), fonts.normal, &made);
-            if (made) fillSettingCombo(combo, row.controlId);
+            if (made) fillControlCombo(combo, row.controlId);
             break;
         }
         default:

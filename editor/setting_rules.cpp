@@ -2,6 +2,7 @@
 // (and, for a moved slider, its value before the move) and writes the settings it couples.
 #include "editor/setting_rules.h"
 
+#include "editor/combo_contents.h"
 #include "editor/control_bindings.h"
 #include "object/scene/change_notification.h"
 #include "object/settings/settings_record.h"

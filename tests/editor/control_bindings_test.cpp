@@ -1,5 +1,5 @@
 // Control bindings on stand-in controls: position <-> setting over every slider, what each format shows,
-// clamped stores, checkbox and combo bindings, the refresh and the cached label texts.
+// clamped stores, checkbox bindings, the refresh and the cached label texts.
 #include "editor_test_support.h"
 
 #include <algorithm>
@@ -216,26 +216,4 @@ TEST_F(EditorTest, CachedTextsAreSetOnlyWhenTheyChange) {
     clearControlTextCache();
     EXPECT_TRUE(setControlTextCached(panel, 2197, "two\r\nlines\n"));
     EXPECT_EQ(setTexts, 3);
-}
-
-TEST_F(EditorTest, SettingCombosListAndSelectTheStoredValue) {
-    const HWND substance = child(TEXT("COMBOBOX"), CBS_DROPDOWNLIST, 2438);
-    simSettings().substance = 99;
-    ASSERT_TRUE(fillSettingCombo(substance, 2438));
-    EXPECT_EQ(SendMessageW(substance, CB_GETCOUNT, 0, 0), 15);
-    EXPECT_EQ(SendMessageW(substance, CB_GETCURSEL, 0, 0), 0);
-    WCHAR entry[128] = {};
-    SendMessageW(substance, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(entry));
-    const std::string first = kfx::os::utf16ToUtf8(entry);
-    EXPECT_NE(first.find("   (density "), std::string::npos) << first;
-
-    const HWND channel = child(TEXT("COMBOBOX"), CBS_DROPDOWNLIST, 2484);
-    simSettings().activeDebugChannel = -1;
-    ASSERT_TRUE(fillSettingCombo(channel, 2484));
-    EXPECT_EQ(SendMessageW(channel, CB_GETCOUNT, 0, 0), kChannelEntryCount);
-    EXPECT_EQ(SendMessageW(channel, CB_GETCURSEL, 0, 0), 0);
-    simSettings().activeDebugChannel = 3;
-    EXPECT_EQ(settingComboSelection(2484), 4);
-    EXPECT_EQ(channelEntry(4).channel, 3);
-    EXPECT_FALSE(fillSettingCombo(channel, 2458));
 }
