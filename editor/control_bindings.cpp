@@ -1,5 +1,5 @@
 // The settings fields behind the panel's controls, read through the control table's bindings, and what the
-// panel shows of them: value texts, thumbs, checks, the two value combos and the cached label texts.
+// panel shows of them: value texts, thumbs, checks and the cached label texts.
 #include "editor/control_bindings.h"
 
 #include "object/settings/settings_record.h"
@@ -33,7 +33,7 @@ int roundToInt(double value) {
     return int(std::round(std::clamp(value, -limit, limit)));
 }
 
-// A float field's position as a double; the value shown and the thumb follow it.
+// A setting's value as a fractional trackbar position; the value text and the thumb follow it.
 double positionOfValue(const ControlRow& row, double value) {
     if (row.binding == ControlBinding::Int32) return row.scale > 1.0f ? value / row.scale : value;
     return (value - row.offset) / row.scale;
@@ -62,6 +62,7 @@ int32_t* settingIntSlot(int controlId) {
 }
 
 bool settingValueById(int controlId, float* value) {
+    if (!value) return false;
     if (const float* slot = settingFloatSlot(controlId)) {
         *value = *slot;
         return true;
