@@ -112,3 +112,29 @@ TEST_F(EditorTest, ValueBoxKeysCommitOrGiveUp) {
     EXPECT_EQ(GetFocus(), panel);
     EXPECT_TRUE(AcceleratorsEnabled());
 }
+
+namespace {
+
+struct RedrawCounter : RedrawViewsCallback {
+    void proc(Interface*) override { ++redraws; }
+    int redraws = 0;
+};
+
+} // namespace
+
+// Dragging the thumb asks for no redraw per step; letting it go and committing a typed value redraw once.
+TEST_F(EditorTest, ThumbTrackingDefersTheRedraw) {
+    RedrawCounter counter;
+    GetCOREInterface()->RegisterRedrawViewsCallback(&counter);
+    const HWND trackbar = addSlider(2015);
+    SendMessageW(trackbar, TBM_SETPOS, TRUE, 300);
+    trackbarMoved(panel, trackbar, TB_THUMBTRACK);
+    EXPECT_EQ(simSettings().viscosity, 300.0f);
+    EXPECT_EQ(counter.redraws, 0);
+    trackbarMoved(panel, trackbar, TB_THUMBPOSITION);
+    EXPECT_EQ(counter.redraws, 1);
+    typeInto(2015, "12");
+    EXPECT_TRUE(commitTypedValue(panel, 2015 + kValueBoxIdOffset));
+    EXPECT_EQ(counter.redraws, 2);
+    GetCOREInterface()->UnRegisterRedrawViewsCallback(&counter);
+}
