@@ -1,10 +1,9 @@
 // The settings fields behind the panel's controls, read through the control table's bindings, and what the
-// panel shows of them: value texts, thumbs, checks, the two value combos and the cached label texts.
+// panel shows of them: value texts, thumbs, checks and the cached label texts.
 #include "editor/control_bindings.h"
 #include "editor/setting_keys.h"
 
 #include "object/settings/settings_record.h"
-#include "particles/material_table.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 
@@ -35,7 +34,7 @@ int roundToInt(double value) {
     return int(std::round(std::clamp(value, -limit, limit)));
 }
 
-// A float field's position as a double; the value shown and the thumb follow it.
+// A setting's value as a fractional trackbar position; the value text and the thumb follow it.
 double positionOfValue(const ControlRow& row, double value) {
     if (row.binding == ControlBinding::Int32) return row.scale > 1.0f ? value / row.scale : value;
     return (value - row.offset) / row.scale;
@@ -44,18 +43,6 @@ double positionOfValue(const ControlRow& row, double value) {
 bool hasSetting(const ControlRow& row) {
     return row.binding == ControlBinding::Float || row.binding == ControlBinding::Int32;
 }
-
-constexpr ChannelEntry kChannelEntries[kChannelEntryCount] = {
-    {TEXT("FOLLOW COLOUR MODE  (checkboxes decide)"), -1},
-    {TEXT("Speed  (|velocity|)"), 0},
-    {TEXT("Temperature  (0..1)"), 1},
-    {TEXT("Vorticity  (curl magnitude)"), 2},
-    {TEXT("Density  (local packing)"), 3},
-    {TEXT("Tear risk  (stretch)"), 4},
-};
-
-constexpr int kSubstanceComboId = 2438;
-constexpr int kChannelComboId = 2484;
 
 // Texts set through setControlTextCached since the panel opened, in first-write order.
 std::vector<std::pair<int, kfx::os::WideString>>& textCache() {
@@ -76,6 +63,7 @@ int32_t* settingIntSlot(int controlId) {
 }
 
 bool settingValueById(int controlId, float* value) {
+    if (!value) return false;
     if (const float* slot = settingFloatSlot(controlId)) {
         *value = *slot;
         return true;
@@ -192,7 +180,10 @@ void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus) {
         text = kfx::os::formatText("%d%%", roundToInt(std::trunc(position + 0.5)));
         break;
     default:
-        text = kfx::os::formatText("%.10g", double(row.scale) * position + row.offset);
+        // Without a setting the value is what a float setting at this position would hold.
+        text =
+            kfx::os::formatText("%.10g", hasSetting(row) ? double(row.scale) * position + row.offset
+                                                         : double(float(current) * row.scale + row.offset));
         break;
     }
     if (box) SetWindowTextW(box, kfx::os::utf8ToWide(text).c_str());
@@ -244,33 +235,4 @@ bool setControlTextCached(HWND panel, int controlId, std::string_view text) {
 
 void clearControlTextCache() {
     textCache().clear();
-}
-
-int settingComboSelection(int controlId) {
-    const SimSettings& s = simSettings();
-    if (controlId == kSubstanceComboId)
-        return s.substance >= 0 && s.substance < kSubstanceKinds ? s.substance : 0;
-    if (controlId == kChannelComboId) return std::clamp(s.activeDebugChannel, -1, kChannelEntryCount - 2) + 1;
-    return -1;
-}
-
-bool fillSettingCombo(HWND combo, int controlId) {
-    if (controlId == kSubstanceComboId) {
-        for (const SubstancePreset& preset : substanceTable) {
-            const std::string text = kfx::os::formatText(
-                "%s   (density %.2f)", kfx::os::utf16ToUtf8(preset.name).c_str(), double(preset.density));
-            SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(kfx::os::utf8ToWide(text).c_str()));
-        }
-    } else if (controlId == kChannelComboId) {
-        for (const ChannelEntry& entry : kChannelEntries)
-            SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(entry.name));
-    } else {
-        return false;
-    }
-    SendMessageW(combo, CB_SETCURSEL, WPARAM(settingComboSelection(controlId)), 0);
-    return true;
-}
-
-const ChannelEntry& channelEntry(int entry) {
-    return kChannelEntries[std::clamp(entry, 0, kChannelEntryCount - 1)];
 }

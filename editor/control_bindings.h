@@ -58,17 +58,3 @@ void refreshEditorControls(HWND panel);
 bool setControlTextCached(HWND panel, int controlId, std::string_view text);
 // Forgets the cached texts; the panel calls it when it closes.
 void clearControlTextCache();
-
-// The combos whose entries and selection follow a setting: Substance (the substance presets) and Channel.
-// Fills the list and selects the entry of the stored value; false for another id.
-bool fillSettingCombo(HWND combo, int controlId);
-// The entry that shows the stored value of a Substance or Channel combo; -1 for another id.
-int settingComboSelection(int controlId);
-
-// The Channel combo's entries: each a name and the colour channel it inspects (-1: follow the colour mode).
-struct ChannelEntry {
-    const WCHAR* name;
-    int channel;
-};
-inline constexpr int kChannelEntryCount = 6;
-const ChannelEntry& channelEntry(int entry);

@@ -20,13 +20,6 @@ template <> struct BoundType<ControlBinding::Int32> { using type = int32_t; };
 template <> struct BoundType<ControlBinding::Flag8> { using type = uint8_t; };
 template <> struct BoundType<ControlBinding::Flag32> { using type = int32_t; };
 
-#define KFX_IN_RECORD_None(field) false
-#define KFX_IN_RECORD_AutoLink(field) false
-#define KFX_IN_RECORD_Float(field) true
-#define KFX_IN_RECORD_Int32(field) true
-#define KFX_IN_RECORD_Flag8(field) true
-#define KFX_IN_RECORD_Flag32(field) true
-
 #define KFX_FIELD_None(field)                                                                                \
     0u, {}
 #define KFX_FIELD_AutoLink(field) 0u, #field

@@ -2,11 +2,13 @@
 // (and, for a moved slider, its value before the move) and writes the settings it couples.
 #include "editor/setting_rules.h"
 
+#include "editor/combo_contents.h"
 #include "editor/control_bindings.h"
 #include "object/scene/change_notification.h"
 #include "object/settings/settings_record.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -47,6 +49,21 @@ bool clusterDefaults(SimSettings& s) {
         }
     }
     return changed;
+}
+
+// Colouring by speed and by temperature exclude each other, and the surface colour mode follows the one
+// checked; the channel in effect goes back to following the colour mode.
+void chooseColouring(uint8_t& chosen, uint8_t& other, int32_t mode, bool checked) {
+    SimSettings& s = simSettings();
+    chosen = checked ? 1 : 0;
+    s.activeDebugChannel = -1;
+    if (!autoLinkSettings()) return;
+    if (checked) {
+        other = 0;
+        s.meshColorMode = mode;
+    } else if (s.meshColorMode == mode) {
+        s.meshColorMode = kMeshColourOff;
+    }
 }
 
 } // namespace
@@ -117,35 +134,17 @@ void channelComboPicked(HWND panel, int entry) {
 
 void colorBySpeedToggled(HWND panel, bool checked) {
     SimSettings& s = simSettings();
-    s.colorBySpeed = checked ? 1 : 0;
-    s.activeDebugChannel = -1;
-    if (autoLinkSettings()) {
-        if (checked) {
-            s.colorByTemperature = 0;
-            s.meshColorMode = kMeshColourSpeed;
-        } else if (s.meshColorMode == kMeshColourSpeed) {
-            s.meshColorMode = kMeshColourOff;
-        }
-    }
+    chooseColouring(s.colorBySpeed, s.colorByTemperature, kMeshColourSpeed, checked);
     refreshEditorControls(panel);
     notifyAllFluidObjects();
 }
 
 void colorByTemperatureToggled(HWND panel, bool checked) {
     SimSettings& s = simSettings();
-    s.colorByTemperature = checked ? 1 : 0;
-    s.activeDebugChannel = -1;
-    if (autoLinkSettings()) {
-        if (checked) {
-            s.colorBySpeed = 0;
-            s.meshColorMode = kMeshColourHeat;
-        } else if (s.meshColorMode == kMeshColourHeat) {
-            s.meshColorMode = kMeshColourOff;
-        }
-    }
+    chooseColouring(s.colorByTemperature, s.colorBySpeed, kMeshColourHeat, checked);
     // Colouring by temperature needs temperatures, with or without auto-link.
     if (checked && !s.temperatureOn) s.temperatureOn = 1;
-    // The refresh shows what the coupling changed (colour by speed cleared, temperature checked).
+    // The refresh shows what the coupling changed (the other colouring cleared, temperatures on).
     refreshEditorControls(panel);
     notifyAllFluidObjects();
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -69,7 +70,9 @@ bool commitTypedValue(HWND panel, int boxId) {
     if (!parseTypedNumber(kfx::os::utf16View(text), &number)) return false;
 
     // Typed values may leave the slider's range: down to 0 (or a negative minimum), up to 1024 x maximum.
-    const double position = float(typedPosition(*row, number));
+    // Rounded to float as the slider's own positions are; a number beyond float's range stays finite.
+    const double largest = std::numeric_limits<float>::max();
+    const double position = float(std::clamp(typedPosition(*row, number), -largest, largest));
     const double limited = std::min(1024.0 * row->max, std::max(double(std::min(0, row->min)), position));
     if (const HWND trackbar = GetDlgItem(panel, row->controlId))
         SendMessageW(trackbar, TBM_SETPOS, TRUE, thumbPosition(*row, limited));
