@@ -13,6 +13,7 @@
 #include "platform/os/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -85,6 +86,50 @@ TEST_F(ColliderVoxeliserTest, AnalyticShapesBecomeTheirCells) {
                 const bool inside = i >= 4 && i <= 8 && j >= 2 && j <= 6 && k >= 2 && k <= 4;
                 ASSERT_EQ(grid().solid[std::size_t((k * 8 + j) * 16 + i)], inside ? 1 : 0) << i << j << k;
             }
+}
+
+TEST_F(ColliderVoxeliserTest, FineMaskCountsCoverageAndOpensThinlyCoveredCells) {
+    // Fine cells of 0.625: the plate's samples fill fine layer 4 (z 2.5..3.125, the lower half of layer
+    // 2) over fine x 8..16 and y 4..12, 81 bits. Cells (4..7, 2..5) hold 4 of their 8 bits; the cells of
+    // x 8 or y 6 hold 2 or 1.
+    struct Row {
+        const char* name;
+        TestMesh mesh;
+        int colGridFill;
+        long long solid;
+        int opened, bits;
+    };
+    const TestMesh plate = boxMesh({-5.0f, -2.5f, 3.0f}, {0.0f, 2.5f, 3.1f});
+    const Row rows[] = {
+        {"no reopening", plate, 0, 25, 0, 81},
+        {"half covered stays, less opens", plate, 50, 16, 9, 81},
+        {"all below 60 % opens", plate, 60, 0, 25, 81},
+        {"a sheet on the grid's top face lies outside it",
+         quadMesh({-20.0f, -10.0f, 10.0f}, {20.0f, -10.0f, 10.0f}, {20.0f, 10.0f, 10.0f},
+                  {-20.0f, 10.0f, 10.0f}),
+         0, 0, 0, 0},
+    };
+    SimSettings& s = simSettings();
+    s.colSub = 2;
+    s.solidInteriors = 0;
+    for (const Row& r : rows) {
+        clearColliders();
+        s.colGridFill = r.colGridFill;
+        addColliderNode(r.mesh);
+        evaluate(0);
+        ASSERT_EQ(grid().supersample, 2) << r.name;
+        EXPECT_EQ(s.solidGridUsed, 2) << r.name;
+        EXPECT_EQ(solidCells(), r.solid) << r.name;
+        EXPECT_EQ(s.solidCellsOpened, r.opened) << r.name;
+        int bits = 0;
+        for (std::uint32_t word : grid().fineMask)
+            bits += std::popcount(word);
+        EXPECT_EQ(bits, r.bits) << r.name;
+        int covered = 0;
+        for (std::uint8_t c : grid().coverage)
+            covered += c;
+        EXPECT_EQ(covered, r.bits) << r.name << ": coverage counts each fine bit once";
+    }
 }
 
 TEST_F(ColliderVoxeliserTest, SphereIsSolidInsideAndOpenOutside) {
