@@ -1,16 +1,20 @@
 // The bring-up of a live evaluation in its fixed order: device and solver, the domain node's frame,
-// colliders, the fill-shape fill, then the reset. The scene node lists (colliders, fill shapes, floaters)
-// and the collider voxeliser join the build later; until they do, no node is listed in any role and the
-// domain's own liquid layer is the only fill.
+// colliders, the reset, then the fill from the fill shapes (after the reset, so that a fill asked for with
+// a reset pending is not wiped by it).
 #include "object/live/live_bringup.h"
 
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
+#include "object/live/live_colliders.h"
 #include "object/live/live_stepping.h"
+#include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "object/live/solver_bringup.h"
 #include "particles/fills.h"
 #include "solver/solver.h"
+
+#include <inode.h>
+#include <maxapi.h>
 
 namespace {
 
@@ -45,23 +49,20 @@ void adoptRunningBuild(KestrineFluidObject& object) {
     object.builtFrom = found.from;
 }
 
+// The voxels of every listed fill shape whose node exists and voxelises.
+std::vector<ShapeVoxels> voxeliseFillShapes(KestrineFluidObject& object, TimeValue t) {
+    std::vector<ShapeVoxels> shapes;
+    for (int i = 0; i < fillShapeCount(); ++i) {
+        ShapeVoxels shape;
+        INode* node = GetCOREInterface()->GetINodeByHandle(fillShapeHandle(i));
+        if (node && voxeliseNodeGuarded(object, node, t, shape)) shapes.push_back(std::move(shape));
+    }
+    return shapes;
+}
+
 Matrix3 domainInverseAt(KestrineFluidObject& object, TimeValue t) {
     INode* node = nodeOf(&object);
     return node ? Inverse(node->GetObjectTM(t)) : Matrix3();
-}
-
-// Colliders: with collision off, a collider grid still on the device is cleared once.
-void bringUpColliders(KestrineFluidObject& object, const SimSettings& s) {
-    if (s.collisionOn) {
-        // Seam: the collider voxeliser builds and uploads the collider grid here (buildColliderGrid), and
-        // with purgeInsideSolids and colliders listed the particles inside solids are ejected.
-        return;
-    }
-    if (!object.colliderGridUploaded) return;
-    clearSolidMask();
-    clearSolidVelocity();
-    object.colliderGridUploaded = 0;
-    object.colliderChangeKey = 0;
 }
 
 } // namespace
@@ -111,18 +112,14 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
     lastLiveBuild = {object.builtGrid, object.builtFrom};
     SimSettings& s = simSettings();
     object.domainInverseTM = domainInverseAt(object, t);
-    // Seam: the scene node lists give these counts (and the fill shapes' voxels, from voxeliseNodeGuarded)
-    // once they are built; no node is listed yet.
-    const int colliders = 0;
-    const std::vector<ShapeVoxels> shapes;
-    bringUpColliders(object, s);
-    if (s.fillRequest) {
-        s.fillRequest = 0;
-        fillFromShapes(s, object.builtGrid.grid, shapes, timeline);
-    }
+    bringUpColliders(object, s, t);
     if (s.resetRequest) {
         s.resetRequest = 0;
-        resetLiveSimulation(s, t, colliders, timeline);
+        resetLiveSimulation(s, t, colliderCount(), timeline);
+    }
+    if (s.fillRequest) {
+        s.fillRequest = 0;
+        fillFromShapes(s, object.builtGrid.grid, voxeliseFillShapes(object, t), timeline);
     }
     return true;
 }

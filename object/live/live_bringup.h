@@ -2,6 +2,8 @@
 // node's frame, the colliders, a fill from the fill shapes when asked, and the reset that refills the domain.
 #pragma once
 
+#include "surface/node_voxeliser.h"
+
 #include <maxtypes.h>
 
 #include <cstdint>
@@ -12,14 +14,6 @@ class KestrineFluidObject;
 struct GridP;
 struct LiveTimeline;
 struct SimSettings;
-
-// The voxels of one fill shape: sx x sy x sz bytes in x-fastest order (nonzero = inside), voxel (0, 0, 0)
-// lying on grid cell (ox, oy, oz).
-struct ShapeVoxels {
-    int sx, sy, sz;
-    int ox, oy, oz;
-    std::vector<std::uint8_t> voxels;
-};
 
 // The bring-up at t. False when there is no device or no solver for the settings (the solver's error text
 // says why); the evaluation then shows the blocked output and ends.

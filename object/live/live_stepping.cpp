@@ -4,6 +4,7 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/live/live_bringup.h"
+#include "object/live/live_colliders.h"
 #include "object/settings/settings_record.h"
 #include "object/settings/step_params.h"
 #include "particles/explosions.h"
@@ -44,6 +45,8 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     const int frame = t / std::max(1, s.ticksPerFrame);
     StepParams params{};
     assembleStepParams(params, s, timeline, dt, frame);
+    ColliderStepContext colliders;
+    attachColliderMotion(params, s, object, t, colliders);
     applyExplosionRequest(s);
     const HoldDecision holds = checkHolds(s);
     const SteppingResult stepping =

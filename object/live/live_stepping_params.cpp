@@ -58,8 +58,6 @@ void assembleStepParams(StepParams& p, SimSettings& s, const LiveTimeline& timel
     std::fill(std::begin(p.framePivot), std::end(p.framePivot), 0.0f);
     handOverTunables(s);
     p.singleSubstep = 0;
-    // Seam: colliderSpeed takes the collider voxeliser's fastest collider speed once it is built.
-    p.colliderSpeed = 0.0f;
     p.waveAmp = s.waveAmp * s.sceneScale;
     p.windX = s.windX * s.sceneScale;
     p.windY = s.windY * s.sceneScale;

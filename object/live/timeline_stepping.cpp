@@ -95,8 +95,6 @@ SteppingResult stepTimeline(SimSettings& s, LiveTimeline& timeline, StepParams& 
 
 SteppingResult stepLiveFrames(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt,
                               int frame) {
-    // Seam: with collisionOn, moveCollidersPerSubstep and colliders listed, the colliders are voxelised
-    // again before every substep (revoxeliseCollidersCallback as the step's callback).
     if (s.liveRun || dragPumpActive()) return stepLiveRun(s, timeline, params, dt);
     if (!s.simWithTimeline) return SteppingResult::Idle;
     return stepTimeline(s, timeline, params, dt, frame);

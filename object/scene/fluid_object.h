@@ -5,6 +5,7 @@
 #include "object/live/built_from.h"
 #include "platform/cuda/kfx_cuda.h"
 #include "solver/solver_config.h"
+#include "surface/collider_grid.h"
 
 #include <iparamb2.h>
 #include <simpobj.h>
@@ -80,9 +81,11 @@ public:
     SolverConfig builtGrid{};
     // The settings that build came from (ensureSolverGrid rebuilds when they change).
     BuiltFrom builtFrom;
-    // The collider voxeliser's upload mark and change key; a solver rebuild clears both.
+    // The collider voxeliser's upload mark (the collider list's change counter at the last build) and
+    // change key (hash of the collider transforms); a solver rebuild clears both, forcing a rebuild.
     int colliderGridUploaded = 0;
     uint64_t colliderChangeKey = 0;
+    ColliderGrid colliderGrid;
     // The inverse of the domain node's object transform at the evaluated time (identity without a node):
     // everything taken from scene nodes into the simulation passes through it.
     Matrix3 domainInverseTM;

@@ -1,0 +1,29 @@
+// One node voxelised on its own: the cells of the simulation grid its closed surface encloses, in a box of
+// cells around it. Fills from an object and fill shapes use it through the guarded form.
+#pragma once
+
+#include <maxtypes.h>
+
+#include <cstdint>
+#include <vector>
+
+class INode;
+class KestrineFluidObject;
+
+// The voxels of one shape: sx x sy x sz bytes in x-fastest order (nonzero = inside or on the surface),
+// voxel (0, 0, 0) lying on grid cell (ox, oy, oz).
+struct ShapeVoxels {
+    int sx, sy, sz;
+    int ox, oy, oz;
+    std::vector<std::uint8_t> voxels;
+};
+
+// The node's surface sampled at t into the object's grid, inside a box of its cells with a one-cell
+// margin, and its interior filled (every cell the flood from the box faces cannot reach). False when the
+// grid is empty, the node has no triangle mesh or no extent, the box needs more than 268,000,000 cells or
+// memory runs out; voxeliserText says why in the last two cases and reports the result otherwise.
+bool voxeliseNode(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out);
+
+// voxeliseNode for nodes whose mesh may be malformed: such a node is logged (level 2, "voxel") and skipped
+// with false.
+bool voxeliseNodeGuarded(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out);

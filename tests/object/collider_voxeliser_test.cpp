@@ -1,0 +1,261 @@
+// The collider voxeliser and the fill-shape voxels through the fluid object: analytic shapes on the
+// live fixture's 16 x 8 x 8 grid of 1.25-unit cells from (-10, -5, 0), colliders moving between builds,
+// the node voxeliser's texts, and the bring-up's order of reset and shape fill.
+#include "live_test_support.h"
+
+#include "event_capture.h"
+#include "object/scene/scene_node_lists.h"
+#include "surface/collider_voxeliser.h"
+#include "surface/node_voxeliser.h"
+#include "tests/collider_meshes.h"
+
+#include "kfx_max_host.h"
+#include "platform/os/text.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class ColliderVoxeliserTest : public LiveFrameTest {
+protected:
+    void SetUp() override {
+        LiveFrameTest::SetUp();
+        clearSceneNodeLists();
+        simSettings().simWithTimeline = 0; // bring-up and output only, unless a case steps
+    }
+    void TearDown() override {
+        clearSceneNodeLists();
+        LiveFrameTest::TearDown();
+    }
+    static INode* addColliderNode(const TestMesh& mesh) {
+        INode* node = addMeshNode(mesh);
+        addCollider(node->GetHandle());
+        return node;
+    }
+    const ColliderGrid& grid() { return fluid().colliderGrid; }
+    long long solidCells() { return std::count(grid().solid.begin(), grid().solid.end(), std::uint8_t{1}); }
+    static std::string voxeliserText() { return kfx::os::utf16ToUtf8(simSettings().voxeliserText); }
+};
+
+// The box's faces lie on cell faces; a sample on a cell face belongs to the cell above it, so the box of
+// 4 x 4 x 2 cells marks 5 x 5 x 3.
+const Point3 kBoxLo(-5.0f, -2.5f, 2.5f), kBoxHi(0.0f, 2.5f, 5.0f);
+
+TEST_F(ColliderVoxeliserTest, AnalyticShapesBecomeTheirCells) {
+    struct Row {
+        const char* name;
+        TestMesh mesh;
+        int terrainCap;
+        long long solid;
+        int cappedColumns, oddColumns;
+    };
+    const TestMesh sheet =
+        quadMesh({-20.0f, -10.0f, 3.0f}, {20.0f, -10.0f, 3.0f}, {20.0f, 10.0f, 3.0f}, {-20.0f, 10.0f, 3.0f});
+    const Row rows[] = {
+        {"box on cell faces: shell and interior", boxMesh(kBoxLo, kBoxHi), 1, 5 * 5 * 3, 0, 0},
+        {"thin plate inside one layer", boxMesh({-5.0f, -2.5f, 3.0f}, {0.0f, 2.5f, 3.1f}), 1, 5 * 5, 0, 0},
+        {"open sheet, capped: the two layers below it fill", sheet, 1, 3 * 16 * 8, 16 * 8, 0},
+        {"open sheet, uncapped: every column odd", sheet, 0, 16 * 8, 0, 16 * 8},
+    };
+    for (const Row& r : rows) {
+        clearColliders();
+        simSettings().terrainCap = r.terrainCap;
+        addColliderNode(r.mesh);
+        evaluate(0);
+        ASSERT_EQ(grid().colliderVoxelFlag, 1) << r.name;
+        EXPECT_EQ(solidCells(), r.solid) << r.name;
+        EXPECT_EQ(simSettings().hostSolidCells, r.solid) << r.name;
+        EXPECT_EQ(simSettings().terrainCapColumns, r.cappedColumns) << r.name;
+        EXPECT_EQ(simSettings().oddParityColumns, r.oddColumns) << r.name;
+        for (std::size_t c = 0; c < grid().solid.size(); ++c) {
+            ASSERT_EQ(grid().ownerIds[c], grid().solid[c] ? 0 : -1)
+                << r.name << ": solid cells are the collider's";
+            ASSERT_LE(grid().staticMask[c], grid().solid[c]) << r.name << ": only touched cells are static";
+        }
+    }
+    // The box's 5 x 5 x 3 cells start at cell (4, 2, 2).
+    clearColliders();
+    addColliderNode(boxMesh(kBoxLo, kBoxHi));
+    evaluate(0);
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const bool inside = i >= 4 && i <= 8 && j >= 2 && j <= 6 && k >= 2 && k <= 4;
+                ASSERT_EQ(grid().solid[std::size_t((k * 8 + j) * 16 + i)], inside ? 1 : 0) << i << j << k;
+            }
+}
+
+TEST_F(ColliderVoxeliserTest, FineMaskCountsCoverageAndOpensThinlyCoveredCells) {
+    // Fine cells of 0.625: the plate's samples fill fine layer 4 (z 2.5..3.125, the lower half of layer
+    // 2) over fine x 8..16 and y 4..12, 81 bits. Cells (4..7, 2..5) hold 4 of their 8 bits; the cells of
+    // x 8 or y 6 hold 2 or 1.
+    struct Row {
+        const char* name;
+        TestMesh mesh;
+        int colGridFill;
+        long long solid;
+        int opened, bits;
+    };
+    const TestMesh plate = boxMesh({-5.0f, -2.5f, 3.0f}, {0.0f, 2.5f, 3.1f});
+    const Row rows[] = {
+        {"no reopening", plate, 0, 25, 0, 81},
+        {"half covered stays, less opens", plate, 50, 16, 9, 81},
+        {"all below 60 % opens", plate, 60, 0, 25, 81},
+        {"a sheet on the grid's top face lies outside it",
+         quadMesh({-20.0f, -10.0f, 10.0f}, {20.0f, -10.0f, 10.0f}, {20.0f, 10.0f, 10.0f},
+                  {-20.0f, 10.0f, 10.0f}),
+         0, 0, 0, 0},
+    };
+    SimSettings& s = simSettings();
+    s.colSub = 2;
+    s.solidInteriors = 0;
+    for (const Row& r : rows) {
+        clearColliders();
+        s.colGridFill = r.colGridFill;
+        addColliderNode(r.mesh);
+        evaluate(0);
+        ASSERT_EQ(grid().supersample, 2) << r.name;
+        EXPECT_EQ(s.solidGridUsed, 2) << r.name;
+        EXPECT_EQ(solidCells(), r.solid) << r.name;
+        EXPECT_EQ(s.solidCellsOpened, r.opened) << r.name;
+        int bits = 0;
+        for (std::uint32_t word : grid().fineMask)
+            bits += std::popcount(word);
+        EXPECT_EQ(bits, r.bits) << r.name;
+        int covered = 0;
+        for (std::uint8_t c : grid().coverage)
+            covered += c;
+        EXPECT_EQ(covered, r.bits) << r.name << ": coverage counts each fine bit once";
+    }
+}
+
+TEST_F(ColliderVoxeliserTest, SphereIsSolidInsideAndOpenOutside) {
+    const Point3 centre(0.3f, -0.2f, 4.9f);
+    const float radius = 3.6f, h = 1.25f;
+    addColliderNode(sphereMesh(centre, radius, 16));
+    evaluate(0);
+    int inside = 0;
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const Point3 c(-10 + (i + 0.5f) * h, -5 + (j + 0.5f) * h, (k + 0.5f) * h);
+                const float distance = Length(c - centre);
+                const int solid = grid().solid[std::size_t((k * 8 + j) * 16 + i)];
+                if (distance < radius - h) {
+                    EXPECT_EQ(solid, 1) << i << " " << j << " " << k;
+                    ++inside;
+                }
+                if (distance > radius + std::sqrt(3.0f) * h) {
+                    EXPECT_EQ(solid, 0) << i << " " << j << " " << k;
+                }
+            }
+    EXPECT_GT(inside, 0);
+}
+
+TEST_F(ColliderVoxeliserTest, MovedColliderReportsItsRealSpeedBetweenAnyTwoBuilds) {
+    // 2.5 units (two cells) along x per frame at 30 frames a second: 75 units a second.
+    INode* node = addColliderNode(boxMesh({-7.5f, -2.5f, 2.5f}, {-5.0f, 0.0f, 5.0f}));
+    const TimeValue frame = GetTicksPerFrame();
+    kfx::max::TransformKey from, to;
+    to.time = frame;
+    to.position = Point3(2.5f, 0.0f, 0.0f);
+    kfx::max::setTransformKeys(node, {from, to});
+    evaluate(0);
+    ASSERT_EQ(grid().colliderVoxelFlag, 1);
+    EXPECT_EQ(grid().fastestColliderSpeed, 0.0f) << "the first build has no motion to measure";
+    buildColliderGrid(fluid(), 0);
+    EXPECT_EQ(grid().colliderVoxelFlag, 0) << "nothing changed";
+
+    // A build per quarter frame (substeps), then frame 2: the keys hold after frame 1, so the box is at
+    // rest again, which one more build records.
+    for (TimeValue t : {frame / 4, frame / 2, 3 * frame / 4, frame, 2 * frame}) {
+        buildColliderGrid(fluid(), t);
+        const float expected = t > frame ? 0.0f : 75.0f;
+        ASSERT_EQ(grid().colliderVoxelFlag, 1) << t;
+        EXPECT_NEAR(grid().fastestColliderSpeed, expected, 0.01f) << t;
+        for (std::size_t c = 0; c < grid().solid.size(); ++c)
+            if (grid().ownerIds[c] == 0) {
+                ASSERT_NEAR(grid().velocity[c * 3], expected, 0.01f) << t;
+            }
+    }
+    buildColliderGrid(fluid(), 3 * frame);
+    EXPECT_EQ(grid().colliderVoxelFlag, 0) << "at rest and unchanged";
+}
+
+TEST_F(ColliderVoxeliserTest, CollidersMovedPerSubstepAreRebuiltBeforeEachSubstep) {
+    INode* node = addColliderNode(boxMesh({-7.5f, -2.5f, 2.5f}, {-5.0f, 0.0f, 5.0f}));
+    kfx::max::TransformKey from, to;
+    to.time = 4 * GetTicksPerFrame();
+    to.position = Point3(10.0f, 0.0f, 0.0f);
+    kfx::max::setTransformKeys(node, {from, to});
+    SimSettings& s = simSettings();
+    s.simWithTimeline = 1;
+    s.moveCollidersPerSubstep = 1;
+    evaluate(0);
+    evaluate(1);
+    const int runs = s.voxeliserRuns;
+    evaluate(2);
+    // The bring-up's build at frame 2 and one per later substep: the step took more than one.
+    EXPECT_GT(s.voxeliserRuns - runs, 2);
+    EXPECT_NEAR(grid().fastestColliderSpeed, 75.0f, 0.01f) << "the speed of the last substep's build";
+}
+
+TEST_F(ColliderVoxeliserTest, NodeVoxeliserFillsClosedShapesAndExplainsTheRest) {
+    EventCapture capture;
+    ShapeVoxels voxels;
+    fluid().builtGrid.grid = GridP{16, 8, 8, 1.25f, -10.0f, -5.0f, 0.0f};
+    ASSERT_TRUE(voxeliseNodeGuarded(fluid(), addMeshNode(boxMesh(kBoxLo, kBoxHi)), 0, voxels));
+    // The box of cells with its one-cell margin: x 3..9, y 1..7 (the grid's last row), z 1..5.
+    EXPECT_EQ(voxels.ox, 3);
+    EXPECT_EQ(voxels.sx * voxels.sy * voxels.sz, 7 * 7 * 5);
+    EXPECT_EQ(std::count(voxels.voxels.begin(), voxels.voxels.end(), std::uint8_t{1}), 75);
+    EXPECT_EQ(voxeliserText(), "FILL FROM OBJECT: solid 31% of the shape's box, 75 cells.");
+
+    // An open sheet across a box of 128^3 cells marks one cell per column and holds nothing.
+    fluid().builtGrid.grid = GridP{128, 128, 128, 1.0f, 0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(voxeliseNodeGuarded(fluid(),
+                                    addMeshNode(quadMesh({0.0f, 0.0f, 0.0f}, {128.0f, 0.0f, 128.0f},
+                                                         {128.0f, 128.0f, 128.0f}, {0.0f, 128.0f, 0.0f})),
+                                    0, voxels));
+    EXPECT_EQ(voxeliserText().rfind("FILL FROM OBJECT: only 0.", 0), 0u) << voxeliserText();
+    EXPECT_NE(voxeliserText().find("the mesh leaks. Cap the object (no open ends) or use a closed proxy."),
+              std::string::npos);
+
+    // 1000 x 1000 x 300 cells is refused before anything is allocated.
+    fluid().builtGrid.grid = GridP{1000, 1000, 300, 1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(voxeliseNodeGuarded(
+        fluid(), addMeshNode(boxMesh({0.0f, 0.0f, 0.0f}, {1000.0f, 1000.0f, 300.0f})), 0, voxels));
+    EXPECT_EQ(voxeliserText(),
+              "FILL FROM OBJECT: the shape needs 300 M cells at this resolution - too many to "
+              "voxelise. Lower Resolution.");
+
+    // A face naming a vertex the mesh lacks is logged and skipped.
+    TestMesh broken = boxMesh(kBoxLo, kBoxHi);
+    broken.faces[5][1] = 99;
+    fluid().builtGrid.grid = GridP{16, 8, 8, 1.25f, -10.0f, -5.0f, 0.0f};
+    EXPECT_FALSE(voxeliseNodeGuarded(fluid(), addMeshNode(broken), 0, voxels));
+    const std::vector<EventEntry> logged = capture.logged();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_STREQ(logged[0].tag, "voxel");
+    EXPECT_EQ(logged[0].level, kEventError);
+}
+
+TEST_F(ColliderVoxeliserTest, ShapeFillAskedWithAResetFollowsTheReset) {
+    // 2 x 2 x 2 cells on cell faces: 64 particles, which the reset's layer (5,120) must not replace.
+    INode* shape = addMeshNode(boxMesh({-2.5f, -2.5f, 7.5f}, {-0.01f, -0.01f, 9.99f}));
+    GetCOREInterface()->SelectNode(shape);
+    pickFillShapes();
+    ASSERT_EQ(fillShapeCount(), 1);
+    SimSettings& s = simSettings();
+    s.resetRequest = 1;
+    s.fillRequest = 1;
+    evaluate(0);
+    EXPECT_EQ(s.resetRequest + s.fillRequest, 0);
+    EXPECT_EQ(s.fillShapeEmpty, 0);
+    EXPECT_EQ(getParticleCount(), 2 * 2 * 2 * s.particlesPerVoxel);
+}
+
+} // namespace
