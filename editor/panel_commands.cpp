@@ -61,6 +61,13 @@ bool runPanelButton(HWND panel, int controlId) {
         pickFillShapes();
         showFillShape(panel);
         return true;
+    case 2310:
+        if (!fillShapeCount()) {
+            if (panel) setControlTextCached(panel, 2312, "fill shape: pick an object first");
+            return true;
+        }
+        simSettings().fillRequest = 1;
+        break;
     case 2436:
     case 2437:
         controlId == 2436 ? setNodeKind(simSettings().substance) : clearNodeKinds();

@@ -199,6 +199,8 @@ struct SceneRedrawOff {
     Interface* ip;
 };
 
+constexpr int kFillFromObject = 2310;
+
 // The panel buttons that give the selected nodes each role.
 int roleButton(RoleDescription::Kind kind) {
     switch (kind) {
@@ -226,6 +228,9 @@ void giveRoles(const SceneDescription& scene) {
         if (role.kind == RoleDescription::SubstanceSources)
             drivePanel(setPanelControl("substance", role.substance, error), role.spot, error);
         drivePanel(pressPanelButton(roleButton(role.kind), error), role.spot, error);
+        // Fill shapes are there to be filled: FILL FROM OBJECT.
+        if (role.kind == RoleDescription::FillShapes)
+            drivePanel(pressPanelButton(kFillFromObject, error), role.spot, error);
     }
     ip->ClearNodeSelection(FALSE);
 }
