@@ -26,13 +26,14 @@ void showCount(HWND panel, int labelId, const char* format, int count) {
 void showFillShape(HWND panel) {
     if (!panel) return;
     const std::string name = kfx::os::utf16ToUtf8(fillShapeLabel());
-    setControlTextCached(panel, 2312, fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
+    setControlTextCached(panel, 2312,
+                         fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
 }
 
 const ControlRow* rowOfSetting(std::string_view setting) {
     for (const ControlRow& row : controlTable()) {
-        const bool settable =
-            row.kind == ControlKind::Slider || row.kind == ControlKind::Checkbox || row.kind == ControlKind::Combo;
+        const bool settable = row.kind == ControlKind::Slider || row.kind == ControlKind::Checkbox ||
+                              row.kind == ControlKind::Combo;
         if (settable && !setting.empty() && row.fieldName == setting) return &row;
     }
     return nullptr;

@@ -29,8 +29,9 @@ std::int32_t frameOf(std::int32_t time) {
 
 const SettingKeyTrack* trackOf(int controlId) {
     const std::vector<SettingKeyTrack>& tracks = settingKeyTracks();
-    const auto found = std::find_if(tracks.begin(), tracks.end(),
-                                    [controlId](const SettingKeyTrack& t) { return t.controlId == controlId; });
+    const auto found = std::find_if(tracks.begin(), tracks.end(), [controlId](const SettingKeyTrack& t) {
+        return t.controlId == controlId;
+    });
     return found == tracks.end() ? nullptr : &*found;
 }
 
@@ -123,12 +124,12 @@ int deleteSettingKeysNow(HWND panel) {
 }
 
 bool clearAllSettingKeysAsked(HWND panel) {
-    const int answer = MessageBoxW(panel,
-                                   TEXT("Delete EVERY keyframe on every slider?\n\nThis cannot be undone. The "
-                                        "current slider values stay exactly as they are - only the animation "
-                                        "is removed."),
-                                   TEXT("KestrineFX Dazuzi - clear all keys"),
-                                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    const int answer =
+        MessageBoxW(panel,
+                    TEXT("Delete EVERY keyframe on every slider?\n\nThis cannot be undone. The "
+                         "current slider values stay exactly as they are - only the animation "
+                         "is removed."),
+                    TEXT("KestrineFX Dazuzi - clear all keys"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     if (answer != IDYES) return false;
     clearSettingKeys();
     showAnimateReadout(panel, "anim: no keys");

@@ -204,11 +204,16 @@ constexpr int kFillFromObject = 2310;
 // The panel buttons that give the selected nodes each role.
 int roleButton(RoleDescription::Kind kind) {
     switch (kind) {
-    case RoleDescription::Colliders: return 2070;
-    case RoleDescription::FillShapes: return 2309;
-    case RoleDescription::Floaters: return 2275;
-    case RoleDescription::Emitters: return 2074;
-    case RoleDescription::SubstanceSources: return 2436;
+    case RoleDescription::Colliders:
+        return 2070;
+    case RoleDescription::FillShapes:
+        return 2309;
+    case RoleDescription::Floaters:
+        return 2275;
+    case RoleDescription::Emitters:
+        return 2074;
+    case RoleDescription::SubstanceSources:
+        return 2436;
     }
     return 0;
 }

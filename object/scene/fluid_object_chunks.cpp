@@ -159,13 +159,18 @@ IOResult KestrineFluidObject::Load(ILoad* iload) {
         const USHORT id = iload->CurChunkID();
         const char* skipped = nullptr;
         switch (id) {
-        case kSettingsChunk: skipped = loadSettingsChunk(iload); break;
+        case kSettingsChunk:
+            skipped = loadSettingsChunk(iload);
+            break;
         case kSettingKeysChunk:
             skipped = loadSettingKeysChunk(iload);
             keysLoaded = true;
             break;
-        case kNodeListsChunk: skipped = loadNodeListsChunk(iload); break;
-        default: break;
+        case kNodeListsChunk:
+            skipped = loadNodeListsChunk(iload);
+            break;
+        default:
+            break;
         }
         if (skipped) logEvent(kEventWarn, "scene", "fluid chunk 0x%04X skipped: %s", unsigned(id), skipped);
         iload->CloseChunk();

@@ -20,9 +20,12 @@ enum SectionTag : std::int32_t { Colliders = 1, Emitters = 2, FillShapes = 3, No
 // Words per entry of each known section; other tags are skipped by their count alone.
 int entryWords(std::int32_t tag) {
     switch (tag) {
-    case Emitters: return 4;
-    case NodeKinds: return 2;
-    default: return 1;
+    case Emitters:
+        return 4;
+    case NodeKinds:
+        return 2;
+    default:
+        return 1;
     }
 }
 
@@ -43,17 +46,26 @@ void loadEntry(std::int32_t tag, const std::int32_t* entry) {
     const ULONG handle = handleOf(entry[0]);
     if (handle == 0) return;
     switch (tag) {
-    case Colliders: addCollider(handle); break;
-    case FillShapes: addFillShape(handle); break;
-    case Floaters: addFloater(handle); break;
-    case NodeKinds: setKindOf(handle, entry[1]); break;
+    case Colliders:
+        addCollider(handle);
+        break;
+    case FillShapes:
+        addFillShape(handle);
+        break;
+    case Floaters:
+        addFloater(handle);
+        break;
+    case NodeKinds:
+        setKindOf(handle, entry[1]);
+        break;
     case Emitters: {
         // A duplicate entry is clamped like the first: nothing unchecked reaches the emitters.
         const float strength = std::clamp(float(entry[2]) / kStrengthScale, 0.0f, 1.0f);
         putEmitterEntry({handle, entry[1] == 1 ? 1 : 0, strength, handleOf(entry[3])});
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

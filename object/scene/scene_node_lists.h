@@ -22,7 +22,7 @@ std::int32_t colliderChangeCounter();
 int removeFloatersFromColliders();
 
 // --- Fill shapes, with the label the panel shows (at most 128 UTF-16 units).
-void pickFillShapes(); // an empty selection keeps the list
+void pickFillShapes();           // an empty selection keeps the list
 void addFillShape(ULONG handle); // 0 and listed handles are ignored; the label stays
 void clearFillShapes();
 int fillShapeCount();
@@ -52,9 +52,9 @@ struct NodeKindEntry {
     ULONG handle = 0;
     std::int32_t kind = 0;
 };
-void setNodeKind(int kind);     // for the selection; a kind outside 0..14 stores 0
+void setNodeKind(int kind);             // for the selection; a kind outside 0..14 stores 0
 void setKindOf(ULONG handle, int kind); // one node, listed or not; a kind outside 0..14 stores 0; 0 ignored
-void setAllNodeKinds(int kind); // a kind outside 0..14 does nothing
+void setAllNodeKinds(int kind);         // a kind outside 0..14 does nothing
 void clearNodeKinds();
 int nodeKindCount();
 const std::vector<NodeKindEntry>& nodeKindEntries();

@@ -43,8 +43,8 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"press action", "{\"actions\": [{\"frame\": 3, \"call\": \"A.b\",\n \"press\": 2100}]}", 2,
          "unknown key \"press\""},
         {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
-        {"role of a missing node", "{\"nodes\": [{\"name\": \"a\"}], \"roles\": {\"colliders\":\n [\"b\"]}}", 2,
-         "no node is named \"b\""},
+        {"role of a missing node", "{\"nodes\": [{\"name\": \"a\"}], \"roles\": {\"colliders\":\n [\"b\"]}}",
+         2, "no node is named \"b\""},
         {"substance out of range",
          "{\"roles\": {\"substanceSources\": [{\"nodes\": [],\n \"substance\": 15}]}}", 2,
          "the substance is a kind from 0 to 14"},
@@ -95,8 +95,8 @@ TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
         {"missing obj",
          "{\"nodes\": [{\"name\": \"a\",\n \"mesh\": {\"type\": \"obj\", \"file\": \"nothere.obj\"}}]}", 2,
          "nothere.obj"},
-        {"roles without a panel", "{\"nodes\": [{\"name\": \"a\"}],\n \"roles\": {\"colliders\": [\"a\"]}}", 2,
-         "no loaded plug-in has an editor panel to drive"},
+        {"roles without a panel", "{\"nodes\": [{\"name\": \"a\"}],\n \"roles\": {\"colliders\": [\"a\"]}}",
+         2, "no loaded plug-in has an editor panel to drive"},
     };
     ScratchFolder folder("build");
     for (const BadScene& c : cases) {

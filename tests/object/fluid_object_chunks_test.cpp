@@ -105,12 +105,13 @@ TEST_F(FluidChunksTest, TheRecordRoundTripsExceptTheRunStateAndRequests) {
     for (const SettingsField& field : settingsFields())
         if (std::memcmp(loaded.data() + field.offset, image.data() + field.offset, field.size) != 0)
             changed.push_back(std::string(field.name));
-    const std::vector<std::string> expected = {
-        "statusText",       "gpuTemperature",  "ventText",       "fillRequest",
-        "explodeRequest",   "liveRun",         "resetRequest",   "cacheStem",
-        "objExportRequest", "offlineRunning",  "objExportPath",  "noticeText",
-        "colorText",        "cacheStatusText", "keyedControls",  "keyCount",
-        "renderMeshText",   "terrainRebuildRequest", "voxeliserText"};
+    const std::vector<std::string> expected = {"statusText",     "gpuTemperature",  "ventText",
+                                               "fillRequest",    "explodeRequest",  "liveRun",
+                                               "resetRequest",   "cacheStem",       "objExportRequest",
+                                               "offlineRunning", "objExportPath",   "noticeText",
+                                               "colorText",      "cacheStatusText", "keyedControls",
+                                               "keyCount",       "renderMeshText",  "terrainRebuildRequest",
+                                               "voxeliserText"};
     EXPECT_EQ(changed, expected);
     const SimSettings& s = simSettings();
     EXPECT_EQ(s.resetRequest, 1);
@@ -194,7 +195,6 @@ TEST_F(FluidChunksTest, AStoredSceneLoadsTheSettingsIntoTheProcess) {
     std::remove(path.c_str());
 }
 
-
 // --- Key tracks (0x1001) and node lists (0x1002) ------------------------------------------------------
 
 using Words = std::vector<int32_t>;
@@ -262,7 +262,8 @@ SceneState sceneState() {
     for (int i = 0; i < floaterCount(); ++i)
         s.floaters.push_back(int32_t(floaterHandle(i)));
     for (const EmitterEntry& e : emitterEntries())
-        s.emitters.push_back({int32_t(e.handle), e.type, int32_t(std::lround(e.strength * 1e6)), int32_t(e.link)});
+        s.emitters.push_back(
+            {int32_t(e.handle), e.type, int32_t(std::lround(e.strength * 1e6)), int32_t(e.link)});
     for (const NodeKindEntry& k : nodeKindEntries())
         s.kinds.emplace_back(int32_t(k.handle), k.kind);
     return s;
@@ -306,7 +307,8 @@ TEST_F(SceneChunksTest, KeysAndListsSaveToTheirExactWordsAndLoadBack) {
     const Bytes saved = saveFluid();
     const Words keys = {1, 11, 2, 2010, 2, 0, bitsOf(1.5f), 4800, bitsOf(2.5f), 2020, 1, 160, bitsOf(3.0f)};
     EXPECT_EQ(chunkWords(saved, 0x1001), keys);
-    const Words lists = {22, 1, 5, 1, 2, 101, 102, 2, 1, 103, 1, 1234, 101, 3, 1, 104, 4, 1, 105, 7, 5, 1, 106};
+    const Words lists = {22,  1, 5, 1,   2, 101, 102, 2, 1, 103, 1,  1234,
+                         101, 3, 1, 104, 4, 1,   105, 7, 5, 1,   106};
     EXPECT_EQ(chunkWords(saved, 0x1002), lists);
 
     clearSceneNodeLists();
@@ -390,13 +392,17 @@ TEST_F(SceneChunksTest, NodeListSectionsTakeWhatIsWellFormedAndClampIt) {
          })},
         {"kinds of 15 and more load as 0, a later pair wins",
          {1, 1, 4, 3, 41, 15, 42, -1, 41, 14},
-         state([](SceneState& s) { s.kinds = {{41, 14}, {42, 0}}; })},
+         state([](SceneState& s) {
+             s.kinds = {{41, 14}, {42, 0}};
+         })},
         {"emitter type and strength clamped, also for a duplicate",
          {1, 1, 2, 3, 51, 7, 25000, 0, 52, 1, -300, 0, 51, 3, 99999, 9},
-         state([](SceneState& s) { s.emitters = {{51, 0, 1000000, 9}, {52, 1, 0, 0}}; })},
-        {"a negative count ends the parse",
-         {1, 3, 1, 1, 61, 3, -1, 62, 5, 1, 63},
-         state([](SceneState& s) { s.colliders = {61}; })},
+         state([](SceneState& s) {
+             s.emitters = {{51, 0, 1000000, 9}, {52, 1, 0, 0}};
+         })},
+        {"a negative count ends the parse", {1, 3, 1, 1, 61, 3, -1, 62, 5, 1, 63}, state([](SceneState& s) {
+             s.colliders = {61};
+         })},
         {"a section running past the payload ends the parse",
          {1, 2, 1, 1, 71, 5, 3, 72},
          state([](SceneState& s) { s.colliders = {71}; })},
@@ -406,8 +412,9 @@ TEST_F(SceneChunksTest, NodeListSectionsTakeWhatIsWellFormedAndClampIt) {
              s.colliders = {81};
              s.floaters = {82};
          })},
-        {"duplicates inside a section load once", {1, 1, 3, 3, 91, 91, 92},
-         state([](SceneState& s) { s.fills = {91, 92}; })},
+        {"duplicates inside a section load once", {1, 1, 3, 3, 91, 91, 92}, state([](SceneState& s) {
+             s.fills = {91, 92};
+         })},
         {"sections beyond the stated count are not read",
          {1, 1, 1, 1, 93, 5, 1, 94},
          state([](SceneState& s) { s.colliders = {93}; })},
@@ -436,9 +443,11 @@ TEST_F(SceneChunksTest, KeyTracksLoadUpToTheirLimits) {
          {2, 2010, 1, 0, bitsOf(1.0f), 2020, 100001, 0, bitsOf(2.0f)},
          {{2010, {{0, 1.0f}}}}},
         {"keys cut short by the payload", {1, 2010, 3, 0, bitsOf(1.0f), 160}, {{2010, {{0, 1.0f}}}}},
-        {"a track without keys is kept", {2, 2010, 0, 2020, 1, 5, bitsOf(4.0f)},
+        {"a track without keys is kept",
+         {2, 2010, 0, 2020, 1, 5, bitsOf(4.0f)},
          {{2010, {}}, {2020, {{5, 4.0f}}}}},
-        {"stored order is kept", {1, 2010, 2, 320, bitsOf(2.0f), 160, bitsOf(1.0f)},
+        {"stored order is kept",
+         {1, 2010, 2, 320, bitsOf(2.0f), 160, bitsOf(1.0f)},
          {{2010, {{320, 2.0f}, {160, 1.0f}}}}},
     };
     for (const Case& c : cases) {

@@ -26,7 +26,9 @@ protected:
     }
     static void atFrame(int frame) { GetCOREInterface()->SetTime(frameTime(frame), FALSE); }
     // The user moves a slider to `position` at the current frame.
-    static void moveSlider(int controlId, int position) { sliderToSetting(*findSliderRow(controlId), position); }
+    static void moveSlider(int controlId, int position) {
+        sliderToSetting(*findSliderRow(controlId), position);
+    }
     static std::size_t keyCount(int controlId) {
         for (const SettingKeyTrack& track : settingKeyTracks())
             if (track.controlId == controlId) return track.keys.size();
@@ -116,9 +118,9 @@ TEST_F(SettingKeyEditsTest, ControlsAreSetByTheirSettingsName) {
         bool set;
     };
     const Case cases[] = {
-        {"viscosity", 250.0, true},  {"viscIters", 7.0, true},      {"animateArmed", 1.0, true},
-        {"substance", 3.0, true},    {"substance", 2.5, false},     {"viscosity", NAN, false},
-        {"noSuchSetting", 1.0, false}, {"", 1.0, false},            {"statusText", 1.0, false},
+        {"viscosity", 250.0, true},    {"viscIters", 7.0, true},  {"animateArmed", 1.0, true},
+        {"substance", 3.0, true},      {"substance", 2.5, false}, {"viscosity", NAN, false},
+        {"noSuchSetting", 1.0, false}, {"", 1.0, false},          {"statusText", 1.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);

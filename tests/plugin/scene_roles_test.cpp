@@ -127,7 +127,8 @@ TEST_F(SceneRolesTest, KeyedSettingsTakeTheirValuesWhileSimulating) {
     ASSERT_EQ(kfx::host::runSimulate(scene.string(), options, out, err), 0) << err.str();
     // An action reads the value the previous frame's evaluation wrote.
     EXPECT_NE(out.str().find("frame 6: KestrineFluidEngine.getValue -> 400"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("frame 12: KestrineFluidEngine.getValue -> 800"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("frame 12: KestrineFluidEngine.getValue -> 800"), std::string::npos)
+        << out.str();
 }
 
 TEST_F(SceneRolesTest, KeysOnSettingsThatCannotBeAnimatedAreRefusedWithTheirLine) {
@@ -143,7 +144,8 @@ TEST_F(SceneRolesTest, KeysOnSettingsThatCannotBeAnimatedAreRefusedWithTheirLine
         SCOPED_TRACE(c.setting);
         err.str("");
         std::ofstream(scene) << R"({"nodes": [{"name": "Domain", "object": {"class": "KestrineFluid"}}],
-            "settingKeys": [{"setting": ")" << c.setting << R"(", "frame": 0, "value": 16}]})";
+            "settingKeys": [{"setting": ")"
+                             << c.setting << R"(", "frame": 0, "value": 16}]})";
         EXPECT_EQ(save(scene, root / "bad.kfxscene"), 1);
         EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
         EXPECT_FALSE(fs::exists(root / "bad.kfxscene"));
