@@ -14,6 +14,7 @@
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
+#include "surface/collider_fill.h"
 #include "surface/cpu_surface.h"
 
 #include <maxapi.h>
@@ -206,6 +207,7 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
 
     if (count >= 1) {
         fillDisplayBuffers(object, s, frame, count);
+        if (!object.renderMode) measureColliderFill(object, t);
         s.simulatedParticles = count;
         object.cacheFrameShown = 1;
     }

@@ -11,6 +11,7 @@
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
+#include "surface/collider_fill.h"
 #include "surface/cpu_surface.h"
 
 #include <mesh.h>
@@ -48,14 +49,14 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s) {
 
 } // namespace
 
-void assembleFrameOutput(KestrineFluidObject& object) {
+void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
     SimSettings& s = simSettings();
     // Seam: a frame served from the RAM frame cache copies its particles into the display buffer instead.
     const int shown = readDisplaySample(object, s);
     measureSampleColours(s, object.displayParticles.data(), shown);
-    // Seam: the whitewater and sand samples and the collider fill measure run here in this order as
-    // those subsystems join the build.
+    // Seam: the whitewater and sand samples run here in this order as those subsystems join the build.
     object.displayWhitewaterCount = 0;
+    if (!object.renderMode) measureColliderFill(object, t);
     if (s.surfaceMesh && !s.offlineRunning) {
         buildSurfaceOutput(object, s);
     } else {
