@@ -1,6 +1,8 @@
 // Reading OBJ meshes into the SDK Mesh and writing meshes out as OBJ text in the C locale.
 #include "obj_mesh.h"
 
+#include "platform/os/regular_file.h"
+
 #include <tiny_obj_loader.h>
 
 #include <cerrno>
@@ -9,7 +11,19 @@
 
 namespace kfx::host {
 
+namespace {
+
+// Far beyond any mesh a scene node holds; a larger file is refused rather than read into memory.
+constexpr std::uintmax_t kObjFileLimit = std::uintmax_t(8) << 30;
+
+} // namespace
+
 bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
+    std::uintmax_t size = 0;
+    if (!os::regularFileSize(path, kObjFileLimit, size, error)) {
+        error = path + ": " + (error.empty() ? std::string("cannot open the OBJ file") : error);
+        return false;
+    }
     tinyobj::ObjReaderConfig config;
     config.triangulate = true;
     config.vertex_color = false;

@@ -112,6 +112,11 @@ struct SceneDescription {
     std::optional<CameraDescription> camera;
 };
 
+// The largest frame number whose time in ticks, and the next frame's, a 32-bit TimeValue holds.
+constexpr int maxSceneFrame(int ticksPerFrame) {
+    return 2147483647 / ticksPerFrame - 1;
+}
+
 // Reads a scene file; false with "file:line: what is wrong" in error.
 bool readSceneDescription(const std::string& path, SceneDescription& scene, std::string& error);
 

@@ -3,6 +3,7 @@
 
 #include "kfx_max_host.h"
 #include "scene_builder.h"
+#include "platform/os/regular_file.h"
 
 #include <fstream>
 
@@ -11,6 +12,10 @@ namespace kfx::host {
 namespace {
 
 bool isSavedScene(const std::string& path) {
+    // Opening a pipe would wait for a writer; the readers refuse anything but an ordinary file.
+    std::uintmax_t size = 0;
+    std::string notFile;
+    if (!os::regularFileSize(path, UINTMAX_MAX, size, notFile)) return false;
     std::ifstream in(path, std::ios::binary);
     char signature[8] = {};
     in.read(signature, sizeof signature);

@@ -1,6 +1,7 @@
 // Reading a kfx scene description from JSON: syntax errors with their line and column, then every key
 // checked (unknown keys, wrong types, out-of-range values, dangling names) with the line of the value.
 #include "json_locations.h"
+#include "platform/os/regular_file.h"
 #include "scene_description.h"
 
 #include <nlohmann/json.hpp>
@@ -11,12 +12,18 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <vector>
 
 namespace kfx::host {
 
 namespace {
 
 using nlohmann::json;
+
+// A scene description is a page of text; a file far beyond that is not one.
+constexpr std::uintmax_t kSceneFileLimit = 64u << 20;
+constexpr int kMaxNesting = 64;
 
 struct SceneError {
     std::string message;
@@ -37,8 +44,9 @@ public:
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
                 fail("/frameRate", "frameRate must divide 4800 ticks a second (24, 25, 30, 60, ...)");
         }
-        if (root.contains("start")) scene.startFrame = integer(root["start"], "/start");
-        if (root.contains("end")) scene.endFrame = integer(root["end"], "/end");
+        ticksPerFrame_ = 4800 / scene.frameRate;
+        if (root.contains("start")) scene.startFrame = frame(root["start"], "/start");
+        if (root.contains("end")) scene.endFrame = frame(root["end"], "/end");
         if (scene.endFrame < scene.startFrame) fail("/end", "end frame lies before the start frame");
         if (root.contains("nodes")) {
             array(root["nodes"], "/nodes");
@@ -113,6 +121,16 @@ private:
         const auto n = value.get<long long>();
         if (n < -1000000000LL || n > 1000000000LL) fail(path, "the number is too large");
         return int(n);
+    }
+
+    // A frame whose time in ticks the host can hold (a 32-bit count of 1/4800 s).
+    int frame(const json& value, const std::string& path) const {
+        const int n = integer(value, path);
+        const int limit = maxSceneFrame(ticksPerFrame_);
+        if (n < -limit || n > limit)
+            fail(path, "frame " + std::to_string(n) + " lies outside the host's time range (-" +
+                           std::to_string(limit) + " to " + std::to_string(limit) + " at this frame rate)");
+        return n;
     }
 
     float number(const json& value, const std::string& path) const {
@@ -193,7 +211,7 @@ private:
                 const json& k = value["keys"][i];
                 object(k, keyPath, {"frame", "position", "rotation", "scale"});
                 if (!k.contains("frame")) fail(keyPath, "a key needs a \"frame\"");
-                KeyDescription key{integer(k["frame"], keyPath + "/frame"), node.transform};
+                KeyDescription key{frame(k["frame"], keyPath + "/frame"), node.transform};
                 transform(k, keyPath, key.transform);
                 node.keys.push_back(key);
             }
@@ -310,7 +328,7 @@ private:
         ActionDescription action;
         action.spot = spot(path);
         if (!value.contains("frame")) fail(path, "an action needs a \"frame\"");
-        action.frame = integer(value["frame"], path + "/frame");
+        action.frame = frame(value["frame"], path + "/frame");
         if (!value.contains("call")) fail(path, "an action needs a \"call\": \"Interface.function\"");
         action.call = text(value["call"], path + "/call");
         if (action.call.find('.') == std::string::npos)
@@ -382,7 +400,7 @@ private:
         SettingKeyDescription key;
         key.spot = spot(path);
         key.setting = text(value["setting"], path + "/setting");
-        key.frame = integer(value["frame"], path + "/frame");
+        key.frame = frame(value["frame"], path + "/frame");
         key.value = number(value["value"], path + "/value");
         return key;
     }
@@ -412,29 +430,39 @@ private:
     }
 
     void checkNodeNames(const SceneDescription& scene) const {
-        std::set<std::string> seen;
+        std::unordered_map<std::string, std::size_t> index;
         for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
             const NodeDescription& node = scene.nodes[i];
-            const std::string path = "/nodes/" + std::to_string(i);
-            if (!seen.insert(node.name).second)
-                fail(path + "/name", "two nodes are named \"" + node.name + "\"");
+            if (!index.emplace(node.name, i).second)
+                fail("/nodes/" + std::to_string(i) + "/name", "two nodes are named \"" + node.name + "\"");
         }
+        // Each node's chain of parents is walked once: a walk stops at a node already known to reach the
+        // root, and meeting a node of the walk in progress is a loop. Linear in the node count.
+        enum Mark : std::uint8_t { Unknown, OnWalk, ReachesRoot };
+        std::vector<Mark> marks(scene.nodes.size(), Unknown);
+        std::vector<std::size_t> walk;
         for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
             const std::string path = "/nodes/" + std::to_string(i) + "/parent";
-            // Walk up the parents; a walk longer than the node count has met a loop.
-            const NodeDescription* up = &scene.nodes[i];
-            for (std::size_t steps = 0; !up->parent.empty(); ++steps) {
-                const NodeDescription* parent = findNode(scene, up->parent);
-                if (!parent) fail(path, "no node is named \"" + up->parent + "\"");
-                if (steps > scene.nodes.size())
+            walk.clear();
+            for (std::size_t at = i; marks[at] != ReachesRoot;) {
+                if (marks[at] == OnWalk)
                     fail(path, "the parents of \"" + scene.nodes[i].name + "\" form a loop");
-                up = parent;
+                marks[at] = OnWalk;
+                walk.push_back(at);
+                const std::string& parent = scene.nodes[at].parent;
+                if (parent.empty()) break;
+                const auto found = index.find(parent);
+                if (found == index.end()) fail(path, "no node is named \"" + parent + "\"");
+                at = found->second;
             }
+            for (std::size_t at : walk)
+                marks[at] = ReachesRoot;
         }
     }
 
     std::string file_;
     std::map<std::string, int> lines_;
+    int ticksPerFrame_ = 160;
 };
 
 // Line and column of a byte offset, for syntax errors.
@@ -450,19 +478,55 @@ std::string locate(const std::string& text, std::size_t byte) {
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
+// A scene nests a few levels; far deeper text is refused before parsing, which (like the line map) costs
+// memory with every level. Returns the offset of the first bracket too deep, or npos.
+std::size_t tooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxNesting) return i;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 bool readSceneDescription(const std::string& path, SceneDescription& scene, std::string& error) {
+    std::uintmax_t size = 0;
+    const bool ordinary = os::regularFileSize(path, kSceneFileLimit, size, error);
+    if (!ordinary && !error.empty()) {
+        error = path + ": " + error;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!ordinary || !in) {
         error = path + ": cannot open the scene file";
         return false;
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    std::string text = buffer.str();
+    // Editors on Windows often start UTF-8 files with a byte-order mark; it is not part of the JSON.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         error = path + ":1: the scene file is empty";
+        return false;
+    }
+    if (const std::size_t deep = tooDeep(text); deep != std::string::npos) {
+        error = path + ":" + locate(text, deep) + ": the scene nests deeper than " +
+                std::to_string(kMaxNesting) + " levels";
         return false;
     }
     json root;
@@ -474,6 +538,12 @@ bool readSceneDescription(const std::string& path, SceneDescription& scene, std:
         const std::size_t reason = what.find("syntax error");
         what = reason != std::string::npos ? what.substr(reason) : what;
         error = path + ":" + locate(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+        return false;
+    } catch (const json::exception& e) {
+        // Numbers beyond a double's range; the parser does not say where.
+        std::string what = e.what();
+        const std::size_t reason = what.find("] ");
+        error = path + ": " + (reason != std::string::npos ? what.substr(reason + 2) : what);
         return false;
     }
     try {

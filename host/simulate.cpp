@@ -71,6 +71,12 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         return 1;
     }
     const auto [first, last] = options.frames.value_or(std::make_pair(opened.startFrame, opened.endFrame));
+    const int limit = maxSceneFrame(GetTicksPerFrame());
+    if (first < -limit || last > limit) {
+        err << "kfx: frames " << first << "-" << last << " lie outside the host's time range (-" << limit
+            << " to " << limit << " at this frame rate)\n";
+        return 1;
+    }
     for (const ActionDescription& action : opened.actions)
         if (action.frame < first || action.frame > last)
             out << "note: " << action.spot.describe() << ": the action at frame " << action.frame

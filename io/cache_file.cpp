@@ -2,8 +2,9 @@
 // file's real size, so a damaged file never makes the reader allocate; a write replaces a file only whole.
 #include "io/cache_file.h"
 
-#include "platform/os/text.h"
 #include "platform/os/format_text.h"
+#include "platform/os/regular_file.h"
+#include "platform/os/text.h"
 
 #include <bit>
 #include <cmath>
@@ -24,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int64_t kVectorBytes = sizeof(float4);
+// Frames of the largest pools fit many times over; a larger file is not a cache frame.
+constexpr std::uintmax_t kMaxFrameFileBytes = std::uintmax_t(1) << 40;
 
 using kfx::os::formatText;
 
@@ -156,6 +159,12 @@ struct ReadFrame {
 // Reads everything into `frame`; false on a refusal. `problem` gets the refusal, or what was dropped.
 bool readFrame(const std::string& path, bool wantIds, ReadFrame& frame, std::string& problem) {
     const std::string name = fileNameOf(path);
+    std::uintmax_t size = 0;
+    std::string notFile;
+    if (!kfx::os::regularFileSize(path, kMaxFrameFileBytes, size, notFile)) {
+        problem = notFile.empty() ? "cannot open " + name : name + ": " + notFile;
+        return false;
+    }
     std::ifstream in(pathFromUtf8(path), std::ios::binary);
     if (!in) {
         problem = "cannot open " + name;

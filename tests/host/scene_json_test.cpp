@@ -4,12 +4,14 @@
 #include "probe_host.h"
 #include "scene_input.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 struct BadScene {
     const char* name;
-    const char* text;
-    int line;
+    std::string text;
+    int line; // 0: the fault has no line
     const char* what;
 };
 
@@ -52,6 +54,14 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "a substance source needs a \"substance\""},
         {"key without value", "{\"settingKeys\": [\n {\"setting\": \"viscosity\", \"frame\": 3}]}", 2,
          "a setting key needs a \"setting\", a \"frame\" and a \"value\""},
+        {"number beyond a double", "{\"end\":\n 1e400}", 0, "number overflow"},
+        {"nested too deep", "{\"nodes\":\n" + std::string(100, '[') + std::string(100, ']') + "}", 2,
+         "the scene nests deeper than 64 levels"},
+        {"frame beyond the time range", "{\"frameRate\": 30,\n \"end\": 20000000}", 2,
+         "frame 20000000 lies outside the host's time range"},
+        {"key frame beyond the time range",
+         "{\"nodes\": [{\"name\": \"a\", \"keys\": [{\"frame\":\n -999999999}]}]}", 2,
+         "lies outside the host's time range"},
         {"camera without target", "{\"camera\":\n {\"position\": [0, -100, 50]}}", 2,
          "a camera needs a position and a target"},
         {"camera looking at itself", "{\"camera\": {\"position\": [1, 2, 3],\n \"target\": [1, 2, 3]}}", 2,
@@ -70,7 +80,7 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         kfx::host::SceneDescription scene;
         std::string error;
         EXPECT_FALSE(kfx::host::readSceneDescription(path, scene, error));
-        const std::string where = path + ":" + std::to_string(c.line) + ":";
+        const std::string where = path + (c.line ? ":" + std::to_string(c.line) + ":" : std::string(": "));
         EXPECT_EQ(error.rfind(where, 0), 0u) << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << error;
     }
@@ -201,6 +211,34 @@ TEST_F(CommandLine, CallAndSaveWorkOnDescriptionsAndSavedScenes) {
     EXPECT_EQ(out.str(), "1\n") << "the saved scene brings its probe back";
     EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "call", scene, "TestProbe.add 1"}), 1);
     EXPECT_NE(err.str().find("Argument count error"), std::string::npos);
+}
+
+TEST_F(CommandLine, FilesFromOtherEditorsAndOtherKindsOfFileAreReadOrRefused) {
+    ScratchFolder folder("hostile");
+    // A byte-order mark is read past; a long chain of parents is read in a moment.
+    std::string chain = "{\"nodes\": [{\"name\": \"n0\"}";
+    for (int i = 1; i < 3000; ++i)
+        chain +=
+            ", {\"name\": \"n" + std::to_string(i) + "\", \"parent\": \"n" + std::to_string(i - 1) + "\"}";
+    const std::string bom = folder.write("bom.json", "\xEF\xBB\xBF" + chain + "]}");
+    EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "save", bom, folder.file("bom.kfxscene")}), 0)
+        << err.str();
+    EXPECT_NE(out.str().find("saved 3000 node(s)"), std::string::npos);
+    // A pipe or a device named as a scene, a mesh or a saved scene is refused, not read for ever.
+    const std::string pipe = folder.file("pipe.json");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string devMesh = folder.write(
+        "mesh.json", R"({"nodes": [{"name": "a", "mesh": {"type": "obj", "file": "/dev/zero"}}]})");
+    for (const std::string& scene : {pipe, std::string("/dev/zero"), devMesh}) {
+        SCOPED_TRACE(scene);
+        EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "save", scene, folder.file("x.kfxscene")}), 1);
+        EXPECT_NE(err.str().find("not an ordinary file"), std::string::npos) << err.str();
+    }
+    // Frames whose time a 32-bit tick count cannot hold.
+    const std::string small = folder.write("small.json", R"({"end": 1})");
+    EXPECT_EQ(
+        run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", small, "--frames", "2147483646-2147483647"}), 1);
+    EXPECT_NE(err.str().find("lie outside the host's time range"), std::string::npos) << err.str();
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwo) {

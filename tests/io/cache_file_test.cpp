@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <csignal>
 #include <cmath>
@@ -329,6 +331,17 @@ TEST_F(CacheFileTest, IdSectionIsFoundAfterAnOverLimitWhitewaterBlock) {
     EXPECT_EQ(r.wwCount, 0);
     EXPECT_EQ(r.ids, (std::vector<uint32_t>{1000, 1001}));
     EXPECT_NE(r.problem, ""); // the dropped whitewater is named
+}
+
+TEST_F(CacheFileTest, APipeADeviceOrAFolderIsNotReadAsAFrame) {
+    const std::string pipe = file("pipe.kes");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), folder.string()}) {
+        SCOPED_TRACE(path);
+        const ReadBack r = readBack(path);
+        EXPECT_EQ(r.particles, 0);
+        EXPECT_NE(r.problem.find("not an ordinary file"), std::string::npos) << r.problem;
+    }
 }
 
 TEST_F(CacheFileTest, ExistingFileIsReplaced) {

@@ -136,15 +136,19 @@ TEST_F(Registry, CorruptFileIsKeptAsideAndReported) {
     const HKEY key = create(kPanelKey);
     RegCloseKey(key);
     const std::string path = kfx::win32::registryFilePath();
-    {
-        std::ofstream damage(path, std::ios::trunc);
-        damage << "kfx-win32 registry 1\n[Software]\n\"PanelPlace\" 3 2C0\n";
+    for (const char* damaged : {"\"PanelPlace\" 3 2C0", "\"PanelPlace\" 4294967300 2C00",
+                                "\"PanelPlace\" 123456789012345678901234 2C00"}) {
+        SCOPED_TRACE(damaged);
+        {
+            std::ofstream damage(path, std::ios::trunc);
+            damage << "kfx-win32 registry 1\n[Software]\n" << damaged << "\n";
+        }
+        kfx::win32::reloadRegistry();
+        HKEY missing = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+        EXPECT_NE(kfx::win32::registryProblem().find("line 3"), std::string::npos)
+            << kfx::win32::registryProblem();
     }
-    kfx::win32::reloadRegistry();
-    HKEY missing = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
-    EXPECT_NE(kfx::win32::registryProblem().find("line 3"), std::string::npos)
-        << kfx::win32::registryProblem();
     EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
     // The next save writes a fresh file; the damaged one stays where it was put.
     RegCloseKey(create(kPanelKey));

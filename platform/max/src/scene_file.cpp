@@ -6,6 +6,7 @@
 #include "host_state.h"
 #include "imtl.h"
 #include "notify.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/text.h"
 
 #include <cerrno>
@@ -17,6 +18,9 @@
 namespace kfx::max {
 
 namespace {
+
+// The largest scene file read: far beyond what a scene of meshes and settings holds.
+constexpr std::uintmax_t kSceneFileLimit = std::uintmax_t(16) << 30;
 
 constexpr char kSignature[8] = {'K', 'F', 'X', 'S', 'C', 'E', 'N', 'E'};
 constexpr std::uint32_t kFormatVersion = 1;
@@ -577,6 +581,12 @@ bool buildScene(const SceneRecord& scene, std::string& error) {
 }
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    // A scene file is read whole: a device or pipe named as one would be read for ever.
+    std::uintmax_t size = 0;
+    if (!kfx::os::regularFileSize(path, kSceneFileLimit, size, error)) {
+        if (error.empty()) error = "cannot open: no such file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = std::string("cannot open: ") + std::strerror(errno);

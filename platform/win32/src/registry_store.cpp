@@ -7,6 +7,7 @@
 
 #include "platform/os/text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -61,9 +62,11 @@ bool parseValue(const std::string& line, RegistryValue& value) {
     if (!unescape(line, pos, '"', value.name) || pos >= line.size() || line[pos] != ' ') return false;
     const std::size_t typeEnd = line.find(' ', ++pos);
     if (typeEnd == std::string::npos || typeEnd == pos) return false;
-    for (std::size_t i = pos; i < typeEnd; ++i)
-        if (line[i] < '0' || line[i] > '9') return false;
-    value.type = static_cast<DWORD>(std::stoul(line.substr(pos, typeEnd - pos)));
+    // A type is a 32-bit number: more digits, or a larger value, is a damaged line, not a type cut short.
+    std::uint32_t type = 0;
+    const auto [typeStop, typeError] = std::from_chars(line.data() + pos, line.data() + typeEnd, type);
+    if (typeError != std::errc() || typeStop != line.data() + typeEnd) return false;
+    value.type = DWORD(type);
     const std::string hex = line.substr(typeEnd + 1);
     if (hex.size() % 2) return false;
     for (std::size_t i = 0; i < hex.size(); i += 2) {

@@ -1,0 +1,40 @@
+// Whether a path names an ordinary file of bounded size, asked before a reader opens it: a device
+// (/dev/zero), a pipe or a folder would be read for ever or block the open itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace kfx::os {
+
+// True with the file's size when `path` (UTF-8) is a regular file no larger than `limit` bytes; else false
+// with the reason in `error`, which stays empty when nothing is there (the caller says it cannot open it).
+inline bool regularFileSize(const std::string& path, std::uintmax_t limit, std::uintmax_t& size,
+                            std::string& error) {
+    const std::filesystem::path file(
+        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error.clear();
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "not an ordinary file (a folder, device or pipe)";
+        return false;
+    }
+    size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = "cannot read its size: " + ec.message();
+        return false;
+    }
+    if (size > limit) {
+        error = "larger than the " + std::to_string(limit >> 20) + " MB this reader takes";
+        return false;
+    }
+    return true;
+}
+
+} // namespace kfx::os
