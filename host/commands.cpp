@@ -124,7 +124,7 @@ int runCall(const std::string& scene, const std::string& call, const CommandOpti
         return 1;
     }
     out << outcome.result << "\n";
-    return 0;
+    return session.finish();
 }
 
 int runSave(const std::string& scene, const std::string& target, const CommandOptions& options,
@@ -138,7 +138,7 @@ int runSave(const std::string& scene, const std::string& target, const CommandOp
         return 1;
     }
     out << "saved " << max::sceneNodes().size() << " node(s) to " << target << "\n";
-    return 0;
+    return session.finish();
 }
 
 } // namespace kfx::host

@@ -6,6 +6,18 @@
 
 namespace kfx::host {
 
+HostSession::HostSession(std::ostream& err) : err_(err) {
+    max::setLogListener([this](const max::LogRecord& record) {
+        if (record.type & SYSLOG_ERROR)
+            ++errors_;
+        else if (record.type & SYSLOG_WARN)
+            ++warnings_;
+        else
+            return;
+        err_ << record.text << "\n";
+    });
+}
+
 bool HostSession::loadPlugins(const std::string& folder, bool reportProblems) {
     std::string error;
     if (!loader_.loadFolder(folder, error)) {
@@ -20,6 +32,12 @@ bool HostSession::loadPlugins(const std::string& folder, bool reportProblems) {
     return true;
 }
 
+int HostSession::finish() {
+    if (errors_ == 0) return 0;
+    err_ << "kfx: the plug-ins logged " << errors_ << " error(s) during the run\n";
+    return 1;
+}
+
 HostSession::~HostSession() {
     // Plug-in objects must be destroyed while their code is still loaded.
     writeWindowSnapshots(err_);
@@ -29,6 +47,7 @@ HostSession::~HostSession() {
     max::closeScene();
     max::setProgressListener(nullptr);
     loader_.unloadAll();
+    max::setLogListener(nullptr);
 }
 
 } // namespace kfx::host

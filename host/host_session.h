@@ -4,6 +4,7 @@
 
 #include "plugin_loader.h"
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -12,7 +13,8 @@ namespace kfx::host {
 
 class HostSession {
 public:
-    explicit HostSession(std::ostream& err) : err_(err) {}
+    // Prints every error and warning the plug-ins log to the host's system log on err, as it happens.
+    explicit HostSession(std::ostream& err);
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
@@ -24,11 +26,18 @@ public:
     // What a command leaves open for the rest of the run (a map's rollup): closed as the scene closes,
     // after the window snapshots, in the order given.
     void closeWithScene(std::function<void()> close) { closers_.push_back(std::move(close)); }
+    // The plug-ins' log entries so far.
+    int warnings() const { return warnings_; }
+    int errors() const { return errors_; }
+    // What a command that did its work exits with: 0, or 1 (with a closing line on err) when the plug-ins
+    // logged errors meanwhile.
+    int finish();
 
 private:
     std::ostream& err_;
     PluginLoader loader_;
     std::vector<std::function<void()>> closers_;
+    std::atomic<int> warnings_{0}, errors_{0};
 };
 
 } // namespace kfx::host

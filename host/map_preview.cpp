@@ -211,7 +211,7 @@ int runMap(const std::string& sceneOrClass, const std::string& outPath, const st
     std::snprintf(line, sizeof line, ": %dx%d sample written to %s (plane values %.3g .. %.3g)\n",
                   image.width, image.height, outPath.c_str(), double(low), double(high));
     out << "map " << label << line;
-    return 0;
+    return session.finish();
 }
 
 } // namespace kfx::host

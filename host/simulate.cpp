@@ -145,14 +145,16 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     char summary[320];
     std::snprintf(
         summary, sizeof summary,
-        "simulated %d frame(s) (%d-%d) in %.3f s: %.2f ms per frame on average, slowest %.2f ms at frame %d",
-        frameCount, first, last, seconds, seconds * 1000.0 / frameCount, slowestMs, slowestFrame);
+        "simulated %d frame(s) (%d-%d) in %.3f s: %.2f ms per frame on average, slowest %.2f ms at frame %d; "
+        "%d warning(s), %d error(s)",
+        frameCount, first, last, seconds, seconds * 1000.0 / frameCount, slowestMs, slowestFrame,
+        session.warnings(), session.errors());
     out << summary << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
     if (options.preview)
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
-    return 0;
+    return session.finish();
 }
 
 } // namespace kfx::host

@@ -72,13 +72,19 @@ std::string filePath(const std::string& folder, const char* name) {
 
 // Appends one line to the session file; a file that cannot be opened is skipped without a report
 // (logging must never fail its caller). With fileLock held.
-void appendToSessionFile(const EventLog& events, const char* line) {
+// False when the line could not be written (the folder or file cannot be made or written).
+bool appendToSessionFile(const EventLog& events, const char* line) {
     std::error_code error;
     std::filesystem::create_directories(events.folder, error);
     std::FILE* file = std::fopen(filePath(events.folder, kEventLogFile).c_str(), "ab");
-    if (!file) return;
-    std::fputs(line, file);
-    std::fclose(file);
+    if (!file) return false;
+    const bool written = std::fputs(line, file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+std::atomic<EventForwarder>& eventForwarder() {
+    static std::atomic<EventForwarder> forwarder{nullptr};
+    return forwarder;
 }
 
 void appendSessionLine(EventLog& events, const char* line) {
@@ -142,11 +148,18 @@ void addEventEntry(int level, const char* tag, const char* message, bool fold) {
         if (level >= 0 && level <= 3) ++events.levelCounts[level];
     }
     // Formatted from the local copy: another thread may fold into the ring slot meanwhile.
-    if (level >= kEventError && events.sessionOpen.load()) {
-        char line[kEventLineChars];
-        formatEventLine(entry, line);
-        appendSessionLine(events, line);
+    if (level < kEventWarn) return;
+    char line[kEventLineChars];
+    const int length = formatEventLine(entry, line);
+    if (level >= kEventError && events.sessionOpen.load()) appendSessionLine(events, line);
+    if (const EventForwarder forward = eventForwarder().load()) {
+        if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
+        forward(level, line);
     }
+}
+
+void setEventForwarder(EventForwarder forwarder) {
+    eventForwarder().store(forwarder);
 }
 
 void logEvent(int level, const char* tag, const char* format, ...) {
@@ -210,13 +223,22 @@ void openEventSession() {
     char header[128];
     std::snprintf(header, sizeof header, "==== KestrineFX session %s ====%s\n", events.sessionStamp,
                   events.previousSessionCrashed ? "  (PREVIOUS SESSION DID NOT CLOSE)" : "");
+    bool logWritable = false;
     {
         // The header goes first: no other thread's line may come before it.
         std::lock_guard<std::mutex> guard(events.fileLock);
         events.folder = folder;
         events.sessionOpen.store(true);
-        appendToSessionFile(events, header);
+        logWritable = appendToSessionFile(events, header);
     }
+    // Said once, at the start: every later line of the session would be lost or misplaced the same way.
+    const std::string appData = kfx::os::applicationDataFolder();
+    if (logWritable && !appData.empty() && folder.rfind(appData, 0) != 0)
+        logEvent(kEventWarn, "session",
+                 "the application-data folder's path is too long - the event log is in %s", folder.c_str());
+    if (!logWritable)
+        logEvent(kEventWarn, "session",
+                 "the event log cannot be written in %s - this session keeps no log file", folder.c_str());
     if (events.previousSessionCrashed)
         logEvent(kEventWarn, "session",
                  "the previous session ended without shutting down - its log is in kfx_events_prev.log");

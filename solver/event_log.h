@@ -37,6 +37,11 @@ void openEventSession();
 // Ends the session with the clean-close line and removes the marker. Main thread, at plug-in unload.
 void closeEventSession();
 
+// Where WARN, ERROR and FATAL entries are handed as they are made, as their formatted line without the line
+// break (the plug-in passes them on to the host's system log); null for nowhere. Any thread may call it.
+using EventForwarder = void (*)(int level, const char* line);
+void setEventForwarder(EventForwarder forwarder);
+
 // Adds an entry (printf rules, cut to 159 bytes). Never folds. Any thread.
 KFX_PRINTF_FORMAT(3, 4) void logEvent(int level, const char* tag, const char* format, ...);
 // The same, but an exact repeat of the newest entry only raises that entry's repeat count.

@@ -85,8 +85,11 @@ void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimelin
     if (s.avalancheOn && s.domainParticlesAsSnow) s.terrainRebuildRequest = 1;
     s.flickerResets += 1;
     s.minDrawn = 2000000000;
-    logEvent(kEventWarn, "reset", "fill/reset #%d  (particles %d, frame %d)", s.flickerResets,
-             getParticleCount(), t / std::max(1, s.ticksPerFrame));
+    // Filling an empty solver is routine; a reset that throws a running simulation away is worth a warning
+    // (repeated, it is what a flickering playback looks like).
+    const int live = getParticleCount();
+    logEvent(live > 0 ? kEventWarn : kEventInfo, "reset", "fill/reset #%d  (particles %d, frame %d)",
+             s.flickerResets, live, t / std::max(1, s.ticksPerFrame));
     // Seam: substance stamping is marked due here (substancesDirty), the listed floating bodies go back to
     // rest, the display colouring's colour-range trackers restart, the RAM frame cache is cleared (and
     // ramCacheClearRequest consumed) when that request is set or the cache is off, and the dynamic domain's

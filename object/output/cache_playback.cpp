@@ -39,8 +39,9 @@ struct PlayedFrame {
     std::vector<uint32_t> ids; // read only for a frame that goes into the solver
 };
 
-// Reads one file; a file that exists but is refused, or is read with parts dropped, is reported once
-// in the event log (a missing file is not: the status line says so).
+// Reads one file; a file that exists but is refused (an error: the frame asked for cannot be shown), or
+// is read with parts dropped (a warning), is reported once in the event log (a missing file is not: the
+// status line says so).
 int readFrame(const std::optional<std::string>& path, PlayedFrame& frame, bool withIds) {
     if (!path) return 0;
     std::string problem;
@@ -49,7 +50,7 @@ int readFrame(const std::optional<std::string>& path, PlayedFrame& frame, bool w
                        frame.wwCount, &frame.grid, withIds ? &frame.ids : nullptr, &problem);
     std::error_code ec;
     if (!problem.empty() && std::filesystem::exists(*path, ec))
-        logEventFolded(kEventWarn, "cache", "%s", problem.c_str());
+        logEventFolded(count >= 1 ? kEventWarn : kEventError, "cache", "%s", problem.c_str());
     return count;
 }
 

@@ -10,8 +10,11 @@
 #include "object/output/frame_output.h"
 #include "object/live/live_stepping.h"
 #include "object/settings/settings_record.h"
+#include "solver/event_log.h"
 
 #include <maxapi.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,7 +55,12 @@ void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
         SimSettings& s = simSettings();
         s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
         applySettingKeys(t);
-        const bool played = s.playFromCache && s.cacheStem[0] != u'\0' && playCacheFrame(object, t);
+        const bool fromCache = s.playFromCache && s.cacheStem[0] != u'\0';
+        const bool played = fromCache && playCacheFrame(object, t);
+        if (fromCache && !played)
+            logEventFolded(kEventWarn, "cache",
+                           "frame %d is not in the cache - the live simulation runs instead",
+                           t / std::max(s.ticksPerFrame, 1));
         // A frame that ended early keeps its mesh.
         if (!played) {
             switch (evaluateLiveFrame(object, t)) {

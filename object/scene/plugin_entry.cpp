@@ -5,9 +5,11 @@
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/plugin_export.h"
+#include "platform/os/text.h"
 #include "solver/solver.h"
 
 #include <commctrl.h>
+#include <maxapi.h>
 #include <notify.h>
 #include <windows.h>
 
@@ -37,6 +39,15 @@ void onSceneResetOrNew(void*, NotifyInfo*) {
 }
 
 constexpr int kSceneResetCodes[] = {NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_PRE_NEW};
+
+// Warnings and errors reach the user through the host's system log as well as the plug-in's own.
+void toHostLog(int level, const char* line) {
+    Interface* ip = GetCOREInterface();
+    if (!ip) return;
+    const kfx::os::WideString text = kfx::os::utf8ToWide(line);
+    ip->Log()->LogEntry(level >= kEventError ? SYSLOG_ERROR : SYSLOG_WARN, NO_DIALOG,
+                        MSTR(_M("KestrineFluid")), _M("%s"), text.c_str());
+}
 
 } // namespace
 
@@ -82,6 +93,7 @@ KFX_PLUGIN_EXPORT ULONG CanAutoDefer() {
 }
 
 KFX_PLUGIN_EXPORT int LibInitialize() {
+    setEventForwarder(toHostLog);
     openEventSession();
     logEvent(kEventInfo, "boot", "KestrineFX Dazuzi %s loading", kVersionText);
     for (int code : kSceneResetCodes)
@@ -95,5 +107,6 @@ KFX_PLUGIN_EXPORT int LibShutdown() {
     releaseSolver();
     logEvent(kEventInfo, "boot", "shutting down");
     closeEventSession();
+    setEventForwarder(nullptr);
     return 1;
 }

@@ -68,6 +68,15 @@ void setCoreInterfaceAvailable(bool available);
 const std::vector<std::string>& maxscriptRecord();
 void clearMaxscriptRecord();
 
+// --- System log --------------------------------------------------------------------------------------
+struct LogRecord {
+    DWORD type; // SYSLOG_ERROR, SYSLOG_WARN, ...
+    std::string title;
+    std::string text; // UTF-8
+};
+// Called at each LogEntry (kfx prints errors and warnings); none by default.
+void setLogListener(std::function<void(const LogRecord&)> listener);
+
 // --- Progress bar and Esc --------------------------------------------------------------------------------
 struct ProgressEvent {
     enum Kind { Start, Update, End } kind;

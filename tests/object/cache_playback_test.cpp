@@ -272,11 +272,17 @@ TEST_F(CachePlaybackTest, ADamagedFileIsRefusedAndLoggedNotShown) {
     EXPECT_EQ(object->cacheFrameShown, 0);
     EXPECT_EQ(status().substr(0, 31), "cache: wave_0000.kes NOT FOUND,");
     const std::vector<EventEntry> ring = readEventRing();
-    const auto warning = std::find_if(ring.rbegin(), ring.rend(),
-                                      [](const EventEntry& e) { return std::string(e.tag) == "cache"; });
-    ASSERT_NE(warning, ring.rend());
-    EXPECT_EQ(warning->level, kEventWarn);
-    EXPECT_NE(std::string(warning->message).find("wave_0000.kes"), std::string::npos) << warning->message;
+    const auto logged = [&](const char* text) {
+        return std::find_if(ring.begin(), ring.end(), [text](const EventEntry& e) {
+            return std::string(e.tag) == "cache" && std::string(e.message).find(text) != std::string::npos;
+        });
+    };
+    const auto refusal = logged("wave_0000.kes");
+    ASSERT_NE(refusal, ring.end());
+    EXPECT_EQ(refusal->level, kEventError) << "the frame asked for cannot be shown";
+    const auto fallback = logged("frame 0 is not in the cache - the live simulation runs instead");
+    ASSERT_NE(fallback, ring.end());
+    EXPECT_EQ(fallback->level, kEventWarn);
 }
 
 TEST_F(CachePlaybackTest, TheFileNameIsWhatFollowsTheLastSeparator) {

@@ -71,7 +71,8 @@ TEST_F(LiveBringUpTest, ResetFillsTheLiquidLayerOfTheDomain) {
         << "the first reset follows the solver's build: an empty pool";
     EXPECT_EQ(std::string(logged[2].message),
               "fill/reset #" + std::to_string(resets - 1) + "  (particles 5120, frame 3)");
-    EXPECT_EQ(logged[0].level, kEventWarn);
+    EXPECT_EQ(logged[0].level, kEventInfo) << "filling an empty solver is routine";
+    EXPECT_EQ(logged[2].level, kEventWarn) << "throwing a running simulation away is not";
 }
 
 TEST_F(LiveBringUpTest, SandBedIsFilledWithTheResetUpToItsDepth) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "inode.h"
+#include "log.h"
 #include "strclass.h"
 
 class FPInterface;
@@ -63,6 +64,8 @@ public:
     // Evaluates every visible node whose cached state is not valid at t, then runs the redraw callbacks.
     virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
     virtual void ForceCompleteRedraw(BOOL doDisabled = TRUE);
+    // The host's system log (never null).
+    virtual LogSys* Log();
     // Scene redraws off while a batch of changes is made; the calls nest. Redraws asked for meanwhile are
     // dropped, not deferred.
     virtual void DisableSceneRedraw();
