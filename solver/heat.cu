@@ -37,9 +37,8 @@ void scatterTemperature(SolverState& s) {
     const GridP& g = s.config.grid;
     const long long cells = cellCountOf(g);
     clearFloats(m.temperatureGrid, cells);
-    if (s.pool.live > 0)
-        KFX_LAUNCH(kTempScatter, blocksFor(s.pool.live), kBlockThreads)
-        (s.pool.position, s.pool.live, g, m.temperatureGrid);
+    if (s.pool.live > 0) KFX_LAUNCH(kTempScatter, blocksFor(s.pool.live), kBlockThreads)
+    (s.pool.position, s.pool.live, g, m.temperatureGrid);
     KFX_LAUNCH(kTempNorm, blocksFor(cells), kBlockThreads)(cells, m.temperatureGrid, m.cellCount);
     m.temperatureGridWritten = true;
 }

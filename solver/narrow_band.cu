@@ -29,7 +29,8 @@ __global__ void kNbProp(const std::int32_t* source, std::int32_t* destination, G
 __global__ void kNbHoldVel(float* face, const float* weight, float* saved, const float* bandFace,
                            const std::uint8_t* bandDeep, GridP grid, int component) {
     const long long t = threadIndex();
-    if (t >= countOf(faceDims(grid, component)) || !faceHeldDeep(weight, bandDeep, grid, component, t)) return;
+    if (t >= countOf(faceDims(grid, component)) || !faceHeldDeep(weight, bandDeep, grid, component, t))
+        return;
     face[t] = bandFace[t];
     saved[t] = bandFace[t];
 }
@@ -51,7 +52,8 @@ __global__ void kCompactBand(ParticlePool from, int live, const std::int32_t* di
     const float4 position = from.position[t];
     const long long cell = clampedCellOf(grid, xyzOf(position));
     const bool dropped = distance[cell] > deep;
-    if (dropped || bandDeep[cell] == kTurnedDeep) holdParticle(held, cell, position, from.velocity[t], from.flags[t]);
+    if (dropped || bandDeep[cell] == kTurnedDeep)
+        holdParticle(held, cell, position, from.velocity[t], from.flags[t]);
     if (dropped) return;
     const int slot = atomicAdd(counter, 1);
     to.position[slot] = position;
@@ -123,14 +125,15 @@ void classifyCells(SolverState& s, const StepParams& p, const std::int32_t* dist
     const long long cells = cellCountOf(g);
     cudaMemcpy(s.words.counter, &pool.live, sizeof pool.live, cudaMemcpyHostToDevice);
     const Tunables& tune = s.tunables;
-    const BandReseed reseed{newParticleChannels(s),
-                            ClusterCellRule{tune.clusterEdge, tune.clusterNoiseAmplitude, tune.clusterNoiseSize},
-                            m.faceU,
-                            m.faceV,
-                            m.faceW,
-                            m.temperatureGrid,
-                            p.temperatureEnabled,
-                            seed};
+    const BandReseed reseed{
+        newParticleChannels(s),
+        ClusterCellRule{tune.clusterEdge, tune.clusterNoiseAmplitude, tune.clusterNoiseSize},
+        m.faceU,
+        m.faceV,
+        m.faceW,
+        m.temperatureGrid,
+        p.temperatureEnabled,
+        seed};
     KFX_LAUNCH(kNbClassify, blocksFor(cells), kBlockThreads)
     (cells, distance, m.solidMask, m.bandDeep, m.bandBallast, m.cellCount, band, heldOf(m), reseed, g);
     const int live = std::min(readCounter(s.words.counter), pool.capacity);
@@ -156,7 +159,8 @@ void compactBand(SolverState& s, const std::int32_t* distance, const BandShape& 
     if (!pool.deformationValid) from.deformation = nullptr;
     deviceZero(s.words.counter, 1);
     KFX_LAUNCH(kCompactBand, blocksFor(pool.live), kBlockThreads)
-    (from, pool.live, distance, s.grid.bandDeep, s.config.grid, band.deep, to, s.words.counter, heldOf(s.grid));
+    (from, pool.live, distance, s.grid.bandDeep, s.config.grid, band.deep, to, s.words.counter,
+     heldOf(s.grid));
     const int survivors = readCounter(s.words.counter);
     if (survivors <= 0 || survivors >= pool.live) return;
     swapParticleChannels(pool);

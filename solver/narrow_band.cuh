@@ -16,7 +16,7 @@ namespace FluidCuda {
 // are recorded as the cell's held material and heat). Every reader but the compaction treats both as deep.
 constexpr std::uint8_t kDeep = 1;
 constexpr std::uint8_t kTurnedDeep = 2;
-constexpr int kMaxBallast = 24;            // particles a cell holds virtually
+constexpr int kMaxBallast = 24; // particles a cell holds virtually
 constexpr std::uint32_t kNoHeldMaterial = 0xFFFFFFFFu;
 
 // What deep cells hold besides their ballast count: the summed temperature and number of the particles
@@ -52,8 +52,8 @@ __device__ __forceinline__ int propagatedDistance(const std::int32_t* source, co
 }
 
 // A face no particle reached (weight 1e-8 or less) beside a deep cell keeps last substep's velocity.
-__device__ __forceinline__ bool faceHeldDeep(const float* weight, const std::uint8_t* bandDeep, const GridP& g,
-                                             int component, long long face) {
+__device__ __forceinline__ bool faceHeldDeep(const float* weight, const std::uint8_t* bandDeep,
+                                             const GridP& g, int component, long long face) {
     if (weight[face] > 1e-8f) return false;
     const int3 f = coordsIn(faceDims(g, component), face);
     const int3 hi = make_int3(min(f.x, g.nx - 1), min(f.y, g.ny - 1), min(f.z, g.nz - 1));
@@ -75,12 +75,14 @@ struct BandReseed {
 };
 
 __device__ __forceinline__ std::uint32_t reseedSeed(long long cell, std::uint32_t seed, int ordinal) {
-    return static_cast<std::uint32_t>(cell) * kSeedStride + seed + static_cast<std::uint32_t>(ordinal) * 40503u;
+    return static_cast<std::uint32_t>(cell) * kSeedStride + seed +
+           static_cast<std::uint32_t>(ordinal) * 40503u;
 }
 
 // The temperature and flags a reseeded particle takes: what the cell held when it went deep, else the
 // cell's grid temperature (heat on) or 1, and material 0.
-__device__ __forceinline__ float reseedTemperature(const BandReseed& r, const BandHeld& held, long long cell) {
+__device__ __forceinline__ float reseedTemperature(const BandReseed& r, const BandHeld& held,
+                                                   long long cell) {
     if (held.count[cell] > 0) return held.heat[cell] / static_cast<float>(held.count[cell]);
     return r.temperatureEnabled ? r.temperatureGrid[cell] : 1.0f;
 }
@@ -102,14 +104,15 @@ __device__ __forceinline__ int reseedCell(const BandReseed& r, const BandHeld& h
         const int slot = claimParticleSlot(r.channels);
         if (slot < 0) break;
         const std::uint32_t s = reseedSeed(cell, r.seed, made);
-        const float3 p = make_float3(g.ox + (c.x + 0.1f + 0.8f * hashRandom(s)) * g.h,
-                                     g.oy + (c.y + 0.1f + 0.8f * hashRandom(s * 1664525u + 1013904223u)) * g.h,
-                                     g.oz + (c.z + 0.1f + 0.8f * hashRandom(s * 22695477u + 1u)) * g.h);
-        const float3 v =
-            make_float3(sampleFace(r.faceU, g, 0, p), sampleFace(r.faceV, g, 1, p), sampleFace(r.faceW, g, 2, p));
+        const float3 p =
+            make_float3(g.ox + (c.x + 0.1f + 0.8f * hashRandom(s)) * g.h,
+                        g.oy + (c.y + 0.1f + 0.8f * hashRandom(s * 1664525u + 1013904223u)) * g.h,
+                        g.oz + (c.z + 0.1f + 0.8f * hashRandom(s * 22695477u + 1u)) * g.h);
+        const float3 v = make_float3(sampleFace(r.faceU, g, 0, p), sampleFace(r.faceV, g, 1, p),
+                                     sampleFace(r.faceW, g, 2, p));
         const float birth = 0.05f + 0.95f * hashRandom(s * 747796405u + 2891336453u);
-        writeNewParticle(r.channels, slot, p, temperature, v, birth,
-                         1.0f, withMaterial(newParticleFlags(r.cluster, p, g), material));
+        writeNewParticle(r.channels, slot, p, temperature, v, birth, 1.0f,
+                         withMaterial(newParticleFlags(r.cluster, p, g), material));
     }
     return made;
 }

@@ -21,11 +21,11 @@ void freePool(ParticlePool& pool) {
 }
 
 void freeGrid(MacGrid& grid) {
-    for (float** array : {&grid.faceU, &grid.faceV, &grid.faceW, &grid.weightU, &grid.weightV, &grid.weightW,
-                          &grid.savedU, &grid.savedV, &grid.savedW, &grid.bandFaceU, &grid.bandFaceV,
-                          &grid.bandFaceW, &grid.pressure, &grid.pressureAlt, &grid.divergence,
-                          &grid.solidVelocity, &grid.density, &grid.temperatureGrid, &grid.wetSource,
-                          &grid.bandHeldHeat})
+    for (float** array :
+         {&grid.faceU,         &grid.faceV,     &grid.faceW,           &grid.weightU,     &grid.weightV,
+          &grid.weightW,       &grid.savedU,    &grid.savedV,          &grid.savedW,      &grid.bandFaceU,
+          &grid.bandFaceV,     &grid.bandFaceW, &grid.pressure,        &grid.pressureAlt, &grid.divergence,
+          &grid.solidVelocity, &grid.density,   &grid.temperatureGrid, &grid.wetSource,   &grid.bandHeldHeat})
         deviceFree(*array);
     for (std::int32_t** array :
          {&grid.cellCount, &grid.bandDistance, &grid.bandDistanceAlt, &grid.bandBallast, &grid.bandHeldCount})

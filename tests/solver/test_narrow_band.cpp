@@ -112,8 +112,8 @@ TEST_F(NarrowBandTest, ReseededCellsGiveBackTheMaterialAndHeatThatSank) {
         ASSERT_GT(getNarrowBandInventory(), 0u);
         // The surface drops: a few particles stay in one cell of the surface layer, and the deep cells
         // within U of the air above the old edge are reseeded in the next substep.
-        std::vector<float4> rest = latticeParticles(grid(), make_int3(0, 0, kFillLayers - 2),
-                                                    make_int3(1, 1, kFillLayers - 1));
+        std::vector<float4> rest =
+            latticeParticles(grid(), make_int3(0, 0, kFillLayers - 2), make_int3(1, 1, kFillLayers - 1));
         for (float4& r : rest)
             r.w = 0.8f;
         placeParticles(rest);
