@@ -6,7 +6,7 @@
 #include "solver/narrow_band.h"
 
 #include <algorithm>
-#include <numeric>
+#include <utility>
 
 using namespace steptest;
 using namespace FluidCuda;
@@ -42,24 +42,31 @@ protected:
         return p;
     }
 
-    // Mean height of the liquid's top over the columns.
-    static float meanSurface() {
+    // Mean height of the liquid's top over the low-x and the high-x half of the columns.
+    static std::pair<float, float> halfSurfaces() {
         std::vector<float> heights(kSide * kSide);
         int nx = 0, ny = 0;
         EXPECT_TRUE(readTopSurface(heights.data(), static_cast<long long>(heights.size()), nx, ny));
-        return std::accumulate(heights.begin(), heights.end(), 0.0f) / static_cast<float>(heights.size());
+        float low = 0.0f, high = 0.0f;
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                (i < nx / 2 ? low : high) += heights[j * nx + i];
+        const float columns = static_cast<float>(nx * ny / 2);
+        return {low / columns, high / columns};
     }
 
     struct Run {
-        std::vector<float> surface; // after each frame
+        std::vector<std::pair<float, float>> surface; // after each frame
         int live;
         unsigned long long inventory;
     };
+    // The tank sloshes: gravity leans towards +x for the first third of the frames, then stands upright.
     Run simulate(StepParams p) {
         Run run{{}, 0, 0};
         for (int frame = 0; frame < kFrames; ++frame) {
+            p.gravityVector[0] = frame < kFrames / 3 ? 4.0f : 0.0f;
             EXPECT_TRUE(stepFrame(&p)) << "frame " << frame;
-            run.surface.push_back(meanSurface());
+            run.surface.push_back(halfSurfaces());
         }
         run.live = getParticleCount();
         run.inventory = getNarrowBandInventory();
@@ -72,6 +79,10 @@ TEST_F(NarrowBandTest, DeepTankKeepsItsSurfaceOnFarFewerParticles) {
     const int filled = getParticleCount();
     const Run full = simulate(bandParams(false));
     EXPECT_EQ(full.inventory, 0u);
+    float slosh = 0.0f;
+    for (const auto& [low, high] : full.surface)
+        slosh = std::max(slosh, high - low);
+    ASSERT_GT(slosh, 2.0f * grid().h) << "the surface must move for the comparison to mean anything";
     struct Case {
         const char* name;
         int width;
@@ -83,8 +94,11 @@ TEST_F(NarrowBandTest, DeepTankKeepsItsSurfaceOnFarFewerParticles) {
         SetUp();
         fillTank();
         const Run band = simulate(bandParams(true, c.width));
-        for (int frame = 0; frame < kFrames; ++frame)
-            EXPECT_NEAR(band.surface[frame], full.surface[frame], grid().h) << "frame " << frame;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            EXPECT_NEAR(band.surface[frame].first, full.surface[frame].first, grid().h) << "frame " << frame;
+            EXPECT_NEAR(band.surface[frame].second, full.surface[frame].second, grid().h)
+                << "frame " << frame;
+        }
         const int surfaceLayers = bandShapeOf(c.width, 8).deep + 1;
         EXPECT_LE(band.live, filled * surfaceLayers / kFillLayers + filled / 10);
         EXPECT_LT(band.live, filled / 2);
