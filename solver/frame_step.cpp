@@ -29,10 +29,13 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     // Seam: the wet-sand source (kWetSource) runs here when wetSource exists and the wet-sand grip is set.
     splatParticles(pool, m, g, pool.apicValid ? pool.apic : nullptr);
     normalizeFaces(m, g);
+    const std::uint32_t bandSeed = schedule.seed * 9781u + static_cast<std::uint32_t>(i) * 6151u;
     if (p.singleSubstep)
         countToFloat(m.cellCount, m.density, cellCountOf(g));
     else if (p.narrowBand)
-        runNarrowBand(s, p, schedule.seed * 9781u + static_cast<std::uint32_t>(i) * 6151u);
+        runNarrowBand(s, p, bandSeed);
+    else
+        releaseNarrowBand(s, p, bandSeed);
     applySubstepForces(m, g, s.forceMap, p, p.simTime + static_cast<float>(i) * schedule.subDt,
                        schedule.subDt);
     enforceBoundaries(m, g, p.openSides);

@@ -181,6 +181,16 @@ void runNarrowBand(SolverState& s, const StepParams& p, std::uint32_t seed) {
     holdDeepFaces(s.grid, s.config.grid);
     classifyCells(s, p, distance, band, seed);
     compactBand(s, distance, band);
+    s.grid.bandHolds = true;
+}
+
+// Every cell read as next to air: each deep cell is reseeded and leaves the deep state.
+void releaseNarrowBand(SolverState& s, const StepParams& p, std::uint32_t seed) {
+    MacGrid& m = s.grid;
+    if (!m.bandHolds) return;
+    m.bandHolds = false;
+    if (deviceZero(m.bandDistance, cellCountOf(s.config.grid)) != cudaSuccess) return;
+    classifyCells(s, p, m.bandDistance, bandShapeOf(p.bandWidth, fillParticlesPerCell(s.stats)), seed);
 }
 
 void countBandInventory(SolverState& s, bool bandOn) {

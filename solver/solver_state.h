@@ -76,6 +76,8 @@ struct MacGrid {
     // particle passes leave conduction and the wet grip out.
     bool temperatureGridWritten = false;
     bool wetSourceWritten = false;
+    // Set while deep cells may hold ballast: the band ran and has not given its particles back since.
+    bool bandHolds = false;
     std::int32_t* bandDistance = nullptr;
     std::int32_t* bandDistanceAlt = nullptr;
     std::uint8_t* bandDeep = nullptr; // 0, or deep (2 in the substep it turned deep)

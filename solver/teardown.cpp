@@ -34,7 +34,7 @@ void freeGrid(MacGrid& grid) {
     for (std::uint8_t** array : {&grid.solidMask, &grid.exclusionMask, &grid.bandDeep})
         deviceFree(*array);
     deviceFree(grid.colliderIds);
-    grid.temperatureGridWritten = grid.wetSourceWritten = false;
+    grid.temperatureGridWritten = grid.wetSourceWritten = grid.bandHolds = false;
 }
 
 void freeWhitewater(WhitewaterPool& ww, bool mapped) {

@@ -147,6 +147,23 @@ TEST_F(NarrowBandTest, ReseededCellsGiveBackTheMaterialAndHeatThatSank) {
     }
 }
 
+TEST_F(NarrowBandTest, SwitchingTheBandOffGivesItsParticlesBack) {
+    fillTank();
+    const int filled = getParticleCount();
+    StepParams p = bandParams(true);
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(stepFrame(&p));
+    ASSERT_LT(getParticleCount(), filled / 2);
+    const float surface = halfSurfaces().first;
+    p.narrowBand = 0;
+    ASSERT_TRUE(stepFrame(&p));
+    EXPECT_EQ(getParticleCount(), filled) << "every held particle is back";
+    EXPECT_EQ(getNarrowBandInventory(), 0u);
+    for (int frame = 0; frame < 6; ++frame)
+        ASSERT_TRUE(stepFrame(&p));
+    EXPECT_NEAR(halfSurfaces().first, surface, grid().h) << "the deep water did not turn into air";
+}
+
 TEST_F(NarrowBandTest, ReseedIntoAFullPoolMakesWhatFitsAndLeavesTheDeepState) {
     fillTank();
     StepParams p = bandParams(true);
