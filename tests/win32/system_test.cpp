@@ -94,6 +94,7 @@ TEST(Modules, FakeModulesComeFirstAndMissingOnesFail) {
 }
 
 TEST(Modules, BareNamesSearchTheProgramFolderBeforeTheSystemFolder) {
+    removeFakeModules(); // and the requests of earlier cases
     registerFakeModule("C:\\Windows\\System32\\nvml.dll",
                        {{"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)}});
     const auto initOf = [](HMODULE module) {
