@@ -1,5 +1,5 @@
-// Small fixed records the kernels and the host exchange: the vent probe, the per-collider impact record,
-// the whitewater scan record and the records behind the module's constant tables.
+// Small fixed records the kernels and the host exchange: a device row of the GPU list, the vent probe, the
+// per-collider impact record, the whitewater scan record and the records behind the module's constant tables.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,16 @@ struct VentProbe {
     float unused[2];
 };
 static_assert(sizeof(VentProbe) == 48, "VentProbe is read back as 12 floats");
+
+// One CUDA device of the GPU list.
+struct CudaDeviceRow {
+    char name[128];     // NUL-terminated, cut to 127 characters
+    std::int32_t index; // device index
+    std::int32_t ccMajor, ccMinor;
+    double totalGB;         // of 2^30 bytes
+    double freeGB;          // 0 when it could not be read
+    std::uint8_t isCurrent; // 1 for the device current when the list was made
+};
 
 // Impulse a collider took from particles in this step, indexed by collider index.
 struct ImpactRecord {

@@ -11,8 +11,11 @@
 #include "solver/forces.h"
 #include "solver/frame_step.h"
 #include "solver/g2p.h"
+#include "solver/heat.h"
+#include "solver/narrow_band.h"
 #include "solver/pressure.h"
 #include "solver/transfer.h"
+#include "solver/viscosity.h"
 
 namespace FluidCuda {
 namespace {
@@ -26,18 +29,22 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     // Seam: the wet-sand source (kWetSource) runs here when wetSource exists and the wet-sand grip is set.
     splatParticles(pool, m, g, pool.apicValid ? pool.apic : nullptr);
     normalizeFaces(m, g);
-    if (p.singleSubstep) countToFloat(m.cellCount, m.density, cellCountOf(g));
-    // Seam: otherwise, with narrowBand set, the narrow band (kNbSeed, kNbProp, kNbHoldVel, kNbClassify,
-    // kCompactBand) runs here with seed * 9781 + i * 6151.
+    const std::uint32_t bandSeed = schedule.seed * 9781u + static_cast<std::uint32_t>(i) * 6151u;
+    if (p.singleSubstep)
+        countToFloat(m.cellCount, m.density, cellCountOf(g));
+    else if (p.narrowBand)
+        runNarrowBand(s, p, bandSeed);
+    else
+        releaseNarrowBand(s, p, bandSeed);
     applySubstepForces(m, g, s.forceMap, p, p.simTime + static_cast<float>(i) * schedule.subDt,
                        schedule.subDt);
     enforceBoundaries(m, g, p.openSides);
-    // Seam: with temperatureEnabled the heat scatter (kTempScatter, kTempNorm) runs here.
+    if (p.temperatureEnabled) scatterTemperature(s);
     projectSubstep(s, p, schedule.subDt);
-    // Seam: viscosity (kDiffuseF over the faces, then kWalls and kSolidBC) runs here when viscosity exceeds
-    // 0.001 and viscIters is above 0.
+    applyViscosity(m, g, p, schedule.subDt);
     runGridToParticle(p, schedule.subDt);
-    // Seam: buoyancy tags (kTagBuoy) and combustion (kCombustion) run here under their switches.
+    // Seam: buoyancy tags (kTagBuoy) run here under their switches.
+    if (p.fireEnabled && p.temperatureEnabled) burnParticleFuel(s, p, schedule.subDt);
     if (p.narrowBand) {
         cudaMemcpy(m.bandFaceU, m.faceU, bytesOf<float>(uFaceCountOf(g)), cudaMemcpyDeviceToDevice);
         cudaMemcpy(m.bandFaceV, m.faceV, bytesOf<float>(vFaceCountOf(g)), cudaMemcpyDeviceToDevice);
@@ -52,8 +59,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
 void runFramePasses(SolverState& s, const StepParams& p) {
     // Seam: clusters run here.
     recordTiming(s, 3);
-    // Seam: with the narrow band on, kNbInventory counts its ballast here; without it the inventory is 0.
-    s.stats.narrowBandInventory = 0;
+    countBandInventory(s, p.narrowBand != 0);
     // Seam: grain crushing (seed + 4099), heat exchange and material separation run here.
     recordTiming(s, 4);
     // Seam: the whitewater block (slots, emission with the seed and spraySpeedUsed, foam seeding with

@@ -5,6 +5,8 @@
 #include "solver/device_memory.h"
 #include "solver/solver_state.h"
 
+#include <utility>
+
 namespace FluidCuda {
 
 // Main array followed by its swap array, for every channel of one element type.
@@ -24,6 +26,19 @@ inline void freeParticleChannels(ParticlePool& pool) {
         deviceFree(pool.*channel);
     for (auto channel : kWordChannels)
         deviceFree(pool.*channel);
+}
+
+// After a compaction wrote the survivors into the swap arrays: they become the pool. The unswapped APIC
+// matrices and cluster rest offsets no longer match their slots and start over at zero.
+inline void swapParticleChannels(ParticlePool& pool) {
+    for (int c = 0; c < 4; c += 2) {
+        std::swap(pool.*kVectorChannels[c], pool.*kVectorChannels[c + 1]);
+        std::swap(pool.*kScalarChannels[c], pool.*kScalarChannels[c + 1]);
+        std::swap(pool.*kWordChannels[c], pool.*kWordChannels[c + 1]);
+    }
+    if (pool.deformationValid) std::swap(pool.deformation, pool.deformationSwap);
+    if (pool.apic) deviceZero(pool.apic, 9ll * pool.apicSlots);
+    if (pool.clusterRest) deviceZero(pool.clusterRest, pool.clusterRestSlots);
 }
 
 } // namespace FluidCuda

@@ -124,6 +124,8 @@ bool allocateGridArrays(SolverState& s) {
            allocate(m.bandFaceW, wFaces, 12560) &&
            allocate(m.bandDistance, cells, 12561) && allocate(m.bandDistanceAlt, cells, 12562) &&
            allocate(m.bandDeep, cells, 12563) && allocate(m.bandBallast, cells, 12564) &&
+           allocateZeroed(m.bandHeldHeat, cells, 12564) && allocateZeroed(m.bandHeldCount, cells, 12564) &&
+           allocateZeroed(m.bandHeldMaterial, cells, 12564) &&
            allocate(d.bandInventory, 1, 12565) &&
            allocate(s.sand.position, kSandPoolSlots, 12566) &&
            allocate(s.sand.velocity, kSandPoolSlots, 12567) &&

@@ -58,15 +58,28 @@ void setSpraySpeedFactor(float factor); // stored at least 0
 // Keeps nothing of params after the call.
 bool stepFrame(StepParams* params);
 
-// --- Device --------------------------------------------------------------------------------------------
+// --- Device (no solver needed unless said) --------------------------------------------------------------
 // The one-time device check: a device exists and device 0 answers. Later calls return the stored result.
 bool hasCudaDevice();
 const char* getDeviceName(); // "no CUDA device" until the check finds one
+// Runtime and driver versions as integers (12090 for 12.9), each 0 when it cannot be read. Returns the
+// driver query's result.
+cudaError_t getCudaVersions(int& runtime, int& driver);
+// The device count (0 when it cannot be read), also when n is smaller; fills at most n rows. Free memory
+// is read on each device in turn; the current device is selected again afterwards and any error cleared.
+// Rows of devices whose properties cannot be read are left as they were.
+int listCudaDevices(CudaDeviceRow* rows, int n);
 // Free device memory in MiB; -1 when the query fails or the device reports no memory at all.
 int getFreeVramMB();
-// The GPU die temperature of device 0 in degrees Celsius, read now from the NVIDIA management library;
-// 0 when it is unknown (no library, or the device does not answer).
-int readGpuTemperature();
+// True after a device-loss error; otherwise, with a solver set up, when the device no longer answers the
+// memory query (or reports no memory).
+bool isDeviceLost();
+const char* getDeviceLostText(); // UTF-8, empty until a device loss
+// Temperature (degrees Celsius) and GPU use (percent) of device 0 from the NVIDIA management library, each
+// 0 when unknown; used and total device memory in GB of 2^30 bytes, 0 when unreadable. True when the
+// management library answered, else whether the memory could be read. The library is looked for once per
+// process, in the system folder only.
+bool gpuTelemetry(int& temperature, int& utilisation, double& usedGB, double& totalGB);
 
 // The surface mesher's device buffers, which the solver frees with itself.
 void freeSurfaceMesher();

@@ -76,10 +76,17 @@ struct MacGrid {
     // particle passes leave conduction and the wet grip out.
     bool temperatureGridWritten = false;
     bool wetSourceWritten = false;
+    // Set while deep cells may hold ballast: the band ran and has not given its particles back since.
+    bool bandHolds = false;
     std::int32_t* bandDistance = nullptr;
     std::int32_t* bandDistanceAlt = nullptr;
-    std::uint8_t* bandDeep = nullptr;
+    std::uint8_t* bandDeep = nullptr; // 0, or deep (2 in the substep it turned deep)
     std::int32_t* bandBallast = nullptr;
+    // What a deep cell's particles were: their summed temperature and count, and one material (its key),
+    // so that a reseed gives back the liquid that sank rather than cold material 0.
+    float* bandHeldHeat = nullptr;
+    std::int32_t* bandHeldCount = nullptr;
+    std::uint32_t* bandHeldMaterial = nullptr;
 };
 
 // Conjugate-gradient work arrays (grown with the cell count) and the once-allocated reduction words.

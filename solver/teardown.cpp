@@ -21,18 +21,20 @@ void freePool(ParticlePool& pool) {
 }
 
 void freeGrid(MacGrid& grid) {
-    for (float** array : {&grid.faceU, &grid.faceV, &grid.faceW, &grid.weightU, &grid.weightV, &grid.weightW,
-                          &grid.savedU, &grid.savedV, &grid.savedW, &grid.bandFaceU, &grid.bandFaceV,
-                          &grid.bandFaceW, &grid.pressure, &grid.pressureAlt, &grid.divergence,
-                          &grid.solidVelocity, &grid.density, &grid.temperatureGrid, &grid.wetSource})
+    for (float** array :
+         {&grid.faceU,         &grid.faceV,     &grid.faceW,           &grid.weightU,     &grid.weightV,
+          &grid.weightW,       &grid.savedU,    &grid.savedV,          &grid.savedW,      &grid.bandFaceU,
+          &grid.bandFaceV,     &grid.bandFaceW, &grid.pressure,        &grid.pressureAlt, &grid.divergence,
+          &grid.solidVelocity, &grid.density,   &grid.temperatureGrid, &grid.wetSource,   &grid.bandHeldHeat})
         deviceFree(*array);
     for (std::int32_t** array :
-         {&grid.cellCount, &grid.bandDistance, &grid.bandDistanceAlt, &grid.bandBallast})
+         {&grid.cellCount, &grid.bandDistance, &grid.bandDistanceAlt, &grid.bandBallast, &grid.bandHeldCount})
         deviceFree(*array);
+    deviceFree(grid.bandHeldMaterial);
     for (std::uint8_t** array : {&grid.solidMask, &grid.exclusionMask, &grid.bandDeep})
         deviceFree(*array);
     deviceFree(grid.colliderIds);
-    grid.temperatureGridWritten = grid.wetSourceWritten = false;
+    grid.temperatureGridWritten = grid.wetSourceWritten = grid.bandHolds = false;
 }
 
 void freeWhitewater(WhitewaterPool& ww, bool mapped) {

@@ -60,7 +60,9 @@ bool thermalHoldOn() {
 HoldDecision checkHolds(SimSettings& s) {
     HoldDecision decision{};
     decision.vram = guardVideoMemory(s);
-    const int gpu = readGpuTemperature();
+    int gpu = 0, utilisation = 0;
+    double usedGB = 0.0, totalGB = 0.0;
+    gpuTelemetry(gpu, utilisation, usedGB, totalGB);
     decision.thermal = updateThermalHold(gpu);
     if (decision.thermal) setStatus(s, "THERMAL HOLD: gpu %dC - resumes below 85C", gpu);
     return decision;

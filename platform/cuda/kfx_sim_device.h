@@ -35,9 +35,28 @@ KFX_CUDA_API void setDeviceCount(int count);
 // The next launch runs nothing and fails with error. Context-corrupting errors (launch failure,
 // illegal address, device loss as cudaErrorDevicesUnavailable, ...) then stay: every later call returns them.
 KFX_CUDA_API void raiseAtNextLaunch(cudaError_t error);
+// The NVIDIA management library of the simulated machine, as a plug-in loads it at run time: its entry
+// points under their exported names (nvmlInit_v2, nvmlDeviceGetHandleByIndex_v2, nvmlDeviceGetTemperature,
+// nvmlDeviceGetUtilizationRates), with NVML's signatures and status codes. Nothing is installed: a host or
+// test places the exports where the plug-in looks (the Win32 stand-in's modules).
+struct ManagementEntry {
+    const char* name; // null ends the table
+    void* address;
+};
+KFX_CUDA_API const ManagementEntry* managementLibraryExports();
+// What its sensors read on every card. A negative figure is a sensor that does not answer
+// (NVML_ERROR_NOT_SUPPORTED); initialises false makes nvmlInit fail as without a driver.
+struct ManagementFigures {
+    bool initialises;
+    int temperatureC; // the GPU die
+    int utilisationPercent;
+};
+KFX_CUDA_API void setManagementFigures(const ManagementFigures& figures);
+
 // Back to the state at process start: allocations and events released, errors and hooks cleared,
-// memory figures from KFX_SIM_VRAM_MB, GPU-fault switches from the environment. The worker count is left as
-// it is.
+// memory figures from KFX_SIM_VRAM_MB, an idle card's management figures (35 C, 0 %), GPU-fault switches
+// from the environment. The worker count is left as it is, and so is an initialised management library
+// (a loaded library belongs to the process, not to the device).
 KFX_CUDA_API void resetDevice();
 KFX_CUDA_API LiveAllocations liveAllocations();
 // Errors after which the device is unusable until reset.

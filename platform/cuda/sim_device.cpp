@@ -171,6 +171,9 @@ void resetDevice() {
     sim.sticky.store(cudaSuccess);
     sim.nextLaunchError.store(cudaSuccess);
     sim.generation.fetch_add(1);
+    sim.managementInitialises.store(true);
+    sim.managementCelsius.store(35);
+    sim.managementUtilisation.store(0);
     kfxcuda::applyEnvironmentGpuFaults(sim);
 }
 

@@ -41,6 +41,12 @@ struct SimDevice {
     std::atomic<cudaError_t> sticky{cudaSuccess};
     std::atomic<cudaError_t> nextLaunchError{cudaSuccess};
     std::atomic<unsigned> generation{0}; // bumped by a reset: older per-thread last errors are void
+    // The management library's figures (kfxsim::ManagementFigures) and whether nvmlInit succeeded in this
+    // process (a reset leaves it).
+    std::atomic<bool> managementInitialises{true};
+    std::atomic<int> managementCelsius{35};
+    std::atomic<int> managementUtilisation{0};
+    std::atomic<bool> managementInitialised{false};
     // GPU-fault mode's switches (kfxsim::GpuFaults) and the launches it has ordered so far.
     std::atomic<bool> shuffleOrder{false};
     std::atomic<bool> poisonAllocations{false};

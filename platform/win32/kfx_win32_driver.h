@@ -171,10 +171,17 @@ void setMemoryFigures(std::uint64_t totalPhysBytes, std::uint64_t availPhysBytes
 void useSystemMemoryFigures();
 
 // --- Run-time libraries ---------------------------------------------------------------------------------
-// A module that LoadLibraryW finds by file name (compared without regard to case, folders ignored) before
-// it asks dlopen; GetProcAddress answers from `exports`.
-void registerFakeModule(const std::string& fileName, std::map<std::string, void*> exports);
+// The folder GetSystemDirectoryW reports, where the driver's libraries lie.
+inline constexpr const char* kSystemFolder = "C:\\Windows\\System32";
+// A module that LoadLibraryW finds before it asks dlopen; GetProcAddress answers from `exports`. A path with
+// a folder places it there (found by that full path, compared without regard to case or slash kind); a bare
+// file name places it in the program's folder, which only a load by bare name searches (before the system
+// folder, kSystemFolder, as Windows' search order does).
+void registerFakeModule(const std::string& path, std::map<std::string, void*> exports);
+// Removes the modules and forgets the requests.
 void removeFakeModules();
+// Every path LoadLibraryW was asked for since the last removeFakeModules, as given.
+std::vector<std::string> loadLibraryRequests();
 
 // --- Registry -------------------------------------------------------------------------------------------
 // HKEY_CURRENT_USER is read from <application data>/kfx-win32/HKEY_CURRENT_USER.reg on first use (as a new

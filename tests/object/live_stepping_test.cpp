@@ -5,46 +5,27 @@
 
 #include "object/settings/step_params.h"
 #include "platform/os/text.h"
+#include "tests/management_library.h"
 
-#include <atomic>
 #include <string>
 
 namespace {
 
-// A management library whose die temperature the tests set; below 0 it does not answer.
-std::atomic<int> fakeCelsius{-1};
-int fakeInit() {
-    return 0;
+// Installed before any case runs: the library is looked for once per process.
+const bool managementLibraryInstalled = (installManagementLibrary(), true);
+
+// Sensors that do not answer unless a case sets a reading.
+void readTemperature(int celsius) {
+    kfxsim::setManagementFigures({true, celsius, -1});
 }
-int fakeHandle(unsigned int, void** device) {
-    static int gpu = 0;
-    *device = &gpu;
-    return 0;
-}
-int fakeTemperature(void*, int, unsigned int* celsius) {
-    const int value = fakeCelsius.load();
-    if (value < 0) return 3;
-    *celsius = static_cast<unsigned int>(value);
-    return 0;
-}
-// Registered before any case runs: the library is looked for once per process.
-const bool nvmlRegistered =
-    (kfx::win32::registerFakeModule(
-         "nvml.dll", {{"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)},
-                      {"nvmlDeviceGetHandleByIndex_v2", reinterpret_cast<void*>(&fakeHandle)},
-                      {"nvmlDeviceGetTemperature", reinterpret_cast<void*>(&fakeTemperature)}}),
-     true);
 
 class LiveSteppingTest : public LiveFrameTest {
 protected:
     void SetUp() override {
         LiveFrameTest::SetUp();
-        fakeCelsius = -1;
+        readTemperature(-1);
     }
-    void TearDown() override {
-        fakeCelsius = -1;
-        LiveFrameTest::TearDown();
-    }
+    void TearDown() override { LiveFrameTest::TearDown(); }
     // Steps the solver took for one evaluation at frame.
     unsigned stepsAt(int frame) {
         const unsigned before = steps();
@@ -186,7 +167,7 @@ TEST_F(LiveSteppingTest, ThermalHoldFollowsTheDeviceNotTheSettings) {
     int frame = 2;
     for (const Row r : {Row{92, true}, Row{88, true}, Row{-1, true}, Row{0, true}, Row{84, false},
                         Row{90, false}, Row{91, true}, Row{1, false}}) {
-        fakeCelsius = r.celsius;
+        readTemperature(r.celsius);
         const int last = fluid().lastFrame;
         EXPECT_EQ(stepsAt(frame), r.held ? 0u : static_cast<unsigned>(std::min(frame - last, 4)))
             << r.celsius;

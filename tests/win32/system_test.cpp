@@ -1,7 +1,11 @@
 // Kernel calls: the switchable clock, environment, temp folder, memory figures and module loading.
 #include "kfx_win32_driver.h"
+#include "platform/os/text.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace kfx::win32;
 
@@ -62,26 +66,54 @@ namespace {
 int fakeInit() {
     return 0;
 }
+int plantedInit() {
+    return 0;
+}
 } // namespace
 
 TEST(Modules, FakeModulesComeFirstAndMissingOnesFail) {
     EXPECT_EQ(LoadLibraryW(TEXT("nvml.dll")), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 
-    registerFakeModule("nvml.dll", {{"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)}});
-    HMODULE module = LoadLibraryW(TEXT("C:\\Windows\\System32\\NVML.DLL"));
+    registerFakeModule("C:\\Windows\\System32\\nvml.dll",
+                       {{"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)}});
+    HMODULE module = LoadLibraryW(TEXT("c:/windows/system32/NVML.DLL"));
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, "nvmlInit_v2")),
               reinterpret_cast<void*>(&fakeInit));
     EXPECT_EQ(GetProcAddress(module, "nvmlShutdown"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
     EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(LoadLibraryW(TEXT("D:\\Tools\\nvml.dll")), nullptr) << "a full path names one file";
     removeFakeModules();
 
     HMODULE libc = LoadLibraryW(TEXT("libc.so.6"));
     ASSERT_NE(libc, nullptr);
     EXPECT_NE(GetProcAddress(libc, "strlen"), nullptr);
     EXPECT_TRUE(FreeLibrary(libc));
+}
+
+TEST(Modules, BareNamesSearchTheProgramFolderBeforeTheSystemFolder) {
+    removeFakeModules(); // and the requests of earlier cases
+    registerFakeModule("C:\\Windows\\System32\\nvml.dll",
+                       {{"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)}});
+    const auto initOf = [](HMODULE module) {
+        return reinterpret_cast<void*>(GetProcAddress(module, "nvmlInit_v2"));
+    };
+    EXPECT_EQ(initOf(LoadLibraryW(TEXT("nvml.dll"))), reinterpret_cast<void*>(&fakeInit));
+    // A copy planted beside the program wins a load by bare name, never one by the system folder's path.
+    registerFakeModule("nvml.dll", {{"nvmlInit_v2", reinterpret_cast<void*>(&plantedInit)}});
+    EXPECT_EQ(initOf(LoadLibraryW(TEXT("nvml.dll"))), reinterpret_cast<void*>(&plantedInit));
+    EXPECT_EQ(initOf(LoadLibraryW(TEXT("C:\\Windows\\System32\\nvml.dll"))),
+              reinterpret_cast<void*>(&fakeInit));
+    const std::vector<std::string> asked = {"nvml.dll", "nvml.dll", "C:\\Windows\\System32\\nvml.dll"};
+    EXPECT_EQ(loadLibraryRequests(), asked);
+    WCHAR folder[MAX_PATH];
+    EXPECT_EQ(GetSystemDirectoryW(folder, 4), 20u) << "too small: the size it needs";
+    ASSERT_EQ(GetSystemDirectoryW(folder, MAX_PATH), 19u);
+    EXPECT_EQ(kfx::os::utf16ToUtf8(folder), kSystemFolder);
+    removeFakeModules();
+    EXPECT_TRUE(loadLibraryRequests().empty());
 }
 
 TEST(Keyboard, AsyncStateFollowsTheDriver) {

@@ -1,5 +1,5 @@
-// Kernel calls: last error, module entry reasons, time on the switchable clock, environment, temp folder,
-// memory status and run-time library loading over dlopen.
+// Kernel calls: last error, module entry reasons, time on the switchable clock, environment, temp and
+// system folders, memory status and run-time library loading over dlopen.
 #pragma once
 
 #include "windef.h"
@@ -41,6 +41,7 @@ void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
 BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue);
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
+UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 
 BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 

@@ -1,5 +1,5 @@
-// Run-time library loading over dlopen, with fake modules that tests register by file name (the GPU
-// management library is loaded this way and is absent on most machines).
+// Run-time library loading over dlopen, with fake modules that tests place in a folder or on the search
+// path (the GPU management library is loaded this way and is absent on most machines).
 #include "kfx_win32_driver.h"
 
 #include "platform/os/text.h"
@@ -10,23 +10,41 @@
 #include <cctype>
 #include <list>
 #include <mutex>
+#include <vector>
 
 namespace kfx::win32 {
 namespace {
 
 struct FakeModule {
-    std::string fileName; // lower case, no folder
+    std::string path; // lower case, backslashes; a bare file name lies in the program's folder
     std::map<std::string, void*> exports;
 };
 
 std::mutex modulesLock;
 std::list<FakeModule> fakeModules; // a list: handles point at its elements
+std::vector<std::string> requests;
 
-std::string lowerFileName(std::string path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    if (slash != std::string::npos) path.erase(0, slash + 1);
-    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+// Paths compare without regard to case or to the kind of slash.
+std::string normalisedPath(std::string path) {
+    std::transform(path.begin(), path.end(), path.begin(),
+                   [](unsigned char c) { return c == '/' ? '\\' : static_cast<char>(std::tolower(c)); });
     return path;
+}
+
+bool isBareName(const std::string& path) {
+    return path.find('\\') == std::string::npos;
+}
+
+// A path with a folder names one file. A bare name is looked for along the search path: the program's
+// folder first (where a planted copy would lie), then the system folder.
+FakeModule* findFakeFile(const std::string& request) {
+    const std::string wanted = normalisedPath(request);
+    const std::string inSystemFolder = normalisedPath(kSystemFolder) + "\\" + wanted;
+    for (const std::string& path :
+         isBareName(wanted) ? std::vector{wanted, inSystemFolder} : std::vector{wanted})
+        for (FakeModule& fake : fakeModules)
+            if (fake.path == path) return &fake;
+    return nullptr;
 }
 
 FakeModule* findFake(HMODULE module) {
@@ -37,14 +55,20 @@ FakeModule* findFake(HMODULE module) {
 
 } // namespace
 
-void registerFakeModule(const std::string& fileName, std::map<std::string, void*> exports) {
+void registerFakeModule(const std::string& path, std::map<std::string, void*> exports) {
     std::lock_guard lock(modulesLock);
-    fakeModules.push_back({lowerFileName(fileName), std::move(exports)});
+    fakeModules.push_back({normalisedPath(path), std::move(exports)});
 }
 
 void removeFakeModules() {
     std::lock_guard lock(modulesLock);
     fakeModules.clear();
+    requests.clear();
+}
+
+std::vector<std::string> loadLibraryRequests() {
+    std::lock_guard lock(modulesLock);
+    return requests;
 }
 
 } // namespace kfx::win32
@@ -61,9 +85,8 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR fileName) {
     const std::string path = kfx::os::utf16ToUtf8(fileName);
     {
         std::lock_guard lock(modulesLock);
-        const std::string name = lowerFileName(path);
-        for (FakeModule& fake : fakeModules)
-            if (fake.fileName == name) return reinterpret_cast<HMODULE>(&fake);
+        requests.push_back(path);
+        if (FakeModule* fake = findFakeFile(path)) return reinterpret_cast<HMODULE>(fake);
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) SetLastError(ERROR_MOD_NOT_FOUND);
@@ -99,6 +122,13 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
         if (findFake(module)) return TRUE;
     }
     return dlclose(module) == 0 ? TRUE : FALSE;
+}
+
+UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT capacity) {
+    const std::u16string folder = kfx::os::utf8ToUtf16(kSystemFolder);
+    if (!buffer || capacity < folder.size() + 1) return static_cast<UINT>(folder.size() + 1);
+    kfx::os::copyCut(buffer, capacity, folder);
+    return static_cast<UINT>(folder.size());
 }
 
 } // extern "C"

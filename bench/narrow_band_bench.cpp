@@ -1,0 +1,74 @@
+// What the narrow band saves in a deep tank: the same tank stepped with the band off and on, reporting the
+// live particles, the ballast held in their place and the frame time. Compare the two rows of one run.
+#include "object/settings/step_params.h"
+#include "solver/solver.h"
+#include "solver/solver_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 32, kDepth = 48, kFillLayers = 44, kSettleFrames = 4;
+constexpr float kCellSize = 0.1f;
+
+// A tank of kSide x kSide x kDepth cells filled to kFillLayers at 8 particles per cell, at rest.
+bool fillTank() {
+    SolverConfig config{};
+    config.grid = GridP{kSide, kSide, kDepth, kCellSize, 0.0f, 0.0f, 0.0f};
+    config.maxParticles = kSide * kSide * kFillLayers * 8 + 65536;
+    if (!setupSolver(config)) return false;
+    std::vector<float4> positions, velocities;
+    for (int k = 0; k < kFillLayers; ++k)
+        for (int j = 0; j < kSide; ++j)
+            for (int i = 0; i < kSide; ++i)
+                for (int s = 0; s < 8; ++s) {
+                    positions.push_back(make_float4((i + 0.25f + 0.5f * (s & 1)) * kCellSize,
+                                                    (j + 0.25f + 0.5f * ((s >> 1) & 1)) * kCellSize,
+                                                    (k + 0.25f + 0.5f * ((s >> 2) & 1)) * kCellSize, 0.0f));
+                    velocities.push_back(make_float4(0.0f, 0.0f, 0.0f, 0.5f));
+                }
+    FluidCuda::g_solver.stats.fillParticlesPerCell = 8;
+    return uploadParticles(positions.data(), velocities.data(), static_cast<int>(positions.size()), nullptr);
+}
+
+StepParams tankParams(bool band) {
+    StepParams p{};
+    p.dt = 1.0f / 30.0f;
+    p.minSubsteps = 2;
+    p.maxSubsteps = 2;
+    p.gravity = 9.8f;
+    p.gravityVector[2] = -9.8f;
+    p.flipRatio = 0.95f;
+    p.pressureSolver = 1;
+    p.pressureIters = 120;
+    p.narrowBand = band ? 1 : 0;
+    p.bandWidth = 3;
+    return p;
+}
+
+void BM_DeepTankFrame(benchmark::State& state) {
+    const bool band = state.range(0) != 0;
+    if (!fillTank()) {
+        state.SkipWithError(getSolverErrorText());
+        return;
+    }
+    const int filled = getParticleCount();
+    StepParams p = tankParams(band);
+    for (int frame = 0; frame < kSettleFrames; ++frame)
+        stepFrame(&p);
+    for (auto _ : state)
+        if (!stepFrame(&p)) state.SkipWithError("the frame step failed");
+    state.counters["filled"] = filled;
+    state.counters["live"] = getParticleCount();
+    state.counters["ballast"] = static_cast<double>(getNarrowBandInventory());
+    state.counters["live_share"] = static_cast<double>(getParticleCount()) / filled;
+    releaseSolver();
+}
+
+BENCHMARK(BM_DeepTankFrame)->ArgName("band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+} // namespace
+
+BENCHMARK_MAIN();
