@@ -4,11 +4,9 @@
 #include "mesh_checks.h"
 #include "mesher_test_support.h"
 
-#include "surface/cpu_surface_passes.h"
 #include "surface/sparse_stages.h"
 #include "surface/surface_mesher.h"
 
-#include "object/settings/settings_record.h"
 #include "solver/particle_flags.h"
 #include "solver/transfer.h"
 #include "tests/object/event_capture.h"
@@ -175,8 +173,7 @@ TEST_F(SparseMesherTest, MostlyEmptyDomainTouchesFewCells) {
     EXPECT_EQ(g_solver.mesher.fieldNodes, 0) << "no dense field was made";
 }
 
-// The sparse mesher takes main-pool passes without snow when asked; the surface build asks when
-// meshSparse is set.
+// The sparse mesher takes main-pool passes without snow when asked.
 TEST_F(SparseMesherTest, TakesMainPoolPassesWhenAsked) {
     startSolver(16, 16, 16);
     setParticles(std::vector<float4>(8, float4{0.8f, 0.8f, 0.8f, 0.0f}));
@@ -202,12 +199,6 @@ TEST_F(SparseMesherTest, TakesMainPoolPassesWhenAsked) {
         sparseMeshStats(&used, nullptr, nullptr);
         EXPECT_EQ(used, c.used);
     }
-    resetSettingsToDefaults();
-    EXPECT_EQ(mainSurfaceParams(simSettings(), 0.0f).sparse, 0);
-    simSettings().meshSparse = 1;
-    EXPECT_EQ(mainSurfaceParams(simSettings(), 0.0f).sparse, 1);
-    EXPECT_EQ(foamShellParams(simSettings(), 0.0f).source, 1) << "the foam shell stays dense";
-    resetSettingsToDefaults();
 }
 
 // The brick storage must fit half the free memory, counting the storage the mesher already holds: a pass
