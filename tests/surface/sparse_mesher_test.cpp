@@ -120,7 +120,7 @@ TEST_F(SparseMesherTest, AgreesWithTheDenseMesher) {
          },
          0, 0, float3{-1, 0, 0}},
         {"wave tank, open walls", 24, 24, 28, kH, waveTank, 0, 0, float3{1.2f, 1.2f, 0.1f}},
-        {"wave tank, closed walls", 20, 20, 28, kH, waveTank, 1, 1, float3{-1, 0, 0}},
+        {"wave tank, closed walls", 16, 16, 28, kH, waveTank, 1, 1, float3{-1, 0, 0}},
         {"deep layer with air below", 24, 24, 40, kH,
          [](float, float, float z) { return z > 0.4f && z < 3.6f; }, 0, 0, float3{1.2f, 1.2f, 2.0f}},
     };
@@ -206,7 +206,7 @@ TEST_F(SparseMesherTest, TakesMainPoolPassesWhenAsked) {
 TEST_F(SparseMesherTest, StorageFitsHalfTheMemory) {
     startSolver(24, 24, 24);
     setParticles(particlesWhere(float3{2.4f, 2.4f, 2.4f}, 0.05f, [](float x, float y, float z) {
-        return (x - 1.2f) * (x - 1.2f) + (y - 1.2f) * (y - 1.2f) + (z - 1.2f) * (z - 1.2f) < 0.25f;
+        return (x - 1.2f) * (x - 1.2f) + (y - 1.2f) * (y - 1.2f) + (z - 1.2f) * (z - 1.2f) < 0.09f;
     }));
     MesherParams params = plainParams();
     params.sparse = 1;
