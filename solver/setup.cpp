@@ -101,7 +101,8 @@ bool allocateGridArrays(SolverState& s) {
     // One step per line, numbered as the error text reports it. Arrays read before any pass of a step writes
     // them start zeroed: the vent words (read by the readouts before the first step), density (read by the
     // vent probe and the grain hardening, and kept between steps), the heat and wet-sand grids (their
-    // writing passes are not in every build).
+    // writing passes are not in every build), the per-cell particle counts (the sparse mesher reads them to
+    // find the liquid's surface, also when a frame is meshed before its first step).
     // clang-format off
     return allocateZeroed(d.census, 5, 12510) &&
            allocate(m.faceU, uFaces, 12515) && allocate(m.weightU, uFaces, 12516) &&
@@ -113,7 +114,7 @@ bool allocateGridArrays(SolverState& s) {
            allocateZeroed(d.ventWord, 1, 12525) && allocateZeroed(d.volumeCorrection, 2, 12526) &&
            allocateZeroed(d.ventProbe, 1, 12527) &&
            allocateZeroed(m.pressure, cells, 12528) && allocateZeroed(m.pressureAlt, cells, 12530) &&
-           allocate(m.divergence, cells, 12532) && allocate(m.cellCount, cells, 12533) &&
+           allocate(m.divergence, cells, 12532) && allocateZeroed(m.cellCount, cells, 12533) &&
            allocate(m.solidMask, cells, 12548) && step(deviceZero(m.solidMask, cells), 12549) &&
            (clearFineColliderMask(), true) &&
            allocateZeroed(m.density, cells, 12553) && allocateZeroed(m.wetSource, cells, 12554) &&

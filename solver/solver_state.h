@@ -219,6 +219,28 @@ struct ReadBackBuffers {
     std::uint32_t columnTopStep = 0;
 };
 
+// The sparse mesher's brick grid and brick storage (8 x 8 x 8 nodes a brick, 512 floats per field),
+// kept between passes and grown when a pass needs more; released with the dense mesher's buffers.
+struct SparseBrickBuffers {
+    std::uint8_t* marked = nullptr;     // per brick of the brick grid: holds a surface particle
+    std::uint8_t* dilated = nullptr;    // per brick: within reach of a marked brick (active)
+    std::int32_t* slots = nullptr;      // per brick: its storage slot, -1 inactive
+    long long brickCapacity = 0;        // bricks the three grids above hold
+    std::int32_t* slotBricks = nullptr; // per slot: its brick index
+    float* weight = nullptr;            // per slot 512 floats each
+    float* field = nullptr;
+    float* scratch = nullptr;
+    float* positionSum[3] = {};
+    float* attribute = nullptr;
+    long long slotCapacity = 0; // slots the list and the storage hold
+    bool hasPositionSums = false;
+    bool hasAttribute = false;
+    std::int32_t* counter = nullptr;
+};
+
+// Frees every sparse brick buffer and forgets their sizes.
+void freeSparseBricks(SparseBrickBuffers& bricks);
+
 // The surface mesher's device buffers and status (one mesher per process).
 struct MesherBuffers {
     float* weightField = nullptr;
@@ -241,6 +263,8 @@ struct MesherBuffers {
     int sparseUsed = 0;
     long long sparseBricks = 0;
     long long sparseCells = 0;
+    long long sparseDenseCells = 0; // cells the dense lattice of the last sparse pass would have marched
+    SparseBrickBuffers sparse;
     std::int32_t* activeCells = nullptr; // capacity only grows; kept for the process
     long long activeCapacity = 0;
     std::int32_t* activeCounter = nullptr;

@@ -154,6 +154,21 @@ void clearPressure() {
     s.stats.lastSubDt = 0.0f;
 }
 
+namespace FluidCuda {
+
+void freeSparseBricks(SparseBrickBuffers& b) {
+    for (std::uint8_t** mask : {&b.marked, &b.dilated})
+        deviceFree(*mask);
+    for (std::int32_t** ints : {&b.slots, &b.slotBricks, &b.counter})
+        deviceFree(*ints);
+    for (float** storage : {&b.weight, &b.field, &b.scratch, &b.positionSum[0], &b.positionSum[1],
+                            &b.positionSum[2], &b.attribute})
+        deviceFree(*storage);
+    b = SparseBrickBuffers{};
+}
+
+} // namespace FluidCuda
+
 void freeSurfaceMesher() {
     using namespace FluidCuda;
     MesherBuffers& m = g_solver.mesher;
@@ -161,6 +176,7 @@ void freeSurfaceMesher() {
          {&m.weightField, &m.surfaceField, &m.scratchField, &m.positionSum[0], &m.positionSum[1],
           &m.positionSum[2], &m.attributeField, &m.triangles, &m.cornerAttributes})
         deviceFree(*field);
+    freeSparseBricks(m.sparse);
     m.fieldNodes = 0;
     m.hasPositionSums = false;
     m.hasAttribute = false;

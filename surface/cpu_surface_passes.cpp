@@ -73,6 +73,7 @@ MesherParams mainSurfaceParams(const SimSettings& s, float time) {
     p.pinOffset = s.foamSurfaceOffset;
     p.microScale = s.meshMicroScale;
     p.time = time;
+    p.sparse = s.meshSparse ? 1 : 0;
     p.snow = s.avalancheOn && s.meshSnow ? 1 : 0;
     p.snowSoftness = s.snowSurfaceSoftness;
     return p;

@@ -53,10 +53,7 @@ __global__ void kSfMicro(float* field, GridP nodes, float iso, float amplitude, 
     const long long node = threadIndex();
     if (node >= latticeNodeCount(nodes)) return;
     const int3 at = latticeNodeCoords(nodes, node);
-    const float3 p = make_float3((nodes.ox + nodes.h * (at.x + 0.5f)) / scale,
-                                 (nodes.oy + nodes.h * (at.y + 0.5f)) / scale,
-                                 (nodes.oz + nodes.h * (at.z + 0.5f)) / scale);
-    field[node] = microDetailValue(field[node], p, iso, amplitude, time);
+    field[node] = microDetailAtNode(field[node], nodes, at.x, at.y, at.z, iso, amplitude, scale, time);
 }
 
 __global__ void kFoamAttrGrid(float* attribute, const float* weight, GridP nodes, CellGrid foam,
@@ -74,6 +71,14 @@ __global__ void kSfNormAttr(float* attribute, const float* weight, long long cou
     attribute[node] = weight[node] > 1e-8f ? attribute[node] / weight[node] : 0.0f;
 }
 
+void copyNodeValues(float* destination, const float* source, long long count) {
+    KFX_LAUNCH(kSfCopy, blocksFor(count), kBlockThreads)(destination, source, count);
+}
+
+void normaliseAttribute(float* attribute, const float* weight, long long count) {
+    KFX_LAUNCH(kSfNormAttr, blocksFor(count), kBlockThreads)(attribute, weight, count);
+}
+
 namespace {
 
 // Range coefficient of the edge-preserving blur: neighbours differing by much more than
@@ -82,6 +87,17 @@ float blurRangeCoefficient(float featureKeep, float iso) {
     const float spread = featureKeep > 0.0001f ? 0.55f * (iso > 0.0001f ? iso : 1.0f) / featureKeep : 0.0f;
     return spread > 0.000001f ? 1.0f / (spread * spread) : 0.0f;
 }
+
+} // namespace
+
+BlurPlan planBlur(const MesherParams& params, float refinement) {
+    const float passes = std::fmin(std::fmax(refinement * params.smoothPasses * refinement, 0.0f), 64.0f);
+    const int fullPasses = static_cast<int>(passes);
+    return BlurPlan{fullPasses, passes - static_cast<float>(fullPasses),
+                    blurRangeCoefficient(params.featureKeep, params.isoLevel)};
+}
+
+namespace {
 
 // One blur pass of `field` into the scratch buffer, which then takes its place.
 void blurPass(float*& field, float*& scratch, const GridP& nodes, float rangeK, float weight) {
@@ -98,7 +114,7 @@ void shapeAttribute(const MesherParams& params, const GridP& nodes, const CellGr
         (m.attributeField, m.weightField, nodes, foam, 0.45f, 0.9f);
         return;
     }
-    KFX_LAUNCH(kSfNormAttr, blocksFor(count), kBlockThreads)(m.attributeField, m.weightField, count);
+    normaliseAttribute(m.attributeField, m.weightField, count);
     blurPass(m.attributeField, m.scratchField, nodes, 0.0f, 1.0f);
 }
 
@@ -113,7 +129,7 @@ void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float ref
     if (inputs.implicitRadius > 0.0f) KFX_LAUNCH(kSfZB, blocks, kBlockThreads)
     (m.surfaceField, m.weightField, m.positionSum[0], m.positionSum[1], m.positionSum[2], nodes,
      inputs.implicitRadius);
-    else KFX_LAUNCH(kSfCopy, blocks, kBlockThreads)(m.surfaceField, m.weightField, count);
+    else copyNodeValues(m.surfaceField, m.weightField, count);
 
     const SnowLayer* snow = inputs.snow;
     if (params.snow && snow && snow->terrain && snow->a > 1 && snow->b > 1) {
@@ -122,14 +138,11 @@ void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float ref
         (m.surfaceField, nodes, *snow, iso, softness, params.closedWalls);
     }
 
-    // refinement^2 x smoothPasses passes; the fraction left over is one partial pass.
-    const float passes = std::fmin(std::fmax(refinement * params.smoothPasses * refinement, 0.0f), 64.0f);
-    const int fullPasses = static_cast<int>(passes);
-    const float remainder = passes - static_cast<float>(fullPasses);
-    const float rangeK = blurRangeCoefficient(params.featureKeep, iso);
-    for (int pass = 0; pass < fullPasses; ++pass)
-        blurPass(m.surfaceField, m.scratchField, nodes, rangeK, 1.0f);
-    if (remainder > 0.0001f) blurPass(m.surfaceField, m.scratchField, nodes, rangeK, remainder);
+    const BlurPlan blur = planBlur(params, refinement);
+    for (int pass = 0; pass < blur.fullPasses; ++pass)
+        blurPass(m.surfaceField, m.scratchField, nodes, blur.rangeK, 1.0f);
+    if (blur.remainder > 0.0001f)
+        blurPass(m.surfaceField, m.scratchField, nodes, blur.rangeK, blur.remainder);
 
     const int curvaturePasses = std::clamp(params.curvaturePasses, 0, 16);
     for (int pass = 0; pass < curvaturePasses; ++pass) {

@@ -31,28 +31,40 @@ __device__ __forceinline__ float snowLayerValue(float field, float3 node, const 
     return fmaxf(field, value);
 }
 
-// One blur step at node (i, j, k): centre weight 2, face neighbours inside the lattice weighted by
-// 1 / (1 + rangeK dv^2) (1 when rangeK is 0), moved `weight` of the way to the weighted mean.
+// One blur step of a node of value v: centre weight 2, each face neighbour weighted by
+// 1 / (1 + rangeK dv^2) (1 when rangeK is 0), the node moved `weight` of the way to the weighted mean.
+// Neighbours are added in the order -x, +x, -y, +y, -z, +z, so every lattice blurs alike to the bit.
+struct BlurStep {
+    float centre, rangeK, sum, total;
+
+    __device__ __forceinline__ BlurStep(float v, float k)
+        : centre(v), rangeK(k), sum(2.0f * v), total(2.0f) {}
+
+    __device__ __forceinline__ void add(float value) {
+        const float difference = value - centre;
+        const float w = rangeK > 0.0f ? 1.0f / (1.0f + rangeK * difference * difference) : 1.0f;
+        sum += w * value;
+        total += w;
+    }
+
+    __device__ __forceinline__ float result(float weight) const {
+        return centre + weight * (sum / total - centre);
+    }
+};
+
+// One blur step at node (i, j, k) of the dense lattice; neighbours outside it are left out.
 __device__ __forceinline__ float blurredValue(const float* in, const GridP& nodes, int i, int j, int k,
                                               float rangeK, float weight) {
     const long long node = nodeIndex(nodes, i, j, k);
     const long long strideY = nodes.nx, strideZ = static_cast<long long>(nodes.nx) * nodes.ny;
-    const float v = in[node];
-    float sum = 2.0f * v, total = 2.0f;
-    const auto neighbour = [&](long long other) {
-        const float value = in[other];
-        const float difference = value - v;
-        const float w = rangeK > 0.0f ? 1.0f / (1.0f + rangeK * difference * difference) : 1.0f;
-        sum += w * value;
-        total += w;
-    };
-    if (i > 0) neighbour(node - 1);
-    if (i < nodes.nx - 1) neighbour(node + 1);
-    if (j > 0) neighbour(node - strideY);
-    if (j < nodes.ny - 1) neighbour(node + strideY);
-    if (k > 0) neighbour(node - strideZ);
-    if (k < nodes.nz - 1) neighbour(node + strideZ);
-    return v + weight * (sum / total - v);
+    BlurStep step(in[node], rangeK);
+    if (i > 0) step.add(in[node - 1]);
+    if (i < nodes.nx - 1) step.add(in[node + 1]);
+    if (j > 0) step.add(in[node - strideY]);
+    if (j < nodes.ny - 1) step.add(in[node + strideY]);
+    if (k > 0) step.add(in[node - strideZ]);
+    if (k < nodes.nz - 1) step.add(in[node + strideZ]);
+    return step.result(weight);
 }
 
 // One explicit step of mean-curvature flow; border nodes and flat nodes keep their value.
@@ -119,6 +131,15 @@ __device__ __forceinline__ float microDetailValue(float v, float3 p, float iso, 
     const float second =
         2.0f * valueNoise(2.7f * p.x + 11.3f, 2.7f * p.y + 5.1f, 2.7f * p.z + 0.11f * time) - 1.0f;
     return v + band * (first + 0.5f * second) * 0.6667f * amplitude * iso;
+}
+
+// Micro detail at node (i, j, k): the noise is sampled at the node's cell centre over the wavelength.
+__device__ __forceinline__ float microDetailAtNode(float v, const GridP& nodes, int i, int j, int k,
+                                                   float iso, float amplitude, float scale, float time) {
+    const float3 p =
+        make_float3((nodes.ox + nodes.h * (i + 0.5f)) / scale, (nodes.oy + nodes.h * (j + 0.5f)) / scale,
+                    (nodes.oz + nodes.h * (k + 0.5f)) / scale);
+    return microDetailValue(v, p, iso, amplitude, time);
 }
 
 // Foam amount at a node from the surface foam field, sharpened against its six neighbours at +- l.

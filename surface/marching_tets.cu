@@ -34,7 +34,7 @@ __global__ void kMarchTets(const float* field, const float* attribute, GridP nod
     if (index >= count) return;
     const long long cell = list ? list[index] : firstCell + index;
     const int3 at = latticeCellCoords(nodes, cell);
-    marchCell(field, attribute, nodes, at.x, at.y, at.z, iso, closedWalls != 0, sink);
+    marchCell(DenseCellNodes{field, attribute, nodes}, nodes, at.x, at.y, at.z, iso, closedWalls != 0, sink);
 }
 
 namespace {
@@ -138,14 +138,7 @@ int marchOnce(const MesherParams& params, const GridP& nodes, long long listed, 
             (m.surfaceField, attribute, nodes, params.isoLevel, closedWalls, nullptr, first, count, sink);
         }
     }
-    std::int32_t total = 0;
-    if (cudaMemcpy(&total, counter, sizeof total, cudaMemcpyDeviceToHost) != cudaSuccess) cudaGetLastError();
-    return std::max(total, 0);
-}
-
-// The reservation for `triangles` plus an eighth of headroom.
-int withHeadroom(long long triangles) {
-    return static_cast<int>(std::min<long long>(triangles + triangles / 8, INT_MAX));
+    return readTriangleTotal(counter);
 }
 
 } // namespace
@@ -159,31 +152,9 @@ int marchSurfaceField(const MesherParams& params, const GridP& nodes) {
         return 0;
     }
     const long long listed = listActiveCells(m.surfaceField, nodes, params.isoLevel, params.closedWalls != 0);
-    int total = marchOnce(params, nodes, listed, counter);
-    m.lastTriangleCount = total;
-    if (total > m.bufferCapacity) {
-        // Every triangle was counted, so one more march into a buffer of that size holds them all.
-        const int previousCapacity = m.bufferCapacity;
-        const TriangleReservation grown = reserveTriangleStorage(withHeadroom(total));
-        bool marchAgain = grown == TriangleReservation::created && m.bufferCapacity > previousCapacity;
-        if (grown != TriangleReservation::kept && !marchAgain) {
-            // The old buffer and its triangles are gone: march again into one of the old size.
-            if (reserveTriangleStorage(previousCapacity) == TriangleReservation::failed) {
-                m.droppedTriangles = total;
-                deviceFree(counter);
-                return 0;
-            }
-            marchAgain = true;
-        }
-        if (marchAgain) {
-            total = marchOnce(params, nodes, listed, counter);
-            m.lastTriangleCount = total;
-        }
-    }
+    const int readable = marchWithOneRegrow([&] { return marchOnce(params, nodes, listed, counter); });
     deviceFree(counter);
-    m.droppedTriangles = std::max(0, total - m.bufferCapacity);
-    m.readableTriangles = std::max(0, std::min(total, m.bufferCapacity));
-    return m.readableTriangles;
+    return readable;
 }
 
 } // namespace FluidCuda

@@ -50,19 +50,33 @@ struct CellCorners {
     float3 position[8];
 };
 
+// The dense lattice's node values and attributes (attribute null: 0), as the march reads them.
+struct DenseCellNodes {
+    const float* field;
+    const float* attribute;
+    GridP nodes;
+
+    __device__ __forceinline__ void read(int i, int j, int k, float& value, float& nodeAttribute) const {
+        const long long node = nodeIndex(nodes, i, j, k);
+        value = field[node];
+        nodeAttribute = attribute ? attribute[node] : 0.0f;
+    }
+};
+
 // With closed walls, corners on the lattice border read 0, which caps the surface at the domain walls.
-__device__ __forceinline__ CellCorners gatherCellCorners(const float* field, const float* attribute,
-                                                         const GridP& nodes, int i, int j, int k,
-                                                         bool closedWalls) {
+// Reader: read(i, j, k, value, attribute) of a node the cell's corners name.
+template <class Reader>
+__device__ __forceinline__ CellCorners gatherCellCorners(const Reader& reader, const GridP& nodes, int i,
+                                                         int j, int k, bool closedWalls) {
     CellCorners corners;
     for (int c = 0; c < 8; ++c) {
         const int3 o = cubeCornerOffset(c);
         const int ci = i + o.x, cj = j + o.y, ck = k + o.z;
-        const long long node = nodeIndex(nodes, ci, cj, ck);
         const bool border =
             ci == 0 || cj == 0 || ck == 0 || ci == nodes.nx - 1 || cj == nodes.ny - 1 || ck == nodes.nz - 1;
-        corners.value[c] = closedWalls && border ? 0.0f : field[node];
-        corners.attribute[c] = attribute ? attribute[node] : 0.0f;
+        float value;
+        reader.read(ci, cj, ck, value, corners.attribute[c]);
+        corners.value[c] = closedWalls && border ? 0.0f : value;
         corners.position[c] = nodePosition(nodes, ci, cj, ck);
     }
     return corners;
@@ -128,12 +142,13 @@ __host__ __device__ __forceinline__ bool touchesLatticeBorder(const GridP& nodes
     return i == 0 || j == 0 || k == 0 || i >= nodes.nx - 2 || j >= nodes.ny - 2 || k >= nodes.nz - 2;
 }
 
-__device__ __forceinline__ void marchCell(const float* field, const float* attribute, const GridP& nodes,
-                                          int i, int j, int k, float iso, bool closedWalls,
-                                          const TriangleSink& sink) {
+// Marches cell (i, j, k) of the lattice `nodes`, whose corner nodes reader reads.
+template <class Reader>
+__device__ __forceinline__ void marchCell(const Reader& reader, const GridP& nodes, int i, int j, int k,
+                                          float iso, bool closedWalls, const TriangleSink& sink) {
     if (nodes.nx < 2 || nodes.ny < 2 || nodes.nz < 2) return;
     if (!closedWalls && touchesLatticeBorder(nodes, i, j, k)) return;
-    const CellCorners corners = gatherCellCorners(field, attribute, nodes, i, j, k, closedWalls);
+    const CellCorners corners = gatherCellCorners(reader, nodes, i, j, k, closedWalls);
     for (int t = 0; t < 6; ++t) {
         int tetCorners[4];
         int tetCase = 0;

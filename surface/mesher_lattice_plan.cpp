@@ -26,13 +26,12 @@ long long nodeBudget(int bytesPerNode) {
     return budget;
 }
 
-// Nodes along an axis that spans `length` world units at fine cell size l (at least 4).
+} // namespace
+
 int axisNodes(double length, float l) {
     const double spans = std::ceil(length / l - 0.0001);
     return static_cast<int>(std::max(4.0, spans + 1.0));
 }
-
-} // namespace
 
 MesherLattice planMesherLattice(const MesherParams& params, const GridP& sim) {
     long long zlo = 0, zhi = sim.nz;

@@ -27,7 +27,7 @@ struct MesherParams {
     std::int32_t slabStart;       // first simulation layer in z of a slab pass
     std::int32_t slabEnd;         // end layer (exclusive) of a slab pass; 0 = whole height
     std::int32_t slabMargin;      // extra layers meshed below and above the slab
-    std::int32_t sparse;          // selects the sparse-brick mesher; the dense mesher does not read it
+    std::int32_t sparse;          // selects the sparse-brick mesher for a main-pool pass without snow
     std::int32_t snow;            // merge the avalanche snow layer into the field
     float snowSoftness;           // world distance over which snow rises from the iso level (< 1e-6: l)
     std::uint32_t materialMask;   // main pool: bit m keeps material m; 0 keeps every particle

@@ -26,6 +26,9 @@ inline bool usesImplicitSurface(const MesherParams& params) {
     return params.method == 1 && params.source == 0;
 }
 
+// Nodes along an axis that spans `length` world units at fine cell size l (at least 4).
+int axisNodes(double length, float l);
+
 // Slab range and refinement under the node budget for the simulation grid sim.
 MesherLattice planMesherLattice(const MesherParams& params, const GridP& sim);
 
@@ -39,6 +42,21 @@ float splatRadiusInFineCells(const MesherParams& params, float refinement);
 // Adds the live main-pool particles (or the selected whitewater slots) to the field buffers.
 void splatMainPool(const MesherParams& params, const GridP& nodes, float refinement);
 void splatWhitewaterPool(const MesherParams& params, const GridP& nodes, float refinement);
+
+// The blur of a pass: refinement^2 x smoothPasses passes (0..64), whole passes then one partial pass of
+// the remaining fraction (when above 0.0001), with the edge-preserving range coefficient.
+struct BlurPlan {
+    int fullPasses;
+    float remainder;
+    float rangeK; // neighbours differing by much more than 0.55 iso / featureKeep barely count; 0 = plain
+};
+BlurPlan planBlur(const MesherParams& params, float refinement);
+
+// Element-wise passes over node values in any layout (the dense lattice or the sparse bricks' storage):
+// the plain density field is the weights as they are; the attribute sum divided by the weight (0 where
+// the weight is below 1e-8).
+void copyNodeValues(float* destination, const float* source, long long count);
+void normaliseAttribute(float* attribute, const float* weight, long long count);
 
 // From the splatted weights to the field that is marched: implicit surface or weights, snow, blur,
 // curvature flow, micro detail, then the per-node attribute.

@@ -4,7 +4,6 @@
 #include "surface/splat.cuh"
 
 #include "solver/launch.h"
-#include "solver/particle_flags.h"
 #include "solver/solver_state.h"
 
 #include <algorithm>
@@ -15,17 +14,9 @@ __global__ void kSfSplat(const float4* positions, const float4* velocities, cons
                          long long count, GridP nodes, SplatShape settings, CellGrid density, CellGrid foam,
                          SplatTargets targets) {
     const long long p = threadIndex();
-    if (p >= count) return;
-    if (settings.materialMask != 0u && (!flags || !(settings.materialMask & (1u << flagsMaterial(flags[p])))))
-        return;
-    const float4 position = positions[p];
-    const float4 velocity = velocities[p];
-    const float3 world = make_float3(position.x, position.y, position.z);
-    const KernelShape shape = particleKernelShape(settings.anisotropy, density, world,
-                                                  make_float3(velocity.x, velocity.y, velocity.z));
-    const float radius = thinSheetRadius(settings.radius, settings, density, world);
-    splatPoint(nodes, world, radius, shape,
-               poolParticleAttribute(settings.attributeMode, position, velocity, foam), targets);
+    if (p >= count || !keepsMaterial(settings.materialMask, flags, p)) return;
+    const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
+    splatPoint(nodes, splat.world, splat.radius, splat.shape, splat.attribute, targets);
 }
 
 __global__ void kSfSplatWW(const float4* positions, const float4* velocities, long long count, int classMask,

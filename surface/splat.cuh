@@ -6,6 +6,10 @@
 #include "surface/mesher_lattice.h"
 #include "surface/vector_math.cuh"
 
+#include "solver/particle_flags.h"
+
+#include <cstdint>
+
 // Kernel ellipsoid: `along` scales distances along axis, `across` those perpendicular to it.
 struct KernelShape {
     float3 axis;
@@ -73,10 +77,11 @@ __device__ __forceinline__ void nodeSpan(float g, float extent, int n, int& firs
     last = min(__float2int_ru(g + extent), n - 1);
 }
 
-// Adds the particle at world position p with the given attribute to every node its kernel reaches.
-__device__ __forceinline__ void splatPoint(const GridP& nodes, float3 p, float radius,
-                                           const KernelShape& shape, float attribute,
-                                           const SplatTargets& targets) {
+// Calls visit(i, j, k, w) for every node the kernel of a particle at world position p reaches, with its
+// weight (1 - d^2/R^2)^3; the dense and the sparse splat differ only in where they add it.
+template <class Visit>
+__device__ __forceinline__ void forEachKernelNode(const GridP& nodes, float3 p, float radius,
+                                                  const KernelShape& shape, Visit&& visit) {
     const float3 g =
         make_float3((p.x - nodes.ox) / nodes.h, (p.y - nodes.oy) / nodes.h, (p.z - nodes.oz) / nodes.h);
     const float extent = fmaxf(shape.along, shape.across) * radius;
@@ -98,18 +103,31 @@ __device__ __forceinline__ void splatPoint(const GridP& nodes, float3 p, float r
                 }
                 if (!(distance2 < radius2)) continue;
                 const float falloff = 1.0f - distance2 / radius2;
-                const float w = falloff * falloff * falloff;
-                const long long node = nodeIndex(nodes, i, j, k);
-                atomicAdd(&targets.weight[node], w);
-                if (targets.sumX) {
-                    atomicAdd(&targets.sumX[node], w * p.x);
-                    atomicAdd(&targets.sumY[node], w * p.y);
-                    atomicAdd(&targets.sumZ[node], w * p.z);
-                }
-                if (targets.attribute) atomicAdd(&targets.attribute[node], w * attribute);
+                visit(i, j, k, falloff * falloff * falloff);
             }
         }
     }
+}
+
+// Adds weight w of a particle at world position p with the given attribute to the targets at one address.
+__device__ __forceinline__ void addSplatWeight(const SplatTargets& targets, long long address, float w,
+                                               float3 p, float attribute) {
+    atomicAdd(&targets.weight[address], w);
+    if (targets.sumX) {
+        atomicAdd(&targets.sumX[address], w * p.x);
+        atomicAdd(&targets.sumY[address], w * p.y);
+        atomicAdd(&targets.sumZ[address], w * p.z);
+    }
+    if (targets.attribute) atomicAdd(&targets.attribute[address], w * attribute);
+}
+
+// Adds the particle at world position p with the given attribute to every node its kernel reaches.
+__device__ __forceinline__ void splatPoint(const GridP& nodes, float3 p, float radius,
+                                           const KernelShape& shape, float attribute,
+                                           const SplatTargets& targets) {
+    forEachKernelNode(nodes, p, radius, shape, [&](int i, int j, int k, float w) {
+        addSplatWeight(targets, nodeIndex(nodes, i, j, k), w, p, attribute);
+    });
 }
 
 // The attribute a main-pool particle carries for attributeMode.
@@ -133,4 +151,29 @@ __device__ __forceinline__ int selectedWhitewaterClass(float4 position, float4 v
     const int whitewaterClass = __float2int_rz(velocity.w);
     if (whitewaterClass > 2 || !(classMask & (1 << whitewaterClass))) return -1;
     return whitewaterClass;
+}
+
+// With a material mask, only particles of a selected material count (none without a flags array).
+__device__ __forceinline__ bool keepsMaterial(std::uint32_t materialMask, const std::uint32_t* flags,
+                                              long long p) {
+    return materialMask == 0u || (flags && (materialMask & (1u << flagsMaterial(flags[p]))));
+}
+
+// What the main-pool splat adds for one particle: where, with which kernel and radius, carrying what.
+struct PoolSplat {
+    float3 world;
+    KernelShape shape;
+    float radius; // fine cells
+    float attribute;
+};
+
+__device__ __forceinline__ PoolSplat poolParticleSplat(float4 position, float4 velocity,
+                                                       const SplatShape& settings, const CellGrid& density,
+                                                       const CellGrid& foam) {
+    const float3 world = make_float3(position.x, position.y, position.z);
+    return PoolSplat{world,
+                     particleKernelShape(settings.anisotropy, density, world,
+                                         make_float3(velocity.x, velocity.y, velocity.z)),
+                     thinSheetRadius(settings.radius, settings, density, world),
+                     poolParticleAttribute(settings.attributeMode, position, velocity, foam)};
 }

@@ -3,6 +3,7 @@
 #include "surface/mesher_lattice.h"
 #include "surface/mesher_stages.h"
 #include "surface/mesher_test_entry.h"
+#include "surface/sparse_stages.h"
 #include "surface/surface_mesher.h"
 
 #include "solver/solver_state.h"
@@ -41,6 +42,7 @@ void publishLattice(const GridP& nodes, float refinement, bool coarsened) {
 std::int32_t buildSurfaceMesh(const MesherParams& params) {
     using namespace FluidCuda;
     SolverState& s = g_solver;
+    if (params.sparse && params.source == 0 && !params.snow) return buildSparseSurfaceMesh(params);
     beginPass();
     if (!hasSomethingToSplat(params)) return 0;
     const MesherLattice lattice = planMesherLattice(params, s.config.grid);

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // Splats, shapes and marches one pass; returns the triangles the read-back calls can copy (0 on any failure
-// or when there is nothing to mesh). A pass overwrites both buffers of the previous one.
+// or when there is nothing to mesh). A pass overwrites both buffers of the previous one. A main-pool pass
+// with params.sparse set and no snow keeps its field in bricks near the surface (sparseMeshStats says so).
 std::int32_t buildSurfaceMesh(const MesherParams& params);
 
 // Copy min(readable, maxTriangles) triangles of 9 floats (corner 0, 1, 2 as x, y, z in world units, counter-

@@ -7,6 +7,7 @@
 #include "solver/solver_state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 
 namespace FluidCuda {
@@ -63,6 +64,43 @@ TriangleReservation reserveTriangleStorage(int triangles) {
         if (n <= kMinimumTriangleCapacity) return TriangleReservation::failed;
         n = std::max<long long>(kMinimumTriangleCapacity, n / 2);
     }
+}
+
+int withHeadroom(long long triangles) {
+    return static_cast<int>(std::min<long long>(triangles + triangles / 8, INT_MAX));
+}
+
+int readTriangleTotal(const int* counter) {
+    int total = 0;
+    if (cudaMemcpy(&total, counter, sizeof total, cudaMemcpyDeviceToHost) != cudaSuccess) cudaGetLastError();
+    return std::max(total, 0);
+}
+
+int marchWithOneRegrow(const std::function<int()>& march) {
+    MesherBuffers& m = g_solver.mesher;
+    int total = march();
+    m.lastTriangleCount = total;
+    if (total > m.bufferCapacity) {
+        // Every triangle was counted, so one more march into a buffer of that size holds them all.
+        const int previousCapacity = m.bufferCapacity;
+        const TriangleReservation grown = reserveTriangleStorage(withHeadroom(total));
+        bool marchAgain = grown == TriangleReservation::created && m.bufferCapacity > previousCapacity;
+        if (grown != TriangleReservation::kept && !marchAgain) {
+            // The old buffer and its triangles are gone: march again into one of the old size.
+            if (reserveTriangleStorage(previousCapacity) == TriangleReservation::failed) {
+                m.droppedTriangles = total;
+                return 0;
+            }
+            marchAgain = true;
+        }
+        if (marchAgain) {
+            total = march();
+            m.lastTriangleCount = total;
+        }
+    }
+    m.droppedTriangles = std::max(0, total - m.bufferCapacity);
+    m.readableTriangles = std::max(0, std::min(total, m.bufferCapacity));
+    return m.readableTriangles;
 }
 
 } // namespace FluidCuda

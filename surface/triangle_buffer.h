@@ -2,6 +2,8 @@
 // needs to decide on a re-march. Internal to the surface mesher.
 #pragma once
 
+#include <functional>
+
 namespace FluidCuda {
 
 constexpr int kMinimumTriangleCapacity = 2000000;
@@ -14,5 +16,17 @@ enum class TriangleReservation {
 };
 
 TriangleReservation reserveTriangleStorage(int triangles);
+
+// The reservation for `triangles` plus an eighth of headroom.
+int withHeadroom(long long triangles);
+
+// The triangles a march counted on the device counter (0 when it cannot be read).
+int readTriangleTotal(const int* counter);
+
+// Runs march (which returns every triangle the surface has, fitting or not) into the reserved buffer, and
+// once more after an overflow: into a larger buffer, or, when none was obtained and the old one is gone,
+// into one of the old size. Sets lastTriangleCount, droppedTriangles and readableTriangles; returns the
+// readable triangles (0 when not even the old size could be reserved again).
+int marchWithOneRegrow(const std::function<int()>& march);
 
 } // namespace FluidCuda

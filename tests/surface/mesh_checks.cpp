@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace meshtest {
@@ -110,6 +112,58 @@ std::vector<Triangle> canonical(const Soup& soup) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+namespace {
+
+// Points bucketed by the cube of side `size` they lie in.
+class PointBuckets {
+public:
+    PointBuckets(const std::vector<Point>& points, double size) : size_(size) {
+        for (const Point& p : points)
+            buckets_[keyOf(p, 0, 0, 0)].push_back(p);
+    }
+    // Distance from p to the nearest point within `size` (size when there is none).
+    double nearest(const Point& p) const {
+        double best = size_;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const auto found = buckets_.find(keyOf(p, dx, dy, dz));
+                    if (found == buckets_.end()) continue;
+                    for (const Point& q : found->second)
+                        best = std::min(
+                            best, std::hypot(double(p[0]) - q[0], double(p[1]) - q[1], double(p[2]) - q[2]));
+                }
+        return best;
+    }
+
+private:
+    std::uint64_t keyOf(const Point& p, int dx, int dy, int dz) const {
+        const auto axis = [this](float coordinate, int offset) {
+            return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(coordinate / size_)) +
+                                              offset) &
+                   0x1FFFFF;
+        };
+        return axis(p[0], dx) << 42 | axis(p[1], dy) << 21 | axis(p[2], dz);
+    }
+    double size_;
+    std::unordered_map<std::uint64_t, std::vector<Point>> buckets_;
+};
+
+double directedDistance(const std::vector<Point>& from, const PointBuckets& to) {
+    double farthest = 0.0;
+    for (const Point& p : from)
+        farthest = std::max(farthest, to.nearest(p));
+    return farthest;
+}
+
+} // namespace
+
+double cornerHausdorff(const Soup& a, const Soup& b, double reach) {
+    const std::vector<Point> cornersA = weldExact(a).vertices, cornersB = weldExact(b).vertices;
+    return std::max(directedDistance(cornersA, PointBuckets(cornersB, reach)),
+                    directedDistance(cornersB, PointBuckets(cornersA, reach)));
 }
 
 } // namespace meshtest

@@ -45,6 +45,12 @@ double signedVolume(const Soup& soup);
 // (c1 - c0) x (c2 - c0) in double.
 std::array<double, 3> faceNormal(const Triangle& t);
 
+// Symmetric Hausdorff distance between the corner sets of two soups, capped at reach: the farthest any
+// corner of one lies from the nearest corner of the other (reach when some corner has none within reach).
+// Corners lie at most a cell's diagonal apart on a surface, so a reach of a cell bounds the surfaces'
+// distance too.
+double cornerHausdorff(const Soup& a, const Soup& b, double reach);
+
 // Each triangle rotated to start at its smallest corner (winding kept), then the list sorted: two marches
 // of the same surface compare equal whatever their triangle order.
 std::vector<Triangle> canonical(const Soup& soup);

@@ -1,15 +1,18 @@
 // The whole CPU surface build over the solver's particles, and the finish of the Mesh: z tiles at a
-// fractional detail close without cracks, substances are meshed apart, an empty pool gives an empty Mesh,
-// the tile plan follows the grid, and degenerate-face removal keeps every map channel on its faces.
+// fractional detail close without cracks, the sparse-brick mesher when asked, substances are meshed apart, an
+// empty pool gives an empty Mesh, the tile plan follows the grid, and degenerate-face removal keeps every map
+// channel on its faces.
 #include "surface_build_checks.h"
 
 #include "surface/cpu_surface.h"
 #include "surface/cpu_surface_mesh.h"
 #include "surface/cpu_surface_passes.h"
+#include "surface/surface_mesher.h"
 
 #include "object/settings/settings_record.h"
 #include "particles/material_table.h"
 #include "solver/particle_flags.h"
+#include "solver/transfer.h"
 
 #include <cmath>
 
@@ -98,6 +101,27 @@ TEST_F(WaterSurfaceTest, TiledSurfaceAtFractionalDetailIsCrackFree) {
     EXPECT_NEAR(enclosedVolume(tiled), enclosedVolume(whole), 0.002 * enclosedVolume(whole));
     EXPECT_FLOAT_EQ(s.meshDetailUsed, 1.5f);
     EXPECT_EQ(s.meshTriangles, int(tiled.faces.size()));
+}
+
+// meshSparse hands the main surface to the sparse-brick mesher: the same closed skin as the dense mesher's.
+TEST_F(WaterSurfaceTest, SparseMeshingBuildsTheSameSurface) {
+    fillBlocks({{0.45f, 0.45f, 0.35f, 1.15f, 1.15f, 2.85f, 0}});
+    FluidCuda::countParticles(g_solver.pool, g_solver.grid, grid);
+    SimSettings& s = simSettings();
+    const Welded dense = asWelded(build());
+    std::int32_t used = -1;
+    sparseMeshStats(&used, nullptr, nullptr);
+    EXPECT_EQ(used, 0);
+
+    s.meshSparse = 1;
+    const Welded sparse = asWelded(build());
+    sparseMeshStats(&used, nullptr, nullptr);
+    EXPECT_EQ(used, 1);
+    const EdgeReport edges = checkEdges(sparse);
+    EXPECT_TRUE(isClosedAndOriented(edges));
+    EXPECT_EQ(eulerCharacteristic(sparse, edges), 2);
+    EXPECT_NEAR(enclosedVolume(sparse), enclosedVolume(dense), 0.005 * enclosedVolume(dense));
+    EXPECT_EQ(s.meshTriangles, int(sparse.faces.size()));
 }
 
 // Each substance is meshed on its own and never welded to the next: two touching blocks give two closed
