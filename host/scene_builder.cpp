@@ -222,6 +222,13 @@ void drivePanel(bool done, const SourceSpot& spot, const std::string& error) {
     if (!done) fail(spot, error);
 }
 
+// As the user would: each setting entered at its control in the editor panel.
+void enterSettings(const SceneDescription& scene) {
+    std::string error;
+    for (const PanelSettingDescription& setting : scene.settings)
+        drivePanel(setPanelControl(setting.setting, setting.value, error), setting.spot, error);
+}
+
 // As the user would: select the nodes, pick the substance for sources, press the role's button.
 void giveRoles(const SceneDescription& scene) {
     Interface* ip = GetCOREInterface();
@@ -278,6 +285,7 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
         {
             // Each panel command redraws the views, which would simulate a scene not yet set up.
             const SceneRedrawOff redrawOff(ip);
+            enterSettings(scene);
             giveRoles(scene);
             laySettingKeys(scene);
         }

@@ -81,6 +81,13 @@ struct RoleDescription {
     SourceSpot spot;
 };
 
+// A setting given its value at the editor panel's control, as a user would set it.
+struct PanelSettingDescription {
+    std::string setting;
+    double value = 0.0;
+    SourceSpot spot;
+};
+
 // A key laid on a setting's track: at `frame` the setting takes `value`, between keys it is interpolated.
 struct SettingKeyDescription {
     std::string setting;
@@ -106,6 +113,7 @@ struct SceneDescription {
     std::vector<NodeDescription> nodes;
     std::vector<std::string> selection;
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
+    std::vector<PanelSettingDescription> settings;
     std::vector<RoleDescription> roles;
     std::vector<SettingKeyDescription> settingKeys;
     std::vector<ActionDescription> actions;

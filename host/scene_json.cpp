@@ -37,8 +37,8 @@ public:
     void read(const json& root, SceneDescription& scene) {
         scene.file = file_;
         object(root, "",
-               {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "roles", "settingKeys",
-                "actions", "camera"});
+               {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "settings", "roles",
+                "settingKeys", "actions", "camera"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -69,6 +69,7 @@ public:
                 scene.messageBoxAnswers.push_back(
                     answer(root["messageBoxes"][i], "/messageBoxes/" + std::to_string(i)));
         }
+        if (root.contains("settings")) settings(root["settings"], "/settings", scene);
         if (root.contains("roles")) roles(root["roles"], "/roles", scene);
         if (root.contains("settingKeys")) {
             array(root["settingKeys"], "/settingKeys");
@@ -339,6 +340,20 @@ private:
                 action.args.push_back(argument(value["args"][i], path + "/args/" + std::to_string(i)));
         }
         return action;
+    }
+
+    // {"setting": number or true/false, ...}
+    void settings(const json& value, const std::string& path, SceneDescription& scene) const {
+        if (!value.is_object()) fail(path, "expected an object { \"setting\": value, ... }");
+        for (const auto& item : value.items()) {
+            const std::string at = path + "/" + item.key();
+            PanelSettingDescription setting{item.key(), 0.0, spot(at)};
+            if (item.value().is_boolean())
+                setting.value = item.value().get<bool>() ? 1.0 : 0.0;
+            else
+                setting.value = number(item.value(), at);
+            scene.settings.push_back(setting);
+        }
     }
 
     // {"colliders": [names], "fillShapes": [...], "floaters": [...], "emitters": [...],

@@ -28,6 +28,7 @@ constexpr const char* kRolesScene = R"({
         {"name": "Crate", "mesh": {"type": "box", "size": [8, 8, 8]}},
         {"name": "Lava", "mesh": {"type": "box", "size": [10, 10, 10]}}
     ],
+    "settings": {"narrowBand": true, "bandWidth": 4, "substance": 2},
     "roles": {
         "colliders": ["Box01"],
         "emitters": ["Tap"],
@@ -118,6 +119,8 @@ TEST_F(SceneRolesTest, RolesAndKeysSurviveSaveAndReload) {
                                        lists.at(5)[0]};
     EXPECT_EQ(handles.size(), 5u) << "five different nodes";
     EXPECT_EQ(s.animateArmed, 0) << "ANIMATE was only armed to lay the keys";
+    EXPECT_EQ(s.narrowBand, 1) << "settings entered at their controls";
+    EXPECT_EQ(s.bandWidth, 4);
     EXPECT_EQ(s.keyedControls, 1);
     EXPECT_EQ(s.keyCount, 2);
 }
@@ -139,6 +142,7 @@ TEST_F(SceneRolesTest, KeysOnSettingsThatCannotBeAnimatedAreRefusedWithTheirLine
     const Case cases[] = {
         {"noSuchSetting", "roles.json:2: the editor panel has no control for the setting \"noSuchSetting\""},
         {"resolution", "roles.json:2: the setting \"resolution\" cannot be animated"},
+        {"statusText", "roles.json:2: the editor panel has no control for the setting \"statusText\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
