@@ -13,6 +13,7 @@
 #include "solver/g2p.h"
 #include "solver/pressure.h"
 #include "solver/transfer.h"
+#include "whitewater/whitewater_passes.h"
 
 namespace FluidCuda {
 namespace {
@@ -37,7 +38,8 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     // Seam: viscosity (kDiffuseF over the faces, then kWalls and kSolidBC) runs here when viscosity exceeds
     // 0.001 and viscIters is above 0.
     runGridToParticle(p, schedule.subDt);
-    // Seam: buoyancy tags (kTagBuoy) and combustion (kCombustion) run here under their switches.
+    whitewater::applyTagBuoyancy(s, p, schedule.subDt);
+    // Seam: combustion (kCombustion) runs here under its switches.
     if (p.narrowBand) {
         cudaMemcpy(m.bandFaceU, m.faceU, bytesOf<float>(uFaceCountOf(g)), cudaMemcpyDeviceToDevice);
         cudaMemcpy(m.bandFaceV, m.faceV, bytesOf<float>(vFaceCountOf(g)), cudaMemcpyDeviceToDevice);
@@ -49,18 +51,19 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
 
 // The once-per-frame passes after the substeps, timed in three spans. The step seed of the schedule goes
 // to the seeded passes as they join.
-void runFramePasses(SolverState& s, const StepParams& p) {
+void runFramePasses(SolverState& s, const StepParams& p, std::uint32_t seed) {
     // Seam: clusters run here.
     recordTiming(s, 3);
     // Seam: with the narrow band on, kNbInventory counts its ballast here; without it the inventory is 0.
     s.stats.narrowBandInventory = 0;
     // Seam: grain crushing (seed + 4099), heat exchange and material separation run here.
     recordTiming(s, 4);
-    // Seam: the whitewater block (slots, emission with the seed and spraySpeedUsed, foam seeding with
-    // seed ^ 0xa5a5a5a5, foam field and map, update, foam binding) runs here when wwEnable is set, or
-    // fireEnabled and temperatureEnabled, and a pool with capacity exists; running, it sets the
-    // whitewater-active mark. Until then no whitewater pass ran, so the census has no scan to read.
-    s.whitewater.ranLastStep = false;
+    const bool fire = p.fireEnabled && p.temperatureEnabled;
+    WhitewaterPool& ww = s.whitewater;
+    ww.ranLastStep = (p.wwEnable || fire) && ww.position && ww.capacity > 0;
+    // Seam: the surface foam field and the ocean foam map run between emission and the update, and the
+    // binding of whitewater foam after it, once they are built.
+    if (ww.ranLastStep) whitewater::runWhitewaterBlock(s, p, seed);
     recordTiming(s, 5);
     recordTiming(s, 6);
     // Seam: the binding of foam-tagged pool particles runs here.
@@ -71,7 +74,9 @@ void runFramePasses(SolverState& s, const StepParams& p) {
         s.wet.wetCells = 0;
         s.wet.mean = s.wet.max = 0.0f;
     }
-    // Seam: fire emission (seed + 999), the sand pool and classification run here.
+    if (fire) whitewater::runFireEmission(s, p, seed + 999u);
+    // Seam: the sand pool runs here.
+    whitewater::classifyParticleTags(s, p);
     runVentProbe(s);
     recordTiming(s, 1);
 }
@@ -98,7 +103,7 @@ bool stepFrame(StepParams* params) {
         // Seam: push-apart (kPushApartN) runs here unless noSeparation, when sepStrength or cohesion exceeds
         // 0.001 or granular is set.
     }
-    runFramePasses(s, p);
+    runFramePasses(s, p, schedule.seed);
     measureStepTimings(s);
     return reportStepErrors(s);
 }
