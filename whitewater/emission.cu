@@ -68,9 +68,8 @@ void launchFireEmit(const EmitParams& params) {
 void launchCoverageCounts(const WWGrid& grid, const WhitewaterPool& ww, std::int32_t* counts) {
     const long long columns = static_cast<long long>(grid.g.nx) * grid.g.ny;
     KFX_LAUNCH(kCountSurface, blocksFor(columns), kBlockThreads)(grid.cellCount, grid.solid, grid.g, counts);
-    if (ww.window > 0)
-        KFX_LAUNCH(kCountFoam, blocksFor(ww.window), kBlockThreads)
-        (ww.position, ww.velocity, ww.window, counts + 1);
+    if (ww.window > 0) KFX_LAUNCH(kCountFoam, blocksFor(ww.window), kBlockThreads)
+    (ww.position, ww.velocity, ww.window, counts + 1);
 }
 
 } // namespace whitewater

@@ -27,8 +27,9 @@ void keepWindowAndScan(SolverState& s) {
     const long long alive = std::max(0, ww.window - scan.freeCount);
     if (ww.window < capacity && 4 * alive > 3LL * ww.window)
         ww.window = static_cast<int>(std::min<long long>(capacity, 2LL * ww.window));
+    // A window that just doubled because it was crowded keeps its new room for this step's births.
     const long long extent = static_cast<long long>(scan.highestLive) + 1;
-    if (ww.window > kWhitewaterWindowStart && extent < ww.window / 2) {
+    if (ww.window == before && ww.window > kWhitewaterWindowStart && extent < ww.window / 2) {
         const long long candidate = std::max<long long>(kWhitewaterWindowStart, extent / 2 + extent);
         if (candidate < ww.window) ww.window = static_cast<int>(candidate);
     }
