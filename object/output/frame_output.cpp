@@ -53,9 +53,9 @@ void assembleFrameOutput(KestrineFluidObject& object) {
     // Seam: a frame served from the RAM frame cache copies its particles into the display buffer instead.
     const int shown = readDisplaySample(object, s);
     measureSampleColours(s, object.displayParticles.data(), shown);
-    // Seam: the whitewater and sand samples and the collider fill measure run here in this order as
-    // those subsystems join the build.
-    object.displayWhitewaterCount = 0;
+    readWhitewaterDisplaySample(object, s);
+    // Seam: the sand sample and the collider fill measure follow here in this order as those subsystems
+    // join the build.
     if (s.surfaceMesh && !s.offlineRunning) {
         buildSurfaceOutput(object, s);
     } else {
