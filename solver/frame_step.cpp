@@ -16,6 +16,7 @@
 #include "solver/pressure.h"
 #include "solver/transfer.h"
 #include "solver/viscosity.h"
+#include "whitewater/whitewater_passes.h"
 
 namespace FluidCuda {
 namespace {
@@ -43,7 +44,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     projectSubstep(s, p, schedule.subDt);
     applyViscosity(m, g, p, schedule.subDt);
     runGridToParticle(p, schedule.subDt);
-    // Seam: buoyancy tags (kTagBuoy) run here under their switches.
+    whitewater::applyTagBuoyancy(s, p, schedule.subDt);
     if (p.fireEnabled && p.temperatureEnabled) burnParticleFuel(s, p, schedule.subDt);
     if (p.narrowBand) {
         cudaMemcpy(m.bandFaceU, m.faceU, bytesOf<float>(uFaceCountOf(g)), cudaMemcpyDeviceToDevice);
@@ -56,17 +57,18 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
 
 // The once-per-frame passes after the substeps, timed in three spans. The step seed of the schedule goes
 // to the seeded passes as they join.
-void runFramePasses(SolverState& s, const StepParams& p) {
+void runFramePasses(SolverState& s, const StepParams& p, std::uint32_t seed) {
     // Seam: clusters run here.
     recordTiming(s, 3);
     countBandInventory(s, p.narrowBand != 0);
     // Seam: grain crushing (seed + 4099), heat exchange and material separation run here.
     recordTiming(s, 4);
-    // Seam: the whitewater block (slots, emission with the seed and spraySpeedUsed, foam seeding with
-    // seed ^ 0xa5a5a5a5, foam field and map, update, foam binding) runs here when wwEnable is set, or
-    // fireEnabled and temperatureEnabled, and a pool with capacity exists; running, it sets the
-    // whitewater-active mark. Until then no whitewater pass ran, so the census has no scan to read.
-    s.whitewater.ranLastStep = false;
+    const bool fire = p.fireEnabled && p.temperatureEnabled;
+    WhitewaterPool& ww = s.whitewater;
+    ww.ranLastStep = (p.wwEnable || fire) && ww.position && ww.capacity > 0;
+    // Seam: the surface foam field and the ocean foam map run between emission and the update, and the
+    // binding of whitewater foam after it, once they are built.
+    if (ww.ranLastStep) whitewater::runWhitewaterBlock(s, p, seed);
     recordTiming(s, 5);
     recordTiming(s, 6);
     // Seam: the binding of foam-tagged pool particles runs here.
@@ -77,7 +79,9 @@ void runFramePasses(SolverState& s, const StepParams& p) {
         s.wet.wetCells = 0;
         s.wet.mean = s.wet.max = 0.0f;
     }
-    // Seam: fire emission (seed + 999), the sand pool and classification run here.
+    if (fire) whitewater::runFireEmission(s, p, seed + 999u);
+    // Seam: the sand pool runs here.
+    whitewater::classifyParticleTags(s, p);
     runVentProbe(s);
     recordTiming(s, 1);
 }
@@ -104,7 +108,7 @@ bool stepFrame(StepParams* params) {
         // Seam: push-apart (kPushApartN) runs here unless noSeparation, when sepStrength or cohesion exceeds
         // 0.001 or granular is set.
     }
-    runFramePasses(s, p);
+    runFramePasses(s, p, schedule.seed);
     measureStepTimings(s);
     return reportStepErrors(s);
 }

@@ -177,6 +177,23 @@ int getWhitewaterCapacity();
 // the slots claimed since the scan; returns alive. Otherwise both 0 and returns 1 with a solver, else 0.
 int getWhitewaterCensus(int& capacity, int& alive, int& second);
 
+// --- Whitewater read-backs (0 while no solver or pool is set up) ----------------------------------------
+// Stages at most n live whitewater particles as WhitewaterPoints (x, y, z, class + remaining-life fraction)
+// and returns how many it wrote; above n live, a slot-keyed hash keeps about 0.98 n of them.
+int readWhitewaterSample(float4* out, int n);
+// Empties the pool and puts its active window back to its start (the whitewater bake).
+void resetWhitewater();
+int getWhitewaterMemoryMode(); // 1 mapped host memory, -1 mapping asked for but failed, else 0
+float getSpraySpeed();         // the spray speed the last step handed to the whitewater passes
+// Mean height of the topmost occupied cell over the columns holding liquid, above the grid's bottom.
+float getMeanFluidHeight();
+float getWetMean();
+int getWetCellCount();
+float getWetMax();
+// Surface columns and foam particles the coverage throttle counted in the last step, and the effective
+// foam seed rate.
+bool getFoamCoverageStats(int& surfaceCells, int& foamParticles, float& seedRate);
+
 // --- Grid read-backs ------------------------------------------------------------------------------------
 // Cells corrected and worst excess of the volume correction, the vent probe and the vent's upward speed.
 bool readVentProbe(int& cellsCorrected, float& worstExcess, VentProbe& probe, float& upwardSpeed);

@@ -131,6 +131,11 @@ struct WhitewaterPool {
     int window = 0;            // leading slots every whitewater launch covers
     float4* staging = nullptr; // WhitewaterPoint read-back, grown to the largest request
     int stagingSize = 0;
+    std::int32_t* sprayCounter = nullptr;   // emission's spray measure x 1024, on first use
+    std::int32_t* coverageCounts = nullptr; // surface columns, foam particles; on first use
+    int surfaceCells = 0;                   // the foam coverage throttle of the last step
+    int foamParticles = 0;
+    float effectiveSeedRate = 0.0f;
     bool enabledLastCall = false;
     bool ranLastStep = false;
 };

@@ -53,6 +53,8 @@ void freeWhitewater(WhitewaterPool& ww, bool mapped) {
     deviceFree(ww.scan);
     deviceFree(ww.staging);
     ww.stagingSize = 0;
+    deviceFree(ww.sprayCounter);
+    deviceFree(ww.coverageCounts);
     ww.capacity = 0;
     ww.window = 0;
 }

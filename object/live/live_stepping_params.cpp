@@ -20,7 +20,7 @@ void handOverTunables(SimSettings& s) {
     setGrainCrush(s.grainStrength, s.weibullModulus, s.sizeEffect, s.grainCrushRate, s.fragmentsPerOverstress,
                   s.maxPiecesPerBreak, s.crushMinGrainSize, s.fragmentScatter);
     setSandBedParams(s.bedDrag, s.grainWettingRate, s.grainDryingRate, s.wetSandGrip, s.wetSandDarkens);
-    // Seam: spraySpeed reads the whitewater's spray speed (getSpraySpeed) once the whitewater is built.
+    s.spraySpeed = getSpraySpeed();
     setClusterCount(s.clusterCells);
     setShowClusters(s.showClusters != 0);
     setClusterCellsInWorld(s.cellsCutInWorld != 0);

@@ -54,8 +54,8 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
     // Seam: a frame served from the RAM frame cache copies its particles into the display buffer instead.
     const int shown = readDisplaySample(object, s);
     measureSampleColours(s, object.displayParticles.data(), shown);
-    // Seam: the whitewater and sand samples run here in this order as those subsystems join the build.
-    object.displayWhitewaterCount = 0;
+    readWhitewaterDisplaySample(object, s);
+    // Seam: the sand sample follows here as that subsystem joins the build.
     if (!object.renderMode) measureColliderFill(object, t);
     if (s.surfaceMesh && !s.offlineRunning) {
         buildSurfaceOutput(object, s);

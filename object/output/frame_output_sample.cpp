@@ -75,3 +75,18 @@ int readDisplaySample(KestrineFluidObject& object, SimSettings& s) {
     object.displayCount = n;
     return n;
 }
+
+int readWhitewaterDisplaySample(KestrineFluidObject& object, SimSettings& s) {
+    object.displayWhitewaterCount = 0;
+    if (!s.showWW || !s.wwEnable || s.wwMax < 1 || s.offlineRunning) return 0;
+    const int wanted = object.renderMode != 0 ? s.wwMax : s.whitewaterDrawn;
+    const int drawn = std::min(std::max(wanted, 1000), s.wwMax);
+    const int read = object.displayWhitewater.grow(drawn)
+                         ? readWhitewaterSample(object.displayWhitewater.data(), drawn)
+                         : 0;
+    object.displayWhitewaterCount = read;
+    s.whitewaterAlive = read;
+    s.wwHostRamFallback = getWhitewaterMemoryMode();
+    s.poolCapacity = getParticleCapacity();
+    return read;
+}

@@ -18,3 +18,8 @@ int displayColorChannel(const SimSettings& settings);
 // the dot cloud) and no offline run owns the solver; sets colorChannel, shownParticles, minDrawn and the
 // object's displayCount. Returns the particles read (0 when no sample is taken).
 int readDisplaySample(KestrineFluidObject& object, SimSettings& settings);
+
+// The whitewater points to show (wwMax while rendering, else whitewaterDrawn, within 1,000..wwMax) into the
+// object's whitewater buffer, when showWW and wwEnable are on, a pool is asked for and no offline run owns
+// the solver; sets whitewaterAlive, wwHostRamFallback and poolCapacity. Returns the points read.
+int readWhitewaterDisplaySample(KestrineFluidObject& object, SimSettings& settings);

@@ -1,0 +1,61 @@
+// kClassifyTag (once per frame, with its five-way census) and kTagBuoy (every substep): the whitewater
+// tags of the liquid particles, painted when whitewaterClasses is set.
+#include "object/settings/step_params.h"
+#include "solver/device_memory.h"
+#include "solver/exchange_copy.h"
+#include "solver/launch.h"
+#include "whitewater/particle_tags.cuh"
+#include "whitewater/whitewater_grid.cuh"
+#include "whitewater/whitewater_passes.h"
+
+#include <algorithm>
+
+namespace FluidCuda {
+
+using whitewater::TagThresholds;
+
+__global__ void kClassifyTag(const float4* positions, ParticleFlags* flags, int live, GridP g,
+                             const float* density, TagThresholds thresholds, std::int32_t* census) {
+    const long long i = threadIndex();
+    unsigned tag = 0;
+    const bool inRange = i < live;
+    if (inRange) {
+        const float4 p = positions[i];
+        const float f = whitewater::densityAt(density, g, make_float3(p.x, p.y, p.z));
+        tag = whitewater::nextTag(flagsTag(flags[i]), f, thresholds);
+        flags[i] = whitewater::retagged(flags[i], tag);
+    }
+    if (!census) return;
+    for (unsigned t = 0; t < 5; ++t)
+        kfxBlockAdd(&census[t], inRange && tag == t ? 1 : 0);
+}
+
+__global__ void kTagBuoy(const ParticleFlags* flags, float4* velocities, int live, float buoyancy, float dt) {
+    const long long i = threadIndex();
+    if (i >= live) return;
+    velocities[i].z += whitewater::bubbleLift(flags[i], buoyancy, dt);
+}
+
+namespace whitewater {
+
+void classifyParticleTags(SolverState& s, const StepParams& p) {
+    ParticlePool& pool = s.pool;
+    if (!p.whitewaterClasses || !pool.flags || pool.live <= 0) return;
+    const float band = std::clamp(p.foamBand, 0.1f, 2.0f);
+    const TagThresholds thresholds{0.9f * band, 2.4f * band, 3.4f * band, static_cast<float>(p.foamDepth)};
+    std::int32_t* census = s.words.census;
+    if (census) deviceZero(census, 5);
+    KFX_LAUNCH(kClassifyTag, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.flags, pool.live, s.config.grid, s.grid.density, thresholds, census);
+    if (census) copyToHost(s.words.censusHost, census, sizeof s.words.censusHost);
+}
+
+void applyTagBuoyancy(SolverState& s, const StepParams& p, float subDt) {
+    ParticlePool& pool = s.pool;
+    if (!p.whitewaterClasses || !pool.flags || pool.live <= 0 || !(p.buoyancy > 0.0f)) return;
+    KFX_LAUNCH(kTagBuoy, blocksFor(pool.live), kBlockThreads)
+    (pool.flags, pool.velocity, pool.live, p.buoyancy, subDt);
+}
+
+} // namespace whitewater
+} // namespace FluidCuda

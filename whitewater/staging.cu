@@ -1,0 +1,54 @@
+// kStageWW and readWhitewaterSample: live whitewater as WhitewaterPoints for display, meshing, caches and
+// exports, decimated on the device so only the requested points cross the bus. The keep decision hashes
+// the slot index, so a particle that stays in its slot is kept or dropped alike from frame to frame.
+#include "solver/exchange_copy.h"
+#include "solver/hash_random.cuh"
+#include "solver/launch.h"
+#include "solver/solver.h"
+#include "whitewater/whitewater_passes.h"
+
+#include <algorithm>
+
+namespace FluidCuda {
+
+__device__ __forceinline__ bool keepForStaging(long long slot, float keepRatio) {
+    if (keepRatio >= 1.0f) return true;
+    return hashRandom(static_cast<std::uint32_t>(slot) * kSeedStride + 12345u) <= keepRatio;
+}
+
+__global__ void kStageWW(const float4* positions, const float4* velocities, int n, float keepRatio,
+                         std::int32_t* counter, float4* out, int maxOut) {
+    const long long slot = threadIndex();
+    if (slot >= n) return;
+    const float4 p = positions[slot];
+    if (p.w < 0.0f || !keepForStaging(slot, keepRatio)) return;
+    const int k = atomicAdd(counter, 1);
+    if (k < maxOut) out[k] = make_float4(p.x, p.y, p.z, velocities[slot].w);
+}
+
+} // namespace FluidCuda
+
+int readWhitewaterSample(float4* out, int n) {
+    using namespace FluidCuda;
+    SolverState& s = g_solver;
+    WhitewaterPool& ww = s.whitewater;
+    if (!s.setUp || !ww.position || !ww.velocity || s.config.whitewaterCapacity <= 0 || n <= 0 || !out)
+        return 0;
+    if (n > ww.stagingSize) {
+        ww.stagingSize = reallocateDevice(ww.staging, n) ? n : 0;
+        if (ww.stagingSize == 0) return 0;
+    }
+    const int alive = ww.window - whitewater::readScanRecord(ww).freeCount;
+    const float keepRatio =
+        alive > 0 && n < alive ? static_cast<float>(n) * 0.98f / static_cast<float>(alive) : 2.0f;
+    std::int32_t* counter = s.words.counter;
+    if (!counter || ww.window <= 0) return 0;
+    deviceZero(counter, 1);
+    KFX_LAUNCH(kStageWW, blocksFor(ww.window), kBlockThreads)
+    (ww.position, ww.velocity, ww.window, keepRatio, counter, ww.staging, n);
+    std::int32_t staged = 0;
+    if (!copyToHost(&staged, counter, sizeof staged)) return 0;
+    const int count = std::clamp(staged, 0, n);
+    if (count > 0 && !copyToHost(out, ww.staging, bytesOf<float4>(count))) return 0;
+    return count;
+}

@@ -1,0 +1,33 @@
+// The whitewater subsystem's passes as the frame step runs them, and the kernel launchers they share.
+// Every pass covers the active window of the pool only.
+#pragma once
+
+#include "solver/solver_state.h"
+
+#include <cstdint>
+
+struct StepParams;
+
+namespace FluidCuda::whitewater {
+
+// The frame step's whitewater block: window upkeep and the free-slot scan, then (with wwEnable) emission
+// and foam seeding, then the update of every live particle. Measures the spray speed for the next step.
+void runWhitewaterBlock(SolverState& s, const StepParams& p, std::uint32_t seed);
+// Embers out of hot liquid, after the update; scans the window itself when the block did not.
+void runFireEmission(SolverState& s, const StepParams& p, std::uint32_t seed);
+// The liquid particles' whitewater tags and their census (once per frame).
+void classifyParticleTags(SolverState& s, const StepParams& p);
+// Freshly tagged bubbles rise (every substep, after the grid-to-particle transfer).
+void applyTagBuoyancy(SolverState& s, const StepParams& p, float subDt);
+
+// Window upkeep (growth when more than three quarters live, shrink toward 1.5 x the live extent), each
+// decision on a scan made now, and the scan that the births of this step claim from.
+void keepWindowAndScan(SolverState& s);
+// Zeroes the scan record and scans slots [0, window) into the free list.
+void scanFreeSlots(WhitewaterPool& ww);
+// The scan record as the last scan left it; zeros when it cannot be read.
+WhitewaterScan readScanRecord(const WhitewaterPool& ww);
+// Empties the pool (kWWClear over every slot), zeroes its counter and puts the window back to its start.
+void clearWhitewaterPool(SolverState& s);
+
+} // namespace FluidCuda::whitewater
