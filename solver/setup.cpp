@@ -113,7 +113,7 @@ bool allocateGridArrays(SolverState& s) {
            allocateZeroed(d.ventWord, 1, 12525) && allocateZeroed(d.volumeCorrection, 2, 12526) &&
            allocateZeroed(d.ventProbe, 1, 12527) &&
            allocateZeroed(m.pressure, cells, 12528) && allocateZeroed(m.pressureAlt, cells, 12530) &&
-           allocate(m.divergence, cells, 12532) && allocate(m.cellCount, cells, 12533) &&
+           allocate(m.divergence, cells, 12532) && allocateZeroed(m.cellCount, cells, 12533) &&
            allocate(m.solidMask, cells, 12548) && step(deviceZero(m.solidMask, cells), 12549) &&
            (clearFineColliderMask(), true) &&
            allocateZeroed(m.density, cells, 12553) && allocateZeroed(m.wetSource, cells, 12554) &&
