@@ -122,7 +122,9 @@ __device__ __forceinline__ void emitMaterialCandidate(const MaterialEmitLaunch& 
     if (slot < 0) return;
     const std::uint32_t r = static_cast<std::uint32_t>(t) * kSeedStride + e.seed;
     const std::uint32_t a = r * kLcgMultiplier + kLcgIncrement, b = a * kLcgMultiplier + kLcgIncrement,
-                        c = b * kLcgMultiplier + kLcgIncrement, d = c * kLcgMultiplier + kLcgIncrement + 5u;
+                        c = b * kLcgMultiplier + kLcgIncrement;
+    // The birth key's step adds five more (1013904228), so the key is not simply the chain's next draw.
+    const std::uint32_t d = c * kLcgMultiplier + kLcgIncrement + 5u;
     const GridP& g = e.grid;
     const long long row = cell / g.nx;
     const float3 p = make_float3(g.ox + g.h * (static_cast<float>(cell % g.nx) + hashRandom(a)),

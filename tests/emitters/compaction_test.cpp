@@ -2,6 +2,7 @@
 // of solids to the nearest free cell or removes them; a failed pass loses nobody.
 #include "emitter_test_support.h"
 
+#include "object/settings/step_params.h"
 #include "solver/event_log.h"
 
 #include "platform/cuda/kfx_sim_device.h"
@@ -199,6 +200,21 @@ TEST_F(CompactionTest, WhenEveryParticleMustGoThePoolEmpties) {
     EXPECT_EQ(compactDeadParticles(), 0);
     EXPECT_EQ(ledger(3), 256u);
     EXPECT_EQ(ejectParticlesFromSolids(), 0) << "an empty pool has nothing to eject";
+}
+
+TEST_F(CompactionTest, StepRemovesWhatLeavesThroughAnOpenSide) {
+    setUpGrid(8, 8, 8);
+    ASSERT_EQ(fillCells(make_int3(4, 0, 0), make_int3(8, 8, 2), 2), 128);
+    std::vector<float4> velocity(128, make_float4(40.0f, 0.0f, 0.0f, 0.5f));
+    steptest::writeDevice(g_solver.pool.velocity, velocity);
+    StepParams p = restingParams();
+    p.openSides = 1 << 1; // the +x side
+    ASSERT_TRUE(stepFrame(&p));
+    const int live = getParticleCount();
+    EXPECT_LT(live, 128);
+    EXPECT_EQ(ledger(2), static_cast<unsigned long long>(128 - live));
+    for (const float4& q : readPool().position)
+        EXPECT_FALSE(FluidCuda::markedGone(grid(), q.x));
 }
 
 TEST_F(CompactionTest, FailedLaunchKeepsEveryParticle) {
