@@ -5,6 +5,7 @@
 #include "solver/grid.h"
 #include "solver/hash_random.cuh"
 #include "solver/particle_flags.h"
+#include "solver/solver_state.h"
 
 #include <cstdint>
 
@@ -16,6 +17,10 @@ struct ClusterCellRule {
     float amplitude; // noise amplitude in lattice cells, 0..4
     float noiseSize; // noise feature size in lattice cells, 0.05..32
 };
+
+inline ClusterCellRule clusterRuleOf(const Tunables& t) {
+    return ClusterCellRule{t.clusterEdge, t.clusterNoiseAmplitude, t.clusterNoiseSize};
+}
 
 // The winning lattice cell and the squared lattice distances to the nearest and second-nearest features.
 struct ClusterCellSearch {

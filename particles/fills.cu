@@ -70,10 +70,6 @@ int2 cellSpan(float a0, float a1, float origin, float h, int n) {
     return make_int2(std::max(0, cell(a0)), std::min(n - 1, cell(a1)));
 }
 
-ClusterCellRule clusterRule(const Tunables& t) {
-    return ClusterCellRule{t.clusterEdge, t.clusterNoiseAmplitude, t.clusterNoiseSize};
-}
-
 bool zeroAppendCounter(SolverState& s) {
     return s.words.counter && deviceZero(s.words.counter, 1) == cudaSuccess;
 }
@@ -128,7 +124,7 @@ int fillBox(float x0, float y0, float z0, float x1, float y1, float z1, std::uin
                                    seed,
                                    plan.candidates,
                                    s.grid.solidMask,
-                                   clusterRule(s.tunables),
+                                   clusterRuleOf(s.tunables),
                                    newParticleChannels(s)};
         KFX_LAUNCH(kFill, blocksFor(plan.candidates), kBlockThreads)(launch);
     }
@@ -165,8 +161,8 @@ int fillMask(const std::uint8_t* mask, int particlesPerCell, std::uint32_t seed)
     growParticlePool(static_cast<int>(std::min<long long>(s.config.maxParticles, plan.candidates)), false);
     const long long candidates = cells * plan.launchedPerCell;
     const MaskFillLaunch launch{
-        g,          deviceMask,       plan.launchedPerCell,    seed,
-        candidates, s.grid.solidMask, clusterRule(s.tunables), newParticleChannels(s)};
+        g,          deviceMask,       plan.launchedPerCell,      seed,
+        candidates, s.grid.solidMask, clusterRuleOf(s.tunables), newParticleChannels(s)};
     KFX_LAUNCH(kFillMask, blocksFor(candidates), kBlockThreads)(launch);
     const int made = finishFill(s, plan.perCell);
     deviceFree(deviceMask);

@@ -59,8 +59,9 @@ __device__ __forceinline__ int claimParticleSlot(const NewParticleChannels& c) {
     return slot < c.capacity ? slot : -1;
 }
 
-// Every appender takes ids the same way: the counter's value before the increment, so the counter always
-// holds the next id to hand out.
+// Every appender (fills, shape and material emitters, and every later pass that adds particles) takes ids
+// the same way: the counter's value before the increment, so the counter always holds the next id to hand
+// out and no id is handed out twice in a run. Uploads move the counter past the ids they bring.
 __device__ __forceinline__ std::uint32_t takeParticleId(std::int32_t* nextId) {
     return static_cast<std::uint32_t>(atomicAdd(nextId, 1));
 }

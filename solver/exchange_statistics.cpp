@@ -106,10 +106,10 @@ bool getDeformationStats(int& count, int& nonFinite, float& mean, float& minimum
 
 bool getEjectStats(long long& solidCells, int& found, int& removed) {
     if (!readyOrZero(solidCells, found, removed)) return false;
-    const int(&eject)[3] = g_solver.stats.ejectStats;
-    solidCells = eject[0];
-    found = eject[1];
-    removed = eject[2];
+    const FluidCuda::SolverStatistics& stats = g_solver.stats;
+    solidCells = stats.ejectSolidCells;
+    found = stats.ejectFound;
+    removed = stats.ejectRemoved;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "solver/solver.h"
 
 #include "object/settings/step_params.h"
+#include "particles/compaction.h"
 #include "solver/boundaries.h"
 #include "solver/deformation_stats.h"
 #include "solver/device_memory.h"
@@ -51,8 +52,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
         cudaMemcpy(m.bandFaceV, m.faceV, bytesOf<float>(vFaceCountOf(g)), cudaMemcpyDeviceToDevice);
         cudaMemcpy(m.bandFaceW, m.faceW, bytesOf<float>(wFaceCountOf(g)), cudaMemcpyDeviceToDevice);
     }
-    // Seam: with open sides the open-side compaction (kCompactInBounds) runs here and counts its losses in
-    // the ledger.
+    if (p.openSides != 0) removeParticlesGone(s);
 }
 
 // The once-per-frame passes after the substeps, timed in three spans. The step seed of the schedule goes
@@ -93,6 +93,7 @@ bool stepFrame(StepParams* params) {
     using namespace FluidCuda;
     SolverState& s = g_solver;
     ++s.stats.stepCalls;
+    if (params) s.stats.temperatureOn = params->temperatureEnabled != 0;
     // A frame that advances no time has nothing to do, and 1 / subDt would not be finite.
     if (s.deviceLost || !s.setUp || s.pool.live <= 0 || !params || !(params->dt > 0.0f) ||
         !(params->dt <= 1e30f))

@@ -292,7 +292,10 @@ struct SolverStatistics {
     std::uint32_t stepCalls = 0;
     float spraySpeedSmoothed = 0.0f, spraySpeedMeasured = 0.0f, spraySpeedUsed = 0.0f;
     unsigned long long narrowBandInventory = 0;
-    int ejectStats[3] = {};
+    long long ejectSolidCells = 0; // the last ejection's count of solid cells, and the particles it
+    int ejectFound = 0;            // found inside them and removed
+    int ejectRemoved = 0;
+    bool temperatureOn = false; // the last frame step's temperature switch, for the material emitters
     // det F over the particles carrying a deformation gradient, measured once per frame.
     int deformationCount = 0, deformationNonFinite = 0;
     float deformationMean = 0.0f, deformationMin = 0.0f, deformationMax = 0.0f;

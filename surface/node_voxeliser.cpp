@@ -7,6 +7,7 @@
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 #include "solver/event_log.h"
+#include "solver/grid.h"
 #include "surface/exterior_flood.h"
 #include "surface/node_mesh.h"
 
@@ -159,4 +160,27 @@ bool voxeliseNodeGuarded(KestrineFluidObject& object, INode* node, TimeValue t, 
         setText("FILL FROM OBJECT: not enough memory to fill the shape's interior - it is skipped.");
         return false;
     }
+}
+
+long long markShapeCells(const GridP& g, std::span<const ShapeVoxels> shapes,
+                         std::vector<std::uint8_t>& mask) {
+    mask.assign(static_cast<std::size_t>(cellCountOf(g)), 0);
+    long long marked = 0;
+    for (const ShapeVoxels& shape : shapes) {
+        for (int k = 0; k < shape.sz; ++k)
+            for (int j = 0; j < shape.sy; ++j)
+                for (int i = 0; i < shape.sx; ++i) {
+                    const std::size_t voxel = (static_cast<std::size_t>(k) * shape.sy + j) * shape.sx + i;
+                    const long long x = static_cast<long long>(shape.ox) + i,
+                                    y = static_cast<long long>(shape.oy) + j,
+                                    z = static_cast<long long>(shape.oz) + k;
+                    if (voxel >= shape.voxels.size() || !shape.voxels[voxel] || x < 0 || y < 0 || z < 0 ||
+                        x >= g.nx || y >= g.ny || z >= g.nz)
+                        continue;
+                    std::uint8_t& cell = mask[static_cast<std::size_t>((z * g.ny + y) * g.nx + x)];
+                    marked += cell == 0;
+                    cell = 1;
+                }
+    }
+    return marked;
 }

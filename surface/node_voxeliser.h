@@ -5,8 +5,10 @@
 #include <maxtypes.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+struct GridP;
 class INode;
 class KestrineFluidObject;
 
@@ -27,3 +29,8 @@ bool voxeliseNode(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVo
 // voxeliseNode for nodes whose mesh may be malformed: such a node is logged (level 2, "voxel") and skipped
 // with false.
 bool voxeliseNodeGuarded(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out);
+
+// Marks (sets to 1) in mask, one byte per cell of g, every grid cell under a set voxel of the shapes;
+// voxels outside the grid mark nothing. Returns the cells marked, each counted once.
+long long markShapeCells(const GridP& g, std::span<const ShapeVoxels> shapes,
+                         std::vector<std::uint8_t>& mask);

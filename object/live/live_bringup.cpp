@@ -10,6 +10,7 @@
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "object/live/solver_bringup.h"
+#include "particles/compaction.h"
 #include "particles/fills.h"
 #include "solver/solver.h"
 
@@ -67,29 +68,6 @@ Matrix3 domainInverseAt(KestrineFluidObject& object, TimeValue t) {
 
 } // namespace
 
-long long markShapeCells(const GridP& g, std::span<const ShapeVoxels> shapes,
-                         std::vector<std::uint8_t>& mask) {
-    mask.assign(static_cast<std::size_t>(cellCountOf(g)), 0);
-    long long marked = 0;
-    for (const ShapeVoxels& shape : shapes) {
-        for (int k = 0; k < shape.sz; ++k)
-            for (int j = 0; j < shape.sy; ++j)
-                for (int i = 0; i < shape.sx; ++i) {
-                    const std::size_t voxel = (static_cast<std::size_t>(k) * shape.sy + j) * shape.sx + i;
-                    const long long x = static_cast<long long>(shape.ox) + i,
-                                    y = static_cast<long long>(shape.oy) + j,
-                                    z = static_cast<long long>(shape.oz) + k;
-                    if (voxel >= shape.voxels.size() || !shape.voxels[voxel] || x < 0 || y < 0 || z < 0 ||
-                        x >= g.nx || y >= g.ny || z >= g.nz)
-                        continue;
-                    std::uint8_t& cell = mask[static_cast<std::size_t>((z * g.ny + y) * g.nx + x)];
-                    marked += cell == 0;
-                    cell = 1;
-                }
-    }
-    return marked;
-}
-
 void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels> shapes,
                     LiveTimeline& timeline) {
     std::vector<std::uint8_t> mask;
@@ -98,8 +76,7 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
         return;
     }
     fillMask(mask.data(), s.particlesPerVoxel, kShapeFillSeed);
-    // Seam: with purgeInsideSolids and colliders listed, the particles left inside solids are compacted
-    // away here (compactDeadParticles) once compaction is built.
+    if (s.purgeInsideSolids && colliderCount() > 0) compactDeadParticles();
     clearPressure();
     restartLiveTimeline(timeline);
     s.fillShapeEmpty = 0;

@@ -19,11 +19,6 @@ struct SimSettings;
 // says why); the evaluation then shows the blocked output and ends.
 bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& timeline);
 
-// Marks (sets to 1) in mask, one byte per cell of g, every grid cell under a set voxel of the shapes;
-// voxels outside the grid mark nothing. Returns the cells marked, each counted once.
-long long markShapeCells(const GridP& g, std::span<const ShapeVoxels> shapes,
-                         std::vector<std::uint8_t>& mask);
-
 // The fill-shape fill: the cells under the shapes, if any, replace the pool (particlesPerVoxel each) and
 // restart the timeline; fillShapeEmpty says whether nothing was marked.
 void fillFromShapes(SimSettings& settings, const GridP& g, std::span<const ShapeVoxels> shapes,

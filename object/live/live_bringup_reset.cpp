@@ -6,6 +6,7 @@
 #include "object/live/grid_sizing.h"
 #include "object/live/live_stepping.h"
 #include "object/settings/settings_record.h"
+#include "particles/compaction.h"
 #include "particles/fills.h"
 #include "solver/solver.h"
 
@@ -90,7 +91,7 @@ void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimelin
     const int live = getParticleCount();
     logEvent(live > 0 ? kEventWarn : kEventInfo, "reset", "fill/reset #%d  (particles %d, frame %d)",
              s.flickerResets, live, t / std::max(1, s.ticksPerFrame));
-    // Seam: substance stamping is marked due here (substancesDirty), the listed floating bodies go back to
+    // The timeline's restart below marks the substances due. Seam: the listed floating bodies go back to
     // rest, the display colouring's colour-range trackers restart, the RAM frame cache is cleared (and
     // ramCacheClearRequest consumed) when that request is set or the cache is off, and the dynamic domain's
     // state and rest transform are put back, as those subsystems join the build.
@@ -98,7 +99,7 @@ void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimelin
     reportFill(s);
     fillSand(s.sandBed ? static_cast<float>(s.sandDepthPercent) * 0.01f : 0.0f, liquidHeight(s),
              kSandFillSeed);
-    // Seam: with purgeInsideSolids and colliders listed, compactDeadParticles runs here.
+    if (s.purgeInsideSolids && colliders > 0) compactDeadParticles();
     clearPressure();
     restartLiveTimeline(timeline);
 }

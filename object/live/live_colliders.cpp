@@ -6,6 +6,7 @@
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "object/settings/step_params.h"
+#include "particles/compaction.h"
 #include "solver/solver.h"
 #include "surface/collider_voxeliser.h"
 
@@ -25,8 +26,7 @@ void bringUpColliders(KestrineFluidObject& object, const SimSettings& s, TimeVal
     if (s.collisionOn) {
         object.colliderGrid.colliderVoxelFlag = 0;
         buildColliderGrid(object, t);
-        // Seam: with purgeInsideSolids and colliders listed, the particles inside solids are ejected here
-        // (ejectParticlesFromSolids) once compaction is built.
+        if (s.purgeInsideSolids && colliderCount() > 0) ejectParticlesFromSolids();
         return;
     }
     if (!object.colliderGridUploaded) return;

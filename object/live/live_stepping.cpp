@@ -5,9 +5,12 @@
 #include "object/scene/fluid_object.h"
 #include "object/live/live_bringup.h"
 #include "object/live/live_colliders.h"
+#include "object/live/live_emitters.h"
+#include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "object/settings/step_params.h"
 #include "particles/explosions.h"
+#include "surface/substance_stamping.h"
 
 #include <maxapi.h>
 
@@ -22,13 +25,14 @@ float frameTimeStep(const SimSettings& s) {
     return 1.0f / fps * s.timeScale;
 }
 
-// A pending explosion goes off at 35 % of the domain's height on its axis.
-void applyExplosionRequest(SimSettings& s) {
+// A pending explosion goes off at the first emitter, or without one at 35 % of the domain's height on its
+// axis.
+void applyExplosionRequest(const EmitterContext& emitters, SimSettings& s) {
     if (!s.explodeRequest) return;
     s.explodeRequest = 0;
-    // Seam: with an emitter listed, the centre is the first emitter node's position at t in the domain's
-    // frame (through domainInverseTM) once the emitter list is built.
-    applyExplosion(0.0f, 0.0f, 0.35f * s.domZ, s.expRadius, s.expPower * s.sceneScale);
+    Point3 centre(0.0f, 0.0f, 0.35f * s.domZ);
+    firstEmitterPosition(emitters, centre);
+    applyExplosion(centre.x, centre.y, centre.z, s.expRadius, s.expPower * s.sceneScale);
 }
 
 // The settle ramp is spent by evaluations that step, not by redraws, held frames or the other fluid
@@ -47,12 +51,14 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     assembleStepParams(params, s, timeline, dt, frame);
     ColliderStepContext colliders;
     attachColliderMotion(params, s, object, t, colliders);
-    applyExplosionRequest(s);
+    const EmitterContext emitters{&object, t};
+    applyExplosionRequest(emitters, s);
     const HoldDecision holds = checkHolds(s);
     const SteppingResult stepping =
-        holds.held() ? SteppingResult::Idle : stepLiveFrames(s, timeline, params, dt, frame);
+        holds.held() ? SteppingResult::Idle : stepLiveFrames(emitters, s, timeline, params, dt, frame);
     if (stepping == SteppingResult::Rewound) return LiveFrameResult::Ended;
     if (stepping == SteppingResult::Stepped) spendSettleStep(s, timeline);
+    stampSubstancesWhenDue(object, t, s, timeline, stepping == SteppingResult::Stepped);
     refreshLiveReadouts(object, s, t, holds.held());
     return LiveFrameResult::Ready;
 }
@@ -68,6 +74,18 @@ void restartLiveTimeline(LiveTimeline& timeline) {
     timeline.lastFrame = -1;
     timeline.simTime = 0.0f;
     timeline.settleCountdown = kSettleSteps;
+    timeline.substancesDirty = true;
+}
+
+void stampSubstancesWhenDue(KestrineFluidObject& object, TimeValue t, SimSettings& s, LiveTimeline& timeline,
+                            bool stepped) {
+    const std::int32_t key = nodeKindChangeCounter();
+    const bool pouring = s.pourIn && stepped && nodeKindCount() > 0;
+    if (!timeline.substancesDirty && timeline.substanceStampKey == key && !pouring) return;
+    timeline.substancesDirty = false;
+    timeline.substanceStampKey = key;
+    ++timeline.stampCount;
+    stampSubstances(object, t, s, timeline.stampCount);
 }
 
 LiveFrameResult evaluateLiveFrame(KestrineFluidObject& object, TimeValue t) {

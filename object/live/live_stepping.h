@@ -6,7 +6,10 @@
 #include <maxtypes.h>
 #include <windows.h>
 
+#include <cstdint>
+
 class KestrineFluidObject;
+struct EmitterContext;
 struct SimSettings;
 struct StepParams;
 
@@ -18,6 +21,11 @@ struct LiveTimeline {
     int lastFrame = -1;         // last simulated timeline frame, -1 none
     ULONGLONG lastLiveTick = 0; // GetTickCount64 of the last LIVE RUN step
     int settleCountdown = 0;    // settle-ramp steps still to run after a fill
+    // Substance stamping: due after a fill or reset, or when the node kinds changed since the last stamp
+    // (the key is the node-kind change counter then); every stamping counts, and the count seeds the pours.
+    bool substancesDirty = true;
+    std::int32_t substanceStampKey = 0;
+    std::uint32_t stampCount = 0;
 };
 LiveTimeline& liveTimeline();
 
@@ -29,8 +37,14 @@ constexpr ULONGLONG kLiveRunPeriodMs = 15;
 constexpr int kCatchUpFrames = 4;
 constexpr int kCatchUpFramesCached = 64;
 
-// A fill restarts the simulation: time 0, no timeline frame simulated, the settle ramp from the start.
+// A fill restarts the simulation: time 0, no timeline frame simulated, the settle ramp from the start, and
+// the new particles are due their substances.
 void restartLiveTimeline(LiveTimeline& timeline);
+
+// Stamps the substances (stampSubstances) when they are due, or when pouring is on, the evaluation
+// stepped and a source is listed.
+void stampSubstancesWhenDue(KestrineFluidObject& object, TimeValue t, SimSettings& settings,
+                            LiveTimeline& timeline, bool stepped);
 
 enum class LiveFrameResult {
     Blocked, // no device or no solver for the settings: the blocked output
@@ -66,8 +80,8 @@ bool thermalHoldOn();
 enum class SteppingResult { Idle, Stepped, Rewound };
 // LIVE RUN, or else SIM WITH TIMELINE at frame f: runs the frame steps with params (simTime advanced per
 // step) and moves the timeline.
-SteppingResult stepLiveFrames(SimSettings& settings, LiveTimeline& timeline, StepParams& params, float dt,
-                              int frame);
+SteppingResult stepLiveFrames(const EmitterContext& emitters, SimSettings& settings, LiveTimeline& timeline,
+                              StepParams& params, float dt, int frame);
 
 // After stepping: the per-frame solver setters and the statistics and status read-outs.
 void refreshLiveReadouts(KestrineFluidObject& object, SimSettings& settings, TimeValue t, bool held);

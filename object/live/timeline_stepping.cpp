@@ -3,6 +3,7 @@
 // by at most 4 frames an evaluation (64 with the RAM frame cache), going back restarts the simulation.
 #include "object/live/live_stepping.h"
 
+#include "object/live/live_emitters.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/drag_pump.h"
 #include "object/settings/settings_record.h"
@@ -18,15 +19,10 @@ namespace {
 // The last frame a STALE SERVE was logged for, so each frame is told once.
 int lastStaleServeFrame = -1;
 
-// No emitter is listed until the scene node lists are built: the read-out says so (-2).
-// Seam: the listed emitters emit here (emitFromShape), rate x 1000 x dt particles shared among them.
-void emitFromEmitterNodes(SimSettings& s) {
-    s.emitWanted = -2;
-}
-
 // One simulated frame: emitters, the clock, the impact records, the solver's frame step.
-void simulateFrame(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt) {
-    emitFromEmitterNodes(s);
+void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline, StepParams& params,
+                   float dt) {
+    emitFromEmitterNodes(emitters, s, timeline.simTime, dt);
     timeline.simTime += dt;
     params.simTime = timeline.simTime;
     if (s.impactExportOn) clearImpactRecords();
@@ -34,11 +30,12 @@ void simulateFrame(SimSettings& s, LiveTimeline& timeline, StepParams& params, f
     stepFrame(&params);
 }
 
-SteppingResult stepLiveRun(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt) {
+SteppingResult stepLiveRun(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,
+                           StepParams& params, float dt) {
     const ULONGLONG now = GetTickCount64();
     if (now - timeline.lastLiveTick < kLiveRunPeriodMs) return SteppingResult::Idle;
     timeline.lastLiveTick = now;
-    simulateFrame(s, timeline, params, dt);
+    simulateFrame(emitters, s, timeline, params, dt);
     return SteppingResult::Stepped;
 }
 
@@ -62,7 +59,8 @@ void tellStaleServe(SimSettings& s, const LiveTimeline& timeline, int frame) {
     kfx::os::copyCut(s.noticeText, std::string_view(notice));
 }
 
-SteppingResult stepTimeline(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt, int frame) {
+SteppingResult stepTimeline(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,
+                            StepParams& params, float dt, int frame) {
     // Seam: with the RAM frame cache on, a frame found in it is served here (nothing is stepped), once the
     // cache is built; until then no frame is served.
     const bool served = false;
@@ -82,7 +80,7 @@ SteppingResult stepTimeline(SimSettings& s, LiveTimeline& timeline, StepParams& 
     const int gap = frame - timeline.lastFrame;
     const int frames = std::min(gap, s.ramCache ? kCatchUpFramesCached : kCatchUpFrames);
     for (int i = 0; i < frames; ++i) {
-        simulateFrame(s, timeline, params, dt);
+        simulateFrame(emitters, s, timeline, params, dt);
         // Seam: with the RAM frame cache on, the frame (lastFrame + 1 + i) is stored here.
     }
     // Beyond the cache's reach the catch-up goes on at the next evaluation; without the cache the frames
@@ -93,9 +91,9 @@ SteppingResult stepTimeline(SimSettings& s, LiveTimeline& timeline, StepParams& 
 
 } // namespace
 
-SteppingResult stepLiveFrames(SimSettings& s, LiveTimeline& timeline, StepParams& params, float dt,
-                              int frame) {
-    if (s.liveRun || dragPumpActive()) return stepLiveRun(s, timeline, params, dt);
+SteppingResult stepLiveFrames(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,
+                              StepParams& params, float dt, int frame) {
+    if (s.liveRun || dragPumpActive()) return stepLiveRun(emitters, s, timeline, params, dt);
     if (!s.simWithTimeline) return SteppingResult::Idle;
-    return stepTimeline(s, timeline, params, dt, frame);
+    return stepTimeline(emitters, s, timeline, params, dt, frame);
 }

@@ -7,6 +7,7 @@
 #include "object/scene/fluid_object.h"
 #include "object/output/frame_evaluation.h"
 #include "object/live/live_stepping.h"
+#include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "object/live/solver_bringup.h"
 #include "object/settings/step_params.h"
@@ -103,10 +104,11 @@ bool uploadIntoSolver(KestrineFluidObject& object, const PlayedFrame& frame, int
 }
 
 // The surface of the uploaded frame, meshed as a live frame is; a frame's substances are stamped before.
-void buildPlayedSurface(KestrineFluidObject& object, SimSettings& s) {
-    // Seam: substances are stamped again here when the object's stamp is stale, and cacheNoMaterial is
-    // set while meshEachSubstance is on and nodes carry material kinds, once the node lists are built.
-    s.cacheNoMaterial = 0;
+void buildPlayedSurface(KestrineFluidObject& object, TimeValue t, SimSettings& s) {
+    stampSubstancesWhenDue(object, t, s, liveTimeline(), false);
+    // Cache files carry no material channel: the substances meshed apart are today's labels, not the
+    // frame's.
+    s.cacheNoMaterial = s.meshEachSubstance && nodeKindCount() >= 1;
     buildWaterSurface(object, object.mesh, s);
     // Seam: the shown whitewater is appended as shells here once the whitewater shells are built.
     object.mesh.InvalidateGeomCache();
@@ -216,7 +218,7 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
     if (count < 1 && !object.cacheFrameShown) return false;
 
     if (s.surfaceMesh && uploaded) {
-        buildPlayedSurface(object, s);
+        buildPlayedSurface(object, t, s);
         return true;
     }
     // Seam: with dotCloud on (not rendering) the shown particles and whitewater become the point cloud
