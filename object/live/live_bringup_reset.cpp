@@ -88,9 +88,11 @@ void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimelin
     logEvent(kEventWarn, "reset", "fill/reset #%d  (particles %d, frame %d)", s.flickerResets,
              getParticleCount(), t / std::max(1, s.ticksPerFrame));
     // Seam: substance stamping is marked due here (substancesDirty), the listed floating bodies go back to
-    // rest, the display colouring's colour-range trackers restart, the RAM frame cache is cleared (and
-    // ramCacheClearRequest consumed) when that request is set or the cache is off, and the dynamic domain's
-    // state and rest transform are put back, as those subsystems join the build.
+    // rest, the display colouring's colour-range trackers restart, and the dynamic domain's state and rest
+    // transform are put back, as those subsystems join the build.
+    // Every reset starts a new run, so the RAM frame cache is emptied whatever the request says (the
+    // timeline's restart below does it): frames of the old run would otherwise be served as this one's.
+    s.ramCacheClearRequest = 0;
     fillDomainLiquid(s, colliders);
     reportFill(s);
     fillSand(s.sandBed ? static_cast<float>(s.sandDepthPercent) * 0.01f : 0.0f, liquidHeight(s),

@@ -5,6 +5,7 @@
 #include "object/scene/fluid_object.h"
 #include "object/live/live_bringup.h"
 #include "object/live/live_colliders.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/settings/settings_record.h"
 #include "object/settings/step_params.h"
 #include "particles/explosions.h"
@@ -68,10 +69,13 @@ void restartLiveTimeline(LiveTimeline& timeline) {
     timeline.lastFrame = -1;
     timeline.simTime = 0.0f;
     timeline.settleCountdown = kSettleSteps;
+    timeline.servedFrame = -1;
+    clearFrameCache();
 }
 
 LiveFrameResult evaluateLiveFrame(KestrineFluidObject& object, TimeValue t) {
     LiveTimeline& timeline = liveTimeline();
+    timeline.servedFrame = -1;
     const LiveFrameResult result = runLiveFrame(object, t, timeline);
     object.simTime = timeline.simTime;
     object.lastFrame = timeline.lastFrame;

@@ -18,6 +18,7 @@ struct LiveTimeline {
     int lastFrame = -1;         // last simulated timeline frame, -1 none
     ULONGLONG lastLiveTick = 0; // GetTickCount64 of the last LIVE RUN step
     int settleCountdown = 0;    // settle-ramp steps still to run after a fill
+    int servedFrame = -1;       // the RAM frame cache's frame served by this evaluation, -1 none
 };
 LiveTimeline& liveTimeline();
 
@@ -29,7 +30,8 @@ constexpr ULONGLONG kLiveRunPeriodMs = 15;
 constexpr int kCatchUpFrames = 4;
 constexpr int kCatchUpFramesCached = 64;
 
-// A fill restarts the simulation: time 0, no timeline frame simulated, the settle ramp from the start.
+// A fill restarts the simulation: time 0, no timeline frame simulated, the settle ramp from the start, and
+// an empty RAM frame cache (its frames belong to the run that ended).
 void restartLiveTimeline(LiveTimeline& timeline);
 
 enum class LiveFrameResult {

@@ -60,7 +60,7 @@ void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
                 showBlockedOutput(object.mesh, s);
                 break;
             case LiveFrameResult::Ready:
-                assembleFrameOutput(object);
+                assembleFrameOutput(object, t);
                 break;
             case LiveFrameResult::Ended:
                 break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "object/live/built_from.h"
+#include "object/output/point_cloud.h"
 #include "platform/cuda/kfx_cuda.h"
 #include "solver/solver_config.h"
 #include "surface/collider_grid.h"
@@ -71,6 +72,8 @@ public:
     // Whitewater: x, y, z and the slot velocity's w (class + remaining life).
     DisplayBuffer displayWhitewater;
     int displayWhitewaterCount = 0;
+    // The viewport's point cloud (dotCloud), drawn by the point-cloud render item.
+    PointCloud pointCloud;
 
     // --- Per-object frame state ----------------------------------------------------------------------
     uint8_t renderMode = 0;      // set while the render mesh is built

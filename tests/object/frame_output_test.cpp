@@ -246,7 +246,7 @@ TEST_F(FrameOutputTest, SurfaceCarriesTheParticleVelocities) {
     s.surfaceMesh = 1;
     const float4 velocity{12.0f, -3.0f, 0.0f, 0.25f};
     startWithBlock(*object, velocity);
-    assembleFrameOutput(*object);
+    assembleFrameOutput(*object, 0);
 
     const Mesh& mesh = object->mesh;
     ASSERT_GT(mesh.numFaces, 100);
@@ -273,7 +273,7 @@ TEST_F(FrameOutputTest, WithoutASurfaceThePlaceholderStands) {
     KestrineFluidObject* object = createFluid();
     simSettings().surfaceMesh = 0;
     startWithBlock(*object, float4{1.0f, 0.0f, 0.0f, 0.5f});
-    assembleFrameOutput(*object);
+    assembleFrameOutput(*object, 0);
     EXPECT_EQ(object->mesh.numVerts, 8);
     EXPECT_EQ(object->mesh.numFaces, 2);
     EXPECT_EQ(object->displayCount, getParticleCount()) << "the points are still sampled";
