@@ -8,6 +8,7 @@
 #include "solver/solver_config.h"
 #include "surface/collider_grid.h"
 
+#include <Graphics/IObjectDisplay2.h>
 #include <iparamb2.h>
 #include <simpobj.h>
 
@@ -37,7 +38,9 @@ private:
     int capacity_ = 0;
 };
 
-class KestrineFluidObject : public SimpleObject2 {
+struct FluidViewportItems;
+
+class KestrineFluidObject : public SimpleObject2, public MaxSDK::Graphics::IObjectDisplay2 {
 public:
     KestrineFluidObject();
     ~KestrineFluidObject() override;
@@ -60,6 +63,14 @@ public:
     Interval ObjectValidity(TimeValue t) override { return Interval(t, t); }
     // The host's mesh request: the frame evaluation (frame_evaluation.cpp).
     void BuildMesh(TimeValue t) override;
+
+    // The modern viewport (viewport_items.cpp): the mark, the cage and the point cloud as custom items.
+    BaseInterface* GetInterface(Interface_ID id) override;
+    bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& displayContext) override;
+    bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& displayContext,
+                            MaxSDK::Graphics::UpdateNodeContext& nodeContext,
+                            MaxSDK::Graphics::IRenderItemContainer& targetRenderItemContainer) override;
+    const FluidViewportItems& viewportItems() const { return *viewportItems_; }
 
     // --- Display buffers, filled by the frame evaluation ------------------------------------------------
     // Particles: x, y, z and a colour value (the speed, in playback).
@@ -98,6 +109,7 @@ public:
 
 private:
     bool placedInScene_ = false;
+    std::unique_ptr<FluidViewportItems> viewportItems_;
 };
 
 // Every existing fluid object, in construction order.

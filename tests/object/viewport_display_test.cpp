@@ -1,0 +1,175 @@
+// The fluid object's viewport display: the cage's lines and read-outs for a table of domains, the items
+// added per node under the display flags, the point-cloud item's draw through the recording device, and
+// the colouring of a known particle set into the point cloud.
+#include "fluid_test_support.h"
+
+#include "object/output/colour_statistics.h"
+#include "object/output/particle_colours.h"
+#include "object/output/point_cloud.h"
+#include "object/output/viewport_items.h"
+#include "object/scene/fluid_object.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace MaxSDK::Graphics;
+
+struct CageCase {
+    const char* name;
+    float domX, domY, domZ;
+    int resolution;
+    int step, linesX, linesY, linesZ;
+    int vertices; // 2 per segment: 12 edges, 4 per inner line on each axis
+};
+
+TEST(CageSegments, LinesAndReadoutsFollowTheDomainAndResolution) {
+    const CageCase cases[] = {
+        {"200 x 200 x 150 at 32: a line per cell", 200, 200, 150, 32, 1, 32, 32, 24,
+         2 * (12 + 4 * (31 + 31 + 23))},
+        {"the same at 256: every tenth cell", 200, 200, 150, 256, 10, 26, 26, 19,
+         2 * (12 + 4 * (25 + 25 + 18))},
+        {"a flat side draws no cage", 200, 0.00005f, 150, 32, 0, 0, 0, 0, 0},
+        {"a fine grid: at most 48 lines across, none on sides below the spacing", 1000, 10, 10, 100000, 5000,
+         20, 0, 0, 2 * (12 + 4 * 19)},
+    };
+    for (const CageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimSettings s{};
+        s.domX = c.domX, s.domY = c.domY, s.domZ = c.domZ;
+        s.resolution = c.resolution;
+        s.domainGridCage = 1;
+        SegmentList list;
+        buildCageSegments(list, s);
+        EXPECT_EQ(int(list.points.size()), c.vertices);
+        EXPECT_EQ(list.colours.size(), list.points.size());
+        if (c.vertices == 0) continue;
+        EXPECT_EQ(s.cageCellsPerLine, c.step);
+        EXPECT_EQ(s.cageLinesX, c.linesX);
+        EXPECT_EQ(s.cageLinesY, c.linesY);
+        EXPECT_EQ(s.cageLinesZ, c.linesZ);
+        EXPECT_FLOAT_EQ(s.tickCellSize, std::max({c.domX, c.domY, c.domZ}) / float(c.resolution));
+        EXPECT_EQ(list.colours.front(), kCageBoxColour);
+    }
+}
+
+class ViewportItemsTest : public FluidSceneTest {
+protected:
+    KestrineFluidObject& object() { return *fluidOf(node_); }
+    std::size_t itemsAdded() {
+        IRenderItemContainer container;
+        UpdateNodeContext node;
+        auto* display = dynamic_cast<IObjectDisplay2*>(object().GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+        EXPECT_NE(display, nullptr);
+        EXPECT_TRUE(display->UpdatePerNodeItems(UpdateDisplayContext(), node, container));
+        return container.GetNumberOfRenderItems();
+    }
+    void SetUp() override {
+        FluidSceneTest::SetUp();
+        node_ = addFluidNode();
+    }
+    INode* node_ = nullptr;
+};
+
+TEST_F(ViewportItemsTest, ItemsFollowTheFlagsAndNoneWhileRendering) {
+    SimSettings& s = simSettings();
+    s.showMark = 1, s.dotCloud = 1;
+    EXPECT_EQ(itemsAdded(), 3u);
+    s.showMark = 0;
+    EXPECT_EQ(itemsAdded(), 2u);
+    s.dotCloud = 0;
+    EXPECT_EQ(itemsAdded(), 1u) << "the cage is always there";
+    object().renderMode = 1;
+    s.showMark = 1, s.dotCloud = 1;
+    EXPECT_EQ(itemsAdded(), 0u);
+    object().renderMode = 0;
+}
+
+TEST_F(ViewportItemsTest, PointCloudDrawsOnlyMatchingArraysAndReuploadsByGeneration) {
+    KFPointCloudItem item;
+    item.SetOwner(&object());
+    PointCloud& cloud = object().pointCloud;
+    cloud.positions = {Point3(1, 2, 3), Point3(4, 5, 6), Point3(7, 8, 9)};
+    cloud.colours = {0xff102030u, 0xff405060u, 0xff708090u};
+    ++cloud.generation;
+    DrawContext context;
+    item.Realize(context);
+    item.Display(context);
+    const std::vector<RecordedDraw>& draws = context.GetVirtualDevice().Draws();
+    ASSERT_EQ(draws.size(), 1u) << "one draw for the material's one pass";
+    EXPECT_EQ(draws[0].primitive, PrimitivePointList);
+    EXPECT_EQ(draws[0].primitiveCount, 3);
+    ASSERT_EQ(draws[0].streams.size(), 2u);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(draws[0].streams[1].Bytes().data())[2], 0xff708090u);
+
+    cloud.colours.pop_back();
+    item.Realize(context);
+    EXPECT_EQ(item.VertexCount(), 3) << "the same generation is not uploaded again";
+    ++cloud.generation;
+    item.Realize(context);
+    EXPECT_EQ(item.VertexCount(), 0) << "colours that do not match the positions draw nothing";
+    context.GetVirtualDevice().ClearDraws();
+    item.Display(context);
+    EXPECT_TRUE(context.GetVirtualDevice().Draws().empty());
+}
+
+TEST(ParticleColours, PalettesAndMappingOnKnownValues) {
+    SimSettings& s = simSettings();
+    s.channelRamp = 0;
+    const Color water = paletteColor(0.3f, kPaletteWater);
+    EXPECT_NEAR(water.b, 0.72f, 1e-6f);
+    const Color sandMid = paletteColor(0.45f, kPaletteSand); // halfway between the second and third stops
+    EXPECT_NEAR(sandMid.r, 0.59f, 1e-5f);
+    EXPECT_NEAR(paletteColor(7.0f, kPaletteWater).r, 1.0f, 1e-6f) << "values clamp to 0..1";
+    s.channelRamp = 1;
+    s.colorChannel = 2;
+    EXPECT_NEAR(paletteColor(0.0f, kPaletteHeat).b, 0.75f, 1e-6f) << "the channel table, not the heat ramp";
+    s.channelRamp = 0;
+
+    const Color red(1.0f, 0.0f, 0.0f);
+    const Color turned = adjustHueSaturation(red, 1.0f / 3.0f, 1.0f);
+    EXPECT_NEAR(turned.g, 1.0f, 1e-5f);
+    EXPECT_NEAR(turned.r, 0.0f, 1e-5f);
+    EXPECT_EQ(substanceColor(0, 0.5f, false).r, substanceColor(16, 0.5f, false).r);
+
+    rankColourState().valid = false;
+    s.colorChannel = 0, s.rampManual = 0, s.rankColour = 0;
+    s.rampBias = 1.0005f;
+    EXPECT_FLOAT_EQ(mapColorValue(2.0f, 8.0f, s), 0.25f) << "a bias this close to 1 is not applied";
+    s.rampBias = 2.0f;
+    EXPECT_FLOAT_EQ(mapColorValue(2.0f, 8.0f, s), 0.0625f);
+    s.colorChannel = 1;
+    EXPECT_FLOAT_EQ(mapColorValue(0.5f, 8.0f, s), 0.25f) << "temperature is already 0..1";
+    s.rampBias = 1.0f;
+    EXPECT_EQ(packColour(Color(1.0f, 0.5f, 0.0f)), 0xffff8000u);
+}
+
+TEST_F(ViewportItemsTest, PointCloudColoursEachParticleBySpeed) {
+    SimSettings& s = simSettings();
+    s.surfaceMesh = 0, s.gridShow = 0, s.channelRamp = 0, s.rankColour = 0, s.rampManual = 0;
+    s.colorChannel = 0, s.colorByTemperature = 0, s.rampJitter = 0.0f, s.rampBias = 1.0f;
+    s.granularOn = 0, s.temperatureOn = 0;
+    channelAutoReference()[0] = 10.0f;
+    KestrineFluidObject& fluid = object();
+    ASSERT_TRUE(fluid.displayParticles.grow(3));
+    fluid.displayParticles.data()[0] = make_float4(0, 0, 0, 0.0f);
+    fluid.displayParticles.data()[1] = make_float4(1, 0, 0, 3.0f);
+    fluid.displayParticles.data()[2] = make_float4(2, 0, 0, 50.0f);
+    const int before = fluid.pointCloud.generation;
+    buildPointCloud(fluid, s, 3, 0, 0, true);
+    ASSERT_EQ(s.cloudVerts, 3);
+    EXPECT_EQ(fluid.pointCloud.generation, before + 1);
+    EXPECT_EQ(fluid.pointCloud.colours[0], packColour(paletteColor(0.0f, kPaletteWater)));
+    EXPECT_EQ(fluid.pointCloud.colours[1], packColour(paletteColor(0.3f, kPaletteWater)));
+    EXPECT_EQ(fluid.pointCloud.colours[2], 0xffffffffu) << "above the reference: the top of the palette";
+
+    buildPointCloud(fluid, s, 3, 0, 0, false);
+    EXPECT_EQ(fluid.pointCloud.colours[1], packColour(Color(0.15f, 0.45f, 0.95f))) << "uncoloured: one blue";
+    s.surfaceMesh = 1, s.showFluidPoints = 0;
+    buildPointCloud(fluid, s, 3, 0, 0, true);
+    EXPECT_EQ(s.cloudVerts, 0) << "under a surface the particles are hidden unless asked for";
+    clearPointCloud(fluid);
+    EXPECT_EQ(fluid.pointCloud.generation, before + 3) << "clearing an empty cloud changes nothing";
+}
+
+} // namespace
