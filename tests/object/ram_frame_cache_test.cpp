@@ -6,7 +6,9 @@
 
 #include "object/output/ram_frame_cache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <string>
 
 namespace {
@@ -210,8 +212,16 @@ TEST_F(RamFrameCacheLive, ScrubbingBackReplaysStoredFramesWithoutStepping) {
     EXPECT_EQ(steps(), before) << "served frames step nothing";
     EXPECT_EQ(fluid().lastFrame, 6);
     expectSameMesh(fluid().mesh, atThree);
+    // The same particles, in whatever order the staging appended them.
     ASSERT_EQ(fluid().displayCount, int(shownAtThree.size()));
-    EXPECT_TRUE(sameBytes(fluid().displayParticles.data(), shownAtThree.data(), fluid().displayCount));
+    std::vector<float4> served(fluid().displayParticles.data(),
+                               fluid().displayParticles.data() + fluid().displayCount);
+    const auto before4 = [](const float4& a, const float4& b) {
+        return std::tie(a.x, a.y, a.z, a.w) < std::tie(b.x, b.y, b.z, b.w);
+    };
+    std::sort(served.begin(), served.end(), before4);
+    std::sort(shownAtThree.begin(), shownAtThree.end(), before4);
+    EXPECT_TRUE(sameBytes(served.data(), shownAtThree.data(), fluid().displayCount));
     EXPECT_EQ(s.ramCacheFrames, 7);
 
     evaluate(7);
