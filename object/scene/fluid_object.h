@@ -57,6 +57,8 @@ public:
 
     int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p,
                 ViewExp* vpt) override;
+    // The legacy viewport (legacy_display.cpp): particles, whitewater and the cage over the mesh.
+    int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
     void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) override;
     void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) override;
     // The object is evaluated again at every time change.

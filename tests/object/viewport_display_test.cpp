@@ -9,6 +9,10 @@
 #include "object/output/viewport_items.h"
 #include "object/scene/fluid_object.h"
 
+#include <gfx.h>
+#include <inode.h>
+#include <viewexp.h>
+
 #include <cmath>
 
 namespace {
@@ -170,6 +174,75 @@ TEST_F(ViewportItemsTest, PointCloudColoursEachParticleBySpeed) {
     EXPECT_EQ(s.cloudVerts, 0) << "under a surface the particles are hidden unless asked for";
     clearPointCloud(fluid);
     EXPECT_EQ(fluid.pointCloud.generation, before + 3) << "clearing an empty cloud changes nothing";
+}
+
+} // namespace
+
+namespace {
+
+// A small fixed particle set in the legacy viewport: speeds 0, 2.5 and 9 against a reference of 10.
+class LegacyDisplayTest : public ViewportItemsTest {
+protected:
+    void SetUp() override {
+        ViewportItemsTest::SetUp();
+        SimSettings& s = simSettings();
+        s.surfaceMesh = 0, s.meshInViewport = 0, s.showWW = 0, s.pointDisplay = 0, s.particleSize = 1.0f;
+        s.colorBySpeed = 1, s.colorByTemperature = 0, s.activeDebugChannel = -1, s.colorChannel = 0;
+        s.rankColour = 0, s.rampManual = 0, s.rampBias = 1.0f, s.rampJitter = 0.0f, s.channelRamp = 0;
+        s.granularOn = 0, s.temperatureOn = 0, s.showClusters = 0, s.displayPathFlags = 0;
+        s.domainGridCage = 0, s.gizmoTicks = 0;
+        channelAutoReference()[0] = 10.0f;
+        KestrineFluidObject& fluid = object();
+        ASSERT_TRUE(fluid.displayParticles.grow(3));
+        fluid.displayParticles.data()[0] = make_float4(0, 0, 0, 0.0f);
+        fluid.displayParticles.data()[1] = make_float4(1, 0, 0, 2.5f);
+        fluid.displayParticles.data()[2] = make_float4(2, 0, 0, 9.0f);
+        fluid.displayCount = 3;
+        view_.SetView(Matrix3(), 1.0f, 800, 600);
+    }
+    GraphicsWindow& draw() {
+        view_.getGW()->clearDrawn();
+        object().Display(0, node_, &view_, 0);
+        return *view_.getGW();
+    }
+    ViewExp view_;
+};
+
+TEST_F(LegacyDisplayTest, ParticlesAreDrawnInTheColourOfTheirBucket) {
+    const GraphicsWindow& gw = draw();
+    const auto& markers = gw.drawnMarkers();
+    ASSERT_EQ(markers.size(), 3u);
+    // Buckets 0, 2 and 7 (t = 0, 0.25, 0.9), each in the palette's colour at the bucket's middle.
+    const float middles[3] = {0.0625f, 0.3125f, 0.9375f};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Color expected = paletteColor(middles[i], kPaletteWater);
+        EXPECT_NEAR(markers[i].colour.x, expected.r, 1e-6f) << i;
+        EXPECT_NEAR(markers[i].colour.z, expected.b, 1e-6f) << i;
+        EXPECT_EQ(markers[i].type, DOT_MRKR);
+    }
+    const SimSettings& s = simSettings();
+    EXPECT_EQ(s.displayPathFlags, 0x100 | 0x200 | 0x400 | 1);
+    EXPECT_FLOAT_EQ(s.colorReference, 10.0f);
+    EXPECT_EQ(gw.drawnLines().size(), 12u) << "the box edges of the cage";
+    EXPECT_EQ(node_->GetCVertMode(), 1) << "the node shows vertex colours while colouring";
+
+    simSettings().colorBySpeed = 0;
+    simSettings().pointDisplay = 1;
+    const auto& plain = draw().drawnMarkers();
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[0].type, POINT_MRKR);
+    EXPECT_FLOAT_EQ(plain[2].colour.y, 0.78f) << "uncoloured points in one light blue";
+    EXPECT_FLOAT_EQ(simSettings().colorReference, -1.0f);
+}
+
+TEST_F(LegacyDisplayTest, CageTicksEveryFewCellsAlongTheLowCorner) {
+    SimSettings& s = simSettings();
+    s.domX = 200, s.domY = 200, s.domZ = 150, s.resolution = 256, s.gizmoTicks = 1;
+    const GraphicsWindow& gw = draw();
+    EXPECT_EQ(s.cellsPerTick, 5) << "256 cells: the first step with at most 64 ticks across";
+    // 200 / (5 x 0.78125) = 51 ticks after the corner on X and Y, 38 on Z, two segments each.
+    EXPECT_EQ(gw.drawnLines().size(), 12u + 2u * (52 + 52 + 39));
+    EXPECT_FLOAT_EQ(s.tickCellSize, 200.0f / 256.0f);
 }
 
 } // namespace
