@@ -5,6 +5,7 @@
 
 #include "object/live/grid_sizing.h"
 #include "object/live/live_stepping.h"
+#include "object/output/particle_colours.h"
 #include "object/settings/settings_record.h"
 #include "particles/fills.h"
 #include "solver/solver.h"
@@ -88,8 +89,9 @@ void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimelin
     logEvent(kEventWarn, "reset", "fill/reset #%d  (particles %d, frame %d)", s.flickerResets,
              getParticleCount(), t / std::max(1, s.ticksPerFrame));
     // Seam: substance stamping is marked due here (substancesDirty), the listed floating bodies go back to
-    // rest, the display colouring's colour-range trackers restart, and the dynamic domain's state and rest
-    // transform are put back, as those subsystems join the build.
+    // rest, and the dynamic domain's state and rest transform are put back, as those subsystems join the
+    // build.
+    forgetColourWindowRefit();
     // Every reset starts a new run, so the RAM frame cache is emptied whatever the request says (the
     // timeline's restart below does it): frames of the old run would otherwise be served as this one's.
     s.ramCacheClearRequest = 0;

@@ -39,19 +39,6 @@ void writeTrace(const std::string& text) {
     std::fclose(file);
 }
 
-Point3 temperatureBucketColour(float c) {
-    if (c < 0.25f) {
-        const float s = 4.0f * c;
-        return Point3(0.75f * s + 0.05f, 0.06f * s + 0.02f, 0.03f);
-    }
-    if (c < 0.6f) {
-        const float s = (c - 0.25f) / 0.35f;
-        return Point3(0.2f * s + 0.8f, 0.47f * s + 0.08f, 0.02f * s + 0.03f);
-    }
-    const float s = (c - 0.6f) / 0.4f;
-    return Point3(1.0f, 0.4f * s + 0.55f, 0.75f * s + 0.05f);
-}
-
 void drawMarkers(GraphicsWindow& gw, const Point3& colour, const std::vector<Point3>& points,
                  MarkerType type) {
     if (points.empty()) return;
@@ -120,7 +107,8 @@ void drawParticles(GraphicsWindow& gw, KestrineFluidObject& object, SimSettings&
         const float c = (float(b) + 0.5f) * 0.125f;
         Point3 colour;
         if (s.colorByTemperature) {
-            colour = temperatureBucketColour(c);
+            const Color p = temperatureRampColor(c);
+            colour = Point3(p.r, p.g, p.b);
         } else {
             const Color p = paletteColor(c, palette);
             colour = s.pointDisplay ? Point3(0.6f * p.r + 0.4f, 0.5f * p.g + 0.5f, 0.45f * p.b + 0.55f)

@@ -170,6 +170,20 @@ Color heatRampColor(float value) {
     return s.heatColorMode == 1 ? adjustHueSaturation(colour, s.heatHueRotate, s.heatSaturation) : colour;
 }
 
+Color temperatureRampColor(float value) {
+    const float v = unit(value);
+    if (v < 0.25f) {
+        const float s = 4.0f * v;
+        return Color(0.75f * s + 0.05f, 0.06f * s + 0.02f, 0.03f);
+    }
+    if (v < 0.6f) {
+        const float s = (v - 0.25f) / 0.35f;
+        return Color(0.2f * s + 0.8f, 0.47f * s + 0.08f, 0.02f * s + 0.03f);
+    }
+    const float s = (v - 0.6f) / 0.4f;
+    return Color(1.0f, 0.4f * s + 0.55f, 0.75f * s + 0.05f);
+}
+
 Color adjustHueSaturation(const Color& c, float shift, float scale) {
     if (shift <= 0.0001f && scale >= 0.9999f) return c;
     const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});

@@ -21,6 +21,8 @@ Color overridePaletteColor(float value, int channel);
 // The heat ramp with the white-hot point and the colour mode (0 table, 1 table with hue and saturation,
 // 2 custom cold-to-hot blend) of the settings.
 Color heatRampColor(float value);
+// The temperature display ramp of particles: near black through red and orange to white over 0..1.
+Color temperatureRampColor(float value);
 // Hue shifted by `shift` turns and saturation scaled by `scale`, in the HSL model.
 Color adjustHueSaturation(const Color& colour, float shift, float scale);
 // A substance's colour (id 1..15, else the first row), tinted by heat when `tint` and the substance starts
@@ -37,5 +39,5 @@ float colorJitter(const float* velocities, long long length, int index, float am
 // Each channel floor(c x 255 + 0.5), clamped to 0..255, as 0xAARRGGBB with alpha 0xff.
 std::uint32_t packColour(const Color& colour);
 
-// The process-wide manual-window refit (forgotten when the colour trackers restart).
+// Forgets the process-wide manual-window refit: a new run refits from its own values.
 void forgetColourWindowRefit();

@@ -19,21 +19,6 @@ constexpr std::uint32_t kSolidCell = 0xffe03020u;
 constexpr std::uint32_t kEmptyCell = 0xff303030u;
 constexpr std::uint8_t kSolidByte = 200;
 
-// The temperature ramp of the display: black-red to orange to white.
-Color temperatureColour(float w) {
-    const float v = std::isnan(w) ? 0.0f : std::clamp(w, 0.0f, 1.0f);
-    if (v < 0.25f) {
-        const float s = 4.0f * v;
-        return Color(0.75f * s + 0.05f, 0.06f * s + 0.02f, 0.03f);
-    }
-    if (v < 0.6f) {
-        const float s = (v - 0.25f) / 0.35f;
-        return Color(0.2f * s + 0.8f, 0.47f * s + 0.08f, 0.02f * s + 0.03f);
-    }
-    const float s = (v - 0.6f) / 0.4f;
-    return Color(1.0f, 0.4f * s + 0.55f, 0.75f * s + 0.05f);
-}
-
 void appendFluid(PointCloud& cloud, KestrineFluidObject& object, SimSettings& s, int count, bool colouring) {
     const float4* records = object.displayParticles.data();
     if (!records) return;
@@ -48,7 +33,7 @@ void appendFluid(PointCloud& cloud, KestrineFluidObject& object, SimSettings& s,
         const float w = records[i].w;
         Color colour(0.15f, 0.45f, 0.95f);
         if (colouring && s.colorByTemperature)
-            colour = temperatureColour(w);
+            colour = temperatureRampColor(w);
         else if (colouring)
             colour = paletteColor(std::clamp(mapColorValue(w, reference, s) +
                                                  colorJitter(velocities, velocityFloats, i, s.rampJitter),

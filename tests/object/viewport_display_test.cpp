@@ -246,3 +246,68 @@ TEST_F(LegacyDisplayTest, CageTicksEveryFewCellsAlongTheLowCorner) {
 }
 
 } // namespace
+
+namespace {
+
+struct MappingCase {
+    const char* name;
+    int channel, rankColour, rampManual;
+    float rampMin, rampMax;
+    float value;
+    float expected;
+};
+
+// One row per branch of the mapping, bias 1; the rank state covers 0..8 with the lower half of the values
+// below 2.
+TEST(ParticleColours, MappingTakesTheBranchOfTheSettings) {
+    RankColourState& rank = rankColourState();
+    rank.valid = true;
+    rank.lo = 0.0f, rank.hi = 8.0f;
+    for (int k = 0; k <= kRankBins; ++k)
+        rank.cdf[std::size_t(k)] = k <= kRankBins / 4
+                                       ? 0.5f * float(k) / float(kRankBins / 4)
+                                       : 0.5f + 0.5f * float(k - kRankBins / 4) / float(3 * kRankBins / 4);
+    const MappingCase cases[] = {
+        {"temperature is taken as it stands", 1, 1, 0, 0, 0, 0.4f, 0.4f},
+        {"rank: the value's share of the distribution", 0, 1, 0, 0, 0, 2.0f, 0.5f},
+        {"manual window that fits the data", 0, 0, 1, 0.0f, 10.0f, 2.5f, 0.25f},
+        {"manual window far wider than the data is refitted to it", 0, 0, 1, 0.0f, 100.0f, 2.0f, 0.25f},
+        {"automatic: against the reference", 0, 0, 0, 0, 0, 2.0f, 0.5f},
+    };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetColourWindowRefit();
+        SimSettings s{};
+        s.colorChannel = c.channel, s.rankColour = c.rankColour, s.rampManual = c.rampManual;
+        s.rampMinVelocity = c.rampMin, s.rampMaxVelocity = c.rampMax, s.rampBias = 1.0f;
+        EXPECT_NEAR(mapColorValue(c.value, 4.0f, s), c.expected, 1e-5f);
+    }
+    SimSettings refitted{};
+    refitted.rampManual = 1, refitted.rampMaxVelocity = 100.0f, refitted.rampBias = 1.0f;
+    mapColorValue(2.0f, 4.0f, refitted);
+    EXPECT_EQ(refitted.colorWindowRefitted, 1);
+    EXPECT_FLOAT_EQ(refitted.colorWindowMax, 8.0f) << "the first refit is taken as it stands";
+    rank.hi = 18.0f;
+    mapColorValue(2.0f, 4.0f, refitted);
+    EXPECT_FLOAT_EQ(refitted.colorWindowMax, 8.8f) << "later refits ease 8 % towards the data";
+    rank.valid = false;
+    forgetColourWindowRefit();
+}
+
+TEST(ParticleColours, HeatRampModes) {
+    SimSettings& s = simSettings();
+    s.whiteHotPoint = 1.0f, s.heatColorMode = 0;
+    EXPECT_NEAR(heatRampColor(0.6f).g, 0.25f, 1e-6f) << "the heat table's third stop";
+    s.whiteHotPoint = 0.5f;
+    EXPECT_NEAR(heatRampColor(0.3f).g, 0.25f, 1e-6f) << "the white-hot point stretches the ramp";
+    s.whiteHotPoint = 1.0f, s.heatColorMode = 2;
+    s.heatCustomColdR = 0.0f, s.heatCustomHotR = 1.0f;
+    EXPECT_NEAR(heatRampColor(0.5f).r, 0.5f, 1e-6f) << "smoothstep halfway";
+    EXPECT_NEAR(heatRampColor(0.25f).r, 0.15625f, 1e-6f);
+    s.heatColorMode = 1, s.heatHueRotate = 0.0f, s.heatSaturation = 0.0f;
+    const Color grey = heatRampColor(0.6f);
+    EXPECT_FLOAT_EQ(grey.r, grey.b) << "no saturation leaves grey";
+    s.heatColorMode = 0, s.heatSaturation = 1.0f;
+}
+
+} // namespace
