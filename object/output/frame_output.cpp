@@ -73,24 +73,6 @@ int showServedSample(KestrineFluidObject& object, SimSettings& s, const FrameCac
     return shown;
 }
 
-// The viewport's point cloud (not while rendering), else none.
-void showPointCloud(KestrineFluidObject& object, const SimSettings& s) {
-    if (!s.dotCloud || object.renderMode) {
-        clearPointCloud(object);
-        // Seam: with showWW and whitewater shown, the whitewater shells are appended to the mesh here, and
-        // (unless dotCloud is on) the snow shells after them, once those subsystems join the build.
-        return;
-    }
-    int aliveWhitewater = 0;
-    if (s.showWW && object.displayWhitewater.data())
-        for (int i = 0; i < object.displayWhitewaterCount; ++i)
-            aliveWhitewater += object.displayWhitewater.data()[i].w >= 0.0f ? 1 : 0;
-    const bool colouring = s.colorBySpeed || s.colorByTemperature || s.activeDebugChannel >= 0 ||
-                           (s.showWW && s.wwEnable && s.wwMax > 0);
-    buildPointCloud(object, simSettings(), object.displayCount, object.displayWhitewaterCount,
-                    aliveWhitewater, colouring);
-}
-
 } // namespace
 
 void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
@@ -109,7 +91,11 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
     object.displayWhitewaterCount = 0;
     if (s.surfaceMesh && !s.offlineRunning) {
         buildSurfaceOutput(object, s, served, t);
-        showPointCloud(object, s);
+        if (!showPointCloud(object, s)) {
+            clearPointCloud(object);
+            // Seam: with showWW and whitewater shown, the whitewater shells are appended to the mesh here,
+            // and (unless dotCloud is on) the snow shells after them, once those subsystems join the build.
+        }
     } else {
         // Seam: with meshInViewport, or while rendering without the domain box, the particle solids or the
         // dot mesh are built here instead once they are part of the build.

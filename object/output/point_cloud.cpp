@@ -127,6 +127,19 @@ void buildPointCloud(KestrineFluidObject& object, SimSettings& s, int fluidCount
     s.cloudVerts = int(cloud.positions.size());
 }
 
+bool showPointCloud(KestrineFluidObject& object, SimSettings& s) {
+    if (!s.dotCloud || object.renderMode) return false;
+    int aliveWhitewater = 0;
+    if (s.showWW && object.displayWhitewater.data())
+        for (int i = 0; i < object.displayWhitewaterCount; ++i)
+            aliveWhitewater += object.displayWhitewater.data()[i].w >= 0.0f ? 1 : 0;
+    const bool colouring = s.colorBySpeed || s.colorByTemperature || s.activeDebugChannel >= 0 ||
+                           (s.showWW && s.wwEnable && s.wwMax > 0);
+    buildPointCloud(object, s, object.displayCount, object.displayWhitewaterCount, aliveWhitewater,
+                    colouring);
+    return true;
+}
+
 void clearPointCloud(KestrineFluidObject& object) {
     PointCloud& cloud = object.pointCloud;
     if (cloud.positions.empty() && cloud.colours.empty()) return;

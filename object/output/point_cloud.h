@@ -23,5 +23,8 @@ struct PointCloud {
 // with gridShow, the chosen slice of the solver's cells; cloudVerts becomes the point count.
 void buildPointCloud(KestrineFluidObject& object, SimSettings& settings, int fluidCount, int whitewaterCount,
                      int whitewaterReserve, bool colouring);
+// With dotCloud on and not rendering: the cloud of the object's display buffers, coloured when a colour
+// mode (or shown whitewater) asks for it, and true. Otherwise nothing and false.
+bool showPointCloud(KestrineFluidObject& object, SimSettings& settings);
 // Frees a non-empty cloud (cloudVerts 0, generation moved on); an empty one is left alone.
 void clearPointCloud(KestrineFluidObject& object);

@@ -14,6 +14,12 @@
 #include <viewexp.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -233,6 +239,26 @@ TEST_F(LegacyDisplayTest, ParticlesAreDrawnInTheColourOfTheirBucket) {
     EXPECT_EQ(plain[0].type, POINT_MRKR);
     EXPECT_FLOAT_EQ(plain[2].colour.y, 0.78f) << "uncoloured points in one light blue";
     EXPECT_FLOAT_EQ(simSettings().colorReference, -1.0f);
+}
+
+TEST_F(LegacyDisplayTest, EveryThirtiethDrawLeavesATraceWithWindowsLineEnds) {
+    const std::string folder = ::testing::TempDir() + "kfx_trace_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const char* previous = std::getenv("TEMP");
+    const std::string kept = previous ? previous : "";
+    setenv("TEMP", folder.c_str(), 1);
+    simSettings().colorBySpeed = 0;
+    for (int call = 0; call < 30; ++call) // the draw counter is process-wide: one of any 30 writes
+        draw();
+    std::ifstream file(folder + "/KestrineFluid_arbiter.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("version=v1.07 phase=display\r\nshownF=3 shownW=0 cache=", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nw0=0.0000 gpuC=1\r\n"), std::string::npos) << text;
+    if (previous)
+        setenv("TEMP", kept.c_str(), 1);
+    else
+        unsetenv("TEMP");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LegacyDisplayTest, CageTicksEveryFewCellsAlongTheLowCorner) {
