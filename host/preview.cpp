@@ -5,9 +5,12 @@
 #include "png_writer.h"
 #include "preview_render.h"
 
+#include <Graphics/IObjectDisplay2.h>
 #include <inode.h>
 #include <triobj.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace kfx::host {
@@ -54,6 +57,60 @@ std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
     return boxes;
 }
 
+Point3 unpackColour(std::uint32_t packed) {
+    return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
+}
+
+// Each recorded draw of point or line lists, its stream 0 positions taken through tm and stream 1 packed
+// colours unpacked.
+void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, const Matrix3& tm,
+                  PreviewItems& items) {
+    using namespace MaxSDK::Graphics;
+    for (const RecordedDraw& draw : draws) {
+        if (draw.streams.size() < 2 || draw.streams[0].GetVertexStride() != sizeof(Point3) ||
+            draw.streams[1].GetVertexStride() != sizeof(std::uint32_t))
+            continue;
+        const bool lines = draw.primitive == PrimitiveLineList;
+        if (!lines && draw.primitive != PrimitivePointList) continue;
+        const std::size_t vertices = std::size_t(draw.primitiveCount) * (lines ? 2 : 1);
+        const std::size_t available =
+            std::min(draw.streams[0].GetNumberOfVertices(), draw.streams[1].GetNumberOfVertices());
+        const auto* positions = reinterpret_cast<const Point3*>(draw.streams[0].Bytes().data());
+        const auto* colours = reinterpret_cast<const std::uint32_t*>(draw.streams[1].Bytes().data());
+        for (std::size_t v = std::size_t(std::max(0, draw.start)); v < vertices && v < available; ++v) {
+            (lines ? items.linePoints : items.points).push_back(positions[v] * tm);
+            (lines ? items.lineColours : items.pointColours).push_back(unpackColour(colours[v]));
+        }
+    }
+}
+
+// What the visible plug-in objects' custom render items draw at t, as a modern viewport would ask them.
+PreviewItems pluginRenderItems(TimeValue t) {
+    using namespace MaxSDK::Graphics;
+    PreviewItems items;
+    for (INode* node : max::sceneNodes()) {
+        Object* object = node->EvalWorldState(t).obj;
+        if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
+        auto* display = dynamic_cast<IObjectDisplay2*>(object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+        if (!display) continue;
+        const UpdateDisplayContext displayContext;
+        UpdateNodeContext nodeContext;
+        IRenderItemContainer container;
+        if (!display->PrepareDisplay(displayContext) ||
+            !display->UpdatePerNodeItems(displayContext, nodeContext, container))
+            continue;
+        DrawContext drawContext;
+        for (std::size_t i = 0; i < container.GetNumberOfRenderItems(); ++i) {
+            ICustomRenderItem* item = container.GetRenderItem(i).GetCustomImplementation();
+            if (!item) continue;
+            item->Realize(drawContext);
+            item->Display(drawContext);
+        }
+        collectDraws(drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t), items);
+    }
+    return items;
+}
+
 PreviewCamera chooseCamera(const std::optional<CameraDescription>& described,
                            const std::vector<PreviewOutline>& domains, const Box3& scene) {
     if (described) {
@@ -97,7 +154,8 @@ bool writeFramePreview(TimeValue t, const std::string& path, const std::optional
     }
     const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
     const PreviewCamera view = chooseCamera(camera, domains, scene);
-    return writePng(path, view.width, view.height, renderPreview(shapes, domains, view), error);
+    return writePng(path, view.width, view.height, renderPreview(shapes, domains, view, pluginRenderItems(t)),
+                    error);
 }
 
 } // namespace kfx::host

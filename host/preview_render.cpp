@@ -157,6 +157,22 @@ void drawLine(Image& image, const CameraFrame& frame, const Point3& from, const 
     }
 }
 
+// A depth-tested dot of 2 x 2 pixels, pulled towards the camera like the lines.
+void drawPoint(Image& image, const CameraFrame& frame, const Point3& at, const Point3& colour) {
+    const Projected p = project(frame, at);
+    if (p.depth <= kNear) return;
+    const int x0 = int(std::floor(p.x - 0.5f)), y0 = int(std::floor(p.y - 0.5f));
+    for (int y = y0; y <= y0 + 1; ++y)
+        for (int x = x0; x <= x0 + 1; ++x) {
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+            float& stored = image.depth[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+            const float depth = 0.995f * p.depth;
+            if (depth >= stored) continue;
+            stored = depth;
+            image.put(x, y, colour);
+        }
+}
+
 void drawOutline(Image& image, const CameraFrame& frame, const PreviewOutline& outline) {
     for (int corner = 0; corner < 8; ++corner)
         for (int axis = 0; axis < 3; ++axis)
@@ -194,7 +210,7 @@ PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fov
 
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
-                                        const PreviewCamera& camera) {
+                                        const PreviewCamera& camera, const PreviewItems& items) {
     Image image{std::max(1, camera.width), std::max(1, camera.height), {}, {}};
     image.rgba.assign(std::size_t(image.width) * std::size_t(image.height) * 4, 0);
     image.depth.assign(std::size_t(image.width) * std::size_t(image.height), 1e30f);
@@ -214,6 +230,10 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
             drawTriangle(image, frame, shape, corners, cornerNormals);
         }
     }
+    for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
+        drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);
+    for (std::size_t i = 0; i < items.points.size() && i < items.pointColours.size(); ++i)
+        drawPoint(image, frame, items.points[i], items.pointColours[i]);
     for (const PreviewOutline& outline : outlines)
         drawOutline(image, frame, outline);
     return std::move(image.rgba);

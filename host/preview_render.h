@@ -39,9 +39,17 @@ struct PreviewOutline {
     Point3 colour;
 };
 
-// The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out.
+// What the objects' viewport render items drew, in world space: lines (point pairs) and points, each point
+// with its 0..1 colour.
+struct PreviewItems {
+    std::vector<Point3> linePoints, lineColours;
+    std::vector<Point3> points, pointColours;
+};
+
+// The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out. The
+// render items are drawn over the shaded meshes (depth-tested, points as 2 x 2 pixel dots), then outlines.
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
-                                        const PreviewCamera& camera);
+                                        const PreviewCamera& camera, const PreviewItems& items = {});
 
 } // namespace kfx::host

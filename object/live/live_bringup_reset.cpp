@@ -5,6 +5,7 @@
 
 #include "object/live/grid_sizing.h"
 #include "object/live/live_stepping.h"
+#include "object/output/particle_colours.h"
 #include "object/settings/settings_record.h"
 #include "particles/compaction.h"
 #include "particles/fills.h"
@@ -92,9 +93,12 @@ void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimelin
     logEvent(live > 0 ? kEventWarn : kEventInfo, "reset", "fill/reset #%d  (particles %d, frame %d)",
              s.flickerResets, live, t / std::max(1, s.ticksPerFrame));
     // The timeline's restart below marks the substances due. Seam: the listed floating bodies go back to
-    // rest, the display colouring's colour-range trackers restart, the RAM frame cache is cleared (and
-    // ramCacheClearRequest consumed) when that request is set or the cache is off, and the dynamic domain's
-    // state and rest transform are put back, as those subsystems join the build.
+    // rest, and the dynamic domain's state and rest transform are put back, as those subsystems join the
+    // build.
+    forgetColourWindowRefit();
+    // Every reset starts a new run, so the RAM frame cache is emptied whatever the request says (the
+    // timeline's restart below does it): frames of the old run would otherwise be served as this one's.
+    s.ramCacheClearRequest = 0;
     fillDomainLiquid(s, colliders);
     reportFill(s);
     fillSand(s.sandBed ? static_cast<float>(s.sandDepthPercent) * 0.01f : 0.0f, liquidHeight(s),

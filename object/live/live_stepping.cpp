@@ -7,6 +7,7 @@
 #include "object/live/live_colliders.h"
 #include "object/live/live_emitters.h"
 #include "object/scene/scene_node_lists.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/settings/settings_record.h"
 #include "object/settings/step_params.h"
 #include "particles/explosions.h"
@@ -75,6 +76,8 @@ void restartLiveTimeline(LiveTimeline& timeline) {
     timeline.simTime = 0.0f;
     timeline.settleCountdown = kSettleSteps;
     timeline.substancesDirty = true;
+    timeline.servedFrame = -1;
+    clearFrameCache();
 }
 
 void stampSubstancesWhenDue(KestrineFluidObject& object, TimeValue t, SimSettings& s, LiveTimeline& timeline,
@@ -90,6 +93,7 @@ void stampSubstancesWhenDue(KestrineFluidObject& object, TimeValue t, SimSetting
 
 LiveFrameResult evaluateLiveFrame(KestrineFluidObject& object, TimeValue t) {
     LiveTimeline& timeline = liveTimeline();
+    timeline.servedFrame = -1;
     const LiveFrameResult result = runLiveFrame(object, t, timeline);
     object.simTime = timeline.simTime;
     object.lastFrame = timeline.lastFrame;

@@ -26,6 +26,7 @@ struct LiveTimeline {
     bool substancesDirty = true;
     std::int32_t substanceStampKey = 0;
     std::uint32_t stampCount = 0;
+    int servedFrame = -1;       // the RAM frame cache's frame served by this evaluation, -1 none
 };
 LiveTimeline& liveTimeline();
 
@@ -38,7 +39,8 @@ constexpr int kCatchUpFrames = 4;
 constexpr int kCatchUpFramesCached = 64;
 
 // A fill restarts the simulation: time 0, no timeline frame simulated, the settle ramp from the start, and
-// the new particles are due their substances.
+// the new particles are due their substances, and an empty RAM frame cache (its frames belong to the run
+// that ended).
 void restartLiveTimeline(LiveTimeline& timeline);
 
 // Stamps the substances (stampSubstances) when they are due, or when pouring is on, the evaluation

@@ -2,6 +2,7 @@
 // status read-outs of the settings (particles, crushing, timings, deformation, vent probe, frame time).
 #include "object/live/live_stepping.h"
 
+#include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
@@ -59,8 +60,9 @@ void writeVentText(SimSettings& s) {
 } // namespace
 
 void refreshLiveReadouts(KestrineFluidObject& object, SimSettings& s, TimeValue t, bool held) {
-    // Seam: the RAM frame cache's coverage log, the impact log of the armed impact export, the avalanche,
-    // and the substance stamping run here in this order as those subsystems join the build.
+    logFrameCacheCoverage(s);
+    // Seam: the impact log of the armed impact export, the avalanche, and the substance stamping run here
+    // in this order as those subsystems join the build.
     setMaterialSeparation(s.substanceSeparation);
     setHeatExchange(s.temperatureOn != 0, s.heatExchange);
     s.simulatedParticles = getParticleCount();

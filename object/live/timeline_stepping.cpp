@@ -4,6 +4,7 @@
 #include "object/live/live_stepping.h"
 
 #include "object/live/live_emitters.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/drag_pump.h"
 #include "object/settings/settings_record.h"
@@ -15,6 +16,10 @@
 #include <cstdio>
 
 namespace {
+
+// The display sample's bounds, as the output assembly draws it.
+constexpr int kDisplayMin = 1000;
+constexpr int kDisplayMax = 300000000;
 
 // The last frame a STALE SERVE was logged for, so each frame is told once.
 int lastStaleServeFrame = -1;
@@ -59,11 +64,24 @@ void tellStaleServe(SimSettings& s, const LiveTimeline& timeline, int frame) {
     kfx::os::copyCut(s.noticeText, std::string_view(notice));
 }
 
+// With the RAM frame cache on, a cached frame is served instead of simulated; with the surface on, only
+// an entry that holds its mesh is (one without it is flagged, so the panel can say why it simulates).
+bool serveCachedFrame(SimSettings& s, LiveTimeline& timeline, int frame) {
+    s.ramCacheMeshMissing = 0;
+    if (!s.ramCache) return false;
+    const FrameCacheEntry* entry = findCachedFrame(frame);
+    if (!entry) return false;
+    if (s.surfaceMesh && !entry->hasMesh) {
+        s.ramCacheMeshMissing = 1;
+        return false;
+    }
+    timeline.servedFrame = frame;
+    return true;
+}
+
 SteppingResult stepTimeline(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,
                             StepParams& params, float dt, int frame) {
-    // Seam: with the RAM frame cache on, a frame found in it is served here (nothing is stepped), once the
-    // cache is built; until then no frame is served.
-    const bool served = false;
+    const bool served = serveCachedFrame(s, timeline, frame);
     if (!served && !s.ramCache && s.autoResetOnRewind && timeline.lastFrame >= 0 &&
         frame < timeline.lastFrame) {
         s.resetRequest = 1;
@@ -79,9 +97,11 @@ SteppingResult stepTimeline(const EmitterContext& emitters, SimSettings& s, Live
     if (timeline.lastFrame < 0) timeline.lastFrame = frame - 1;
     const int gap = frame - timeline.lastFrame;
     const int frames = std::min(gap, s.ramCache ? kCatchUpFramesCached : kCatchUpFrames);
+    const int drawn = std::clamp(s.displayMax, kDisplayMin, kDisplayMax);
     for (int i = 0; i < frames; ++i) {
         simulateFrame(emitters, s, timeline, params, dt);
-        // Seam: with the RAM frame cache on, the frame (lastFrame + 1 + i) is stored here.
+        if (s.ramCache)
+            storeFrameParticles(timeline.lastFrame + 1 + i, frameCacheBudget(s), drawn, s.debugChannel);
     }
     // Beyond the cache's reach the catch-up goes on at the next evaluation; without the cache the frames
     // that were not simulated are skipped.

@@ -6,6 +6,7 @@
 #include "io/cache_file.h"
 #include "object/scene/fluid_object.h"
 #include "object/output/frame_evaluation.h"
+#include "object/output/point_cloud.h"
 #include "object/live/live_stepping.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
@@ -221,8 +222,10 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
         buildPlayedSurface(object, t, s);
         return true;
     }
-    // Seam: with dotCloud on (not rendering) the shown particles and whitewater become the point cloud
-    // here, else the cloud is cleared, once the point cloud is built.
+    if (object.displayCount >= 1 && object.displayParticles.data() && showPointCloud(object, s))
+        s.shownParticles = object.displayCount;
+    else
+        clearPointCloud(object);
 
     // Rendering without the domain box: the frame's particles are what renders, so the mesh is empty.
     const bool renderEmpty =

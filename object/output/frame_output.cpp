@@ -1,13 +1,17 @@
-// The output assembly of a live frame, stage by stage: the display sample, then the liquid surface with
-// its velocity channel or the placeholder; and the blocked output that stands in when the live path
-// cannot start.
+// The output assembly of a live frame, stage by stage: the display sample (or a served frame's), then the
+// liquid surface with its velocity channel (or a served frame's mesh) and the point cloud, or the
+// placeholder; and the blocked output that stands in when the live path cannot start.
 #include "object/output/frame_output.h"
 
 #include "object/scene/fluid_object.h"
+#include "object/live/live_stepping.h"
+#include "object/output/colour_statistics.h"
 #include "object/output/frame_evaluation.h"
 #include "object/output/frame_output_colours.h"
 #include "object/output/frame_output_sample.h"
 #include "object/output/frame_output_velocity.h"
+#include "object/output/point_cloud.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
@@ -16,6 +20,7 @@
 
 #include <mesh.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -28,11 +33,16 @@ float millisecondsSince(Clock::time_point start) {
            1000.0f;
 }
 
-// The liquid surface of the frame with the flow velocity in map channel 1, and how long both took.
-void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s) {
+// The liquid surface of the frame with the flow velocity in map channel 1, and how long both took. A
+// frame served from the RAM frame cache restores its stored mesh instead; a simulated one is stored.
+void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const FrameCacheEntry* served,
+                        TimeValue t) {
     const Clock::time_point surfaceStart = Clock::now();
-    // Seam: a frame served from the RAM frame cache restores its stored mesh here instead of building one.
     Mesh& mesh = object.mesh;
+    if (restoreFrameMesh(served, mesh)) {
+        s.surfaceMs = millisecondsSince(surfaceStart);
+        return;
+    }
     buildWaterSurface(object, mesh, s);
     const Clock::time_point channelStart = Clock::now();
     if (object.displayCount >= 1 && object.displayVelocities.capacity() >= object.displayCount &&
@@ -43,22 +53,52 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s) {
     // mesh exports are part of the build; until then the request stays pending.
     s.velocityChannelMs = millisecondsSince(channelStart);
     s.surfaceMs = millisecondsSince(surfaceStart);
-    // Seam: the RAM frame cache's store, then the point cloud or the whitewater shells, then the snow
-    // shells, follow here in this order as those subsystems join the build.
+    if (s.ramCache && s.simWithTimeline && !object.renderMode && !served)
+        storeFrameMesh(t / std::max(1, s.ticksPerFrame), frameCacheBudget(s), mesh);
+}
+
+// A served frame shows its stored sample; its colour statistics are those of the frame it was stored
+// from, so only the channel's auto reference follows it.
+int showServedSample(KestrineFluidObject& object, SimSettings& s, const FrameCacheEntry& served) {
+    const int count = served.count;
+    if (count >= 1 && object.displayParticles.grow(count)) {
+        std::copy(served.particles.begin(), served.particles.begin() + count, object.displayParticles.data());
+        trackColorRange(
+            channelAutoReference()[std::size_t(std::clamp(s.colorChannel, 0, kColourChannels - 1))],
+            speedPercentile(object.displayParticles.data(), count, clampedWhitePoint(s)));
+    }
+    const int shown = object.displayParticles.capacity() >= count ? count : 0;
+    s.simulatedParticles = count;
+    s.shownParticles = shown;
+    object.displayCount = shown;
+    return shown;
 }
 
 } // namespace
 
 void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
     SimSettings& s = simSettings();
-    // Seam: a frame served from the RAM frame cache copies its particles into the display buffer instead.
-    const int shown = readDisplaySample(object, s);
-    measureSampleColours(s, object.displayParticles.data(), shown);
-    readWhitewaterDisplaySample(object, s);
+    const LiveTimeline& timeline = liveTimeline();
+    const FrameCacheEntry* served =
+        timeline.servedFrame >= 0 ? findCachedFrame(timeline.servedFrame) : nullptr;
+    if (served) {
+        // The pool holds the newest simulated frame's whitewater, not the served one's.
+        showServedSample(object, s, *served);
+        object.displayWhitewaterCount = 0;
+    } else {
+        const int shown = readDisplaySample(object, s);
+        measureSampleColours(s, object.displayParticles.data(), shown);
+        readWhitewaterDisplaySample(object, s);
+    }
     // Seam: the sand sample follows here as that subsystem joins the build.
     if (!object.renderMode) measureColliderFill(object, t);
     if (s.surfaceMesh && !s.offlineRunning) {
-        buildSurfaceOutput(object, s);
+        buildSurfaceOutput(object, s, served, t);
+        if (!showPointCloud(object, s)) {
+            clearPointCloud(object);
+            // Seam: with showWW and whitewater shown, the whitewater shells are appended to the mesh here,
+            // and (unless dotCloud is on) the snow shells after them, once those subsystems join the build.
+        }
     } else {
         // Seam: with meshInViewport, or while rendering without the domain box, the particle solids or the
         // dot mesh are built here instead once they are part of the build.

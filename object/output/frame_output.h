@@ -9,8 +9,9 @@ class KestrineFluidObject;
 class Mesh;
 struct SimSettings;
 
-// After the frame steps of a live evaluation: fills the object's display buffers and read-outs and
-// its mesh. Main thread, inside the evaluation guard.
+// After the frame steps of a live evaluation at t (or the serving of a RAM-cached frame): fills the
+// object's display buffers and read-outs, its mesh and its point cloud. Main thread, inside the
+// evaluation guard.
 void assembleFrameOutput(KestrineFluidObject& object, TimeValue t);
 
 // No CUDA device or no solver for the settings: the blocked status ("blocked: no CUDA device", else

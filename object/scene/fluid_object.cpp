@@ -3,6 +3,7 @@
 // have files of their own.
 #include "object/scene/fluid_object.h"
 
+#include "object/output/viewport_items.h"
 #include "object/scene/drag_pump.h"
 #include "object/scene/fluid_object_scene.h"
 #include "object/scene/scene_node_lists.h"
@@ -41,7 +42,7 @@ bool isFluidObject(Object* object) {
     return object && object->SuperClassID() == GEOMOBJECT_CLASS_ID && object->ClassID() == kFluidClassId;
 }
 
-KestrineFluidObject::KestrineFluidObject() {
+KestrineFluidObject::KestrineFluidObject() : viewportItems_(std::make_unique<FluidViewportItems>()) {
     liveList().push_back(this);
     enableDragPump(true);
     KestrineFluidClassDesc.MakeAutoParamBlocks(this);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "object/live/built_from.h"
+#include "object/output/point_cloud.h"
 #include "platform/cuda/kfx_cuda.h"
 #include "solver/solver_config.h"
 #include "surface/collider_grid.h"
 
+#include <Graphics/IObjectDisplay2.h>
 #include <iparamb2.h>
 #include <simpobj.h>
 
@@ -36,7 +38,9 @@ private:
     int capacity_ = 0;
 };
 
-class KestrineFluidObject : public SimpleObject2 {
+struct FluidViewportItems;
+
+class KestrineFluidObject : public SimpleObject2, public MaxSDK::Graphics::IObjectDisplay2 {
 public:
     KestrineFluidObject();
     ~KestrineFluidObject() override;
@@ -53,12 +57,22 @@ public:
 
     int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p,
                 ViewExp* vpt) override;
+    // The legacy viewport (legacy_display.cpp): particles, whitewater and the cage over the mesh.
+    int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
     void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) override;
     void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) override;
     // The object is evaluated again at every time change.
     Interval ObjectValidity(TimeValue t) override { return Interval(t, t); }
     // The host's mesh request: the frame evaluation (frame_evaluation.cpp).
     void BuildMesh(TimeValue t) override;
+
+    // The modern viewport (viewport_items.cpp): the mark, the cage and the point cloud as custom items.
+    BaseInterface* GetInterface(Interface_ID id) override;
+    bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& displayContext) override;
+    bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& displayContext,
+                            MaxSDK::Graphics::UpdateNodeContext& nodeContext,
+                            MaxSDK::Graphics::IRenderItemContainer& targetRenderItemContainer) override;
+    const FluidViewportItems& viewportItems() const { return *viewportItems_; }
 
     // --- Display buffers, filled by the frame evaluation ------------------------------------------------
     // Particles: x, y, z and a colour value (the speed, in playback).
@@ -71,6 +85,8 @@ public:
     // Whitewater: x, y, z and the slot velocity's w (class + remaining life).
     DisplayBuffer displayWhitewater;
     int displayWhitewaterCount = 0;
+    // The viewport's point cloud (dotCloud), drawn by the point-cloud render item.
+    PointCloud pointCloud;
 
     // --- Per-object frame state ----------------------------------------------------------------------
     uint8_t renderMode = 0;      // set while the render mesh is built
@@ -95,6 +111,7 @@ public:
 
 private:
     bool placedInScene_ = false;
+    std::unique_ptr<FluidViewportItems> viewportItems_;
 };
 
 // Every existing fluid object, in construction order.

@@ -1,6 +1,7 @@
 // KestrineFluid.dlo's entry points: process attach, the library description, its classes and SDK version,
 // the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
 #include "editor/setting_keys.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
@@ -26,11 +27,13 @@ constexpr const char* kVersionText = "v4.60";
 ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc};
 
 // Codes 5 and 7: the host is about to reset the scene or start a new one. The solver is released (the
-// next evaluation sets it up again), the settings return to their defaults and the roles of the old
-// scene's nodes are dropped. Node kinds stay, as the user set them. The key tracks go too: left in place
-// they would overwrite the fresh defaults at every evaluation and be saved into the next scene.
+// next evaluation sets it up again) with the RAM frame cache of its run, the settings return to their
+// defaults and the roles of the old scene's nodes are dropped. Node kinds stay, as the user set them. The key
+// tracks go too: left in place they would overwrite the fresh defaults at every evaluation and be saved into
+// the next scene.
 void onSceneResetOrNew(void*, NotifyInfo*) {
     releaseSolver();
+    clearFrameCache();
     resetSettingsToDefaults();
     clearSettingKeys();
     // Seam: the dynamic domain's motion state is zeroed and its rest transform forgotten here once the

@@ -87,6 +87,38 @@ TEST(PreviewRender, TheDefaultCameraFramesTheWholeBox) {
     EXPECT_GT(right - left, 0.8 * 480);
 }
 
+// Render items (the domain cage's lines, the point cloud's dots) are drawn in their own colours over the
+// shaded meshes, and hidden behind nearer faces.
+TEST(PreviewRender, RenderItemsShowOverTheMeshesInTheirColours) {
+    const Mesh wall = square(1.0f, 10.0f);
+    const PreviewCamera camera = lookingAlongY(64, 48);
+    kfx::host::PreviewItems items;
+    // A horizontal line at the wall's depth across the picture, a dot in front of the wall and one behind.
+    items.linePoints = {Point3(-5.0f, 9.9f, -1.5f), Point3(5.0f, 9.9f, -1.5f)};
+    items.lineColours = {Point3(0.22f, 1.0f, 0.47f), Point3(0.22f, 1.0f, 0.47f)};
+    items.points = {Point3(0.0f, 5.0f, 0.0f), Point3(0.4f, 20.0f, 0.0f)};
+    items.pointColours = {Point3(1.0f, 1.0f, 0.0f), Point3(1.0f, 0.0f, 1.0f)};
+    const std::vector<PreviewShape> shapes = {{&wall, Matrix3(TRUE), Point3(0.0f, 0.0f, 1.0f), 0.0f}};
+    const std::vector<std::uint8_t> picture = kfx::host::renderPreview(shapes, {}, camera, items);
+    const Pixel dot = pixelAt(picture, 64, 32, 24);
+    EXPECT_EQ(dot.r, 255) << "the dot in front of the wall";
+    EXPECT_EQ(dot.g, 255);
+    EXPECT_EQ(dot.b, 0);
+    bool hiddenDotShows = false;
+    for (int y = 20; y < 28; ++y)
+        for (int x = 28; x < 44; ++x) {
+            const Pixel p = pixelAt(picture, 64, x, y);
+            hiddenDotShows |= p.r == 255 && p.g == 0 && p.b == 255;
+        }
+    EXPECT_FALSE(hiddenDotShows) << "the dot behind the wall";
+    bool lineShows = false;
+    for (int y = 0; y < 48; ++y) {
+        const Pixel p = pixelAt(picture, 64, 2, y);
+        lineShows |= p.r == 56 && p.g == 255 && p.b == 120;
+    }
+    EXPECT_TRUE(lineShows) << "the line where the wall does not cover it";
+}
+
 TEST(PreviewCommand, SimulateWritesAPictureOfEveryFrame) {
     ScratchFolder folder("preview");
     const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 1,

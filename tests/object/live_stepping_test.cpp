@@ -3,6 +3,7 @@
 // from the device, one shared solver for several fluid objects, and the step record of an evaluation.
 #include "live_test_support.h"
 
+#include "object/output/ram_frame_cache.h"
 #include "object/settings/step_params.h"
 #include "platform/os/text.h"
 #include "tests/management_library.h"
@@ -106,6 +107,9 @@ TEST_F(LiveSteppingTest, RamCacheCatchesUpSixtyFourFramesAtATime) {
     EXPECT_EQ(stepsAt(200), 64u);
     EXPECT_EQ(stepsAt(200), 1u);
     EXPECT_EQ(fluid().lastFrame, 200);
+    EXPECT_EQ(stepsAt(100), 0u) << "a cached frame is served";
+    EXPECT_EQ(simSettings().noticeText[0], u'\0');
+    clearFrameCache(); // as if no frame had fitted the budget
     EXPECT_EQ(stepsAt(100), 0u) << "with the cache on, going back does not restart";
     EXPECT_EQ(simSettings().resetRequest, 0);
     EXPECT_NE(kfx::os::fieldToUtf8(simSettings().noticeText).find("RAM CACHE: frame 100 was never cached"),

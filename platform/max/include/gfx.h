@@ -1,16 +1,41 @@
-// GraphicsWindow: a viewport's drawing interface as objects use it to pick themselves. The headless host
-// draws nothing; in pick mode (GW_PICK) every line drawn is tested against the hit region instead, and a
-// line that meets it sets the hit code.
+// GraphicsWindow: a viewport's drawing interface as objects use it to draw and pick themselves. The
+// headless host rasterises nothing: outside pick mode it records the lines and markers drawn (in the
+// current transform's space, with the current line colour) for tests to read; in pick mode (GW_PICK) every
+// line drawn is tested against the hit region instead, and a line that meets it sets the hit code.
 #pragma once
 
 #include "matrix3.h"
 #include "maxtypes.h"
 #include "point2.h"
 
+#include <vector>
+
 class ViewExp;
+
+enum ColorType { LINE_COLOR = 0, FILL_COLOR, TEXT_COLOR, CLEAR_COLOR };
+
+enum MarkerType {
+    POINT_MRKR = 0,
+    HOLLOW_BOX_MRKR,
+    PLUS_SIGN_MRKR,
+    ASTERISK_MRKR,
+    X_MRKR,
+    BIG_BOX_MRKR,
+    CIRCLE_MRKR,
+    TRIANGLE_MRKR,
+    DIAMOND_MRKR,
+    SM_HOLLOW_BOX_MRKR,
+    SM_CIRCLE_MRKR,
+    SM_TRIANGLE_MRKR,
+    SM_DIAMOND_MRKR,
+    DOT_MRKR,
+    SM_DOT_MRKR,
+    BOX2_MRKR,
+};
 
 // Render limits.
 #define GW_PICK 0x00000001
+#define GW_ILLUM 0x00000002
 #define GW_WIREFRAME 0x00000004
 #define GW_Z_BUFFER 0x00000008
 
@@ -56,6 +81,21 @@ public:
     void polyline(int ct, Point3* xyz, Point3* rgb, int closed, int* es);
     // One line from xyz[0] to xyz[1]; vis 0 skips it.
     void segment(Point3* xyz, int vis);
+    // The colour later lines and markers are drawn in (0..1).
+    void setColor(ColorType t, float r, float g, float b);
+    void marker(Point3* xyz, MarkerType type);
+
+    // What was drawn outside pick mode, in the space of the transform set when it was drawn.
+    struct DrawnLine {
+        Point3 from, to, colour;
+    };
+    struct DrawnMarker {
+        Point3 at, colour;
+        MarkerType type;
+    };
+    const std::vector<DrawnLine>& drawnLines() const { return lines_; }
+    const std::vector<DrawnMarker>& drawnMarkers() const { return markers_; }
+    void clearDrawn();
 
 private:
     void testLine(const Point3& a, const Point3& b);
@@ -66,4 +106,7 @@ private:
     HitRegion region_;
     bool hasRegion_ = false;
     bool hit_ = false;
+    Point3 lineColour_{1.0f, 1.0f, 1.0f};
+    std::vector<DrawnLine> lines_;
+    std::vector<DrawnMarker> markers_;
 };

@@ -78,6 +78,8 @@ public:
                         ViewExp* vpt) {
         return 0;
     }
+    // Draws the object in a legacy viewport; returns 0.
+    virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) { return 0; }
     virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) { box.Init(); }
     virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) { box.Init(); }
     virtual CreateMouseCallBack* GetCreateMouseCallBack() = 0;

@@ -69,8 +69,25 @@ void GraphicsWindow::segment(Point3* xyz, int vis) {
     if (xyz && vis) testLine(xyz[0], xyz[1]);
 }
 
+void GraphicsWindow::setColor(ColorType t, float r, float g, float b) {
+    if (t == LINE_COLOR) lineColour_ = Point3(r, g, b);
+}
+
+void GraphicsWindow::marker(Point3* xyz, MarkerType type) {
+    if (xyz && !(limits_ & GW_PICK)) markers_.push_back({*xyz, lineColour_, type});
+}
+
+void GraphicsWindow::clearDrawn() {
+    lines_.clear();
+    markers_.clear();
+}
+
 void GraphicsWindow::testLine(const Point3& from, const Point3& to) {
-    if (!(limits_ & GW_PICK) || !hasRegion_ || hit_) return;
+    if (!(limits_ & GW_PICK)) {
+        lines_.push_back({from, to, lineColour_});
+        return;
+    }
+    if (!hasRegion_ || hit_) return;
     const Point2 a = view_.WorldToScreen(from * transform_), b = view_.WorldToScreen(to * transform_);
     switch (region_.type) {
     case RECT_RGN:

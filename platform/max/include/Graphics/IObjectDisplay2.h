@@ -1,0 +1,171 @@
+// The modern viewport's object display interface and the custom render items it adds: vertex buffers, a
+// vertex-colour material and a virtual device that, with no graphics card behind it, records every draw
+// (primitive, range and the bound streams' bytes) so that tests and the host's preview can read it.
+#pragma once
+
+#include "../baseinterface.h"
+#include "../maxtypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#define IOBJECT_DISPLAY2_INTERFACE_ID Interface_ID(0x471404b6, 0x71ee66a1)
+
+namespace MaxSDK::Graphics {
+
+enum PrimitiveType {
+    PrimitivePointList = 0,
+    PrimitiveLineList,
+    PrimitiveLineStrip,
+    PrimitiveTriangleList,
+    PrimitiveTriangleStrip,
+};
+
+enum VertexFieldType { VertexFieldFloat3 = 2, VertexFieldColor = 4 };
+enum MaterialRequiredStreamUsage { MeshChannelPosition = 0, MeshChannelVertexColor = 3 };
+
+// A block of vertices in device memory: `count` vertices of `stride` bytes.
+class CoreExport VertexBufferHandle {
+public:
+    // False for a zero stride; the data (when given) fills the whole buffer.
+    bool Initialize(std::size_t stride, std::size_t count = 0, const void* initialData = nullptr);
+    bool IsValid() const { return stride_ > 0; }
+    void Release();
+    std::size_t GetVertexStride() const { return stride_; }
+    std::size_t GetNumberOfVertices() const { return count_; }
+    // The buffer's bytes as uploaded.
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    std::size_t stride_ = 0;
+    std::size_t count_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+using VertexBufferHandleArray = std::vector<VertexBufferHandle>;
+
+class CoreExport IndexBufferHandle {
+public:
+    bool IsValid() const { return false; }
+};
+
+// One stream a material reads: what it means, its type and the vertex buffer slot it comes from.
+class CoreExport MaterialRequiredStreamElement {
+public:
+    MaterialRequiredStreamElement() = default;
+    MaterialRequiredStreamElement(MaterialRequiredStreamUsage usage, VertexFieldType type, int streamIndex)
+        : usage_(usage), type_(type), streamIndex_(streamIndex) {}
+    MaterialRequiredStreamUsage GetUsage() const { return usage_; }
+    VertexFieldType GetType() const { return type_; }
+    int GetStreamIndex() const { return streamIndex_; }
+
+private:
+    MaterialRequiredStreamUsage usage_ = MeshChannelPosition;
+    VertexFieldType type_ = VertexFieldFloat3;
+    int streamIndex_ = 0;
+};
+
+class CoreExport MaterialRequiredStreams {
+public:
+    std::size_t AddStream(const MaterialRequiredStreamElement& element);
+    std::size_t GetNumberOfStreams() const { return streams_.size(); }
+    const MaterialRequiredStreamElement& GetStreamElement(std::size_t i) const { return streams_[i]; }
+
+private:
+    std::vector<MaterialRequiredStreamElement> streams_;
+};
+
+class DrawContext;
+
+// Draws each vertex in its own colour (the colour stream), unlit. One pass.
+class CoreExport VertexColorMaterialHandle {
+public:
+    bool Initialize();
+    bool IsValid() const { return valid_; }
+    unsigned int GetPassCount(DrawContext& drawContext) const;
+    void Activate(DrawContext& drawContext);
+    void ActivatePass(DrawContext& drawContext, unsigned int pass);
+    void Terminate();
+
+private:
+    bool valid_ = false;
+};
+
+// A recorded draw: the primitive, its range and copies of the bound streams.
+struct RecordedDraw {
+    PrimitiveType primitive;
+    int start;
+    int primitiveCount;
+    VertexBufferHandleArray streams;
+    MaterialRequiredStreams format;
+};
+
+class CoreExport IVirtualDevice {
+public:
+    void SetStreamFormat(const MaterialRequiredStreams& format) { format_ = format; }
+    void SetVertexStreams(const VertexBufferHandleArray& buffers) { streams_ = buffers; }
+    void SetIndexBuffer(const IndexBufferHandle&) {}
+    void Draw(PrimitiveType type, int start, int primitiveCount);
+    // What was drawn since the device was made or cleared.
+    const std::vector<RecordedDraw>& Draws() const { return draws_; }
+    void ClearDraws() { draws_.clear(); }
+
+private:
+    MaterialRequiredStreams format_;
+    VertexBufferHandleArray streams_;
+    std::vector<RecordedDraw> draws_;
+};
+
+class CoreExport DrawContext {
+public:
+    IVirtualDevice& GetVirtualDevice() { return device_; }
+
+private:
+    IVirtualDevice device_;
+};
+
+// A render item whose realisation and drawing the plug-in writes itself.
+class CoreExport ICustomRenderItem {
+public:
+    virtual ~ICustomRenderItem();
+    virtual void Realize(DrawContext& drawContext) = 0;
+    virtual void Display(DrawContext& drawContext) = 0;
+    virtual std::size_t GetPrimitiveCount() const = 0;
+};
+
+// The host's handle of a custom item; the item itself stays owned by the plug-in that made it.
+class CoreExport CustomRenderItemHandle {
+public:
+    bool Initialize() { return true; }
+    void SetCustomImplementation(ICustomRenderItem* item) { item_ = item; }
+    ICustomRenderItem* GetCustomImplementation() const { return item_; }
+
+private:
+    ICustomRenderItem* item_ = nullptr;
+};
+
+class CoreExport IRenderItemContainer {
+public:
+    void AddRenderItem(const CustomRenderItemHandle& item) { items_.push_back(item); }
+    std::size_t GetNumberOfRenderItems() const { return items_.size(); }
+    const CustomRenderItemHandle& GetRenderItem(std::size_t i) const { return items_[i]; }
+    void ClearAllRenderItems() { items_.clear(); }
+
+private:
+    std::vector<CustomRenderItemHandle> items_;
+};
+
+class CoreExport UpdateDisplayContext {};
+class CoreExport UpdateNodeContext {};
+
+// The object side of the modern viewport: items shared by every node, then the items of one node.
+class CoreExport IObjectDisplay2 : public BaseInterface {
+public:
+    Interface_ID GetID() override { return IOBJECT_DISPLAY2_INTERFACE_ID; }
+    virtual bool PrepareDisplay(const UpdateDisplayContext& displayContext) = 0;
+    virtual bool UpdatePerNodeItems(const UpdateDisplayContext& displayContext,
+                                    UpdateNodeContext& nodeContext,
+                                    IRenderItemContainer& targetRenderItemContainer) = 0;
+};
+
+} // namespace MaxSDK::Graphics

@@ -1,0 +1,47 @@
+// The recording virtual device and the buffers and material of the modern viewport's custom items.
+#include <Graphics/IObjectDisplay2.h>
+
+#include <cstring>
+
+namespace MaxSDK::Graphics {
+
+bool VertexBufferHandle::Initialize(std::size_t stride, std::size_t count, const void* initialData) {
+    if (stride == 0) return false;
+    stride_ = stride;
+    count_ = count;
+    bytes_.assign(stride * count, 0);
+    if (initialData && !bytes_.empty()) std::memcpy(bytes_.data(), initialData, bytes_.size());
+    return true;
+}
+
+void VertexBufferHandle::Release() {
+    stride_ = 0;
+    count_ = 0;
+    bytes_ = {};
+}
+
+std::size_t MaterialRequiredStreams::AddStream(const MaterialRequiredStreamElement& element) {
+    streams_.push_back(element);
+    return streams_.size() - 1;
+}
+
+bool VertexColorMaterialHandle::Initialize() {
+    valid_ = true;
+    return true;
+}
+
+unsigned int VertexColorMaterialHandle::GetPassCount(DrawContext&) const {
+    return valid_ ? 1u : 0u;
+}
+
+void VertexColorMaterialHandle::Activate(DrawContext&) {}
+void VertexColorMaterialHandle::ActivatePass(DrawContext&, unsigned int) {}
+void VertexColorMaterialHandle::Terminate() {}
+
+void IVirtualDevice::Draw(PrimitiveType type, int start, int primitiveCount) {
+    draws_.push_back({type, start, primitiveCount, streams_, format_});
+}
+
+ICustomRenderItem::~ICustomRenderItem() = default;
+
+} // namespace MaxSDK::Graphics
