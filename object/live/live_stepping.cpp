@@ -53,6 +53,7 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
         holds.held() ? SteppingResult::Idle : stepLiveFrames(s, timeline, params, dt, frame);
     if (stepping == SteppingResult::Rewound) return LiveFrameResult::Ended;
     if (stepping == SteppingResult::Stepped) spendSettleStep(s, timeline);
+    if (stepping == SteppingResult::Stepped && s.impactExportOn) exportFrameImpacts(object, s, timeline);
     refreshLiveReadouts(object, s, t, holds.held());
     return LiveFrameResult::Ready;
 }

@@ -3,6 +3,7 @@
 // cannot start.
 #include "object/output/frame_output.h"
 
+#include "io/obj_export.h"
 #include "object/scene/fluid_object.h"
 #include "object/output/frame_evaluation.h"
 #include "object/output/frame_output_colours.h"
@@ -39,8 +40,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s) {
         mesh.numVerts >= 1 && mesh.numFaces >= 1)
         writeVelocityChannel(mesh, object.builtGrid.grid, object.displayParticles.data(),
                              object.displayVelocities.data(), object.displayCount);
-    // Seam: an armed OBJ export (runObjExportRequest over the mesh exports' exportObj) runs here once the
-    // mesh exports are part of the build; until then the request stays pending.
+    runObjExportRequest(mesh, s);
     s.velocityChannelMs = millisecondsSince(channelStart);
     s.surfaceMs = millisecondsSince(surfaceStart);
     // Seam: the RAM frame cache's store, then the point cloud or the whitewater shells, then the snow
