@@ -89,7 +89,7 @@ void loadCurve(HWND panel) {
     const std::string path = askForFile(panel, TEXT("DSP CSV (*.csv)\0*.csv\0All\0*.*\0"));
     if (path.empty()) return;
     if (!importAudioCurve(path)) {
-        showAudio(panel, "audio: CSV not loaded - it needs at least two rows of numbers");
+        showAudio(panel, "audio: CSV not loaded - unreadable, or fewer than two rows of numbers");
         return;
     }
     syncTimelineToAudio();

@@ -200,6 +200,8 @@ struct SceneRedrawOff {
 };
 
 constexpr int kFillFromObject = 2310;
+constexpr int kLoadMusicCsv = 2117;
+constexpr int kLoadMusicWav = 2118;
 
 // The panel buttons that give the selected nodes each role.
 int roleButton(RoleDescription::Kind kind) {
@@ -255,6 +257,28 @@ void laySettingKeys(const SceneDescription& scene) {
     ip->SetTime(scene.startFrame * GetTicksPerFrame(), FALSE);
 }
 
+void setControls(const SceneDescription& scene) {
+    std::string error;
+    for (const ControlDescription& control : scene.controls)
+        drivePanel(setPanelControl(control.setting, control.value, error), control.spot, error);
+}
+
+// The audio buttons open their file dialog, which the file given in the scene answers.
+void loadAudio(const SceneDescription& scene, const std::string& sceneFolder) {
+    if (!scene.audio) return;
+    const AudioDescription& audio = *scene.audio;
+    const std::pair<const std::string*, int> loads[] = {{&audio.wav, kLoadMusicWav},
+                                                        {&audio.csv, kLoadMusicCsv}};
+    std::string error;
+    for (const auto& [file, button] : loads) {
+        if (file->empty()) continue;
+        const std::filesystem::path path = std::filesystem::path(sceneFolder) / *file;
+        if (!std::filesystem::is_regular_file(path)) fail(audio.spot, "no audio file " + path.string());
+        win32::queueFileDialogPath(path.string());
+        drivePanel(pressPanelButton(button, error), audio.spot, error);
+    }
+}
+
 } // namespace
 
 bool buildScene(const SceneDescription& scene, std::string& error) {
@@ -280,6 +304,8 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
             const SceneRedrawOff redrawOff(ip);
             giveRoles(scene);
             laySettingKeys(scene);
+            setControls(scene);
+            loadAudio(scene, folder);
         }
         for (const std::string& name : scene.selection)
             ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);

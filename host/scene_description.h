@@ -81,6 +81,21 @@ struct RoleDescription {
     SourceSpot spot;
 };
 
+// A slider, checkbox or combo of the editor panel set to a value, as the user would, without a key.
+struct ControlDescription {
+    std::string setting;
+    double value = 0.0;
+    SourceSpot spot;
+};
+
+// Audio loaded at the editor panel as the user would: the file dialog answered with the file (relative to
+// the scene file's folder) and LOAD MUSIC WAV, then LOAD MUSIC CSV, pressed.
+struct AudioDescription {
+    std::string wav;
+    std::string csv;
+    SourceSpot spot;
+};
+
 // A key laid on a setting's track: at `frame` the setting takes `value`, between keys it is interpolated.
 struct SettingKeyDescription {
     std::string setting;
@@ -108,6 +123,8 @@ struct SceneDescription {
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
     std::vector<RoleDescription> roles;
     std::vector<SettingKeyDescription> settingKeys;
+    std::vector<ControlDescription> controls;
+    std::optional<AudioDescription> audio;
     std::vector<ActionDescription> actions;
     std::optional<CameraDescription> camera;
 };

@@ -31,7 +31,7 @@ public:
         scene.file = file_;
         object(root, "",
                {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "roles", "settingKeys",
-                "actions", "camera"});
+                "controls", "audio", "actions", "camera"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -68,6 +68,12 @@ public:
                 scene.settingKeys.push_back(
                     settingKey(root["settingKeys"][i], "/settingKeys/" + std::to_string(i)));
         }
+        if (root.contains("controls")) {
+            array(root["controls"], "/controls");
+            for (std::size_t i = 0; i < root["controls"].size(); ++i)
+                scene.controls.push_back(control(root["controls"][i], "/controls/" + std::to_string(i)));
+        }
+        if (root.contains("audio")) scene.audio = audio(root["audio"], "/audio");
         if (root.contains("actions")) {
             array(root["actions"], "/actions");
             for (std::size_t i = 0; i < root["actions"].size(); ++i)
@@ -321,6 +327,30 @@ private:
                 action.args.push_back(argument(value["args"][i], path + "/args/" + std::to_string(i)));
         }
         return action;
+    }
+
+    // {"setting": name, "value": x}
+    ControlDescription control(const json& value, const std::string& path) const {
+        object(value, path, {"setting", "value"});
+        if (!value.contains("setting") || !value.contains("value"))
+            fail(path, "a control needs a \"setting\" and a \"value\"");
+        ControlDescription control;
+        control.spot = spot(path);
+        control.setting = text(value["setting"], path + "/setting");
+        if (!value["value"].is_number()) fail(path + "/value", "the value is a number");
+        control.value = value["value"].get<double>();
+        return control;
+    }
+
+    // {"wav": file, "csv": file}, at least one of them.
+    AudioDescription audio(const json& value, const std::string& path) const {
+        object(value, path, {"wav", "csv"});
+        AudioDescription audio;
+        audio.spot = spot(path);
+        if (value.contains("wav")) audio.wav = text(value["wav"], path + "/wav");
+        if (value.contains("csv")) audio.csv = text(value["csv"], path + "/csv");
+        if (audio.wav.empty() && audio.csv.empty()) fail(path, "audio needs a \"wav\" or a \"csv\" file");
+        return audio;
     }
 
     // {"colliders": [names], "fillShapes": [...], "floaters": [...], "emitters": [...],
