@@ -52,6 +52,13 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "a substance source needs a \"substance\""},
         {"key without value", "{\"settingKeys\": [\n {\"setting\": \"viscosity\", \"frame\": 3}]}", 2,
          "a setting key needs a \"setting\", a \"frame\" and a \"value\""},
+        {"control without value", "{\"controls\": [\n {\"setting\": \"audioDrive\"}]}", 2,
+         "a control needs a \"setting\" and a \"value\""},
+        {"control of text", "{\"controls\": [{\"setting\": \"audioMode\",\n \"value\": \"waves\"}]}", 2,
+         "the value is a number"},
+        {"audio without file", "{\"audio\":\n {}}", 2, "audio needs a \"wav\" or a \"csv\" file"},
+        {"audio of another kind", "{\"audio\": {\"wav\": \"a.wav\",\n \"mp3\": \"a.mp3\"}}", 2,
+         "unknown key \"mp3\""},
         {"camera without target", "{\"camera\":\n {\"position\": [0, -100, 50]}}", 2,
          "a camera needs a position and a target"},
         {"camera looking at itself", "{\"camera\": {\"position\": [1, 2, 3],\n \"target\": [1, 2, 3]}}", 2,
@@ -97,6 +104,8 @@ TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
          "nothere.obj"},
         {"roles without a panel", "{\"nodes\": [{\"name\": \"a\"}],\n \"roles\": {\"colliders\": [\"a\"]}}",
          2, "no loaded plug-in has an editor panel to drive"},
+        {"missing audio", "{\"nodes\": [{\"name\": \"a\"}],\n \"audio\": {\"wav\": \"nothere.wav\"}}", 2,
+         "no audio file"},
     };
     ScratchFolder folder("build");
     for (const BadScene& c : cases) {
