@@ -67,6 +67,7 @@ std::vector<float> conform(const std::vector<float>& rows, int count) {
 } // namespace
 
 AudioCurveCandidates audioCurveCandidates(const float* v, int n) {
+    if (n < 1) return {0.0f, 0.0f};
     const auto candidate = [&](int from) {
         if (n - from < 1) return std::max(0.0f, v[n - 1]);
         const int m = std::max(1, (n - from) / 4);
