@@ -2,6 +2,7 @@
 // drive reaches them through the library's two panel exports.
 #include "editor/panel_commands.h"
 
+#include "editor/audio_commands.h"
 #include "editor/control_bindings.h"
 #include "editor/setting_keys.h"
 #include "object/scene/change_notification.h"
@@ -84,7 +85,7 @@ bool runPanelButton(HWND panel, int controlId) {
         keyEverySettingNow(panel);
         return true;
     default:
-        return false;
+        return runAudioButton(panel, controlId);
     }
     notifyAllFluidObjects();
     return true;

@@ -200,6 +200,8 @@ struct SceneRedrawOff {
 };
 
 constexpr int kFillFromObject = 2310;
+constexpr int kLoadMusicCsv = 2117;
+constexpr int kLoadMusicWav = 2118;
 
 // The panel buttons that give the selected nodes each role.
 int roleButton(RoleDescription::Kind kind) {
@@ -262,6 +264,22 @@ void laySettingKeys(const SceneDescription& scene) {
     ip->SetTime(scene.startFrame * GetTicksPerFrame(), FALSE);
 }
 
+// The audio buttons open their file dialog, which the file given in the scene answers.
+void loadAudio(const SceneDescription& scene, const std::string& sceneFolder) {
+    if (!scene.audio) return;
+    const AudioDescription& audio = *scene.audio;
+    const std::pair<const std::string*, int> loads[] = {{&audio.wav, kLoadMusicWav},
+                                                        {&audio.csv, kLoadMusicCsv}};
+    std::string error;
+    for (const auto& [file, button] : loads) {
+        if (file->empty()) continue;
+        const std::filesystem::path path = std::filesystem::path(sceneFolder) / *file;
+        if (!std::filesystem::is_regular_file(path)) fail(audio.spot, "no audio file " + path.string());
+        win32::queueFileDialogPath(path.string());
+        drivePanel(pressPanelButton(button, error), audio.spot, error);
+    }
+}
+
 } // namespace
 
 bool buildScene(const SceneDescription& scene, std::string& error) {
@@ -288,6 +306,7 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
             enterSettings(scene);
             giveRoles(scene);
             laySettingKeys(scene);
+            loadAudio(scene, folder);
         }
         for (const std::string& name : scene.selection)
             ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);

@@ -88,6 +88,14 @@ struct PanelSettingDescription {
     SourceSpot spot;
 };
 
+// Audio loaded at the editor panel as the user would: the file dialog answered with the file (relative to
+// the scene file's folder) and LOAD MUSIC WAV, then LOAD MUSIC CSV, pressed.
+struct AudioDescription {
+    std::string wav;
+    std::string csv;
+    SourceSpot spot;
+};
+
 // A key laid on a setting's track: at `frame` the setting takes `value`, between keys it is interpolated.
 struct SettingKeyDescription {
     std::string setting;
@@ -116,6 +124,7 @@ struct SceneDescription {
     std::vector<PanelSettingDescription> settings;
     std::vector<RoleDescription> roles;
     std::vector<SettingKeyDescription> settingKeys;
+    std::optional<AudioDescription> audio;
     std::vector<ActionDescription> actions;
     std::optional<CameraDescription> camera;
 };

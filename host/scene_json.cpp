@@ -38,7 +38,7 @@ public:
         scene.file = file_;
         object(root, "",
                {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "settings", "roles",
-                "settingKeys", "actions", "camera"});
+                "settingKeys", "audio", "actions", "camera"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -77,6 +77,7 @@ public:
                 scene.settingKeys.push_back(
                     settingKey(root["settingKeys"][i], "/settingKeys/" + std::to_string(i)));
         }
+        if (root.contains("audio")) scene.audio = audio(root["audio"], "/audio");
         if (root.contains("actions")) {
             array(root["actions"], "/actions");
             for (std::size_t i = 0; i < root["actions"].size(); ++i)
@@ -354,6 +355,17 @@ private:
                 setting.value = number(item.value(), at);
             scene.settings.push_back(setting);
         }
+    }
+
+    // {"wav": file, "csv": file}, at least one of them.
+    AudioDescription audio(const json& value, const std::string& path) const {
+        object(value, path, {"wav", "csv"});
+        AudioDescription audio;
+        audio.spot = spot(path);
+        if (value.contains("wav")) audio.wav = text(value["wav"], path + "/wav");
+        if (value.contains("csv")) audio.csv = text(value["csv"], path + "/csv");
+        if (audio.wav.empty() && audio.csv.empty()) fail(path, "audio needs a \"wav\" or a \"csv\" file");
+        return audio;
     }
 
     // {"colliders": [names], "fillShapes": [...], "floaters": [...], "emitters": [...],

@@ -60,6 +60,7 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     if (stepping == SteppingResult::Rewound) return LiveFrameResult::Ended;
     if (stepping == SteppingResult::Stepped) spendSettleStep(s, timeline);
     stampSubstancesWhenDue(object, t, s, timeline, stepping == SteppingResult::Stepped);
+    if (stepping == SteppingResult::Stepped && s.impactExportOn) exportFrameImpacts(object, s, timeline);
     refreshLiveReadouts(object, s, t, holds.held());
     return LiveFrameResult::Ready;
 }

@@ -85,5 +85,8 @@ enum class SteppingResult { Idle, Stepped, Rewound };
 SteppingResult stepLiveFrames(const EmitterContext& emitters, SimSettings& settings, LiveTimeline& timeline,
                               StepParams& params, float dt, int frame);
 
+// The impact export of an evaluation that stepped, with impactExportOn: the solver's per-collider impulses
+// become the frame's impact rows and log lines, and the impact read-outs. Arms the default path if needed.
+void exportFrameImpacts(KestrineFluidObject& object, SimSettings& settings, const LiveTimeline& timeline);
 // After stepping: the per-frame solver setters and the statistics and status read-outs.
 void refreshLiveReadouts(KestrineFluidObject& object, SimSettings& settings, TimeValue t, bool held);

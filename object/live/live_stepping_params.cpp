@@ -3,13 +3,17 @@
 // material and cluster tunables, the frame vectors, scene-scaled wind and waves, and the frame's seed.
 #include "object/live/live_stepping.h"
 
+#include "io/audio_envelope.h"
 #include "object/settings/settings_record.h"
 #include "object/settings/step_params.h"
 #include "object/settings/step_params_fill.h"
 #include "solver/hash_random.cuh"
 #include "solver/solver.h"
 
+#include <maxapi.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -32,6 +36,34 @@ void handOverTunables(SimSettings& s) {
     s.clusterBindCount =
         static_cast<std::int32_t>(std::min<unsigned long long>(getClusterBindCount(), INT32_MAX));
     s.clusterCellsMade = getClusterCount();
+}
+
+// The loaded envelope at this frame pulses the surface (mode 0), raises the waves (1) or churns the water
+// (2). Its smoothed level is process-wide, as the envelope is: the pulse is the rise above it.
+void applyAudioDrive(StepParams& p, const SimSettings& s, const LiveTimeline& timeline, int frame) {
+    static float smoothedAudio = 0.0f;
+    if (!s.audioDrive || !hasAudioEnvelope()) return;
+    const int rate = GetFrameRate();
+    const float fps = rate < 1 ? 30.0f : float(rate);
+    const long long index =
+        s.simWithTimeline && !s.liveRun ? frame : (long long)(fps * timeline.simTime + 0.5f);
+    const float v = audioEnvelopeValue(index);
+    smoothedAudio += (v - smoothedAudio) * 0.12f;
+    const float d = std::clamp(v - smoothedAudio, -1.0f, 1.0f);
+    const float g = s.audioGain * s.sceneScale;
+    switch (s.audioMode) {
+    case 0:
+        p.audioPulse = g * d;
+        break;
+    case 1:
+        p.waveAmp += g * (v + 0.5f * std::fabs(d));
+        break;
+    case 2:
+        p.turbulence += 0.5f * g * (v + 0.5f * std::fabs(d));
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -65,6 +97,6 @@ void assembleStepParams(StepParams& p, SimSettings& s, const LiveTimeline& timel
     p.turbulence = s.turbulence * s.sceneScale;
     p.simTime = timeline.simTime;
     p.audioPulse = 0.0f;
-    // Seam: the audio drive (audioDrive with a loaded envelope) adds its pulse, waves or turbulence here.
+    applyAudioDrive(p, s, timeline, frame);
     p.seed = (static_cast<std::uint32_t>(frame) + 17u) * FluidCuda::kSeedStride;
 }

@@ -3,6 +3,7 @@
 // placeholder; and the blocked output that stands in when the live path cannot start.
 #include "object/output/frame_output.h"
 
+#include "io/obj_export.h"
 #include "object/scene/fluid_object.h"
 #include "object/live/live_stepping.h"
 #include "object/output/colour_statistics.h"
@@ -49,8 +50,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
         mesh.numVerts >= 1 && mesh.numFaces >= 1)
         writeVelocityChannel(mesh, object.builtGrid.grid, object.displayParticles.data(),
                              object.displayVelocities.data(), object.displayCount);
-    // Seam: an armed OBJ export (runObjExportRequest over the mesh exports' exportObj) runs here once the
-    // mesh exports are part of the build; until then the request stays pending.
+    runObjExportRequest(mesh, s);
     s.velocityChannelMs = millisecondsSince(channelStart);
     s.surfaceMs = millisecondsSince(surfaceStart);
     if (s.ramCache && s.simWithTimeline && !object.renderMode && !served)

@@ -1,9 +1,10 @@
-// The KestrineFluidEngine descriptor, built at library load, and its dispatch: named values and cache
-// playback. Script calls arrive on the host's main thread.
+// The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, named
+// values and cache playback. Script calls arrive on the host's main thread.
 #include "object/scene/script_interface.h"
 
 #include "editor/named_values.h"
 #include "io/cache_file.h"
+#include "io/impact_log.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
 
@@ -62,6 +63,33 @@ bool loadCacheStem(std::u16string_view stem) {
 FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams* p) {
     // Every argument is read before any work, so a call short of arguments changes nothing.
     switch (fid) {
+    case kFluidImpactCount:
+        result.Load(TYPE_INT, impactRowCount());
+        return FPS_OK;
+    case kFluidImpactFrame:
+        result.Load(TYPE_INT, impactRowsFrame());
+        return FPS_OK;
+    case kFluidImpactHandle: {
+        const ImpactRow* row = impactRow(p->params[0].i);
+        result.Load(TYPE_INT, row ? int(row->handle) : 0);
+        return FPS_OK;
+    }
+    case kFluidImpactForce: {
+        const ImpactRow* row = impactRow(p->params[0].i);
+        result.Load(TYPE_FLOAT, row ? double(row->magnitude) : 0.0);
+        return FPS_OK;
+    }
+    case kFluidImpactVector: {
+        const ImpactRow* row = impactRow(p->params[0].i);
+        Point3 impulse = row ? Point3(row->ix, row->iy, row->iz) : Point3(0.0f, 0.0f, 0.0f);
+        result.Load(TYPE_POINT3, &impulse);
+        return FPS_OK;
+    }
+    case kFluidImpactContacts: {
+        const ImpactRow* row = impactRow(p->params[0].i);
+        result.Load(TYPE_INT, row ? int(row->contacts) : 0);
+        return FPS_OK;
+    }
     case kFluidSetValue: {
         const std::string name = scriptText(p->params[0].s);
         const float value = p->params[1].f;
@@ -94,6 +122,16 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
 // clang-format off
 static KFluidEngineIface fluidEngineIface(
     KESTRINE_FLUID_ENGINE_ID, _M("KestrineFluidEngine"), 0, nullptr, FP_CORE,
+    kFluidImpactCount, _M("impactCount"), 0, TYPE_INT, 0, 0,
+    kFluidImpactFrame, _M("impactFrame"), 0, TYPE_INT, 0, 0,
+    kFluidImpactHandle, _M("impactHandle"), 0, TYPE_INT, 0, 1,
+        _M("index"), 0, TYPE_INT,
+    kFluidImpactForce, _M("impactForce"), 0, TYPE_FLOAT, 0, 1,
+        _M("index"), 0, TYPE_INT,
+    kFluidImpactVector, _M("impactVector"), 0, TYPE_POINT3, 0, 1,
+        _M("index"), 0, TYPE_INT,
+    kFluidImpactContacts, _M("impactContacts"), 0, TYPE_INT, 0, 1,
+        _M("index"), 0, TYPE_INT,
     kFluidSetValue, _M("setValue"), 0, TYPE_BOOL, 0, 2,
         _M("name"), 0, TYPE_STRING,
         _M("value"), 0, TYPE_FLOAT,

@@ -8,10 +8,16 @@
 
 // Function ids are part of the scripting contract: fixed, and not contiguous.
 enum FluidEngineFunction : FunctionID {
-    kFluidSetValue = 17,  // (name: string, value: float) -> bool
-    kFluidGetValue = 18,  // (name: string) -> float
-    kFluidHasValue = 19,  // (name: string) -> bool
-    kFluidLoadCache = 20, // (stem: string) -> bool
+    kFluidImpactCount = 8,     // () -> int: rows of the last frame's impact list
+    kFluidImpactFrame = 9,     // () -> int: the frame of that list
+    kFluidImpactHandle = 10,   // (index: int) -> int: the row's node handle, 0 out of range
+    kFluidImpactForce = 11,    // (index: int) -> float: the row's impulse magnitude, 0 out of range
+    kFluidImpactVector = 12,   // (index: int) -> point3: the row's impulse, zero out of range
+    kFluidImpactContacts = 13, // (index: int) -> int: the row's contact count, 0 out of range
+    kFluidSetValue = 17,       // (name: string, value: float) -> bool
+    kFluidGetValue = 18,       // (name: string) -> float
+    kFluidHasValue = 19,       // (name: string) -> bool
+    kFluidLoadCache = 20,      // (stem: string) -> bool
 };
 
 // Dispatch by id: an id that is not published yields FPS_NO_SUCH_FUNCTION; a call with fewer arguments

@@ -66,7 +66,11 @@ void setCoreInterfaceAvailable(bool available);
 // --- Scripts ---------------------------------------------------------------------------------------------
 // Every text given to ExecuteMAXScriptScript, in UTF-8, in call order.
 const std::vector<std::string>& maxscriptRecord();
+// Also forgets queued results.
 void clearMaxscriptRecord();
+// The next script run returns `value` (a bool) through its FPValue, as the script's last expression would;
+// results are used in queue order. A script without a queued result leaves its FPValue untouched.
+void queueMaxscriptResult(bool value);
 
 // --- System log --------------------------------------------------------------------------------------
 struct LogRecord {

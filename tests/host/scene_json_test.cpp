@@ -62,6 +62,10 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"key frame beyond the time range",
          "{\"nodes\": [{\"name\": \"a\", \"keys\": [{\"frame\":\n -999999999}]}]}", 2,
          "lies outside the host's time range"},
+        {"audio without file", "{\"audio\":\n {}}", 2, "audio needs a \"wav\" or a \"csv\" file"},
+        {"audio of another kind", "{\"audio\": {\"wav\": \"a.wav\",\n \"mp3\": \"a.mp3\"}}", 2,
+         "unknown key \"mp3\""},
+        {"setting of text", "{\"settings\": {\"audioMode\":\n \"waves\"}}", 2, "expected a number"},
         {"camera without target", "{\"camera\":\n {\"position\": [0, -100, 50]}}", 2,
          "a camera needs a position and a target"},
         {"camera looking at itself", "{\"camera\": {\"position\": [1, 2, 3],\n \"target\": [1, 2, 3]}}", 2,
@@ -107,6 +111,8 @@ TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
          "nothere.obj"},
         {"roles without a panel", "{\"nodes\": [{\"name\": \"a\"}],\n \"roles\": {\"colliders\": [\"a\"]}}",
          2, "no loaded plug-in has an editor panel to drive"},
+        {"missing audio", "{\"nodes\": [{\"name\": \"a\"}],\n \"audio\": {\"wav\": \"nothere.wav\"}}", 2,
+         "no audio file"},
     };
     ScratchFolder folder("build");
     for (const BadScene& c : cases) {

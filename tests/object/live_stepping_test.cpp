@@ -3,6 +3,7 @@
 // from the device, one shared solver for several fluid objects, and the step record of an evaluation.
 #include "live_test_support.h"
 
+#include "io/audio_envelope.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/settings/step_params.h"
 #include "platform/os/text.h"
@@ -294,6 +295,44 @@ TEST_F(LiveSteppingTest, StepRecordOfAnEvaluation) {
         EXPECT_EQ(p.seed, (7u + 17u) * 0x9E3779B1u);
         EXPECT_EQ(p.substepCallback, nullptr);
     }
+}
+
+TEST_F(LiveSteppingTest, AudioEnvelopePulsesWavesOrChurnsAtTheSteppedFrame) {
+    SimSettings& s = simSettings();
+    s.audioDrive = 1;
+    s.audioGain = 100.0f;
+    s.worldScale = 0.5f; // scene scale 2: g = 200
+    s.waveAmp = 1.0f;
+    s.turbulence = 0.0f;
+    s.simWithTimeline = 1;
+    s.liveRun = 0;
+    // Half loudness everywhere but at frame 40, where it is full.
+    std::vector<float> envelope(50, 0.5f);
+    envelope[40] = 1.0f;
+    installAudioLoad({envelope, 0.0f, 0, false});
+    LiveTimeline timeline;
+    const auto step = [&](int mode, int frame) {
+        s.audioMode = mode;
+        StepParams p{};
+        assembleStepParams(p, s, timeline, 1.0f / 30.0f, frame);
+        return p;
+    };
+    for (int i = 0; i < 300; ++i)
+        step(0, 3); // the smoothed level settles at 0.5
+    EXPECT_NEAR(step(0, 3).audioPulse, 0.0f, 1e-3f);
+    EXPECT_NEAR(step(1, 3).waveAmp, 2.0f + 200.0f * 0.5f, 0.1f);
+    EXPECT_NEAR(step(2, 3).turbulence, 0.5f * 200.0f * 0.5f, 0.1f);
+    // The rise above the smoothed level: 1 - (0.5 + 0.12 x 0.5).
+    EXPECT_NEAR(step(0, 90).audioPulse, 200.0f * 0.44f, 0.1f) << "frame 90 wraps to 40";
+    for (int i = 0; i < 300; ++i)
+        step(0, 3);
+    // LIVE RUN reads the envelope at the simulated time: 1.34 s at 30 fps rounds to frame 40.
+    s.liveRun = 1;
+    timeline.simTime = 1.34f;
+    EXPECT_NEAR(step(0, 3).audioPulse, 200.0f * 0.44f, 0.1f);
+    s.audioDrive = 0;
+    EXPECT_EQ(step(1, 40).waveAmp, 2.0f);
+    clearAudioEnvelope();
 }
 
 TEST_F(LiveSteppingTest, SettleRampIsSpentOnlyByEvaluationsThatStep) {

@@ -58,12 +58,12 @@ TEST_F(ScriptInterfaceTest, PublishedAsCoreInterfaceWithItsFixedIds) {
     };
     const Function contract[] = {
         {6, "writeDiag", TYPE_BOOL, {TYPE_STRING}, false},
-        {8, "impactCount", TYPE_INT, {}, false},
-        {9, "impactFrame", TYPE_INT, {}, false},
-        {10, "impactHandle", TYPE_INT, {TYPE_INT}, false},
-        {11, "impactForce", TYPE_FLOAT, {TYPE_INT}, false},
-        {12, "impactVector", TYPE_POINT3, {TYPE_INT}, false},
-        {13, "impactContacts", TYPE_INT, {TYPE_INT}, false},
+        {8, "impactCount", TYPE_INT, {}, true},
+        {9, "impactFrame", TYPE_INT, {}, true},
+        {10, "impactHandle", TYPE_INT, {TYPE_INT}, true},
+        {11, "impactForce", TYPE_FLOAT, {TYPE_INT}, true},
+        {12, "impactVector", TYPE_POINT3, {TYPE_INT}, true},
+        {13, "impactContacts", TYPE_INT, {TYPE_INT}, true},
         {14, "presetCount", TYPE_INT, {}, false},
         {15, "applyPresetByIndex", TYPE_STRING, {TYPE_INT}, false},
         {16, "exportSequence", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT, TYPE_INT}, false},
@@ -136,6 +136,7 @@ TEST_F(ScriptInterfaceTest, ShortCallsRaiseBeforeAnythingRuns) {
     ASSERT_NE(desc, nullptr);
     const std::vector<unsigned char> before = recordImage();
     for (const FPFunctionDef& fn : desc->functions) {
+        if (fn.params.empty()) continue; // no call is short of arguments
         FPParams params;
         if (fn.params.size() > 1)
             params.params.append([] {
@@ -156,7 +157,7 @@ TEST_F(ScriptInterfaceTest, ShortCallsRaiseBeforeAnythingRuns) {
 TEST_F(ScriptInterfaceTest, UnpublishedIdsAreNoSuchFunction) {
     FPInterfaceDesc* desc = engine();
     ASSERT_NE(desc, nullptr);
-    for (FunctionID id : {0, 5, 6, 7, 8, 16, 21, 22, 23, -1}) {
+    for (FunctionID id : {0, 5, 6, 7, 14, 16, 21, 22, 23, -1}) {
         FPParams params(2, TYPE_STRING, u"domX", TYPE_FLOAT, 1.0);
         FPValue result;
         EXPECT_EQ(desc->Invoke(id, 0, result, &params), FPS_NO_SUCH_FUNCTION) << id;

@@ -5,6 +5,7 @@
 
 #include "kfx_max_host.h"
 
+#include <deque>
 #include <map>
 
 struct NodeRecord {
@@ -57,6 +58,7 @@ struct HostState {
     std::map<int, MSTR> folders;
 
     std::vector<std::string> maxscripts;
+    std::deque<bool> maxscriptResults; // what the next scripts return through their FPValue, in order
     std::vector<ProgressEvent> progress;
     std::function<void(const ProgressEvent&)> progressListener;
     int escAtUpdate = 0;

@@ -3,8 +3,13 @@
 #include "maxscript/maxscript.h"
 #include "platform/os/text.h"
 
-BOOL ExecuteMAXScriptScript(const MCHAR* s, MAXScript::ScriptSource, BOOL, FPValue*, BOOL) {
-    kfx::max::hostState().maxscripts.push_back(kfx::os::utf16ToUtf8(s));
+BOOL ExecuteMAXScriptScript(const MCHAR* s, MAXScript::ScriptSource, BOOL, FPValue* fpv, BOOL) {
+    auto& host = kfx::max::hostState();
+    host.maxscripts.push_back(kfx::os::utf16ToUtf8(s));
+    if (!host.maxscriptResults.empty()) {
+        if (fpv) fpv->Load(TYPE_BOOL, int(host.maxscriptResults.front()));
+        host.maxscriptResults.pop_front();
+    }
     return TRUE;
 }
 
@@ -15,6 +20,10 @@ const std::vector<std::string>& maxscriptRecord() {
 }
 void clearMaxscriptRecord() {
     hostState().maxscripts.clear();
+    hostState().maxscriptResults.clear();
+}
+void queueMaxscriptResult(bool value) {
+    hostState().maxscriptResults.push_back(value);
 }
 
 } // namespace kfx::max

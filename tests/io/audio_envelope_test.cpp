@@ -1,0 +1,213 @@
+// The WAV analyser: windows per frame rate, the envelope of a sine burst in every sample format, damaged
+// and unsupported files refused with their reason and without touching the loaded envelope, samples that
+// are not numbers read as silence; the wrapping lookup and the timeline script.
+#include "io/audio_envelope.h"
+
+#include "kfx_max_host.h"
+#include "tests/wav_writer.h"
+
+#include <maxapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AudioEnvelopeTest : public ::testing::Test {
+protected:
+    fs::path folder;
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("kfx_wav_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        SetFrameRate(30);
+        clearAudioEnvelope();
+        kfx::max::clearMaxscriptRecord();
+    }
+    void TearDown() override {
+        SetFrameRate(30);
+        clearAudioEnvelope();
+        kfx::max::clearMaxscriptRecord();
+        fs::remove_all(folder);
+    }
+    std::string put(const std::string& name, const wav::Bytes& bytes) {
+        wav::write(folder / name, bytes);
+        return (folder / name).string();
+    }
+};
+
+TEST_F(AudioEnvelopeTest, WindowsFollowTheFrameRateWithASixtyFourFrameMinimum) {
+    wav::Format stereo;
+    stereo.channels = 2;
+    std::vector<double> samples(2 * 48000, 0.25); // one second
+    ASSERT_TRUE(analyseWavEnvelope(put("stereo.wav", wav::file(stereo, samples))));
+    EXPECT_EQ(audioEnvelopeFrameCount(), 30); // 1,600 sample frames each
+    EXPECT_FLOAT_EQ(audioDurationSeconds(), 1.0f);
+    EXPECT_EQ(audioSourceRate(), 30);
+    EXPECT_TRUE(audioFromWav());
+    EXPECT_EQ(audioInfoText(), "16-bit PCM, 2 ch, 48000 Hz");
+
+    SetFrameRate(120);
+    wav::Format low;
+    low.rate = 4000;
+    ASSERT_TRUE(analyseWavEnvelope(put("low.wav", wav::file(low, std::vector<double>(4000, 0.25)))));
+    // 4000 / 120 = 33 is below the minimum: 62 windows of 64, the last 32 frames too few for another.
+    EXPECT_EQ(audioEnvelopeFrameCount(), 62);
+    EXPECT_EQ(audioSourceRate(), 120);
+}
+
+TEST_F(AudioEnvelopeTest, ASineBurstGivesTheSameEnvelopeInEverySampleFormat) {
+    // Half a second of silence, one second of 440 Hz, half a second of silence: 60 frames at 30 fps.
+    // 450 Hz fits 15 whole periods in each window, so every window of the burst has the same level.
+    const std::vector<double> burst = wav::sineBurst(48000, 0.5, 1.0, 0.5, 450.0);
+    struct Case {
+        const char* name;
+        wav::Format format;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"8-bit", {1, 1, 48000, 8, false}, "8-bit PCM, 1 ch, 48000 Hz"},
+        {"16-bit", {1, 1, 48000, 16, false}, "16-bit PCM, 1 ch, 48000 Hz"},
+        {"24-bit", {1, 1, 48000, 24, false}, "24-bit PCM, 1 ch, 48000 Hz"},
+        {"32-bit", {1, 1, 48000, 32, false}, "32-bit PCM, 1 ch, 48000 Hz"},
+        {"float", {3, 1, 48000, 32, false}, "32-bit float, 1 ch, 48000 Hz"},
+        {"extensible float", {3, 1, 48000, 32, true}, "32-bit float, 1 ch, 48000 Hz"},
+        {"extensible 24-bit", {1, 1, 48000, 24, true}, "24-bit PCM, 1 ch, 48000 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(analyseWavEnvelope(put("burst.wav", wav::file(c.format, burst)))) << audioInfoText();
+        EXPECT_EQ(audioInfoText(), c.info);
+        const std::vector<float>& e = audioEnvelope();
+        ASSERT_EQ(e.size(), 60u);
+        const float tolerance = c.format.bits == 8 ? 0.02f : 0.002f;
+        for (int i = 0; i < 15; ++i)
+            EXPECT_NEAR(e[std::size_t(i)], 0.0f, tolerance) << i;
+        // The 140 Hz low-pass settles within a millisecond: the burst's windows hold one level, its first
+        // one (with the filter's onset) a little more.
+        EXPECT_NEAR(e[15], 1.0f, 0.02f);
+        EXPECT_NEAR(e[16], 1.0f, 0.02f);
+        for (int i = 17; i < 45; ++i)
+            EXPECT_NEAR(e[std::size_t(i)], e[16], 0.002f) << i;
+        for (int i = 46; i < 60; ++i)
+            EXPECT_NEAR(e[std::size_t(i)], 0.0f, tolerance) << i;
+    }
+}
+
+TEST_F(AudioEnvelopeTest, SilenceGivesZerosAndTheLoudestLastWindowGivesOne) {
+    wav::Format eight;
+    eight.bits = 8;
+    ASSERT_TRUE(analyseWavEnvelope(put("silent.wav", wav::file(eight, std::vector<double>(48000, 0.0)))));
+    for (float v : audioEnvelope())
+        EXPECT_EQ(v, 0.0f);
+
+    std::vector<double> rising = wav::sineBurst(48000, 0.0, 1.0, 0.0, 440.0, 0.1);
+    const std::vector<double> loud = wav::sineBurst(48000, 0.0, 1.0 / 30.0, 0.0, 440.0, 0.9);
+    rising.insert(rising.end(), loud.begin(), loud.end()); // exactly the last window
+    ASSERT_TRUE(analyseWavEnvelope(put("rising.wav", wav::file(wav::Format{}, rising))));
+    ASSERT_EQ(audioEnvelopeFrameCount(), 31);
+    EXPECT_FLOAT_EQ(audioEnvelope().back(), 1.0f);
+    EXPECT_LT(audioEnvelope()[20], 0.2f);
+}
+
+TEST_F(AudioEnvelopeTest, SamplesThatAreNoNumbersReadAsSilence) {
+    wav::Format f32;
+    f32.tag = 3;
+    f32.bits = 32;
+    std::vector<double> samples = wav::sineBurst(48000, 0.0, 1.0, 0.0);
+    samples[100] = std::nan("");
+    samples[20000] = INFINITY;
+    samples[30000] = -1e30;
+    ASSERT_TRUE(analyseWavEnvelope(put("nan.wav", wav::file(f32, samples))));
+    ASSERT_EQ(audioEnvelopeFrameCount(), 30);
+    for (float v : audioEnvelope()) {
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+    }
+}
+
+TEST_F(AudioEnvelopeTest, OtherChunksAndOddSizesAreWalkedOver) {
+    const wav::Format f;
+    const wav::Bytes list = wav::chunk("LIST", wav::Bytes(11, 'x')); // odd: one pad byte follows
+    const wav::Bytes bytes = wav::riff({list, wav::fmtChunk(f), wav::chunk("junk", wav::Bytes(3, 0)),
+                                        wav::chunk("data", wav::encode(f, std::vector<double>(48000, 0.5)))});
+    ASSERT_TRUE(analyseWavEnvelope(put("chunks.wav", bytes))) << audioInfoText();
+    EXPECT_EQ(audioEnvelopeFrameCount(), 30);
+}
+
+TEST_F(AudioEnvelopeTest, DamagedAndUnsupportedFilesAreRefusedAndKeepTheEnvelope) {
+    const wav::Format pcm;
+    const wav::Bytes data = wav::chunk("data", wav::encode(pcm, std::vector<double>(4800, 0.5)));
+    const auto withFormat = [&](wav::Format f) {
+        return wav::riff({wav::fmtChunk(f), wav::chunk("data", wav::Bytes(9600, 0))});
+    };
+    const auto withTag = [&](std::uint16_t tag) {
+        wav::Bytes b = withFormat(pcm);
+        b[20] = std::uint8_t(tag), b[21] = std::uint8_t(tag >> 8);
+        return b;
+    };
+    wav::Bytes truncated = wav::riff({wav::fmtChunk(pcm), data});
+    truncated.resize(truncated.size() - 100);
+    wav::Bytes hugeFmt = wav::riff({wav::fmtChunk(pcm), data});
+    hugeFmt[16] = hugeFmt[17] = hugeFmt[18] = hugeFmt[19] = 0xFF;
+    struct Case {
+        const char* name;
+        wav::Bytes bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"empty file", {}, "not a RIFF file"},
+        {"only the RIFF tag", {'R', 'I', 'F', 'F'}, "RIFF file is not WAVE"},
+        {"AVI", wav::chunk("RIFF", {'A', 'V', 'I', ' '}), "RIFF file is not WAVE"},
+        {"no data chunk", wav::riff({wav::fmtChunk(pcm)}), "no data chunk in WAV"},
+        {"no fmt chunk", wav::riff({data}), "no fmt chunk in WAV"},
+        {"short fmt chunk", wav::riff({wav::chunk("fmt ", wav::Bytes(14, 1)), data}), "no fmt chunk in WAV"},
+        {"ADPCM", withTag(2), "compressed WAV (format 2) - save as PCM"},
+        {"no channels", withFormat({1, 0, 48000, 16, false}), "unsupported channel count (0)"},
+        {"nine channels", withFormat({1, 9, 48000, 16, false}), "unsupported channel count (9)"},
+        {"3 kHz", withFormat({1, 1, 3000, 16, false}), "odd sample rate (3000 Hz)"},
+        {"12-bit", withFormat({1, 1, 48000, 12, false}), "unsupported bit depth (12-bit int)"},
+        {"64-bit float", withFormat({3, 1, 48000, 64, false}), "unsupported bit depth (64-bit float)"},
+        {"truncated data", truncated,
+         "malformed WAV: chunk \"data\" of 9600 bytes runs past the end of the file"},
+        {"huge fmt size", hugeFmt,
+         "malformed WAV: chunk \"fmt \" of 4294967295 bytes runs past the end of the file"},
+        {"too short", wav::riff({wav::fmtChunk(pcm), wav::chunk("data", wav::Bytes(2000, 0))}),
+         "WAV is too short to analyse"},
+    };
+    ASSERT_TRUE(analyseWavEnvelope(put("good.wav", wav::file(pcm, wav::sineBurst(48000, 0.5, 0.5, 0.0)))));
+    const std::vector<float> loaded = audioEnvelope();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(analyseWavEnvelope(put("bad.wav", c.bytes)));
+        EXPECT_EQ(audioInfoText(), c.reason);
+        EXPECT_EQ(audioEnvelope(), loaded);
+    }
+    EXPECT_FALSE(analyseWavEnvelope((folder / "missing.wav").string()));
+    EXPECT_EQ(audioInfoText(), "cannot open file");
+    EXPECT_EQ(audioEnvelope(), loaded);
+}
+
+TEST_F(AudioEnvelopeTest, LookupWrapsBothWaysAndTheTimelineFollowsTheLength) {
+    EXPECT_EQ(audioEnvelopeValue(5), 0.0f);
+    EXPECT_FALSE(syncTimelineToAudio());
+    std::vector<float> ramp(100);
+    for (int i = 0; i < 100; ++i)
+        ramp[std::size_t(i)] = float(i) / 99.0f;
+    installAudioLoad({ramp, 0.0f, 0, false});
+    EXPECT_EQ(audioEnvelopeValue(-1), ramp[99]);
+    EXPECT_EQ(audioEnvelopeValue(250), ramp[50]);
+    EXPECT_EQ(audioEnvelopeValue(-10000000000LL), ramp[0]);
+    EXPECT_TRUE(syncTimelineToAudio());
+    ASSERT_EQ(kfx::max::maxscriptRecord().size(), 1u);
+    EXPECT_EQ(kfx::max::maxscriptRecord()[0], "try ( animationRange = interval 0f 99f ) catch ()");
+}
+
+} // namespace
