@@ -14,17 +14,12 @@ class ColliderFillTest : public FluidSceneTest {
 protected:
     void SetUp() override {
         FluidSceneTest::SetUp();
-        clearSceneNodeLists();
         domain = addFluidNode();
         SimSettings& s = simSettings();
         s.domX = s.domY = s.domZ = 100.0f;
         s.resolution = 50; // cells of 2 units
         s.cellSizeCells = 0;
         s.particlesPerVoxel = 8;
-    }
-    void TearDown() override {
-        clearSceneNodeLists();
-        FluidSceneTest::TearDown();
     }
     // `count` display particles on a line along x from x0 in steps of dx, at y = z = 0 in the domain.
     void showParticles(int count, float x0, float dx) {

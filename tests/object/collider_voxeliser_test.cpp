@@ -23,12 +23,7 @@ class ColliderVoxeliserTest : public LiveFrameTest {
 protected:
     void SetUp() override {
         LiveFrameTest::SetUp();
-        clearSceneNodeLists();
         simSettings().simWithTimeline = 0; // bring-up and output only, unless a case steps
-    }
-    void TearDown() override {
-        clearSceneNodeLists();
-        LiveFrameTest::TearDown();
     }
     static INode* addColliderNode(const TestMesh& mesh) {
         INode* node = addMeshNode(mesh);

@@ -38,17 +38,7 @@ double enclosedVolume(const Mesh& mesh) {
     return volume;
 }
 
-class DamBreakTest : public LiveFrameTest {
-protected:
-    void SetUp() override {
-        LiveFrameTest::SetUp();
-        clearSceneNodeLists();
-    }
-    void TearDown() override {
-        clearSceneNodeLists();
-        LiveFrameTest::TearDown();
-    }
-};
+using DamBreakTest = LiveFrameTest;
 
 TEST_F(DamBreakTest, BlockRunsAgainstTheObstacleWithAClosedSurfaceOfSteadyVolume) {
     // 400 x 120 x 150 at resolution 40: 40 x 12 x 15 cells of 10 from (-200, -60, 0). The block (95 units

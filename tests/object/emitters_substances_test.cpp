@@ -13,15 +13,6 @@ namespace {
 
 class EmittersSubstancesTest : public LiveFrameTest {
 protected:
-    void SetUp() override {
-        LiveFrameTest::SetUp();
-        clearSceneNodeLists();
-    }
-    void TearDown() override {
-        clearSceneNodeLists();
-        LiveFrameTest::TearDown();
-    }
-
     // A box emitter of the default type (a box) and strength 1.
     static INode* addEmitterNode(Point3 lo, Point3 hi) {
         INode* node = addMeshNode(boxMesh(lo, hi));

@@ -273,12 +273,10 @@ class SceneChunksTest : public FluidChunksTest {
 protected:
     void SetUp() override {
         FluidChunksTest::SetUp();
-        clearSceneNodeLists();
         clearSettingKeys();
         setEmitterTypeAndStrength(0, 1.0f);
     }
     void TearDown() override {
-        clearSceneNodeLists();
         clearSettingKeys();
         FluidChunksTest::TearDown();
     }

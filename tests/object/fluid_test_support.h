@@ -3,6 +3,7 @@
 #pragma once
 
 #include "object/scene/fluid_object.h"
+#include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "solver/solver.h"
 
@@ -18,6 +19,7 @@ protected:
         kfx::max::registerClass(&KestrineFluidClassDesc, "KestrineFluid.dlo");
         kfx::max::registerClass(&KestrineFluidLegacyClassDesc, "KestrineFluid.dlo");
         kfx::max::closeScene();
+        clearSceneNodeLists(); // the node roles are process-wide: no case sees another's
         SetFrameRate(30);
         resetSettingsToDefaults();
         useSmallSimulation();
@@ -26,6 +28,7 @@ protected:
     }
     void TearDown() override {
         kfx::max::closeScene();
+        clearSceneNodeLists();
         releaseSolver();
         kfxsim::setCpuThreads(0);
     }

@@ -40,7 +40,6 @@ protected:
     fs::path folder;
     void SetUp() override {
         LiveFrameTest::SetUp();
-        clearSceneNodeLists();
         folder = fs::temp_directory_path() / ("kfx_impacts_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -53,7 +52,6 @@ protected:
         resetImpactRows(0);
         kfx::max::setSceneFilePath("");
         kfx::max::setDirectory(APP_SCENE_DIR, "");
-        clearSceneNodeLists();
         fs::remove_all(folder);
         LiveFrameTest::TearDown();
     }

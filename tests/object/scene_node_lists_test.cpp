@@ -13,12 +13,7 @@ class SceneNodeListsTest : public FluidSceneTest {
 protected:
     void SetUp() override {
         FluidSceneTest::SetUp();
-        clearSceneNodeLists();
         setEmitterTypeAndStrength(0, 1.0f);
-    }
-    void TearDown() override {
-        clearSceneNodeLists();
-        FluidSceneTest::TearDown();
     }
     static INode* addMeshNode(const MCHAR* name) {
         INode* node = GetCOREInterface()->CreateObjectNode(CreateNewTriObject());

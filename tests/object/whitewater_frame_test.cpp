@@ -9,17 +9,7 @@
 
 namespace {
 
-class WhitewaterFrameTest : public LiveFrameTest {
-protected:
-    void SetUp() override {
-        LiveFrameTest::SetUp();
-        clearSceneNodeLists();
-    }
-    void TearDown() override {
-        clearSceneNodeLists();
-        LiveFrameTest::TearDown();
-    }
-};
+using WhitewaterFrameTest = LiveFrameTest;
 
 TEST_F(WhitewaterFrameTest, ACollapsingBlockShowsFoamAndSprayPoints) {
     SimSettings& s = simSettings();
