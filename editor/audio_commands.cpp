@@ -6,6 +6,7 @@
 #include "io/audio_envelope.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
+#include "solver/event_log.h"
 
 #include <commdlg.h>
 #include <maxapi.h>
@@ -76,6 +77,8 @@ void loadWav(HWND panel) {
     if (path.empty()) return;
     if (!analyseWavEnvelope(path)) {
         showAudio(panel, "audio: WAV not loaded - " + audioInfoText());
+        // Also where no panel shows the label (a scene loaded without the editor open).
+        logEvent(kEventWarn, "audio", "WAV not loaded: %s", audioInfoText().c_str());
         return;
     }
     const bool soundTrack = setSoundTrack(path);
@@ -90,6 +93,7 @@ void loadCurve(HWND panel) {
     if (path.empty()) return;
     if (!importAudioCurve(path)) {
         showAudio(panel, "audio: CSV not loaded - unreadable, or fewer than two rows of numbers");
+        logEvent(kEventWarn, "audio", "CSV not loaded: unreadable, or fewer than two rows of numbers");
         return;
     }
     syncTimelineToAudio();

@@ -53,6 +53,17 @@ TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
     EXPECT_NE(out.str().find("2 warning(s), 1 error(s)"), std::string::npos) << out.str();
 }
 
+TEST_F(RunReportsTest, AnAudioFileThatCannotBeLoadedIsSaidWithoutAPanel) {
+    std::ofstream(root / "notes.wav") << "plain text, not audio";
+    const fs::path scene = root / "audio.json";
+    std::ofstream(scene) << R"({"start": 0, "end": 1, "audio": {"wav": "notes.wav"},
+        "nodes": [{"name": "Tank", "object": {"class": "KestrineFluid", "values": {"maxParticles": 1000}}}],
+        "actions": [{"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["resolution", 16]}]})";
+    EXPECT_EQ(kfx::host::runSimulate(scene.string(), options, out, err), 0) << err.str();
+    EXPECT_NE(err.str().find("WARN  audio        WAV not loaded: not a RIFF file"), std::string::npos)
+        << err.str();
+}
+
 TEST_F(RunReportsTest, AnEventLogThatCannotBeWrittenIsSaidOnce) {
     const fs::path blocked = root / "blocked";
     std::ofstream(blocked) << "a file where the log's folder should be";
