@@ -3,6 +3,7 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/settings/settings_record.h"
+#include "object/scene/scene_node_lists.h"
 #include "particles/staging.h"
 #include "solver/solver.h"
 
@@ -29,6 +30,22 @@ bool growTags(std::vector<uint8_t>& tags, int n) {
         return false;
     }
     return true;
+}
+
+// The material byte of each sampled particle (every ceil(live / drawn)-th one, as the sample takes them),
+// while substance sources are listed; without them every particle is the domain's own liquid.
+void readSampleMaterials(KestrineFluidObject& object, int drawn) {
+    std::vector<uint8_t>& materials = object.displayMaterials;
+    materials.clear();
+    const int live = getParticleCount();
+    if (nodeKindCount() == 0 || drawn < 1 || live < 1) return;
+    try {
+        materials.resize(std::size_t(drawn));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const int stride = int((static_cast<long long>(live) + drawn - 1) / drawn);
+    materials.resize(std::size_t(std::max(0, readParticleMaterials(materials.data(), drawn, stride))));
 }
 
 } // namespace
@@ -62,13 +79,12 @@ int readDisplaySample(KestrineFluidObject& object, SimSettings& s) {
     if (wanted && !s.offlineRunning) {
         const int drawn = drawnParticleCount(s, getParticleCount(), object.renderMode != 0);
         s.colorChannel = displayColorChannel(s);
-        // Seam: the material byte of each sampled particle is read here (every ceil(live / drawn)-th
-        // particle) while the scene's node-kind list is not empty, once that list is part of the build.
         if (object.displayParticles.grow(drawn) && object.displayVelocities.grow(drawn) &&
             growTags(object.displayTags, drawn))
             n = readParticleSample(object.displayParticles.data(), drawn, s.colorChannel,
                                    object.displayVelocities.data(),
                                    s.ww2Preview ? object.displayTags.data() : nullptr);
+        readSampleMaterials(object, drawn);
     }
     s.shownParticles = n;
     if (n >= 1 && n < s.minDrawn) s.minDrawn = n;

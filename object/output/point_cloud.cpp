@@ -19,6 +19,15 @@ constexpr std::uint32_t kSolidCell = 0xffe03020u;
 constexpr std::uint32_t kEmptyCell = 0xff303030u;
 constexpr std::uint8_t kSolidByte = 200;
 
+// A whitewater-class tag lightens its particle: spray fully to white, foam by 0.7, fringe by 0.3, bubbles by
+// 0.45; other tags leave it.
+Color towardWhite(const Color& colour, std::uint8_t tag) {
+    constexpr float kAmount[] = {0.0f, 1.0f, 0.7f, 0.3f, 0.45f};
+    const float amount = tag < std::size(kAmount) ? kAmount[tag] : 0.0f;
+    return Color(colour.r + (1.0f - colour.r) * amount, colour.g + (1.0f - colour.g) * amount,
+                 colour.b + (1.0f - colour.b) * amount);
+}
+
 void appendFluid(PointCloud& cloud, KestrineFluidObject& object, SimSettings& s, int count, bool colouring) {
     const float4* records = object.displayParticles.data();
     if (!records) return;
@@ -28,6 +37,7 @@ void appendFluid(PointCloud& cloud, KestrineFluidObject& object, SimSettings& s,
     const float reference = autoReference > 0.0001f ? autoReference : 1.0f;
     const int palette = paletteTypeFor(s);
     const float* velocities = reinterpret_cast<const float*>(object.displayVelocities.data());
+    const bool tagged = s.ww2Preview != 0;
     const long long velocityFloats = 4LL * object.displayVelocities.capacity();
     for (int i = 0; i < count; ++i) {
         const float w = records[i].w;
@@ -39,10 +49,9 @@ void appendFluid(PointCloud& cloud, KestrineFluidObject& object, SimSettings& s,
                                                  colorJitter(velocities, velocityFloats, i, s.rampJitter),
                                              0.0f, 1.0f),
                                   palette);
-        // Seam: with ww2Preview the particle's whitewater tag blends its colour towards white (spray fully,
-        // foam 0.7, fringe 0.3, bubble 0.45), and a particle of a substance (material id above 0) takes
-        // substanceColor(id, w, temperatureOn), once the whitewater tags and the sampled material bytes
-        // join the build.
+        if (tagged && i < int(object.displayTags.size())) colour = towardWhite(colour, object.displayTags[i]);
+        if (i < int(object.displayMaterials.size()) && object.displayMaterials[i] != 0)
+            colour = substanceColor(object.displayMaterials[i], w, s.temperatureOn != 0);
         cloud.positions.emplace_back(records[i].x, records[i].y, records[i].z);
         cloud.colours.push_back(packColour(colour));
     }

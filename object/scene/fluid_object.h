@@ -82,6 +82,8 @@ public:
     // only while ww2Preview is on). Filled with the live sample.
     DisplayBuffer displayVelocities;
     std::vector<uint8_t> displayTags;
+    // Per display particle: its material id, read while substance sources are listed; empty otherwise.
+    std::vector<uint8_t> displayMaterials;
     // Whitewater: x, y, z and the slot velocity's w (class + remaining life).
     DisplayBuffer displayWhitewater;
     int displayWhitewaterCount = 0;

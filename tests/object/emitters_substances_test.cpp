@@ -89,9 +89,14 @@ TEST_F(EmittersSubstancesTest, SourceRelabelsTheParticlesInsideIt) {
     EXPECT_EQ(s.sourcesLabelled, sand);
     EXPECT_EQ(materialMirror()[3].granular, 1);
     EXPECT_EQ(getMaterialsInUse(), 4);
+    // The shown particles carry their material, so the viewport can colour the substance.
+    const std::vector<std::uint8_t>& shown = fluid().displayMaterials;
+    EXPECT_EQ(int(shown.size()), fluid().displayCount);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 3), sand) << "every particle is shown here";
 
     clearNodeKinds();
     evaluate(1);
+    EXPECT_TRUE(fluid().displayMaterials.empty()) << "no source: no material bytes read";
     EXPECT_EQ(getMaterialsInUse(), 1) << "with no source left the table is back to its defaults";
     EXPECT_EQ(s.sourcesRegistered, 0);
 }

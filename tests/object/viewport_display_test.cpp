@@ -182,6 +182,32 @@ TEST_F(ViewportItemsTest, PointCloudColoursEachParticleBySpeed) {
     EXPECT_EQ(fluid.pointCloud.generation, before + 3) << "clearing an empty cloud changes nothing";
 }
 
+TEST_F(ViewportItemsTest, WhitewaterTagsLightenAndSubstancesRecolourTheirParticles) {
+    SimSettings& s = simSettings();
+    s.surfaceMesh = 0, s.gridShow = 0, s.channelRamp = 0, s.rankColour = 0, s.rampManual = 0;
+    s.colorChannel = 0, s.colorByTemperature = 0, s.rampJitter = 0.0f, s.rampBias = 1.0f;
+    s.granularOn = 0, s.temperatureOn = 0, s.ww2Preview = 1;
+    KestrineFluidObject& fluid = object();
+    ASSERT_TRUE(fluid.displayParticles.grow(4));
+    for (int i = 0; i < 4; ++i)
+        fluid.displayParticles.data()[i] = make_float4(float(i), 0, 0, 0.0f);
+    fluid.displayTags = {0, 1, 3, 0};          // none, spray, fringe, none
+    fluid.displayMaterials = {0, 0, 0, 4};     // the last particle is a substance of row 3
+    buildPointCloud(fluid, s, 4, 0, 0, false); // uncoloured: every particle starts one blue
+    const Color blue(0.15f, 0.45f, 0.95f);
+    const auto lighter = [&](float amount) {
+        return packColour(blue + (Color(1.0f, 1.0f, 1.0f) - blue) * amount);
+    };
+    EXPECT_EQ(fluid.pointCloud.colours[0], packColour(blue));
+    EXPECT_EQ(fluid.pointCloud.colours[1], lighter(1.0f)) << "spray: white";
+    EXPECT_EQ(fluid.pointCloud.colours[2], lighter(0.3f)) << "fringe";
+    EXPECT_EQ(fluid.pointCloud.colours[3], packColour(substanceColor(4, 0.0f, false)));
+    s.ww2Preview = 0;
+    buildPointCloud(fluid, s, 4, 0, 0, false);
+    EXPECT_EQ(fluid.pointCloud.colours[1], packColour(blue)) << "tags show only in the whitewater preview";
+    fluid.displayTags.clear(), fluid.displayMaterials.clear();
+}
+
 } // namespace
 
 namespace {
