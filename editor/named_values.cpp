@@ -3,6 +3,8 @@
 // time.
 #include "editor/named_values.h"
 
+#include "editor/control_ranges.h"
+
 #include "object/settings/settings_record.h"
 
 #include <algorithm>
@@ -213,6 +215,15 @@ bool setNamedValue(std::string_view name, double value) {
     // A value that is not a number, or that no field of this type can hold, is refused rather than
     // converted: such conversions are undefined and would hand the solver a meaningless setting.
     if (!named || !std::isfinite(value)) return false;
+    // A setting with a slider takes only what the slider and its value box could give it: a script must
+    // not set, say, a billion pressure iterations.
+    const void* field = named->floatField ? static_cast<const void*>(named->floatField)
+                        : named->intField ? static_cast<const void*>(named->intField)
+                                          : static_cast<const void*>(named->boolField);
+    const auto offset = std::size_t(static_cast<const unsigned char*>(field) -
+                                    reinterpret_cast<const unsigned char*>(&simSettings()));
+    if (const ControlRow* slider = sliderRowAt(offset); slider && !sliderValueRange(*slider).contains(value))
+        return false;
     if (named->floatField) {
         if (std::fabs(value) > double(std::numeric_limits<float>::max())) return false;
         *named->floatField = float(value);

@@ -4,6 +4,7 @@
 
 #include "editor/audio_commands.h"
 #include "editor/control_bindings.h"
+#include "editor/control_ranges.h"
 #include "editor/setting_keys.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -97,6 +98,7 @@ PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double
     bool keyed = false;
     switch (row->kind) {
     case ControlKind::Slider:
+        if (!sliderValueRange(*row).contains(value)) return PanelControlOutcome::NotSet;
         storeSliderSetting(*row, value);
         keyed = autoKeySetting(row->controlId);
         if (panel) showControlValue(panel, *row);

@@ -3,6 +3,7 @@
 #include "editor/setting_keys.h"
 
 #include "editor/control_bindings.h"
+#include "editor/control_ranges.h"
 #include "object/scene/change_notification.h"
 #include "object/settings/settings_record.h"
 
@@ -60,12 +61,15 @@ int evaluateSettingKeys(std::int32_t time) {
     for (const SettingKeyTrack& track : tracks) {
         keys += int(track.keys.size());
         if (track.keys.empty()) continue;
-        const float value = settingTrackValue(track, time);
+        // A stored track may hold any value: a slider's setting is held to the slider's range.
+        const ControlRow* slider = findSliderRow(track.controlId);
+        const double value = slider ? heldInRange(*slider, settingTrackValue(track, time))
+                                    : double(settingTrackValue(track, time));
         if (float* field = settingFloatSlot(track.controlId)) {
-            *field = value;
+            *field = float(value);
         } else if (int32_t* field = settingIntSlot(track.controlId)) {
-            // A stored track may hold any value: it is held inside the integer's range.
-            *field = int32_t(std::clamp(std::round(double(value)), -2147483648.0, 2147483647.0));
+            *field =
+                int32_t(std::clamp(std::round(std::isnan(value) ? 0.0 : value), -2147483648.0, 2147483647.0));
         }
     }
     SimSettings& s = simSettings();

@@ -4,6 +4,7 @@
 // process-wide: every fluid object saves the same, and the last one loaded wins.
 #include "object/scene/fluid_object.h"
 
+#include "editor/control_ranges.h"
 #include "editor/setting_keys.h"
 #include "object/scene/node_list_payload.h"
 #include "object/settings/settings_record.h"
@@ -106,6 +107,12 @@ const char* loadSettingsChunk(ILoad* iload) {
     std::memcpy(&scratch, &simSettings(), sizeof scratch);
     if (!readExactly(iload, &scratch, ULONG(size))) return "record shorter than its size";
     makeLoadedRecordSafe(scratch, std::size_t(size));
+    // A damaged or hand-edited scene may hold settings no control could give, some of them amounts of work
+    // that would stall a frame for hours: each is held to its control's range, and said.
+    holdSettingsInRange(scratch, [](std::string_view name, double before, double after) {
+        logEvent(kEventWarn, "scene", "%.*s was %g, beyond what its control allows - held at %g",
+                 int(name.size()), name.data(), before, after);
+    });
     std::memcpy(&simSettings(), &scratch, sizeof scratch);
     return nullptr;
 }

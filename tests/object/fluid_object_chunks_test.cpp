@@ -3,7 +3,9 @@
 // saved word for word and loaded back only as far as they are well formed.
 #include "fluid_test_support.h"
 
+#include "editor/control_ranges.h"
 #include "editor/setting_keys.h"
+#include "event_capture.h"
 #include "object/scene/scene_node_lists.h"
 #include "platform/max/src/chunk_stream.h"
 #include "platform/os/text.h"
@@ -11,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -73,12 +76,17 @@ Bytes settingsChunk(int32_t version, int32_t size, const Bytes& image, std::size
     return bytes;
 }
 
-// A stored record unlike the defaults everywhere, texts included, but with valid texts' ends cut off.
+// A stored record unlike the defaults everywhere, texts included, but with valid texts' ends cut off; the
+// settings that have a slider are inside what it reaches (a load holds them there).
 Bytes storedImage() {
     Bytes image(kSimSettingsSize);
     std::mt19937 random(7);
     for (auto& byte : image)
         byte = std::uint8_t(random() | 1); // no zero byte: no text ends early
+    SimSettings record;
+    std::memcpy(&record, image.data(), kSimSettingsSize);
+    holdSettingsInRange(record);
+    std::memcpy(image.data(), &record, kSimSettingsSize);
     return image;
 }
 
@@ -160,6 +168,28 @@ TEST_F(FluidChunksTest, AShorterStoredRecordReplacesOnlyItsPrefix) {
     EXPECT_EQ(simSettings().fillRequest, 0); // at 944, inside the stored part
     EXPECT_EQ(simSettings().resetRequest, 1);
     EXPECT_EQ(simSettings().liveRun, 0);
+}
+
+TEST_F(FluidChunksTest, SettingsBeyondWhatTheirControlsReachAreHeldThereAndSaid) {
+    SimSettings stored = simSettings();
+    stored.pressureIters = 2000000000;                        // one flipped bit: hours per frame
+    stored.gravity = std::numeric_limits<float>::quiet_NaN(); // would empty the domain
+    stored.flipRatio = 0.9f;                                  // in range: kept
+    Bytes image(kSimSettingsSize);
+    std::memcpy(image.data(), &stored, kSimSettingsSize);
+    EventCapture capture;
+    ASSERT_EQ(loadObject(settingsChunk(1, int32_t(kSimSettingsSize), image, kSimSettingsSize)), IO_OK);
+    EXPECT_EQ(simSettings().pressureIters, 2048000) << "1024 times the slider's end, as typing reaches";
+    EXPECT_EQ(simSettings().gravity, 0.0f) << "not a number: the reachable value nearest 0";
+    EXPECT_EQ(simSettings().flipRatio, 0.9f);
+    std::vector<std::string> said;
+    for (const EventEntry& e : capture.logged())
+        if (std::string(e.tag) == "scene" && e.level == kEventWarn) said.push_back(e.message);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("gravity was nan"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("pressureIters was 2e+09, beyond what its control allows - held at 2.048e+06"),
+              std::string::npos)
+        << said[1];
 }
 
 TEST_F(FluidChunksTest, ASaveReportsAFailedWrite) {

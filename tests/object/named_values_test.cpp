@@ -1,5 +1,6 @@
 // Named values: every entry of the table written and read back with its type's conversion, landing in
 // its own settings field; exact-name lookup; values no field can hold refused without a trace.
+#include "editor/control_ranges.h"
 #include "editor/named_values.h"
 #include "object/settings/settings_record.h"
 
@@ -82,7 +83,10 @@ TEST_F(NamedValuesTest, EveryEntryRoundTripsWithItsTypeIntoItsOwnField) {
             << name;
         const SettingsField* field = findSettingsField(name);
         ASSERT_NE(field, nullptr) << name << " is not a settings field";
+        const ControlRow* slider = sliderRowAt(field->offset);
         for (const Conversion& c : casesFor(entry)) {
+            // A setting with a slider takes only what its control reaches (tested below).
+            if (slider && !sliderValueRange(*slider).contains(c.written)) continue;
             const std::vector<unsigned char> before = recordImage();
             ASSERT_TRUE(setNamedValue(name, c.written)) << name << " " << c.name;
             EXPECT_EQ(storedAt(name), c.stored) << name << " " << c.name;
@@ -97,6 +101,29 @@ TEST_F(NamedValuesTest, EveryEntryRoundTripsWithItsTypeIntoItsOwnField) {
                 }
             }
         }
+    }
+}
+
+TEST_F(NamedValuesTest, ValuesBeyondWhatTheirControlReachesAreRefused) {
+    struct Case {
+        const char* name;
+        double value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"pressureIters", 2e9, false}, {"pressureIters", 2000, true}, {"pressureIters", 2048000, true},
+        {"substeps", 1e6, false},      {"gravity", -3e38, false},     {"gravity", -2000, true},
+        {"gravity", 5, false},         {"flipRatio", 3e38, false},    {"flipRatio", 0.5, true},
+        {"domX", 1e30, false},         {"domX", -10, false},          {"resolution", 1e30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        double before = 0.0;
+        ASSERT_TRUE(getNamedValue(c.name, &before));
+        EXPECT_EQ(setNamedValue(c.name, c.value), c.taken);
+        double after = 0.0;
+        getNamedValue(c.name, &after);
+        if (!c.taken) EXPECT_EQ(after, before) << "a refused value changes nothing";
     }
 }
 

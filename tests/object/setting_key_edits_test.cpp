@@ -65,6 +65,14 @@ TEST_F(SettingKeyEditsTest, ArmedSlidersKeyThemselvesAndTheEvaluationPlaysTheKey
     EXPECT_FLOAT_EQ(simSettings().viscosity, 100.0f);
 }
 
+TEST_F(SettingKeyEditsTest, AStoredTrackDrivesItsSettingOnlyAsFarAsTheSliderReaches) {
+    addSettingKey(2009, 0, 2e9f); // pressure iterations, from a damaged scene
+    addSettingKey(kViscosity, 0, -5.0f);
+    evaluateSettingKeys(0);
+    EXPECT_EQ(simSettings().pressureIters, 2048000);
+    EXPECT_EQ(simSettings().viscosity, 0.0f);
+}
+
 TEST_F(SettingKeyEditsTest, RuleDrivenChangesKeyOnlyTheSlidersThatLeftTheirTrack) {
     simSettings().animateArmed = 1;
     atFrame(10);

@@ -1,0 +1,72 @@
+// Slider ranges as setting values, and holding a whole record inside them.
+#include "editor/control_ranges.h"
+
+#include "editor/control_bindings.h"
+#include "object/settings/settings_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Typed values reach this many times the slider's maximum position.
+constexpr double kTypedReach = 1024.0;
+
+template <typename T> T* fieldIn(SimSettings& s, const ControlRow& row) {
+    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&s) + row.fieldOffset);
+}
+
+} // namespace
+
+SettingRange sliderValueRange(const ControlRow& row) {
+    const double lowest = std::min(0, row.min);
+    const double highest = kTypedReach * row.max;
+    if (row.binding == ControlBinding::Int32) {
+        const double step = sliderIntegerStep(row);
+        return {std::max(lowest * step, -2.1e9), std::min(highest * step, 2.1e9)};
+    }
+    const double a = double(row.scale) * lowest + row.offset;
+    const double b = double(row.scale) * highest + row.offset;
+    return {std::min(a, b), std::max(a, b)};
+}
+
+const ControlRow* sliderRowAt(std::size_t fieldOffset) {
+    for (const ControlRow& row : controlTable())
+        if (row.kind == ControlKind::Slider && row.fieldOffset == fieldOffset &&
+            (row.binding == ControlBinding::Float || row.binding == ControlBinding::Int32))
+            return &row;
+    return nullptr;
+}
+
+double heldInRange(const ControlRow& row, double value) {
+    const SettingRange range = sliderValueRange(row);
+    return std::clamp(std::isnan(value) ? 0.0 : value, range.low, range.high);
+}
+
+int holdSettingsInRange(SimSettings& s, const std::function<void(std::string_view, double, double)>& held) {
+    int changed = 0;
+    for (const ControlRow& row : controlTable()) {
+        if (row.kind != ControlKind::Slider || sliderRowAt(row.fieldOffset) != &row) continue;
+        if (row.binding == ControlBinding::Float) {
+            float& field = *fieldIn<float>(s, row);
+            const double before = field;
+            const float after = float(heldInRange(row, before));
+            if (std::isnan(before) || after != field) {
+                field = after;
+                ++changed;
+                if (held) held(row.fieldName, before, after);
+            }
+        } else if (row.binding == ControlBinding::Int32) {
+            int32_t& field = *fieldIn<int32_t>(s, row);
+            const double before = field;
+            const auto after = int32_t(heldInRange(row, before));
+            if (after != field) {
+                field = after;
+                ++changed;
+                if (held) held(row.fieldName, before, after);
+            }
+        }
+    }
+    return changed;
+}
