@@ -3,6 +3,9 @@
 #include "solver/event_log.h"
 
 #include "platform/os/folders.h"
+#include "platform/os/text.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,7 +35,11 @@ struct EventLog {
     std::uint64_t sessionStartTick = 0;
     char sessionStamp[24] = "----------";
     std::int32_t currentFrame = 0;
-    std::string folder; // the application-data folder of the open session
+    std::string folder;                  // the application-data folder of the open session
+    std::string logName = kEventLogFile; // this session's log file in it
+    // The session marker, locked while this process owns the folder's log; invalid for a process that
+    // found another one running and keeps a log of its own.
+    HANDLE marker = INVALID_HANDLE_VALUE;
 };
 
 EventLog& eventLog() {
@@ -76,7 +83,7 @@ std::string filePath(const std::string& folder, const char* name) {
 bool appendToSessionFile(const EventLog& events, const char* line) {
     std::error_code error;
     std::filesystem::create_directories(events.folder, error);
-    std::FILE* file = std::fopen(filePath(events.folder, kEventLogFile).c_str(), "ab");
+    std::FILE* file = std::fopen(filePath(events.folder, events.logName.c_str()).c_str(), "ab");
     if (!file) return false;
     const bool written = std::fputs(line, file) >= 0;
     return std::fclose(file) == 0 && written;
@@ -103,7 +110,8 @@ void addFormattedEntry(int level, const char* tag, bool fold, const char* format
 
 constexpr std::size_t longestFileName() {
     std::size_t longest = 0;
-    for (const char* name : {kEventLogFile, kPreviousEventLogFile, kSessionMarkerFile})
+    for (const char* name :
+         {kEventLogFile, kPreviousEventLogFile, kSessionMarkerFile, kLongestProcessLogFile})
         longest = std::max(longest, std::char_traits<char>::length(name));
     return longest;
 }
@@ -214,12 +222,32 @@ void openEventSession() {
     copyCut(events.sessionStamp, stamp);
 
     std::string folder = ensureAppDataFolder();
-    std::string marker = filePath(folder, kSessionMarkerFile);
+    const std::string marker = filePath(folder, kSessionMarkerFile);
     std::error_code error;
-    events.previousSessionCrashed = std::filesystem::exists(marker, error);
-    std::filesystem::remove(filePath(folder, kPreviousEventLogFile), error);
-    std::filesystem::rename(filePath(folder, kEventLogFile), filePath(folder, kPreviousEventLogFile), error);
-    if (std::FILE* file = std::fopen(marker.c_str(), "wb")) std::fclose(file);
+    // The marker is locked for as long as its session runs: a marker nobody holds was left by a session
+    // that ended without closing, while a held one belongs to a process still running, whose log this one
+    // must neither rotate away nor write into.
+    const bool markerFound = std::filesystem::exists(marker, error);
+    events.marker = CreateFileW(kfx::os::utf8ToWide(marker).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED whole{};
+    if (events.marker != INVALID_HANDLE_VALUE &&
+        !LockFileEx(events.marker, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+        CloseHandle(events.marker);
+        events.marker = INVALID_HANDLE_VALUE;
+        char name[48];
+        std::snprintf(name, sizeof name, kProcessLogPattern, unsigned(GetCurrentProcessId()));
+        events.logName = name;
+        events.previousSessionCrashed = false;
+        std::filesystem::remove(filePath(folder, name), error);
+    } else {
+        events.logName = kEventLogFile;
+        events.previousSessionCrashed = markerFound;
+        std::filesystem::remove(filePath(folder, kPreviousEventLogFile), error);
+        std::filesystem::rename(filePath(folder, kEventLogFile), filePath(folder, kPreviousEventLogFile),
+                                error);
+    }
     char header[128];
     std::snprintf(header, sizeof header, "==== KestrineFX session %s ====%s\n", events.sessionStamp,
                   events.previousSessionCrashed ? "  (PREVIOUS SESSION DID NOT CLOSE)" : "");
@@ -250,8 +278,12 @@ void closeEventSession() {
     if (!events.sessionOpen.load()) return;
     // Nothing may follow the close line: the session ends inside the same lock.
     appendToSessionFile(events, "==== closed cleanly ====\n");
-    std::error_code error;
-    std::filesystem::remove(filePath(events.folder, kSessionMarkerFile), error);
+    if (events.marker != INVALID_HANDLE_VALUE) {
+        std::error_code error;
+        std::filesystem::remove(filePath(events.folder, kSessionMarkerFile), error);
+        CloseHandle(events.marker); // and with it the lock
+        events.marker = INVALID_HANDLE_VALUE;
+    }
     events.sessionOpen.store(false);
 }
 

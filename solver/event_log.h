@@ -30,6 +30,9 @@ constexpr std::size_t kAppPathChars = 260;
 inline constexpr const char* kEventLogFile = "kfx_events.log";
 inline constexpr const char* kPreviousEventLogFile = "kfx_events_prev.log";
 inline constexpr const char* kSessionMarkerFile = "kfx_session.open";
+// The log of a process that found another session running in the same folder: "kfx_events_<pid>.log".
+inline constexpr const char* kProcessLogPattern = "kfx_events_%u.log";
+inline constexpr const char* kLongestProcessLogFile = "kfx_events_4294967295.log";
 
 // Starts a session: rotates the log file, detects a crashed previous session, writes the header.
 // Nothing happens while a session is open. Main thread, at plug-in load.

@@ -55,8 +55,11 @@ std::map<int32_t, std::vector<int32_t>> savedNodeLists(const std::string& bytes)
     const int32_t head[] = {1, 5, 1}; // version, five sections, the colliders' tag
     const std::string marker(reinterpret_cast<const char*>(head), sizeof head);
     const std::size_t at = bytes.find(marker);
-    if (at < 4) return sections;
-    std::vector<int32_t> words(std::size_t(*reinterpret_cast<const int32_t*>(bytes.data() + at - 4)));
+    if (at == std::string::npos || at < 4) return sections;
+    int32_t count = 0; // the word count before the payload; the file keeps no alignment
+    std::memcpy(&count, bytes.data() + at - 4, sizeof count);
+    if (count < 3) return sections;
+    std::vector<int32_t> words(static_cast<std::size_t>(count));
     if (at + words.size() * 4 > bytes.size()) return sections;
     std::memcpy(words.data(), bytes.data() + at, words.size() * 4);
     const int widths[] = {0, 1, 4, 1, 2, 1};

@@ -254,9 +254,9 @@ TEST_F(EventLogTest, AppDataFolderFallsBackWhenAPathWouldNotFit) {
     const fs::path previousCwd = fs::current_path();
     fs::current_path(work);
 
-    // Folder + "/KestrineFX/" + "kfx_events_prev.log" + terminator must fit in 260 bytes.
+    // Folder + "/KestrineFX/" + the longest file name kept there + terminator must fit in 260 bytes.
     const std::size_t room =
-        kAppPathChars - 1 - std::string("/KestrineFX/").size() - std::string(kPreviousEventLogFile).size();
+        kAppPathChars - 1 - std::string("/KestrineFX/").size() - std::string(kLongestProcessLogFile).size();
     std::string longest = base_.string() + "/";
     while (longest.size() < room)
         longest += longest.size() % 100 == 99 ? '/' : 'd';
@@ -290,6 +290,48 @@ TEST_F(EventLogTest, AppDataFolderFallsBackWhenAPathWouldNotFit) {
     EXPECT_EQ(lines(readText(work / "KestrineFX" / kEventLogFile)).size(), 3u);
     EXPECT_FALSE(fs::exists(longest + "e"));
     fs::current_path(previousCwd);
+}
+
+} // namespace
+
+namespace {
+
+// The second process of the case below: this same test program, started with a filter for this test.
+TEST(EventLogSecondProcess, KeepsALogOfItsOwn) {
+    if (!std::getenv("KFX_EVENT_LOG_SECOND_PROCESS")) GTEST_SKIP() << "runs only as the second process";
+    openEventSession();
+    EXPECT_FALSE(previousSessionCrashed()) << "the first process is running, not crashed";
+    logEvent(kEventError, "second", "a line of the second process");
+    closeEventSession();
+}
+
+TEST_F(EventLogTest, TwoProcessesOnOneFolderKeepTheirOwnLogs) {
+    openEventSession();
+    logEvent(kEventError, "first", "before the second process");
+    const std::string command = "KFX_EVENT_LOG_SECOND_PROCESS=1 /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_filter=EventLogSecondProcess.KeepsALogOfItsOwn >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "the second process's checks failed";
+    logEvent(kEventError, "first", "after the second process");
+    closeEventSession();
+
+    const std::string first = logText();
+    EXPECT_EQ(first.find("a line of the second process"), std::string::npos) << first;
+    EXPECT_NE(first.find("after the second process"), std::string::npos);
+    EXPECT_TRUE(first.ends_with("==== closed cleanly ====\n")) << "nothing after the first process's close";
+    EXPECT_EQ(first.find("PREVIOUS SESSION DID NOT CLOSE"), std::string::npos);
+    int ownLogs = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("kfx_events_", 0) != 0 || name == kEventLogFile || name == kPreviousEventLogFile)
+            continue;
+        ++ownLogs;
+        const std::string text = readText(entry.path());
+        EXPECT_NE(text.find("a line of the second process"), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with("==== closed cleanly ====\n")) << text;
+    }
+    EXPECT_EQ(ownLogs, 1);
+    EXPECT_FALSE(fs::exists(folder() / kSessionMarkerFile)) << "the first process removed its marker";
+    EXPECT_FALSE(fs::exists(folder() / kPreviousEventLogFile)) << "the second process rotated nothing";
 }
 
 } // namespace
