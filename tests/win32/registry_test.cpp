@@ -1,12 +1,16 @@
 // The registry: HKEY_CURRENT_USER survives a new run through its file, Windows' error codes for missing
 // keys, values and small buffers, a corrupt file kept and reported, HKEY_LOCAL_MACHINE read-only.
 #include "kfx_win32_driver.h"
+#include "platform/os/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,4 +199,41 @@ TEST_F(Registry, AFailedSaveChangesNothing) {
     EXPECT_FALSE(kfx::win32::registryProblem().empty());
     RegCloseKey(key);
     std::filesystem::remove(home);
+}
+
+TEST_F(Registry, TwoProcessesWritingOneHiveKeepEachOthersValues) {
+    const HKEY key = create(kPanelKey);
+    constexpr int kWrites = 40;
+    const auto writeValues = [key](const char* prefix) {
+        for (DWORD i = 0; i < kWrites; ++i) {
+            const std::u16string name = kfx::os::utf8ToUtf16(prefix + std::to_string(i));
+            if (RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4) !=
+                ERROR_SUCCESS)
+                return false;
+        }
+        return true;
+    };
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) _exit(writeValues("Other") ? 0 : 1); // the second process
+    EXPECT_TRUE(writeValues("Mine"));
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    RegCloseKey(key);
+
+    kfx::win32::reloadRegistry(); // what the file holds now
+    HKEY reopened = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &reopened), ERROR_SUCCESS);
+    for (const char* prefix : {"Mine", "Other"})
+        for (int i = 0; i < kWrites; ++i) {
+            const std::u16string name = kfx::os::utf8ToUtf16(prefix + std::to_string(i));
+            DWORD value = 99, size = 4;
+            EXPECT_EQ(RegQueryValueExW(reopened, name.c_str(), nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&value), &size),
+                      ERROR_SUCCESS)
+                << prefix << i;
+            EXPECT_EQ(value, DWORD(i));
+        }
+    RegCloseKey(reopened);
 }

@@ -1,6 +1,7 @@
-// The registry calls: HKEY_CURRENT_USER loaded from its file on first use and saved (temp file, then
-// rename) after each change; HKEY_LOCAL_MACHINE read-only from the table the host sets. Errors are the
-// ones Windows reports: ERROR_FILE_NOT_FOUND for missing keys and values, ERROR_MORE_DATA for a small buffer.
+// The registry calls: HKEY_CURRENT_USER loaded from its file on first use and, at each change, read again
+// and saved (temp file, then rename) under a lock shared with other processes; HKEY_LOCAL_MACHINE read-only
+// from the table the host sets. Errors are the ones Windows reports: ERROR_FILE_NOT_FOUND for missing keys
+// and values, ERROR_MORE_DATA for a small buffer.
 #include "registry_store.h"
 #include "window_system.h"
 
@@ -8,14 +9,19 @@
 #include "platform/os/folders.h"
 #include "platform/os/text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kfx::win32::detail {
 namespace {
@@ -108,6 +114,48 @@ bool saveCurrentUser() {
         return false;
     }
     return true;
+}
+
+// Holds an exclusive lock on the hive's lock file (beside it) while it lives; other processes wait.
+class HiveLock {
+public:
+    explicit HiveLock(const std::string& hivePath) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(hivePath).parent_path(), error);
+        fd_ = open((hivePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (fd_ >= 0) {
+            while (fcntl(fd_, F_SETLKW, &whole) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~HiveLock() {
+        if (fd_ >= 0) close(fd_); // and with it the lock
+    }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Another process may have written the hive since this one read it: under the hive's lock the file is
+// read again, the change applied to what it holds and the result written, so writers of one hive never
+// lose each other's values. A failed write leaves the hive as the file holds it. False when it failed.
+bool changeCurrentUser(const std::function<void(RegistryHive&)>& change) {
+    RegistryState& s = loaded();
+    if (s.filePath.empty()) {
+        change(s.currentUser);
+        return true;
+    }
+    const HiveLock lock(s.filePath);
+    loadCurrentUser();
+    change(s.currentUser);
+    if (saveCurrentUser()) return true;
+    loadCurrentUser();
+    return false;
 }
 
 RegistryHive& hiveOf(Root root) {
@@ -236,21 +284,14 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, R
     RegistryHive& hive = hiveOf(root);
     const bool exists = hive.count(foldCase(path)) || path.empty();
     if (!exists && root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
-    if (!exists) {
-        std::vector<std::u16string> added;
+    const auto addKey = [&path](RegistryHive& into) {
         for (std::size_t end = 0; end != std::u16string::npos;) {
             end = path.find(u'\\', end + 1);
             const std::u16string prefix = path.substr(0, end);
-            if (hive.count(foldCase(prefix))) continue;
-            hive[foldCase(prefix)].path = prefix;
-            added.push_back(foldCase(prefix));
+            if (!into.count(foldCase(prefix))) into[foldCase(prefix)].path = prefix;
         }
-        if (!saveCurrentUser()) {
-            for (const std::u16string& folded : added)
-                hive.erase(folded);
-            return ERROR_CANTWRITE;
-        }
-    }
+    };
+    if (!exists && !changeCurrentUser(addKey)) return ERROR_CANTWRITE;
     *result = openHandle(root, path);
     if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     return ERROR_SUCCESS;
@@ -272,19 +313,14 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const B
     if (!target) return ERROR_INVALID_HANDLE;
     if (root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
     if (!data && size) return ERROR_INVALID_PARAMETER;
-    const std::u16string folded = valueKey(name);
-    const auto previous = target->values.find(folded);
-    const std::optional<RegistryValue> before =
-        previous == target->values.end() ? std::nullopt : std::optional<RegistryValue>(previous->second);
-    target->values[folded] = RegistryValue{name ? name : u"", type, std::vector<BYTE>(data, data + size)};
-    if (!saveCurrentUser()) {
-        if (before)
-            target->values[folded] = *before;
-        else
-            target->values.erase(folded);
-        return ERROR_CANTWRITE;
-    }
-    return ERROR_SUCCESS;
+    const std::u16string keyPath = target->path;
+    const RegistryValue value{name ? name : u"", type, std::vector<BYTE>(data, data + size)};
+    const bool written = changeCurrentUser([&](RegistryHive& into) {
+        RegistryKey& key = into[foldCase(keyPath)];
+        if (key.path.empty()) key.path = keyPath;
+        key.values[valueKey(name)] = value;
+    });
+    return written ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 // Data comes back as stored: a string saved without its terminator is returned without one.
@@ -312,15 +348,13 @@ LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR name) {
     RegistryKey* target = keyOf(key, &root);
     if (!target) return ERROR_INVALID_HANDLE;
     if (root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
-    const auto found = target->values.find(valueKey(name));
-    if (found == target->values.end()) return ERROR_FILE_NOT_FOUND;
-    const RegistryValue removed = found->second;
-    target->values.erase(found);
-    if (!saveCurrentUser()) {
-        target->values[valueKey(name)] = removed;
-        return ERROR_CANTWRITE;
-    }
-    return ERROR_SUCCESS;
+    if (!target->values.count(valueKey(name))) return ERROR_FILE_NOT_FOUND;
+    const std::u16string keyPath = target->path;
+    const bool written = changeCurrentUser([&](RegistryHive& into) {
+        const auto key = into.find(foldCase(keyPath));
+        if (key != into.end()) key->second.values.erase(valueKey(name));
+    });
+    return written ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
