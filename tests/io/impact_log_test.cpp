@@ -1,6 +1,7 @@
 // The impact log: its exact bytes over two frames, the choice of its path, what is never written (no rows,
 // no path, a folder that is missing) and the per-frame row list that the script queries read.
 #include "io/impact_log.h"
+#include "tests/file_text.h"
 
 #include "kfx_max_host.h"
 #include "platform/os/text.h"
@@ -19,13 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const std::string kHeader =
     "\xEF\xBB\xBF# KFXIMPACT 1\r\n"

@@ -2,6 +2,7 @@
 // splits several substances into one file per id (a dot in a folder is no extension), every outcome is
 // reported once, and a failed write leaves the previous file whole.
 #include "io/obj_export.h"
+#include "tests/file_text.h"
 
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
@@ -21,13 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A strip of triangles over a 2 x n grid of vertices, face i of material ids[i]; vertex 0 unused so that
 // the renumbering shows.

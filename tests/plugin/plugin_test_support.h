@@ -7,6 +7,7 @@
 #include "object/settings/settings_record.h"
 #include "platform/cuda/kfx_sim_device.h"
 #include "plugin_loader.h"
+#include "tests/file_text.h"
 
 #include <gtest/gtest.h>
 #include <simpobj.h>
@@ -23,12 +24,6 @@
 
 #include <unistd.h>
 
-inline std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The vertices and triangles of an OBJ file the plug-in wrote, faces indexed from 0.
 struct ObjSurface {

@@ -1,6 +1,7 @@
 // The event log: ring, folding and truncation, the line format, and the session file lifecycle against a
 // private application-data folder (open, crash detection, rotation, immediate ERROR lines, close, reopen).
 #include "solver/event_log.h"
+#include "tests/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -55,7 +50,7 @@ protected:
         fs::remove_all(base_);
     }
     fs::path folder() const { return base_ / "KestrineFX"; }
-    std::string logText() const { return readText(folder() / kEventLogFile); }
+    std::string logText() const { return fileText(folder() / kEventLogFile); }
 
     fs::path base_;
 };
@@ -116,7 +111,7 @@ TEST_F(EventLogTest, SessionFileLifecycle) {
 
     openEventSession();
     EXPECT_FALSE(previousSessionCrashed());
-    EXPECT_EQ(readText(folder() / kPreviousEventLogFile), closedLog)
+    EXPECT_EQ(fileText(folder() / kPreviousEventLogFile), closedLog)
         << "rotation keeps the old log byte for byte";
     EXPECT_EQ(lines(logText()).size(), 1u);
     EXPECT_EQ(logText().find("DID NOT CLOSE"), std::string::npos);
@@ -130,7 +125,7 @@ TEST_F(EventLogTest, MarkerLeftByACrashIsReported) {
 
     openEventSession();
     EXPECT_TRUE(previousSessionCrashed());
-    EXPECT_EQ(readText(folder() / kPreviousEventLogFile), "old session\n");
+    EXPECT_EQ(fileText(folder() / kPreviousEventLogFile), "old session\n");
     EXPECT_EQ(logText(),
               "==== KestrineFX session " + eventSessionStamp() + " ====  (PREVIOUS SESSION DID NOT CLOSE)\n");
     const std::vector<EventEntry> ring = readEventRing();
@@ -287,7 +282,7 @@ TEST_F(EventLogTest, AppDataFolderFallsBackWhenAPathWouldNotFit) {
     openEventSession();
     logEvent(kEventError, "path", "here");
     closeEventSession();
-    EXPECT_EQ(lines(readText(work / "KestrineFX" / kEventLogFile)).size(), 3u);
+    EXPECT_EQ(lines(fileText(work / "KestrineFX" / kEventLogFile)).size(), 3u);
     EXPECT_FALSE(fs::exists(longest + "e"));
     fs::current_path(previousCwd);
 }
@@ -325,7 +320,7 @@ TEST_F(EventLogTest, TwoProcessesOnOneFolderKeepTheirOwnLogs) {
         if (name.rfind("kfx_events_", 0) != 0 || name == kEventLogFile || name == kPreviousEventLogFile)
             continue;
         ++ownLogs;
-        const std::string text = readText(entry.path());
+        const std::string text = fileText(entry.path());
         EXPECT_NE(text.find("a line of the second process"), std::string::npos) << text;
         EXPECT_TRUE(text.ends_with("==== closed cleanly ====\n")) << text;
     }
