@@ -1,4 +1,4 @@
-// Cell passes of the collider build, each reading a copy where the Part's order must not see its own
+// Cell passes of the collider build, each reading a copy where the pass must not see its own
 // writes (proxy, seams, owners, dilation) and in place where it must (velocity extension).
 #include "surface/collider_grid_passes.h"
 
