@@ -19,8 +19,7 @@ constexpr std::uintmax_t kObjFileLimit = std::uintmax_t(8) << 30;
 } // namespace
 
 bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
-    std::uintmax_t size = 0;
-    if (!os::regularFileSize(path, kObjFileLimit, size, error)) {
+    if (!os::isOrdinaryFile(path, kObjFileLimit, error)) {
         error = path + ": " + (error.empty() ? std::string("cannot open the OBJ file") : error);
         return false;
     }

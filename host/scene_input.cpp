@@ -13,9 +13,8 @@ namespace {
 
 bool isSavedScene(const std::string& path) {
     // Opening a pipe would wait for a writer; the readers refuse anything but an ordinary file.
-    std::uintmax_t size = 0;
     std::string notFile;
-    if (!os::regularFileSize(path, UINTMAX_MAX, size, notFile)) return false;
+    if (!os::isOrdinaryFile(path, UINTMAX_MAX, notFile)) return false;
     std::ifstream in(path, std::ios::binary);
     char signature[8] = {};
     in.read(signature, sizeof signature);

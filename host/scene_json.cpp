@@ -531,8 +531,7 @@ std::size_t tooDeep(const std::string& text) {
 } // namespace
 
 bool readSceneDescription(const std::string& path, SceneDescription& scene, std::string& error) {
-    std::uintmax_t size = 0;
-    const bool ordinary = os::regularFileSize(path, kSceneFileLimit, size, error);
+    const bool ordinary = os::isOrdinaryFile(path, kSceneFileLimit, error);
     if (!ordinary && !error.empty()) {
         error = path + ": " + error;
         return false;

@@ -159,9 +159,8 @@ struct ReadFrame {
 // Reads everything into `frame`; false on a refusal. `problem` gets the refusal, or what was dropped.
 bool readFrame(const std::string& path, bool wantIds, ReadFrame& frame, std::string& problem) {
     const std::string name = fileNameOf(path);
-    std::uintmax_t size = 0;
     std::string notFile;
-    if (!kfx::os::regularFileSize(path, kMaxFrameFileBytes, size, notFile)) {
+    if (!kfx::os::isOrdinaryFile(path, kMaxFrameFileBytes, notFile)) {
         problem = notFile.empty() ? "cannot open " + name : name + ": " + notFile;
         return false;
     }

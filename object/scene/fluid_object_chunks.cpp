@@ -130,8 +130,8 @@ IOResult KestrineFluidObject::Save(ISave* isave) {
 
     // A payload that cannot be built fails the save: a scene must never seem saved without its keys or
     // its node lists.
-    const std::size_t keyWords = serializeSettingKeys(nullptr, 0);
     if (!settingKeyTracks().empty()) {
+        const std::size_t keyWords = serializeSettingKeys(nullptr, 0);
         std::vector<int32_t> keys;
         try {
             keys.resize(keyWords);

@@ -9,10 +9,9 @@
 
 namespace kfx::os {
 
-// True with the file's size when `path` (UTF-8) is a regular file no larger than `limit` bytes; else false
-// with the reason in `error`, which stays empty when nothing is there (the caller says it cannot open it).
-inline bool regularFileSize(const std::string& path, std::uintmax_t limit, std::uintmax_t& size,
-                            std::string& error) {
+// True when `path` (UTF-8) is a regular file no larger than `limit` bytes; else false with the reason in
+// `error`, which stays empty when nothing is there (the caller says it cannot open it).
+inline bool isOrdinaryFile(const std::string& path, std::uintmax_t limit, std::string& error) {
     const std::filesystem::path file(
         std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
     std::error_code ec;
@@ -25,7 +24,7 @@ inline bool regularFileSize(const std::string& path, std::uintmax_t limit, std::
         error = "not an ordinary file (a folder, device or pipe)";
         return false;
     }
-    size = std::filesystem::file_size(file, ec);
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec) {
         error = "cannot read its size: " + ec.message();
         return false;

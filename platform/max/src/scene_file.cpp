@@ -582,8 +582,7 @@ bool buildScene(const SceneRecord& scene, std::string& error) {
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     // A scene file is read whole: a device or pipe named as one would be read for ever.
-    std::uintmax_t size = 0;
-    if (!kfx::os::regularFileSize(path, kSceneFileLimit, size, error)) {
+    if (!kfx::os::isOrdinaryFile(path, kSceneFileLimit, error)) {
         if (error.empty()) error = "cannot open: no such file";
         return false;
     }
