@@ -6,8 +6,10 @@
 #include "preview_render.h"
 
 #include <Graphics/IObjectDisplay2.h>
+#include <gfx.h>
 #include <inode.h>
 #include <triobj.h>
+#include <viewexp.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -85,9 +87,8 @@ void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, cons
 }
 
 // What the visible plug-in objects' custom render items draw at t, as a modern viewport would ask them.
-PreviewItems pluginRenderItems(TimeValue t) {
+void addRenderItems(TimeValue t, PreviewItems& items) {
     using namespace MaxSDK::Graphics;
-    PreviewItems items;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
@@ -108,7 +109,23 @@ PreviewItems pluginRenderItems(TimeValue t) {
         }
         collectDraws(drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t), items);
     }
-    return items;
+}
+
+// The markers the visible plug-in objects draw through a legacy viewport's graphics window at t: the
+// particle and whitewater points in their display colours (whitewater shaded by class and age), which the
+// modern viewport's items only show as the plain dot cloud. The lines of that path are the domain cage,
+// which the render items already draw.
+void addLegacyMarkers(TimeValue t, PreviewItems& items) {
+    for (INode* node : max::sceneNodes()) {
+        Object* object = node->EvalWorldState(t).obj;
+        if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
+        ViewExp view;
+        object->Display(t, node, &view, 0);
+        for (const GraphicsWindow::DrawnMarker& marker : view.getGW()->drawnMarkers()) {
+            items.points.push_back(marker.at * marker.transform);
+            items.pointColours.push_back(marker.colour);
+        }
+    }
 }
 
 PreviewCamera chooseCamera(const std::optional<CameraDescription>& described,
@@ -132,6 +149,13 @@ PreviewCamera chooseCamera(const std::optional<CameraDescription>& described,
 
 } // namespace
 
+PreviewItems pluginPreviewItems(TimeValue t) {
+    PreviewItems items;
+    addRenderItems(t, items);
+    addLegacyMarkers(t, items);
+    return items;
+}
+
 bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
                        std::string& error) {
     std::vector<std::unique_ptr<EvaluatedMesh>> held;
@@ -154,7 +178,7 @@ bool writeFramePreview(TimeValue t, const std::string& path, const std::optional
     }
     const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
     const PreviewCamera view = chooseCamera(camera, domains, scene);
-    return writePng(path, view.width, view.height, renderPreview(shapes, domains, view, pluginRenderItems(t)),
+    return writePng(path, view.width, view.height, renderPreview(shapes, domains, view, pluginPreviewItems(t)),
                     error);
 }
 

@@ -1,7 +1,9 @@
 // kfx simulate's preview pictures: every visible node's evaluated mesh at a time, shaded as a viewport
-// would show it, written as a PNG. Plug-in geometry (the liquid) is drawn as water, scene meshes in grey.
+// would show it, written as a PNG. Plug-in geometry (the liquid) is drawn as water, scene meshes in grey,
+// and the plug-in objects' viewport points and lines over them.
 #pragma once
 
+#include "preview_render.h"
 #include "scene_description.h"
 
 #include <maxtypes.h>
@@ -10,6 +12,11 @@
 #include <string>
 
 namespace kfx::host {
+
+// The points and lines the visible plug-in objects draw over their meshes at t, in world space: their
+// modern viewport render items (domain cage, dot cloud) and the markers of their legacy viewport display
+// (particles and whitewater in their display colours).
+PreviewItems pluginPreviewItems(TimeValue t);
 
 // The scene's camera, or else one looking from the front and above at the plug-in objects' boxes (the
 // fluid domains), or at the whole scene when there is none.

@@ -2,7 +2,7 @@
 // default camera frames the whole domain box, and simulate --preview writes a picture of the scene's
 // camera size for every frame (and wants an --out folder to put it in).
 #include "command_line.h"
-#include "preview_render.h"
+#include "preview.h"
 #include "probe_host.h"
 
 #include <cstdint>
@@ -147,4 +147,21 @@ TEST(PreviewCommand, SimulateWritesAPictureOfEveryFrame) {
     EXPECT_EQ(
         kfx::host::runKfx({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--preview"}, out, err), 2);
     EXPECT_NE(err.str().find("give --out DIR"), std::string::npos) << err.str();
+}
+
+// The preview shows what a legacy viewport's graphics window is given too (the fluid's whitewater is drawn
+// that way, shaded by class): the probe's marker lands in world space through its node, in its colour.
+TEST_F(ProbeHost, PreviewItemsHoldTheLegacyDisplaysMarkers) {
+    INode* node = addProbe("P");
+    Matrix3 placed(TRUE);
+    placed.SetTrans(Point3(100.0f, -20.0f, 5.0f));
+    node->SetNodeTM(0, placed);
+    const float size = probeBlock(node)->GetFloat(0, 0);
+    const kfx::host::PreviewItems items = kfx::host::pluginPreviewItems(0);
+    ASSERT_EQ(items.points.size(), 1u);
+    const Point3 expected = Point3(0.5f * size, 0.5f * size, 2.0f * size) + Point3(100.0f, -20.0f, 5.0f);
+    EXPECT_LT(Length(items.points[0] - expected), 1e-4f);
+    EXPECT_EQ(items.pointColours[0], Point3(1.0f, 0.0f, 1.0f));
+    node->Hide(TRUE);
+    EXPECT_TRUE(kfx::host::pluginPreviewItems(0).points.empty()) << "hidden nodes draw nothing";
 }

@@ -92,6 +92,7 @@ public:
     struct DrawnMarker {
         Point3 at, colour;
         MarkerType type;
+        Matrix3 transform; // the one set when it was drawn, taking `at` to world space
     };
     const std::vector<DrawnLine>& drawnLines() const { return lines_; }
     const std::vector<DrawnMarker>& drawnMarkers() const { return markers_; }

@@ -74,7 +74,7 @@ void GraphicsWindow::setColor(ColorType t, float r, float g, float b) {
 }
 
 void GraphicsWindow::marker(Point3* xyz, MarkerType type) {
-    if (xyz && !(limits_ & GW_PICK)) markers_.push_back({*xyz, lineColour_, type});
+    if (xyz && !(limits_ & GW_PICK)) markers_.push_back({*xyz, lineColour_, type, transform_});
 }
 
 void GraphicsWindow::clearDrawn() {

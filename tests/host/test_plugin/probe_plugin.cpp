@@ -8,8 +8,10 @@
 #include <imtl.h>
 #include <iparamb2.h>
 #include <max.h>
+#include <gfx.h>
 #include <maxscript/maxscript.h>
 #include <simpobj.h>
+#include <viewexp.h>
 
 #include <algorithm>
 #include <string>
@@ -141,6 +143,18 @@ public:
         } else {
             ivalid = FOREVER;
         }
+    }
+
+    // A legacy viewport is also shown one magenta marker above the square's middle.
+    int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override {
+        if (!vpt || !vpt->IsAlive()) return SimpleObject2::Display(t, inode, vpt, flags);
+        GraphicsWindow& gw = *vpt->getGW();
+        if (inode) gw.setTransform(inode->GetObjectTM(t));
+        gw.setColor(LINE_COLOR, 1.0f, 0.0f, 1.0f);
+        const float size = pblock2->GetFloat(pb_size, t);
+        Point3 above(0.5f * size, 0.5f * size, 2.0f * size);
+        gw.marker(&above, POINT_MRKR);
+        return SimpleObject2::Display(t, inode, vpt, flags);
     }
 
     CreateMouseCallBack* GetCreateMouseCallBack() override { return &probeCreateCallBack; }
