@@ -1,5 +1,7 @@
-// kSpSplat, kSpZB, kSpBlur and kSpMicro with their host stages: the live particles splatted into the active
-// bricks only, and the field shaped over the brick storage as the dense mesher shapes its lattice.
+// kSpSplat, kSpSplatDeep, kSpZB, kSpBlur and kSpMicro with their host stages: the live particles (and the
+// narrow band's stand-ins) splatted into the active bricks only, and the field shaped over the brick storage
+// as the dense mesher shapes its lattice.
+#include "surface/band_stand_ins.cuh"
 #include "surface/mesher_stages.h"
 #include "surface/sparse_field.cuh"
 #include "surface/sparse_stages.h"
@@ -22,6 +24,17 @@ __global__ void kSpSplat(const float4* positions, const float4* velocities, cons
     forEachKernelNode(grid.nodes, splat.world, splat.radius, splat.shape, [&](int i, int j, int k, float w) {
         const long long address = sparseNodeAddress(grid, i, j, k);
         if (address >= 0) addSplatWeight(targets, address, w, splat.world, splat.attribute);
+    });
+}
+
+// The cells the narrow band holds without particles, as their stand-ins, into the bricks they reach.
+__global__ void kSpSplatDeep(BandStandIns band, std::uint32_t materialMask, SpGrid grid, float radius,
+                             SplatTargets targets) {
+    float3 world;
+    if (!bandStandIn(band, materialMask, threadIndex(), world)) return;
+    forEachKernelNode(grid.nodes, world, radius, sphericalKernel(), [&](int i, int j, int k, float w) {
+        const long long address = sparseNodeAddress(grid, i, j, k);
+        if (address >= 0) addSplatWeight(targets, address, w, world, 0.0f);
     });
 }
 
@@ -87,6 +100,9 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
         (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,
          count, grid, settings, density, foam, targets);
     }
+    const BandStandIns band = bandStandIns(s);
+    if (band.count > 0) KFX_LAUNCH(kSpSplatDeep, blocksFor(band.count), kBlockThreads)
+    (band, params.materialMask, grid, settings.radius, targets);
 }
 
 void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement) {

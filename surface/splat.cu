@@ -1,5 +1,7 @@
 // kSfSplat and kSfSplatWW: particles of the main pool or whitewater slots into the mesher's weight field,
-// position sums and attribute sum, in launches of about 600,000,000 node visits.
+// position sums and attribute sum, in launches of about 600,000,000 node visits; kSfSplatDeep: the cells
+// the narrow band holds without particles.
+#include "surface/band_stand_ins.cuh"
 #include "surface/mesher_stages.h"
 #include "surface/splat.cuh"
 
@@ -30,6 +32,14 @@ __global__ void kSfSplatWW(const float4* positions, const float4* velocities, lo
     const float life = velocity.w - static_cast<float>(whitewaterClass);
     splatPoint(nodes, make_float3(position.x, position.y, position.z), radius, sphericalKernel(), life,
                targets);
+}
+
+// The cells the narrow band holds without particles, as their stand-ins.
+__global__ void kSfSplatDeep(BandStandIns band, std::uint32_t materialMask, GridP nodes, float radius,
+                             SplatTargets targets) {
+    float3 world;
+    if (bandStandIn(band, materialMask, threadIndex(), world))
+        splatPoint(nodes, world, radius, sphericalKernel(), 0.0f, targets);
 }
 
 namespace {
@@ -70,6 +80,9 @@ void splatMainPool(const MesherParams& params, const GridP& nodes, float refinem
         (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,
          count, nodes, settings, density, foam, targets);
     }
+    const BandStandIns band = bandStandIns(s);
+    if (band.count > 0) KFX_LAUNCH(kSfSplatDeep, blocksFor(band.count), kBlockThreads)
+    (band, params.materialMask, nodes, radius, targets);
 }
 
 void splatWhitewaterPool(const MesherParams& params, const GridP& nodes, float refinement) {

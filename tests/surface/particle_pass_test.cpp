@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace meshtest;
 using FluidCuda::g_solver;
@@ -176,6 +177,64 @@ TEST_F(ParticlePassTest, MaterialMaskSelectsParticles) {
     EXPECT_GT(buildSurfaceMesh(params), 0);
     params.materialMask = 0;
     EXPECT_GT(buildSurfaceMesh(params), 0);
+}
+
+// Cells the narrow band holds as ballast mesh as liquid: a slab of particles over deep cells is one body
+// reaching down through them, not a slab with a second surface at the band's bottom, on the dense lattice
+// and in sparse bricks. A substance pass takes the deep cells whose sunk liquid was its material.
+TEST_F(ParticlePassTest, DeepBandCellsFillTheBodyBelowTheParticles) {
+    std::vector<float4> slab; // cells 5..10 across, 8..10 up, eight particles each
+    for (int k = 16; k < 22; ++k)
+        for (int j = 10; j < 22; ++j)
+            for (int i = 10; i < 22; ++i)
+                slab.push_back(float4{0.05f * i + 0.025f, 0.05f * j + 0.025f, 0.05f * k + 0.025f, 0.0f});
+    setParticles(slab, {}, 1);
+    const GridP& cells = g_solver.config.grid;
+    std::vector<std::uint8_t> deep(static_cast<std::size_t>(cellCountOf(cells)), 0);
+    for (int k = 4; k < 8; ++k)
+        for (int j = 5; j < 11; ++j)
+            for (int i = 5; i < 11; ++i)
+                deep[static_cast<std::size_t>(cellIndex(cells, i, j, k))] = 1;
+    upload(g_solver.grid.bandDeep, deep);
+    // No particle recorded as sunk: the deep cells hold material 0.
+    upload(g_solver.grid.bandHeldMaterial,
+           std::vector<std::uint32_t>(static_cast<std::size_t>(cellCountOf(cells)), 0xFFFFFFFFu));
+    struct Case {
+        const char* name;
+        bool bandHolds;
+        std::uint32_t materialMask;
+        bool meshed, meshedSparse; // sparse bricks are opened by particles near air only
+        float lowest, highest;     // the liquid's extent in z; the surface stands about 1.4 cells outside it
+    };
+    const Case cases[] = {
+        {"band holding", true, 0u, true, true, 4.0f * kH, 11.0f * kH},
+        {"band given back", false, 0u, true, true, 8.0f * kH, 11.0f * kH},
+        {"the particles' substance", true, 1u << 1, true, true, 8.0f * kH, 11.0f * kH},
+        {"the sunk liquid's substance", true, 1u << 0, true, false, 4.0f * kH, 8.0f * kH},
+        {"neither", true, 1u << 2, false, false, 0.0f, 0.0f},
+    };
+    for (const bool sparse : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (sparse ? ", sparse bricks" : ", dense lattice"));
+            g_solver.grid.bandHolds = c.bandHolds;
+            MesherParams params = plainParams();
+            params.isoLevel = 0.93f; // off the weights' exact sums, so no vertex falls on a node
+            params.materialMask = c.materialMask;
+            params.sparse = sparse ? 1 : 0;
+            const Soup soup = pass(params);
+            const bool meshed = sparse ? c.meshedSparse : c.meshed;
+            ASSERT_EQ(!soup.triangles.empty(), meshed);
+            if (!meshed) continue;
+            expectClosedAndOriented(soup);
+            float lowest = 1e30f, highest = -1e30f;
+            for (const Triangle& t : soup.triangles)
+                for (const Point& p : t) {
+                    lowest = std::min(lowest, p[2]);
+                    highest = std::max(highest, p[2]);
+                }
+            EXPECT_NEAR(lowest, c.lowest - 1.4f * kH, 0.5f * kH);
+            EXPECT_NEAR(highest, c.highest + 1.4f * kH, 0.5f * kH);
+        }
 }
 
 // Classes 0-2 by mask (0 = foam only); embers, smoke and mist, free slots and held slots never.
