@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -17,17 +18,30 @@ template <typename T> T* fieldIn(SimSettings& s, const ControlRow& row) {
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&s) + row.fieldOffset);
 }
 
+// The domain's sides: a side of 0 leaves no domain to simulate, so typing reaches below their sliders'
+// minimum by the same factor as above the maximum, never to 0. (Elsewhere 0 below a slider's positive
+// minimum is meaningful: "automatic" or "off".)
+bool emptiedByZero(const ControlRow& row) {
+    return row.fieldOffset == offsetof(SimSettings, domX) || row.fieldOffset == offsetof(SimSettings, domY) ||
+           row.fieldOffset == offsetof(SimSettings, domZ);
+}
+
 } // namespace
 
-SettingRange sliderValueRange(const ControlRow& row) {
-    const double lowest = std::min(0, row.min);
+SettingRange typedPositionRange(const ControlRow& row) {
     const double highest = kTypedReach * row.max;
+    if (row.min > 0 && emptiedByZero(row)) return {row.min / kTypedReach, highest};
+    return {double(std::min(0, row.min)), highest};
+}
+
+SettingRange sliderValueRange(const ControlRow& row) {
+    const SettingRange positions = typedPositionRange(row);
     if (row.binding == ControlBinding::Int32) {
         const double step = sliderIntegerStep(row);
-        return {std::max(lowest * step, -2.1e9), std::min(highest * step, 2.1e9)};
+        return {std::max(positions.low * step, -2.1e9), std::min(positions.high * step, 2.1e9)};
     }
-    const double a = double(row.scale) * lowest + row.offset;
-    const double b = double(row.scale) * highest + row.offset;
+    const double a = double(row.scale) * positions.low + row.offset;
+    const double b = double(row.scale) * positions.high + row.offset;
     return {std::min(a, b), std::max(a, b)};
 }
 

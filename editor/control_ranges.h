@@ -1,5 +1,6 @@
 // The values each slider's setting may hold: what the slider reaches and what typing into its value box
-// reaches (0 or the slider's negative minimum up to 1024 times its maximum). Settings that set an amount
+// reaches (from 0 or the slider's negative minimum - a domain side from 1/1024 of its minimum - up to 1024
+// times its maximum). Settings that set an amount
 // of work (iterations, substeps, sizes) are held to these wherever a value enters from outside the panel:
 // scripts, keys and loaded scenes.
 #pragma once
@@ -18,6 +19,8 @@ struct SettingRange {
     bool contains(double value) const { return value >= low && value <= high; }
 };
 
+// The slider positions a typed value may reach, and the setting values they give.
+SettingRange typedPositionRange(const ControlRow& row);
 SettingRange sliderValueRange(const ControlRow& row);
 
 // The slider bound to the field at `fieldOffset` bytes into the settings record, or null.

@@ -3,6 +3,7 @@
 #include "editor/value_edits.h"
 
 #include "editor/control_bindings.h"
+#include "editor/control_ranges.h"
 #include "editor/setting_keys.h"
 #include "editor/setting_rules.h"
 #include "object/scene/change_notification.h"
@@ -69,11 +70,12 @@ bool commitTypedValue(HWND panel, int boxId) {
     double number = 0.0;
     if (!parseTypedNumber(kfx::os::utf16View(text), &number)) return false;
 
-    // Typed values may leave the slider's range: down to 0 (or a negative minimum), up to 1024 x maximum.
-    // Rounded to float as the slider's own positions are; a number beyond float's range stays finite.
+    // Typed values may leave the slider's range (typedPositionRange). Rounded to float as the slider's own
+    // positions are; a number beyond float's range stays finite.
     const double largest = std::numeric_limits<float>::max();
     const double position = float(std::clamp(typedPosition(*row, number), -largest, largest));
-    const double limited = std::min(1024.0 * row->max, std::max(double(std::min(0, row->min)), position));
+    const SettingRange reach = typedPositionRange(*row);
+    const double limited = std::clamp(position, reach.low, reach.high);
     if (const HWND trackbar = GetDlgItem(panel, row->controlId))
         SendMessageW(trackbar, TBM_SETPOS, TRUE, thumbPosition(*row, limited));
     if (row->binding == ControlBinding::Float) {

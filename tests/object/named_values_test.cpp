@@ -111,10 +111,21 @@ TEST_F(NamedValuesTest, ValuesBeyondWhatTheirControlReachesAreRefused) {
         bool taken;
     };
     const Case cases[] = {
-        {"pressureIters", 2e9, false}, {"pressureIters", 2000, true}, {"pressureIters", 2048000, true},
-        {"substeps", 1e6, false},      {"gravity", -3e38, false},     {"gravity", -2000, true},
-        {"gravity", 5, false},         {"flipRatio", 3e38, false},    {"flipRatio", 0.5, true},
-        {"domX", 1e30, false},         {"domX", -10, false},          {"resolution", 1e30, false},
+        {"pressureIters", 2e9, false},
+        {"pressureIters", 2000, true},
+        {"pressureIters", 2048000, true},
+        {"substeps", 1e6, false},
+        {"gravity", -3e38, false},
+        {"gravity", -2000, true},
+        {"gravity", 5, false},
+        {"flipRatio", 3e38, false},
+        {"flipRatio", 0.5, true},
+        {"domX", 1e30, false},
+        {"domX", -10, false},
+        {"resolution", 1e30, false},
+        {"domX", 0, false},
+        {"domZ", 0, false},
+        {"domY", 0.5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
