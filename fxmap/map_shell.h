@@ -4,6 +4,7 @@
 
 #include "fxmap/map_math.h"
 
+#include <algorithm>
 #include <imtl.h>
 #include <iparamb2.h>
 #include <iparamm2.h>
@@ -18,8 +19,11 @@ inline Point3 toPoint3(fxmap::Vec3 v) {
 inline AColor toAColor(fxmap::Rgb c) {
     return {c.r, c.g, c.b, 1.0f};
 }
+// A colour parameter as the shading reads it: each channel held to the swatch's 0..1 (a channel that is
+// not a number reads 0), whatever a loaded scene or a script stored.
 inline fxmap::Rgb toRgb(const Color& c) {
-    return {c.r, c.g, c.b};
+    const auto channel = [](float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; };
+    return {channel(c.r), channel(c.g), channel(c.b)};
 }
 
 // Map is the concrete map class; publicDesc builds its parameter block and names its class, so a map made

@@ -96,11 +96,16 @@ void applyValue(Animatable* object, const CreationValue& value, const std::strin
     };
     switch (max::valueKind(def->type)) {
     case max::ValueKind::Int:
-    case max::ValueKind::Bool:
         if (value.kind != CreationValue::Integer && value.kind != CreationValue::Bool)
             fail(value.spot, label + " takes a whole number or true/false");
         if (def->hasRange && (value.number < def->rangeLowInt || value.number > def->rangeHighInt))
             outside(def->rangeLowInt, def->rangeHighInt);
+        block->SetValue(def->ID, 0, int(value.number));
+        break;
+    case max::ValueKind::Bool:
+        if ((value.kind != CreationValue::Integer && value.kind != CreationValue::Bool) ||
+            (value.number != 0.0 && value.number != 1.0))
+            fail(value.spot, label + " takes true or false (or 1 or 0)");
         block->SetValue(def->ID, 0, int(value.number));
         break;
     case max::ValueKind::Float:
@@ -112,6 +117,11 @@ void applyValue(Animatable* object, const CreationValue& value, const std::strin
         break;
     case max::ValueKind::Point: {
         if (value.kind != CreationValue::Triple) fail(value.spot, label + " takes [x, y, z]");
+        // A colour's channels run from 0 to 1, as its swatch shows them.
+        if (def->type == TYPE_RGBA)
+            for (const double channel : value.triple)
+                if (!(channel >= 0.0 && channel <= 1.0))
+                    fail(value.spot, label + " is a colour: each of [r, g, b] lies in 0..1");
         Point3 point(value.triple[0], value.triple[1], value.triple[2]);
         block->SetValue(def->ID, 0, point);
         break;

@@ -73,6 +73,20 @@ TEST_F(FluidMapTest, RepairsRampStopsInTheCacheAndKeepsWhatWasTyped) {
     EXPECT_EQ(block()->GetFloat(fluid_param::rampPos2), 0.2f);
 }
 
+// Colours stored beyond the swatch (a script, a damaged scene) shade within 0..1 and never as NaN.
+TEST_F(FluidMapTest, ColoursReadWithinTheSwatch) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Color low(nan, -4.0f, 0.25f), high(3e38f, 1.0f, 0.0f);
+    block()->SetValue(fluid_param::tintLow, 0, low);
+    block()->SetValue(fluid_param::tintHigh, 0, high);
+    const FluidMapCache& cache = update();
+    EXPECT_EQ(cache.tintLow.r, 0.0f);
+    EXPECT_EQ(cache.tintLow.g, 0.0f);
+    EXPECT_EQ(cache.tintLow.b, 0.25f);
+    EXPECT_EQ(cache.tintHigh.r, 1.0f);
+    EXPECT_EQ(cache.tintHigh.g, 1.0f);
+}
+
 TEST_F(FluidMapTest, MigratesTheOldChannelRangeOnlyFromZeroTo300) {
     struct Case {
         float low, high, expectedHigh;

@@ -106,6 +106,14 @@ TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
          "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"segments\": "
          "2.5}}}]}",
          2, "\"segments\" takes a whole number or true/false"},
+        {"a switch that is neither on nor off",
+         "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"animated\": "
+         "7}}}]}",
+         2, "\"animated\" takes true or false (or 1 or 0)"},
+        {"a colour beyond its swatch",
+         "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"tint\": "
+         "[0.5, 2, 0]}}}]}",
+         2, "\"tint\" is a colour: each of [r, g, b] lies in 0..1"},
         {"missing obj",
          "{\"nodes\": [{\"name\": \"a\",\n \"mesh\": {\"type\": \"obj\", \"file\": \"nothere.obj\"}}]}", 2,
          "nothere.obj"},
