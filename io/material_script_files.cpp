@@ -1,0 +1,26 @@
+// Writing the generated material scripts: whole files, as the Windows text files the host reads.
+#include "io/material_scripts.h"
+
+#include "io/replace_file.h"
+
+namespace {
+
+std::string withWindowsLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+bool writeMaterialLibraryScript(const std::string& path, const LibraryMaterial& entry, ShaderEngine engine) {
+    return replaceFileWith(path, withWindowsLineEnds(materialLibraryScript(entry, engine)));
+}
+
+bool writeShaderPresetScript(const std::string& path, int look, ShaderEngine engine) {
+    return replaceFileWith(path, withWindowsLineEnds(shaderPresetScript(look, engine)));
+}
