@@ -134,7 +134,8 @@ bool buildSolverForCache(const std::string& stem, int first, int last) {
                                          &record, nullptr);
         if (count < 1 || record.h <= 0.000001f) continue;
         SolverConfig config{};
-        config.grid = {int(record.nx), int(record.ny), int(record.nz), record.h, record.ox, record.oy, record.oz};
+        config.grid = {int(record.nx), int(record.ny), int(record.nz), record.h,
+                       record.ox,      record.oy,      record.oz};
         // The reader refuses a grid no solver of ours is built for; checked again here, at the solver's door.
         if (const std::string bad = cacheGridProblem(config.grid); !bad.empty()) {
             bakeStatus("bake: " + std::string(fileNameOf(*path)) + " " + bad);
@@ -146,8 +147,9 @@ bool buildSolverForCache(const std::string& stem, int first, int last) {
         config.whitewaterCapacity =
             s.wwEnable ? std::clamp(s.wwMax, kMinWhitewaterSlots, kMaxWhitewaterSlots) : kMinWhitewaterSlots;
         if (setupSolver(config)) return true;
-        bakeStatus(formatText("bake: could not build a solver for the cache's %dx%dx%d grid - not enough VRAM",
-                              config.grid.nx, config.grid.ny, config.grid.nz));
+        bakeStatus(
+            formatText("bake: could not build a solver for the cache's %dx%dx%d grid - not enough VRAM",
+                       config.grid.nx, config.grid.ny, config.grid.nz));
         return false;
     }
     bakeStatus(formatText("bake: no readable .kes frame between %d and %d at that path", first, last));
@@ -193,7 +195,8 @@ bool confirmOverwrite(const std::string& stem, int first, int last, int mode) {
     const bool particles = mode == kBakeParticleFiles || mode == kBakeBothFiles;
     int existing = 0;
     for (long long f = first; f <= last; ++f)
-        if ((cache && exists(cacheFramePath(stem, int(f)))) || (particles && exists(particleFramePath(stem, int(f)))))
+        if ((cache && exists(cacheFramePath(stem, int(f)))) ||
+            (particles && exists(particleFramePath(stem, int(f)))))
             ++existing;
     if (existing == 0 || isQuietMode()) return true;
     Interface* ip = GetCOREInterface();
@@ -226,7 +229,8 @@ int bakeSequence(const std::string& path, int first, int last, int format) {
         }
         bake.showFrame(frame);
         if (!bake.quiet() && bake.cancelled()) break;
-        const std::optional<std::string> file = cache ? cacheFramePath(stem, frame) : particleFramePath(stem, frame);
+        const std::optional<std::string> file =
+            cache ? cacheFramePath(stem, frame) : particleFramePath(stem, frame);
         std::string problem = "no file name fits the stem " + stem;
         if (file && (cache ? writeCacheFrame(*file, &problem) : exportLiquidPrt(*file, &problem)))
             ++written;
@@ -266,8 +270,8 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
                 ++written;
         if (!bake.quiet()) {
             progress(ip, percentOf(done + 1, frames),
-                     formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  %d layer files written", done + 1,
-                                frames, percentOf(done + 1, frames), written));
+                     formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  %d layer files written",
+                                done + 1, frames, percentOf(done + 1, frames), written));
             if (bake.cancelled()) break;
         }
     }
@@ -282,10 +286,10 @@ int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
 
     const bool quiet = isQuietMode();
     if (!quiet) {
-        const std::string text = formatText(
-            "This rewrites frames %d to %d of\n\n%s_####.kes\n\nThe fluid in them is preserved. Any whitewater "
-            "already in them is REPLACED.\n\nContinue?",
-            first, last, stem.c_str());
+        const std::string text = formatText("This rewrites frames %d to %d of\n\n%s_####.kes\n\nThe fluid in "
+                                            "them is preserved. Any whitewater "
+                                            "already in them is REPLACED.\n\nContinue?",
+                                            first, last, stem.c_str());
         if (askYesNo(ip, text, TEXT("KestrineFX - bake whitewater into the cache?")) != IDYES) return 0;
     }
     if (ip->IsAnimPlaying()) ip->EndAnimPlayback();
@@ -310,8 +314,8 @@ int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
         std::vector<std::uint32_t> ids;
         int wwCount = 0;
         CacheGridRecord record{};
-        const int count = readCacheFrame(*path, positions, velocities, wwPositions, wwVelocities, wwCount,
-                                         &record, &ids);
+        const int count =
+            readCacheFrame(*path, positions, velocities, wwPositions, wwVelocities, wwCount, &record, &ids);
         if (count < 1) continue;
         const GridP fileGrid{int(record.nx), int(record.ny), int(record.nz), record.h,
                              record.ox,      record.oy,      record.oz};
@@ -321,12 +325,13 @@ int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
         if (domain.h > 0.000001f &&
             (fileGrid.nx != domain.nx || fileGrid.ny != domain.ny || fileGrid.nz != domain.nz)) {
             bakeStatus(formatText("bake STOPPED: %s was written for %dx%dx%d and this domain is %dx%dx%d",
-                                  std::string(fileNameOf(*path)).c_str(), fileGrid.nx, fileGrid.ny, fileGrid.nz,
-                                  domain.nx, domain.ny, domain.nz));
+                                  std::string(fileNameOf(*path)).c_str(), fileGrid.nx, fileGrid.ny,
+                                  fileGrid.nz, domain.nx, domain.ny, domain.nz));
             break;
         }
         const bool withIds = ids.size() == positions.size();
-        if (!uploadParticles(positions.data(), velocities.data(), count, withIds ? ids.data() : nullptr)) continue;
+        if (!uploadParticles(positions.data(), velocities.data(), count, withIds ? ids.data() : nullptr))
+            continue;
         stepWhitewaterFrame(s, frame, frameRate);
         // The file keeps its own liquid, byte for byte: the step's advected particles are never written.
         const CacheFrameView liquid{fileGrid, positions, velocities, {}, {}, ids};

@@ -247,8 +247,8 @@ std::string cacheGridProblem(const GridP& grid) {
     const bool valuesOk = std::isfinite(grid.h) && grid.h > 0.0f && std::isfinite(grid.ox) &&
                           std::isfinite(grid.oy) && std::isfinite(grid.oz);
     if (countsOk && valuesOk) return {};
-    return formatText("has an invalid grid (%d x %d x %d cells of %g at %g, %g, %g)", grid.nx, grid.ny, grid.nz,
-                      grid.h, grid.ox, grid.oy, grid.oz);
+    return formatText("has an invalid grid (%d x %d x %d cells of %g at %g, %g, %g)", grid.nx, grid.ny,
+                      grid.nz, grid.h, grid.ox, grid.oy, grid.oz);
 }
 
 std::optional<std::string> cacheFramePath(std::string_view stem, int frame) {

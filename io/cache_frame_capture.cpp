@@ -63,8 +63,8 @@ bool writeCacheFrameWithPoolWhitewater(const std::string& path, const CacheFrame
     try {
         std::vector<float4> wwPositions, wwVelocities;
         readPoolWhitewater(config, wwPositions, wwVelocities);
-        const CacheFrameView frame{liquid.grid, liquid.positions, liquid.velocities, wwPositions, wwVelocities,
-                                   liquid.ids};
+        const CacheFrameView frame{liquid.grid, liquid.positions, liquid.velocities,
+                                   wwPositions, wwVelocities,     liquid.ids};
         return writeCacheFrameFile(path, frame, problem);
     } catch (const std::bad_alloc&) {
         return fail(problem, "not enough memory to read the whitewater back");

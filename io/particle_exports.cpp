@@ -18,9 +18,10 @@ namespace {
 
 using kfx::os::formatText;
 
-constexpr const char* kClassNames[kWhitewaterClassCount] = {"foam", "spray", "bubbles", "embers", "smoke", "mist"};
+constexpr const char* kClassNames[kWhitewaterClassCount] = {"foam",   "spray", "bubbles",
+                                                            "embers", "smoke", "mist"};
 constexpr float kClassColours[kWhitewaterClassCount][3] = {
-    {0.95f, 0.97f, 1.0f}, {0.8f, 0.88f, 1.0f}, {0.55f, 0.7f, 0.95f},
+    {0.95f, 0.97f, 1.0f}, {0.8f, 0.88f, 1.0f},   {0.55f, 0.7f, 0.95f},
     {1.0f, 0.62f, 0.22f}, {0.42f, 0.42f, 0.45f}, {0.9f, 0.92f, 0.94f},
 };
 // Speeds are binned over [0, fastest] to find the colour window's top, the speed 92 % of the particles
@@ -221,13 +222,17 @@ bool exportWhitewaterClassPrt(const std::string& path, int whitewaterClass, std:
         return fail(problem, formatText("there is no whitewater class %d", whitewaterClass));
     return guarded(
         [&] {
-            return exportWhitewater(path, [whitewaterClass](int c) { return c == whitewaterClass; },
-                                    problem);
+            return exportWhitewater(
+                path, [whitewaterClass](int c) { return c == whitewaterClass; }, problem);
         },
         problem);
 }
 
 bool exportFoamSplashPrt(const std::string& path, std::string* problem) {
-    return guarded([&] { return exportWhitewater(path, [](int c) { return c == 0 || c == 1; }, problem); },
-                   problem);
+    return guarded(
+        [&] {
+            return exportWhitewater(
+                path, [](int c) { return c == 0 || c == 1; }, problem);
+        },
+        problem);
 }

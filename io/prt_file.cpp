@@ -16,7 +16,8 @@
 #include <numbers>
 #include <string_view>
 
-static_assert(std::endian::native == std::endian::little, "the PRT format is little-endian, as our hosts are");
+static_assert(std::endian::native == std::endian::little,
+              "the PRT format is little-endian, as our hosts are");
 
 namespace {
 
@@ -124,9 +125,9 @@ bool writeZlibStored(std::ostream& out, std::span<const std::uint8_t> data) {
         if (!out) return false;
         if (last) break;
     } while (true);
-    const unsigned char trailer[4] = {static_cast<unsigned char>(adler >> 24),
-                                      static_cast<unsigned char>(adler >> 16),
-                                      static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+    const unsigned char trailer[4] = {
+        static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+        static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
     out.write(reinterpret_cast<const char*>(trailer), sizeof trailer);
     return bool(out);
 }
@@ -207,8 +208,9 @@ bool writePrtFile(const std::string& path, PrtRecords records, long long count,
         if (!file.opened(problem)) return false;
         writeHead(file.stream(), count, channels);
         const auto bytes = std::as_bytes(std::span<const std::uint32_t>(records));
-        writeZlibStored(file.stream(), std::span<const std::uint8_t>(
-                                           reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        writeZlibStored(
+            file.stream(),
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         return file.commit(problem);
     } catch (const std::exception& error) {
         return refuse(error.what());

@@ -38,7 +38,8 @@ FrameSections sectionsOf(const fs::path& file) {
     std::int32_t n = 0;
     std::memcpy(&n, bytes.data() + 36, 4);
     std::memcpy(&s.slots, bytes.data() + 40, 4);
-    const std::size_t liquidEnd = 44 + 32 * std::size_t(n), whitewaterEnd = liquidEnd + 32 * std::size_t(s.slots);
+    const std::size_t liquidEnd = 44 + 32 * std::size_t(n),
+                      whitewaterEnd = liquidEnd + 32 * std::size_t(s.slots);
     s.grid = bytes.substr(0, 36);
     s.particles = bytes.substr(36, 4) + bytes.substr(44, liquidEnd - 44);
     s.whitewater = bytes.substr(40, 4) + bytes.substr(liquidEnd, whitewaterEnd - liquidEnd);
@@ -52,7 +53,8 @@ std::vector<float4> liveSlots(const fs::path& file) {
     int slots = 0;
     readCacheFrame(file.string(), p, v, wp, wv, slots, nullptr, nullptr);
     for (int i = 0; i < slots; ++i)
-        if (wp[std::size_t(i)].w >= 0.0f) live.push_back(wp[std::size_t(i)]), live.push_back(wv[std::size_t(i)]);
+        if (wp[std::size_t(i)].w >= 0.0f)
+            live.push_back(wp[std::size_t(i)]), live.push_back(wv[std::size_t(i)]);
     return live;
 }
 
@@ -60,8 +62,9 @@ class BakeLoopsTest : public LiveFrameTest {
 protected:
     void SetUp() override {
         LiveFrameTest::SetUp();
-        folder = fs::temp_directory_path() / ("kfx_bake_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("kfx_bake_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         kfx::win32::clearPromptRecords();
@@ -86,8 +89,11 @@ protected:
     static std::vector<std::string> progressTexts() {
         std::vector<std::string> texts;
         for (const ProgressEvent& e : kfx::max::progressRecord())
-            texts.push_back((e.kind == ProgressEvent::Start ? "start " : e.kind == ProgressEvent::End ? "end" : "") +
-                            (e.kind == ProgressEvent::Update ? std::to_string(e.percent) + " " : "") + e.text);
+            texts.push_back((e.kind == ProgressEvent::Start ? "start "
+                             : e.kind == ProgressEvent::End ? "end"
+                                                            : "") +
+                            (e.kind == ProgressEvent::Update ? std::to_string(e.percent) + " " : "") +
+                            e.text);
         return texts;
     }
     // A cache of frames 0..last of the small domain, baked quietly.
@@ -141,7 +147,8 @@ TEST_F(BakeLoopsTest, OverwriteQuestionCountsEachExistingFrameOnce) {
     EXPECT_TRUE(confirmOverwrite(s, 0, 5, kBakeParticleFiles));
     const auto& calls = kfx::win32::messageBoxCalls();
     ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].text, "2 file(s) from a previous bake already exist in this range.\n\n" + s + "_0000 ... " + s +
+    EXPECT_EQ(calls[0].text, "2 file(s) from a previous bake already exist in this range.\n\n" + s +
+                                 "_0000 ... " + s +
                                  "_0009\n\nBaking now OVERWRITES them. This cannot be undone.\n\nContinue?");
     EXPECT_EQ(calls[0].caption, "KestrineFX - overwrite existing bake?");
     EXPECT_EQ(calls[0].type, UINT(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
@@ -171,7 +178,8 @@ TEST_F(BakeLoopsTest, SequenceBakeShowsProgressAndRestoresTheSettings) {
     EXPECT_EQ(s.simWithTimeline, 0);
     std::vector<float4> p, v, wp, wv;
     int slots = 0;
-    EXPECT_EQ(readCacheFrame(frameFile("seq", 1).string(), p, v, wp, wv, slots, nullptr, nullptr), kLayerParticles);
+    EXPECT_EQ(readCacheFrame(frameFile("seq", 1).string(), p, v, wp, wv, slots, nullptr, nullptr),
+              kLayerParticles);
 
     // Quiet: no question about the two files, no bar, and still the text after each frame.
     kfx::max::clearProgressRecord();
@@ -211,7 +219,8 @@ TEST_F(BakeLoopsTest, HiddenDomainBakesEveryFrameBesideADottedFolder) {
     }
     EXPECT_EQ(steps() - before, 4u) << "each frame simulated once";
     for (int frame = 0; frame <= 3; ++frame)
-        EXPECT_TRUE(fs::exists(folder / "shots.v2" / ("water_000" + std::to_string(frame) + ".kes"))) << frame;
+        EXPECT_TRUE(fs::exists(folder / "shots.v2" / ("water_000" + std::to_string(frame) + ".kes")))
+            << frame;
     EXPECT_NE(sectionsOf(folder / "shots.v2" / "water_0001.kes").particles,
               sectionsOf(folder / "shots.v2" / "water_0002.kes").particles);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
@@ -351,7 +360,8 @@ TEST_F(WhitewaterRebakeTest, RefusesWhatNoSolverCanBeBuiltFor) {
     };
     for (const Case& c : {
              Case{"Missing", stem("gone"), "bake: no readable .kes frame between 0 and 3 at that path"},
-             Case{"ForeignGrid", stem("foreign"), "bake: no readable .kes frame between 0 and 3 at that path"},
+             Case{"ForeignGrid", stem("foreign"),
+                  "bake: no readable .kes frame between 0 and 3 at that path"},
          }) {
         SCOPED_TRACE(c.name);
         const QuietModeScope quiet;
@@ -368,7 +378,8 @@ TEST_F(WhitewaterRebakeTest, RefusesWhatNoSolverCanBeBuiltFor) {
 TEST_F(WhitewaterRebakeTest, StopsAtACacheOfAnotherGrid) {
     // A cache written for 128 x 64 x 96 cells, over a domain of 96 x 48 x 72.
     const std::vector<float4> p(10, make_float4(1, 1, 1, 0)), v(10, make_float4(0, 0, 0, 0.5f));
-    ASSERT_TRUE(writeCacheFrameFile(frameFile("big", 0).string(), {{128, 64, 96, 1.0f, 0, 0, 0}, p, v, {}, {}, {}}));
+    ASSERT_TRUE(
+        writeCacheFrameFile(frameFile("big", 0).string(), {{128, 64, 96, 1.0f, 0, 0, 0}, p, v, {}, {}, {}}));
     const std::string written = fileText(frameFile("big", 0));
     SolverConfig config{};
     config.grid = {96, 48, 72, 1.0f, 0, 0, 0};
@@ -406,7 +417,8 @@ TEST_F(BakeLoopsTest, ABakePlaysBackBitForBitWithoutAStep) {
     bool anyWhitewater = false;
     for (int frame = 0; frame <= 4; ++frame) {
         SCOPED_TRACE(frame);
-        const FrameSections a = sectionsOf(frameFile("baked", frame)), b = sectionsOf(frameFile("replayed", frame));
+        const FrameSections a = sectionsOf(frameFile("baked", frame)),
+                            b = sectionsOf(frameFile("replayed", frame));
         EXPECT_EQ(a.grid, b.grid);
         EXPECT_EQ(a.particles, b.particles);
         EXPECT_EQ(a.ids, b.ids);

@@ -24,9 +24,9 @@ protected:
     void SetUp() override {
         ExchangeTest::SetUp();
         resetSettingsToDefaults();
-        folder = fs::temp_directory_path() /
-                 ("kfx_exports_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("kfx_exports_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -20,11 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr PrtChannel kTable[] = {
-    {"Position", 3, kPrtFloat32},
-    {"ID", 1, kPrtInt32},
-    {"Mass", 1, 0},
-    {"Velocity", 3, kPrtFloat32},
-    {"Random", 1, kPrtFloat32},
+    {"Position", 3, kPrtFloat32}, {"ID", 1, kPrtInt32},       {"Mass", 1, 0},
+    {"Velocity", 3, kPrtFloat32}, {"Random", 1, kPrtFloat32},
 };
 constexpr int kWidth = 9;
 
@@ -47,9 +44,9 @@ class PrtFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetSettingsToDefaults();
-        folder = fs::temp_directory_path() /
-                 ("kfx_prt_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("kfx_prt_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -110,8 +107,9 @@ TEST(ZlibStoredTest, BlocksSplitAtTheStoredLimitAndInflate) {
         std::size_t bytes;
         std::vector<std::uint16_t> blocks;
     };
-    for (const Case& c : {Case{"Empty", 0, {0}}, Case{"OneBlock", 65535, {65535}},
-                          Case{"TwoBlocks", 70000, {65535, 4465}}, Case{"ThreeBlocks", 140000, {65535, 65535, 8930}}}) {
+    for (const Case& c :
+         {Case{"Empty", 0, {0}}, Case{"OneBlock", 65535, {65535}}, Case{"TwoBlocks", 70000, {65535, 4465}},
+          Case{"ThreeBlocks", 140000, {65535, 65535, 8930}}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> data(c.bytes);
         for (std::size_t i = 0; i < data.size(); ++i)
@@ -138,7 +136,8 @@ TEST(ZlibStoredTest, BlocksSplitAtTheStoredLimitAndInflate) {
         // The trailer is zlib's own Adler-32, big-endian.
         const std::uint32_t adler = std::uint32_t(adler32(1, data.data(), uInt(data.size())));
         const std::string trailer = stream.substr(stream.size() - 4);
-        EXPECT_EQ(trailer, std::string({char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)}));
+        EXPECT_EQ(trailer,
+                  std::string({char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)}));
     }
 }
 

@@ -90,8 +90,9 @@ inline PrtRead readPrt(const std::filesystem::path& path) {
     uLongf length = static_cast<uLongf>(prt.body.size());
     // uncompress needs a non-null output buffer even for an empty body.
     std::uint8_t none = 0;
-    const int status = uncompress(prt.body.empty() ? &none : prt.body.data(), &length,
-                                  reinterpret_cast<const Bytef*>(prt.stream.data()), uLong(prt.stream.size()));
+    const int status =
+        uncompress(prt.body.empty() ? &none : prt.body.data(), &length,
+                   reinterpret_cast<const Bytef*>(prt.stream.data()), uLong(prt.stream.size()));
     if (status != Z_OK || length != prt.body.size()) prt.error = "the body does not inflate to count records";
     return prt;
 }

@@ -60,10 +60,12 @@ std::string liquidBytes(const fs::path& file) {
 TEST_F(BakePlaybackTest, ASecondRunPlaysTheBakedFramesBack) {
     constexpr int kLast = 5;
     const fs::path cache = root / "cache", replay = root / "replay";
-    ASSERT_EQ(simulate("bake", 0, action("exportSequence", quoted(cache / "Tank.kes") + ", 0, 5, 1"), cache), 0)
+    ASSERT_EQ(simulate("bake", 0, action("exportSequence", quoted(cache / "Tank.kes") + ", 0, 5, 1"), cache),
+              0)
         << err.str();
     EXPECT_NE(out.str().find("KestrineFluidEngine.exportSequence -> 6"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("progress: 100% KestrineFluid: frame 6 of 6  (100%)  -  6 written"), std::string::npos)
+    EXPECT_NE(out.str().find("progress: 100% KestrineFluid: frame 6 of 6  (100%)  -  6 written"),
+              std::string::npos)
         << out.str();
     EXPECT_EQ(err.str(), "");
 
