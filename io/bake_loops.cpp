@@ -211,6 +211,11 @@ bool confirmOverwrite(const std::string& stem, int first, int last, int mode) {
 int bakeSequence(const std::string& path, int first, int last, int format) {
     Interface* ip = GetCOREInterface();
     if (!timelineRangeUsable(ip, first, last)) return 0;
+    if (format != kBakeFormatCache && format != kBakeFormatParticles) {
+        logEvent(kEventWarn, "bake",
+                 "format %d is neither 1 (cache files) nor 0 (particle files) - nothing baked", format);
+        return 0;
+    }
     const bool cache = format == kBakeFormatCache;
     const std::string stem = splitExtension(path).stem;
     if (!confirmOverwrite(stem, first, last, cache ? kBakeCacheFiles : kBakeParticleFiles)) return 0;
@@ -235,7 +240,8 @@ int bakeSequence(const std::string& path, int first, int last, int format) {
         if (file && (cache ? writeCacheFrame(*file, &problem) : exportLiquidPrt(*file, &problem)))
             ++written;
         else
-            reportUnwritten(formatText("frame %d not written: %s", frame, problem.c_str()));
+            reportUnwritten(formatText("frame %d not written: %s", frame,
+                                       problem.empty() ? "no particles to write" : problem.c_str()));
         progress(ip, percentOf(done + 1, frames),
                  formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  %d written", done + 1, frames,
                             percentOf(done + 1, frames), written));
@@ -264,10 +270,15 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
         bake.showFrame(frame);
         if (!bake.quiet() && bake.cancelled()) break;
         // A class with nothing in it this frame writes no file, and that is no failure.
-        for (int whitewaterClass = 0; whitewaterClass < kWhitewaterClassCount; ++whitewaterClass)
-            if (const auto file = layerFramePath(stem, whitewaterClass, frame);
-                file && exportWhitewaterClassPrt(*file, whitewaterClass))
+        for (int whitewaterClass = 0; whitewaterClass < kWhitewaterClassCount; ++whitewaterClass) {
+            const std::optional<std::string> file = layerFramePath(stem, whitewaterClass, frame);
+            std::string problem = "no file name fits the stem " + stem;
+            if (file && exportWhitewaterClassPrt(*file, whitewaterClass, &problem))
                 ++written;
+            else if (!problem.empty())
+                reportUnwritten(formatText("frame %d, %s not written: %s", frame,
+                                           whitewaterClassName(whitewaterClass), problem.c_str()));
+        }
         if (!bake.quiet()) {
             progress(ip, percentOf(done + 1, frames),
                      formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  %d layer files written",

@@ -38,8 +38,9 @@ bool confirmOverwrite(const std::string& stem, int first, int last, int mode);
 
 // Bakes frames first..last of the timeline to "<stem>_NNNN.kes" (kBakeFormatCache) or the liquid's
 // "<stem>_NNNN.prt" (kBakeFormatParticles), the stem being the path without its extension. Returns the
-// files written; 0 without a host, for an empty range or one the host's time cannot hold, or when the
-// overwrite question was declined. LIVE RUN and SIM WITH TIMELINE are off and on for the bake only.
+// files written; 0 without a host, for an empty range or one the host's time cannot hold, for another
+// format, or when the overwrite question was declined. LIVE RUN and SIM WITH TIMELINE are off and on for the
+// bake only.
 int bakeSequence(const std::string& path, int first, int last, int format);
 
 // The six whitewater classes of every frame as "<stem>_<class>_NNNN.prt"; a class without particles in a

@@ -35,6 +35,12 @@ bool fail(std::string* problem, std::string why) {
     return false;
 }
 
+// No file, and no failure either: the problem stays empty.
+bool nothingToWrite(std::string* problem) {
+    if (problem) problem->clear();
+    return false;
+}
+
 // Appends 32-bit words to a record array.
 struct RecordWriter {
     PrtRecords& words;
@@ -103,7 +109,7 @@ std::array<float, 3> grainColour(float shade, float tint) {
 // The live slots of the whitewater pool whose class passes `keep`, as whitewater records.
 template <class Keep> bool exportWhitewater(const std::string& path, Keep keep, std::string* problem) {
     const int window = std::min(getWhitewaterSlots(), getWhitewaterCapacity());
-    if (window < 1) return fail(problem, "there is no whitewater pool");
+    if (window < 1) return nothingToWrite(problem);
     const std::size_t slots = static_cast<std::size_t>(window);
     std::vector<float4> positions(slots), velocities(slots);
     const int read = readWhitewater(positions.data(), velocities.data(), window);
@@ -127,7 +133,7 @@ template <class Keep> bool exportWhitewater(const std::string& path, Keep keep, 
         out.add3(colour[0], colour[1], colour[2]);
         ++kept;
     }
-    if (kept == 0) return fail(problem, "no whitewater particle of that class");
+    if (kept == 0) return nothingToWrite(problem);
     return writePrtFile(path, std::move(records), kept, kWhitewaterChannels, problem);
 }
 
@@ -151,7 +157,7 @@ bool exportLiquidPrt(const std::string& path, std::string* problem) {
     return guarded(
         [&] {
             const int count = getParticleCount();
-            if (count < 1) return fail(problem, "the solver holds no particles");
+            if (count < 1) return nothingToWrite(problem);
             const std::size_t n = std::size_t(count);
             std::vector<float4> positions(n), velocities(n);
             if (readParticles(positions.data(), velocities.data(), count) != count)
@@ -193,7 +199,7 @@ bool exportWetnessPrt(const std::string& path, std::string* problem) {
     return guarded(
         [&] {
             const int count = getSandCount();
-            if (count < 1) return fail(problem, "the sand bed holds no grains");
+            if (count < 1) return nothingToWrite(problem);
             const std::size_t n = std::size_t(count);
             std::vector<float4> positions(n), velocities(n);
             if (readSand(positions.data(), velocities.data(), count) != count)

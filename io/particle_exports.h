@@ -41,8 +41,9 @@ inline constexpr int kWhitewaterClassCount = 6;
 // "foam", "spray", "bubbles", "embers", "smoke", "mist" for classes 0 to 5; "unknown" for any other.
 const char* whitewaterClassName(int whitewaterClass);
 
-// Each returns false, and writes no file, when there is nothing to write or a read-back comes up short;
-// otherwise the result of writePrtFile (with its reason in `problem` when given).
+// Each returns false, and writes no file, when there is nothing to write (no particle, no pool, no particle
+// of the class asked for; `problem` is then emptied) or a read-back comes up short; otherwise the result of
+// writePrtFile. `problem`, when given, receives why a file was not written.
 bool exportLiquidPrt(const std::string& path, std::string* problem = nullptr);
 // The sand bed's grains.
 bool exportWetnessPrt(const std::string& path, std::string* problem = nullptr);

@@ -191,6 +191,8 @@ TEST_F(BakeLoopsTest, SequenceBakeShowsProgressAndRestoresTheSettings) {
                                    "100 KestrineFluid: frame 2 of 2  (100%)  -  2 written",
                                }));
     EXPECT_EQ(bakeSequence(stem("seq"), 3, 2, kBakeFormatCache), 0) << "first frame after the last";
+    EXPECT_EQ(bakeSequence(stem("other"), 0, 1, 2), 0) << "neither cache nor particle files";
+    EXPECT_FALSE(fs::exists(frameFile("other", 0)));
 }
 
 TEST_F(BakeLoopsTest, EscStopsTheBakeAndIsReset) {

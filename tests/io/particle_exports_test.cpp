@@ -227,9 +227,9 @@ TEST_F(ParticleExportTest, NothingToWriteWritesNoFile) {
     EXPECT_FALSE(exportWhitewaterClassPrt(file("c.prt"), 0));
     EXPECT_FALSE(exportFoamSplashPrt(file("d.prt")));
     startSolver();
-    std::string problem;
+    std::string problem = "stale";
     EXPECT_FALSE(exportLiquidPrt(file("e.prt"), &problem));
-    EXPECT_NE(problem, "");
+    EXPECT_EQ(problem, "") << "nothing to write is no failure";
     EXPECT_FALSE(exportWetnessPrt(file("f.prt")));
     EXPECT_FALSE(exportFoamSplashPrt(file("g.prt")));
     EXPECT_TRUE(fs::is_empty(folder));
