@@ -15,9 +15,11 @@
 
 #include <maxapi.h>
 
+#include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,7 +28,8 @@ using kfx::os::formatText;
 
 std::uint8_t quietMode = 0;
 
-constexpr int kMinSolverParticles = 100000;
+// A solver built for a cache holds its particles, a quarter more and this many besides.
+constexpr int kSolverParticleHeadroom = 100000;
 constexpr long long kMaxSolverParticles = 300000000;
 constexpr int kMinWhitewaterSlots = 65536;
 constexpr int kMaxWhitewaterSlots = 300000000;
@@ -141,8 +144,8 @@ bool buildSolverForCache(const std::string& stem, int first, int last) {
             bakeStatus("bake: " + std::string(fileNameOf(*path)) + " " + bad);
             return false;
         }
-        config.maxParticles = static_cast<std::int32_t>(
-            std::min(static_cast<long long>(count) + count / 4 + kMinSolverParticles, kMaxSolverParticles));
+        config.maxParticles = static_cast<std::int32_t>(std::min(
+            static_cast<long long>(count) + count / 4 + kSolverParticleHeadroom, kMaxSolverParticles));
         config.keepIds = 1;
         config.whitewaterCapacity =
             s.wwEnable ? std::clamp(s.wwMax, kMinWhitewaterSlots, kMaxWhitewaterSlots) : kMinWhitewaterSlots;

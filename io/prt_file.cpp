@@ -14,6 +14,7 @@
 #include <exception>
 #include <new>
 #include <numbers>
+#include <stdexcept>
 #include <string_view>
 
 static_assert(std::endian::native == std::endian::little,
@@ -112,19 +113,19 @@ bool writeZlibStored(std::ostream& out, std::span<const std::uint8_t> data) {
     // a multiple of 31.
     out.put(char(0x78)).put(char(0x01));
     std::uint32_t adler = 1;
-    do {
+    // An empty stream still holds one final block, of length 0.
+    for (bool last = false; !last;) {
         const std::size_t length = std::min(data.size(), kPrtStoredBlockBytes);
-        const bool last = length == data.size();
+        last = length == data.size();
         const std::uint16_t len = static_cast<std::uint16_t>(length);
         out.put(char(last ? 1 : 0)); // BFINAL, block type 00 (stored)
         put(out, len);
         put(out, static_cast<std::uint16_t>(~len));
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(length));
+        if (!out) return false;
         adler = adler32Of(data.first(length), adler);
         data = data.subspan(length);
-        if (!out) return false;
-        if (last) break;
-    } while (true);
+    }
     const unsigned char trailer[4] = {
         static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
         static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
