@@ -169,7 +169,7 @@ void stepWhitewaterFrame(SimSettings& s, int frame, int frameRate) {
     params.gravityVector[0] = 0.0f;
     params.gravityVector[1] = 0.0f;
     params.gravityVector[2] = s.sceneScale * s.gravity;
-    params.seed = std::uint32_t(frame + 17) * 0x9E3779B1u;
+    params.seed = (std::uint32_t(frame) + 17u) * 0x9E3779B1u;
     stepFrame(&params);
 }
 

@@ -154,6 +154,10 @@ TEST_F(BakeLoopsTest, OverwriteQuestionCountsEachExistingFrameOnce) {
     EXPECT_EQ(calls[0].type, UINT(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
     EXPECT_EQ(calls[2].text.substr(0, 10), "3 file(s) ");
     EXPECT_EQ(calls[3].text.substr(0, 10), "2 file(s) ");
+    // Declined (closed without choosing): nothing baked, the earlier bake untouched.
+    EXPECT_EQ(bakeSequence(s + ".kes", 0, 9, kBakeFormatCache), 0);
+    EXPECT_EQ(fileText(frameFile("w", 3)), "x");
+    EXPECT_FALSE(fs::exists(frameFile("w", 0)));
 
     kfx::win32::clearPromptRecords();
     const QuietModeScope quiet;
