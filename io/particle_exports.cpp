@@ -65,8 +65,11 @@ float speedWindowTop(const std::vector<float4>& velocities, const SimSettings& s
     for (const float4& v : velocities)
         fastest = std::max(fastest, lengthOf(v));
     std::array<long long, kSpeedBins> bins{};
-    for (const float4& v : velocities)
-        ++bins[std::size_t(std::clamp(int(lengthOf(v) * kSpeedBins / fastest), 0, kSpeedBins - 1))];
+    for (const float4& v : velocities) {
+        // Clamped as a float: a speed that is not finite must not reach the integer conversion.
+        const float scaled = std::clamp(lengthOf(v) * kSpeedBins / fastest, 0.0f, float(kSpeedBins - 1));
+        ++bins[std::isnan(scaled) ? 0 : std::size_t(scaled)];
+    }
     const long long target = static_cast<long long>(kSpeedWindowShare * double(velocities.size()));
     long long running = 0;
     int bin = 0;
@@ -121,7 +124,9 @@ template <class Keep> bool exportWhitewater(const std::string& path, Keep keep, 
         const float4& p = positions[std::size_t(i)];
         const float4& v = velocities[std::size_t(i)];
         if (p.w < 0.0f) continue; // a free slot
-        const int whitewaterClass = int(std::trunc(std::fabs(v.w)));
+        // A class beyond any there is (or not a number) matches no filter.
+        const float classPart = std::trunc(std::fabs(v.w));
+        const int whitewaterClass = classPart < float(kWhitewaterClassCount) ? int(classPart) : -1;
         if (!keep(whitewaterClass)) continue;
         const float remaining = 1.0f - (v.w - std::trunc(v.w));
         const float lifeSpan = remaining > 0.02f ? p.w / remaining : p.w + 2.0f;

@@ -133,12 +133,15 @@ TEST_F(ParticleExportTest, LiquidColourWindows) {
 
 TEST_F(ParticleExportTest, WhitewaterClassesAndLifeSpans) {
     startSolver();
-    // Foam aged 1 s with a quarter of its life left, a free slot, spray, bubbles at the end of their life.
+    // Foam aged 1 s with a quarter of its life left, a free slot, spray, bubbles at the end of their life,
+    // and two slots of no class there is.
     const std::vector<float4> positions = {make_float4(1, 2, 3, 1.0f), make_float4(9, 9, 9, -1.0f),
-                                           make_float4(4, 5, 6, 0.5f), make_float4(7, 8, 9, 2.0f)};
-    const std::vector<float4> velocities = {make_float4(0.1f, 0, 0, 0.75f), make_float4(0, 0, 0, 0.5f),
-                                            make_float4(0, 0.2f, 0, 1.5f), make_float4(0, 0, 0.3f, 2.99f)};
-    ASSERT_EQ(uploadWhitewater(positions.data(), velocities.data(), 4), 4);
+                                           make_float4(4, 5, 6, 0.5f), make_float4(7, 8, 9, 2.0f),
+                                           make_float4(1, 1, 1, 1.0f), make_float4(1, 1, 1, 1.0f)};
+    const std::vector<float4> velocities = {
+        make_float4(0.1f, 0, 0, 0.75f), make_float4(0, 0, 0, 0.5f),  make_float4(0, 0.2f, 0, 1.5f),
+        make_float4(0, 0, 0.3f, 2.99f), make_float4(0, 0, 0, 1e30f), make_float4(0, 0, 0, std::nanf(""))};
+    ASSERT_EQ(uploadWhitewater(positions.data(), velocities.data(), 6), 6);
 
     ASSERT_TRUE(exportWhitewaterClassPrt(file("foam.prt"), 0));
     PrtRead prt = readPrt(folder / "foam.prt");
