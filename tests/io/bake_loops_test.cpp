@@ -353,6 +353,19 @@ TEST_F(WhitewaterRebakeTest, AsksUnlessQuietAndNoLeavesTheCache) {
     EXPECT_EQ(progressTexts()[1], "0 WHITEWATER BAKE: frame 1 of 2  (0%)   Esc = stop");
 }
 
+TEST_F(WhitewaterRebakeTest, EscStopsAfterTheFramesDone) {
+    kfx::win32::queueMessageBoxAnswer(IDYES);
+    kfx::max::clearProgressRecord();
+    kfx::max::pressEscAtProgressUpdate(2); // as frame 1 opens
+    EXPECT_EQ(bakeWhitewaterIntoCache(stem("c"), 0, 3), 1);
+    EXPECT_FALSE(GetCOREInterface()->GetCancel());
+    EXPECT_EQ(progressTexts().back(), "end");
+    EXPECT_NE(sectionsOf(frameFile("c", 0)).whitewater, before[0].whitewater);
+    for (int frame = 1; frame <= 3; ++frame)
+        EXPECT_EQ(sectionsOf(frameFile("c", frame)).whitewater, before[std::size_t(frame)].whitewater)
+            << frame;
+}
+
 TEST_F(WhitewaterRebakeTest, RefusesWhatNoSolverCanBeBuiltFor) {
     std::string bytes = fileText(frameFile("c", 0));
     const std::int32_t tooMany = 5000; // cells along x: more than any grid of ours
