@@ -2,6 +2,9 @@
 // file's real size, so a damaged file never makes the reader allocate; a write replaces a file only whole.
 #include "io/cache_file.h"
 
+#include "io/file_stem.h"
+#include "io/replace_file.h"
+
 #include "platform/os/format_text.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/text.h"
@@ -22,30 +25,15 @@ static_assert(sizeof(float4) == 16 && sizeof(GridP) == 28);
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int64_t kVectorBytes = sizeof(float4);
 // Frames of the largest pools fit many times over; a larger file is not a cache frame.
 constexpr std::uintmax_t kMaxFrameFileBytes = std::uintmax_t(1) << 40;
 
 using kfx::os::formatText;
 
-fs::path pathFromUtf8(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
 // The file part of a path, for messages that must fit a one-line status text.
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::optional<std::string> boundedCachePath(std::string_view stem, const char* suffix) {
-    if (stem.empty()) return std::nullopt;
-    std::string path(stem);
-    path += suffix;
-    if (kfx::os::utf8ToUtf16(path).size() + 1 > kCachePathUnits) return std::nullopt;
-    return path;
+std::string nameOf(const std::string& path) {
+    return std::string(fileNameOf(path));
 }
 
 // Why a header's grid and particle count cannot describe a frame of ours; empty when they can.
@@ -53,15 +41,7 @@ std::string headerProblem(const GridP& grid, int64_t particles) {
     if (particles < 1 || particles > kCacheMaxParticles)
         return formatText("has %lld particles (1 to %d allowed)", static_cast<long long>(particles),
                           kCacheMaxParticles);
-    const auto axisOk = [](int cells) { return cells >= 1 && cells <= kCacheMaxCellsPerAxis; };
-    const bool countsOk =
-        axisOk(grid.nx) && axisOk(grid.ny) && axisOk(grid.nz) && cellCountOf(grid) <= kCacheMaxCells;
-    const bool valuesOk = std::isfinite(grid.h) && grid.h > 0.0f && std::isfinite(grid.ox) &&
-                          std::isfinite(grid.oy) && std::isfinite(grid.oz);
-    if (!countsOk || !valuesOk)
-        return formatText("has an invalid grid (%d x %d x %d cells of %g at %g, %g, %g)", grid.nx, grid.ny,
-                          grid.nz, grid.h, grid.ox, grid.oy, grid.oz);
-    return {};
+    return cacheGridProblem(grid);
 }
 
 // Writes one block; the stream keeps its failure, so a caller may check after several.
@@ -76,7 +56,7 @@ template <class T> bool readBlock(std::ifstream& in, std::vector<T>& block) {
 }
 
 bool writeFrame(const std::string& path, const CacheFrameView& frame, std::string& problem) {
-    const std::string name = fileNameOf(path);
+    const std::string name = nameOf(path);
     const std::size_t particles = frame.positions.size();
     const std::size_t slots = frame.wwPositions.size();
     if (particles == 0) {
@@ -106,13 +86,9 @@ bool writeFrame(const std::string& path, const CacheFrameView& frame, std::strin
     const int32_t sizes[] = {static_cast<int32_t>(particles), static_cast<int32_t>(slots)};
     const int32_t idCount = static_cast<int32_t>(particles);
 
-    const std::string temporary = path + ".tmp";
-    const fs::path temporaryPath = pathFromUtf8(temporary);
-    std::ofstream out(temporaryPath, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        problem = "cannot create " + fileNameOf(temporary);
-        return false;
-    }
+    ReplacingFile file(path);
+    if (!file.opened(&problem)) return false;
+    std::ofstream& out = file.stream();
     writeBlock(out, std::span<const char>(kCacheMagic));
     writeBlock(out, std::span<const int32_t>(counts));
     writeBlock(out, std::span<const float>(grid));
@@ -128,21 +104,7 @@ bool writeFrame(const std::string& path, const CacheFrameView& frame, std::strin
         writeBlock(out, std::span<const int32_t>(&idCount, 1));
         if (out) writeBlock(out, frame.ids);
     }
-    out.close();
-    std::error_code error;
-    if (out.fail()) {
-        fs::remove(temporaryPath, error);
-        problem = "writing " + name + " failed (disk full or the folder is gone); nothing was replaced";
-        return false;
-    }
-    fs::rename(temporaryPath, pathFromUtf8(path), error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporaryPath, ignored);
-        problem = "cannot replace " + name + ": " + error.message();
-        return false;
-    }
-    return true;
+    return file.commit(&problem);
 }
 
 void addNote(std::string& notes, const std::string& note) {
@@ -158,13 +120,13 @@ struct ReadFrame {
 
 // Reads everything into `frame`; false on a refusal. `problem` gets the refusal, or what was dropped.
 bool readFrame(const std::string& path, bool wantIds, ReadFrame& frame, std::string& problem) {
-    const std::string name = fileNameOf(path);
+    const std::string name = nameOf(path);
     std::string notFile;
     if (!kfx::os::isOrdinaryFile(path, kMaxFrameFileBytes, notFile)) {
         problem = notFile.empty() ? "cannot open " + name : name + ": " + notFile;
         return false;
     }
-    std::ifstream in(pathFromUtf8(path), std::ios::binary);
+    std::ifstream in(fileSystemPath(path), std::ios::binary);
     if (!in) {
         problem = "cannot open " + name;
         return false;
@@ -278,14 +240,25 @@ bool readFrame(const std::string& path, bool wantIds, ReadFrame& frame, std::str
 
 } // namespace
 
+std::string cacheGridProblem(const GridP& grid) {
+    const auto axisOk = [](int cells) { return cells >= 1 && cells <= kCacheMaxCellsPerAxis; };
+    const bool countsOk =
+        axisOk(grid.nx) && axisOk(grid.ny) && axisOk(grid.nz) && cellCountOf(grid) <= kCacheMaxCells;
+    const bool valuesOk = std::isfinite(grid.h) && grid.h > 0.0f && std::isfinite(grid.ox) &&
+                          std::isfinite(grid.oy) && std::isfinite(grid.oz);
+    if (countsOk && valuesOk) return {};
+    return formatText("has an invalid grid (%d x %d x %d cells of %g at %g, %g, %g)", grid.nx, grid.ny,
+                      grid.nz, grid.h, grid.ox, grid.oy, grid.oz);
+}
+
 std::optional<std::string> cacheFramePath(std::string_view stem, int frame) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "_%04d.kes", frame);
-    return boundedCachePath(stem, suffix);
+    return boundedPath(stem, suffix);
 }
 
 std::optional<std::string> cacheSinglePath(std::string_view stem) {
-    return boundedCachePath(stem, ".kes");
+    return boundedPath(stem, ".kes");
 }
 
 bool writeCacheFrameFile(const std::string& path, const CacheFrameView& frame, std::string* problem) {
@@ -294,9 +267,8 @@ bool writeCacheFrameFile(const std::string& path, const CacheFrameView& frame, s
     try {
         written = writeFrame(path, frame, reason);
     } catch (const std::exception& error) {
-        reason = std::string("cannot write ") + fileNameOf(path) + ": " + error.what();
-        std::error_code ignored;
-        fs::remove(pathFromUtf8(path + ".tmp"), ignored);
+        // The temporary file went with the writer's ReplacingFile.
+        reason = std::string("cannot write ") + nameOf(path) + ": " + error.what();
     }
     if (problem) *problem = reason;
     return written;
@@ -311,7 +283,7 @@ int readCacheFrame(const std::string& path, std::vector<float4>& positions, std:
     try {
         read = readFrame(path, ids != nullptr, frame, reason);
     } catch (const std::exception& error) {
-        reason = std::string("cannot read ") + fileNameOf(path) + ": " + error.what();
+        reason = std::string("cannot read ") + nameOf(path) + ": " + error.what();
     }
     if (problem) *problem = reason;
     if (!read) return 0;

@@ -2,6 +2,7 @@
 // Writer and reader work on host buffers; every size in a file is checked against the file before use.
 #pragma once
 
+#include "io/file_stem.h"
 #include "platform/cuda/kfx_cuda.h"
 #include "solver/grid.h"
 
@@ -27,8 +28,6 @@ inline constexpr int32_t kCacheMaxWhitewaterSlots = 300000000;
 // The grid sizing never builds more than this, so a file claiming more is not one of ours.
 inline constexpr int32_t kCacheMaxCellsPerAxis = 1024;
 inline constexpr int64_t kCacheMaxCells = 120000000;
-// Cache names are formed in 260-unit UTF-16 buffers (the Windows path limit, terminator included).
-inline constexpr std::size_t kCachePathUnits = 260;
 
 // The grid as the reader hands it back: seven floats, the cell counts converted to float.
 struct CacheGridRecord {
@@ -48,8 +47,14 @@ struct CacheFrameView {
     std::span<const uint32_t> ids;        // N stable ids, or empty: no id section
 };
 
+// Why a grid cannot be one a cache frame was simulated on (a cell count outside 1 to kCacheMaxCellsPerAxis,
+// more than kCacheMaxCells cells, a cell size that is not a positive finite number, an origin that is not
+// finite), as "has an invalid grid (...)"; empty when it can. The reader refuses such a file and nothing
+// builds a solver from one.
+std::string cacheGridProblem(const GridP& grid);
+
 // Sequence frame "%s_%04d.kes" and single frame "%s.kes" from a stem (the path without extension).
-// Empty when the stem is empty or the name would not fit kCachePathUnits: a name is never cut.
+// Empty when the stem is empty or the name would not fit kPathUnits: a name is never cut.
 std::optional<std::string> cacheFramePath(std::string_view stem, int frame);
 std::optional<std::string> cacheSinglePath(std::string_view stem);
 
@@ -66,6 +71,13 @@ bool writeCacheFrameFile(const std::string& path, const CacheFrameView& frame,
 // it holds no particle, the particle read-back does not return every particle, or the file cannot be
 // written whole; an existing file at `path` is then left as it was.
 bool writeCacheFrame(const std::string& path, std::string* problem = nullptr);
+
+// Writes `liquid`'s grid, particles and ids (its whitewater spans are ignored) together with the live
+// solver's whitewater pool, as writeCacheFrame takes it: the whitewater re-bake keeps a cache's liquid
+// exactly as it was read. False, with the reason in `problem`, when no solver is set up or the file cannot
+// be written whole; an existing file at `path` is then left as it was.
+bool writeCacheFrameWithPoolWhitewater(const std::string& path, const CacheFrameView& liquid,
+                                       std::string* problem = nullptr);
 
 // Reads one frame. Returns N (> 0) and fills every output, or returns 0 and changes none of them.
 // `grid` and `ids` may be null. Whitewater: wwCount is W, or 0 when the file has none or its block is

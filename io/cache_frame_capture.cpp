@@ -17,6 +17,19 @@ bool fail(std::string* problem, const char* why) {
     return false;
 }
 
+// The whitewater block: a raw copy of the pool's active slot window (free slots included), capped at the
+// pool's capacity; empty when there is none or its read-back comes up short.
+void readPoolWhitewater(const SolverConfig& config, std::vector<float4>& positions,
+                        std::vector<float4>& velocities) {
+    const int slots = std::clamp(getWhitewaterSlots(), 0, std::max(config.whitewaterCapacity, 0));
+    positions.resize(static_cast<std::size_t>(slots));
+    velocities.resize(positions.size());
+    if (slots > 0 && readWhitewater(positions.data(), velocities.data(), slots) != slots) {
+        positions.clear();
+        velocities.clear();
+    }
+}
+
 } // namespace
 
 bool writeCacheFrame(const std::string& path, std::string* problem) {
@@ -29,14 +42,8 @@ bool writeCacheFrame(const std::string& path, std::string* problem) {
         std::vector<float4> positions(particles), velocities(particles);
         if (readParticles(positions.data(), velocities.data(), count) != count)
             return fail(problem, "the particle read-back did not return every particle");
-
-        // The whitewater block is a raw copy of the pool's active slots, free ones included.
-        const int slots = std::clamp(getWhitewaterSlots(), 0, std::max(config.whitewaterCapacity, 0));
-        std::vector<float4> wwPositions(static_cast<std::size_t>(slots)), wwVelocities(wwPositions.size());
-        if (slots > 0 && readWhitewater(wwPositions.data(), wwVelocities.data(), slots) != slots) {
-            wwPositions.clear();
-            wwVelocities.clear();
-        }
+        std::vector<float4> wwPositions, wwVelocities;
+        readPoolWhitewater(config, wwPositions, wwVelocities);
 
         // Ids only when every particle has one; a frame without them is still a complete frame.
         std::vector<uint32_t> ids(particles, 0u);
@@ -46,5 +53,20 @@ bool writeCacheFrame(const std::string& path, std::string* problem) {
         return writeCacheFrameFile(path, frame, problem);
     } catch (const std::bad_alloc&) {
         return fail(problem, "not enough memory to read the frame back");
+    }
+}
+
+bool writeCacheFrameWithPoolWhitewater(const std::string& path, const CacheFrameView& liquid,
+                                       std::string* problem) {
+    SolverConfig config{};
+    if (!getSolverConfig(config)) return fail(problem, "no solver is set up");
+    try {
+        std::vector<float4> wwPositions, wwVelocities;
+        readPoolWhitewater(config, wwPositions, wwVelocities);
+        const CacheFrameView frame{liquid.grid, liquid.positions, liquid.velocities,
+                                   wwPositions, wwVelocities,     liquid.ids};
+        return writeCacheFrameFile(path, frame, problem);
+    } catch (const std::bad_alloc&) {
+        return fail(problem, "not enough memory to read the whitewater back");
     }
 }

@@ -2,6 +2,7 @@
 // predecessor only whole, so a failed or full-disk write leaves the last good export in place.
 #include "io/obj_export.h"
 
+#include "io/file_stem.h"
 #include "io/replace_file.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/format_text.h"
@@ -24,19 +25,6 @@ bool faceIsUsable(const Mesh& mesh, const Face& face) {
     return true;
 }
 
-// Stem and extension split at the last dot of the file name only: a dot in a folder name is no extension.
-void splitStemExt(const std::string& path, std::string& stem, std::string& ext) {
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        stem = path;
-        ext = ".obj";
-        return;
-    }
-    stem = path.substr(0, dot);
-    ext = path.substr(dot);
-}
-
 void exportFoamShell(const Mesh& mesh, SimSettings& s, const std::string& path) {
     const int faces = exportObj(mesh, path, kFoamShellMaterialId);
     const std::string notice = faces > 0 ? formatText("export: OK - %d foam faces", faces)
@@ -55,8 +43,9 @@ void exportWaterSurface(const Mesh& mesh, SimSettings& s, const std::string& pat
         const int faces = exportObj(mesh, path, ids.empty() ? 0 : ids.front());
         notice = faces > 0 ? formatText("export: OK - %d faces", faces) : "export: FAILED (0 faces)";
     } else {
-        std::string stem, ext;
-        splitStemExt(path, stem, ext);
+        // A dot in a folder name is no extension.
+        auto [stem, ext] = splitExtension(path);
+        if (ext.empty()) ext = ".obj";
         int files = 0, total = 0;
         for (int id : ids) {
             const std::string name = formatText("%s_id%d%s", stem.c_str(), id + 1, ext.c_str());

@@ -1,18 +1,15 @@
-// Temporary-name-and-rename writes, shared by the logs and exports that replace files.
+// Temporary-name-and-rename writes, shared by the logs, caches and exports that replace files.
 #include "io/replace_file.h"
+
+#include "io/file_stem.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path pathFromUtf8(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 void fail(std::string* problem, std::string text) {
     if (problem) *problem = std::move(text);
@@ -33,31 +30,55 @@ bool copyExisting(const fs::path& from, std::ofstream& out) {
 
 } // namespace
 
+ReplacingFile::ReplacingFile(const std::string& path)
+    : path_(path), temporary_(path + ".tmp"),
+      out_(fileSystemPath(temporary_), std::ios::binary | std::ios::trunc), created_(out_.is_open()) {}
+
+ReplacingFile::~ReplacingFile() {
+    if (!settled_) discard();
+}
+
+bool ReplacingFile::opened(std::string* problem) const {
+    if (created_) return true;
+    fail(problem, "cannot create " + std::string(fileNameOf(temporary_)));
+    return false;
+}
+
+void ReplacingFile::discard() {
+    settled_ = true;
+    // What sits at the temporary name is ours only when we created it.
+    if (!created_) return;
+    if (out_.is_open()) out_.close();
+    std::error_code ignored;
+    fs::remove(fileSystemPath(temporary_), ignored);
+}
+
+bool ReplacingFile::commit(std::string* problem) {
+    const std::string name(fileNameOf(path_));
+    if (!opened(problem)) return false;
+    out_.close();
+    if (out_.fail()) {
+        discard();
+        fail(problem, "writing " + name + " failed (disk full or the folder is gone); nothing was replaced");
+        return false;
+    }
+    std::error_code error;
+    fs::rename(fileSystemPath(temporary_), fileSystemPath(path_), error);
+    if (error) {
+        discard();
+        fail(problem, "cannot replace " + name + ": " + error.message());
+        return false;
+    }
+    settled_ = true;
+    return true;
+}
+
 bool replaceFileWith(const std::string& path, std::string_view bytes, bool keepExisting,
                      std::string* problem) {
-    const fs::path target = pathFromUtf8(path);
-    const fs::path temporary = pathFromUtf8(path + ".tmp");
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        fail(problem, "cannot create " + path + ".tmp");
-        return false;
-    }
-    if (keepExisting && !copyExisting(target, out)) out.setstate(std::ios::failbit);
+    ReplacingFile file(path);
+    if (!file.opened(problem)) return false;
+    std::ofstream& out = file.stream();
+    if (keepExisting && !copyExisting(fileSystemPath(path), out)) out.setstate(std::ios::failbit);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    const bool ok = !out.fail();
-    std::error_code error;
-    if (!ok) {
-        fs::remove(temporary, error);
-        fail(problem, "writing " + path + " failed (disk full or the folder is gone); nothing was replaced");
-        return false;
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        fail(problem, "cannot replace " + path + ": " + error.message());
-        return false;
-    }
-    return true;
+    return file.commit(problem);
 }

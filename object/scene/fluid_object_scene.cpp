@@ -49,6 +49,13 @@ INode* findFluidNode(INode* node) {
     return nullptr;
 }
 
+void evaluateFluidNodes(INode* node, TimeValue t) {
+    if (!node) return;
+    if (!node->IsRootNode() && holdsFluidObject(node, nullptr)) node->EvalWorldState(t, TRUE);
+    for (int i = 0; i < node->NumberOfChildren(); ++i)
+        evaluateFluidNodes(node->GetChildNode(i), t);
+}
+
 bool placeFluidNode(float x, float y, float z) {
     Interface* ip = GetCOREInterface();
     INode* node = findFluidNode(sceneRoot());

@@ -13,6 +13,11 @@ int countFluidNodes(INode* node, const Object* excluded = nullptr);
 // The first such node, depth first, a node before its children; null when there is none.
 INode* findFluidNode(INode* node);
 
+// Evaluates every node at and below `node` whose object is a fluid object at t, hidden ones included, as
+// the host does for a visible node (a node already evaluated at t is not evaluated again). Loops that
+// write frames call it after moving the time: the views' redraw evaluates only visible nodes.
+void evaluateFluidNodes(INode* node, TimeValue t);
+
 // Moves the first fluid node of the scene to (x, y, z) at the current time, keeping its rotation and
 // scale. False, and nothing changed, when the scene has no fluid node or no host interface is up.
 bool placeFluidNode(float x, float y, float z);

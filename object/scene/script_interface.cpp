@@ -1,8 +1,9 @@
 // The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, named
-// values and cache playback. Script calls arrive on the host's main thread.
+// values, cache playback and the bakes. Script calls arrive on the host's main thread.
 #include "object/scene/script_interface.h"
 
 #include "editor/named_values.h"
+#include "io/bake_loops.h"
 #include "io/cache_file.h"
 #include "io/impact_log.h"
 #include "object/settings/settings_record.h"
@@ -58,6 +59,13 @@ bool loadCacheStem(std::u16string_view stem) {
     return true;
 }
 
+// A script's bake: nothing for an empty path, else the bake in quiet mode.
+template <class Bake> int quietBake(const std::string& path, Bake bake) {
+    if (path.empty()) return 0;
+    const QuietModeScope quiet;
+    return bake();
+}
+
 } // namespace
 
 FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams* p) {
@@ -90,6 +98,12 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
         result.Load(TYPE_INT, row ? int(row->contacts) : 0);
         return FPS_OK;
     }
+    case kFluidExportSequence: {
+        const std::string path = scriptText(p->params[0].s);
+        const int from = p->params[1].i, to = p->params[2].i, format = p->params[3].i;
+        result.Load(TYPE_INT, quietBake(path, [&] { return bakeSequence(path, from, to, format); }));
+        return FPS_OK;
+    }
     case kFluidSetValue: {
         const std::string name = scriptText(p->params[0].s);
         const float value = p->params[1].f;
@@ -113,6 +127,18 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
         result.Load(TYPE_BOOL, int(loadCacheStem(kfx::os::utf16View(p->params[0].s))));
         return FPS_OK;
     }
+    case kFluidBakeWhitewater: {
+        const std::string stem = scriptText(p->params[0].s);
+        const int from = p->params[1].i, to = p->params[2].i;
+        result.Load(TYPE_INT, quietBake(stem, [&] { return bakeWhitewaterIntoCache(stem, from, to); }));
+        return FPS_OK;
+    }
+    case kFluidExportLayers: {
+        const std::string path = scriptText(p->params[0].s);
+        const int from = p->params[1].i, to = p->params[2].i;
+        result.Load(TYPE_INT, quietBake(path, [&] { return bakeLayerSequence(path, from, to); }));
+        return FPS_OK;
+    }
     default:
         return FPS_NO_SUCH_FUNCTION;
     }
@@ -132,6 +158,11 @@ static KFluidEngineIface fluidEngineIface(
         _M("index"), 0, TYPE_INT,
     kFluidImpactContacts, _M("impactContacts"), 0, TYPE_INT, 0, 1,
         _M("index"), 0, TYPE_INT,
+    kFluidExportSequence, _M("exportSequence"), 0, TYPE_INT, 0, 4,
+        _M("path"), 0, TYPE_STRING,
+        _M("from"), 0, TYPE_INT,
+        _M("to"), 0, TYPE_INT,
+        _M("fmt"), 0, TYPE_INT,
     kFluidSetValue, _M("setValue"), 0, TYPE_BOOL, 0, 2,
         _M("name"), 0, TYPE_STRING,
         _M("value"), 0, TYPE_FLOAT,
@@ -141,5 +172,13 @@ static KFluidEngineIface fluidEngineIface(
         _M("name"), 0, TYPE_STRING,
     kFluidLoadCache, _M("loadCache"), 0, TYPE_BOOL, 0, 1,
         _M("stem"), 0, TYPE_STRING,
+    kFluidBakeWhitewater, _M("bakeWhitewater"), 0, TYPE_INT, 0, 3,
+        _M("stem"), 0, TYPE_STRING,
+        _M("from"), 0, TYPE_INT,
+        _M("to"), 0, TYPE_INT,
+    kFluidExportLayers, _M("exportLayers"), 0, TYPE_INT, 0, 3,
+        _M("path"), 0, TYPE_STRING,
+        _M("from"), 0, TYPE_INT,
+        _M("to"), 0, TYPE_INT,
     p_end);
 // clang-format on

@@ -14,14 +14,18 @@ enum FluidEngineFunction : FunctionID {
     kFluidImpactForce = 11,    // (index: int) -> float: the row's impulse magnitude, 0 out of range
     kFluidImpactVector = 12,   // (index: int) -> point3: the row's impulse, zero out of range
     kFluidImpactContacts = 13, // (index: int) -> int: the row's contact count, 0 out of range
+    kFluidExportSequence = 16, // (path: string, from: int, to: int, fmt: int) -> int: files baked
     kFluidSetValue = 17,       // (name: string, value: float) -> bool
     kFluidGetValue = 18,       // (name: string) -> float
     kFluidHasValue = 19,       // (name: string) -> bool
     kFluidLoadCache = 20,      // (stem: string) -> bool
+    kFluidBakeWhitewater = 21, // (stem: string, from: int, to: int) -> int: cache frames rewritten
+    kFluidExportLayers = 22,   // (path: string, from: int, to: int) -> int: layer files baked
 };
 
 // Dispatch by id: an id that is not published yields FPS_NO_SUCH_FUNCTION; a call with fewer arguments
-// than the function takes raises the host's out-of-range exception before anything runs.
+// than the function takes raises the host's out-of-range exception before anything runs. The bakes run in
+// quiet mode (no question, no progress bar); an empty path or stem bakes nothing and returns 0.
 class KFluidEngineIface : public FPStaticInterface {
     DECLARE_DESCRIPTOR(KFluidEngineIface)
 

@@ -66,13 +66,13 @@ TEST_F(ScriptInterfaceTest, PublishedAsCoreInterfaceWithItsFixedIds) {
         {13, "impactContacts", TYPE_INT, {TYPE_INT}, true},
         {14, "presetCount", TYPE_INT, {}, false},
         {15, "applyPresetByIndex", TYPE_STRING, {TYPE_INT}, false},
-        {16, "exportSequence", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT, TYPE_INT}, false},
+        {16, "exportSequence", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT, TYPE_INT}, true},
         {17, "setValue", TYPE_BOOL, {TYPE_STRING, TYPE_FLOAT}, true},
         {18, "getValue", TYPE_FLOAT, {TYPE_STRING}, true},
         {19, "hasValue", TYPE_BOOL, {TYPE_STRING}, true},
         {20, "loadCache", TYPE_BOOL, {TYPE_STRING}, true},
-        {21, "bakeWhitewater", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT}, false},
-        {22, "exportLayers", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT}, false},
+        {21, "bakeWhitewater", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT}, true},
+        {22, "exportLayers", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT}, true},
     };
     std::size_t publishedCount = 0;
     for (const Function& f : contract) {
@@ -157,7 +157,7 @@ TEST_F(ScriptInterfaceTest, ShortCallsRaiseBeforeAnythingRuns) {
 TEST_F(ScriptInterfaceTest, UnpublishedIdsAreNoSuchFunction) {
     FPInterfaceDesc* desc = engine();
     ASSERT_NE(desc, nullptr);
-    for (FunctionID id : {0, 5, 6, 7, 14, 16, 21, 22, 23, -1}) {
+    for (FunctionID id : {0, 5, 6, 7, 14, 23, -1}) {
         FPParams params(2, TYPE_STRING, u"domX", TYPE_FLOAT, 1.0);
         FPValue result;
         EXPECT_EQ(desc->Invoke(id, 0, result, &params), FPS_NO_SUCH_FUNCTION) << id;

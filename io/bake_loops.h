@@ -1,0 +1,54 @@
+// The bake loops: a frame range of the scene turned into files by moving the host's time frame by frame -
+// one cache frame or liquid PRT file a frame, six whitewater class files a frame - and whitewater
+// re-simulated over an existing cache sequence and written back into it. Progress with Esc to stop, a
+// question before overwriting an earlier bake, and none of either in quiet mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the overwrite check looks for: "%s_%04d.kes", "%s_%04d.prt" or either.
+enum BakeWriteMode : int { kBakeCacheFiles = 0, kBakeParticleFiles = 1, kBakeBothFiles = 2 };
+// The sequence bake's format argument.
+enum BakeFormat : int { kBakeFormatParticles = 0, kBakeFormatCache = 1 };
+
+// --- Quiet mode ----------------------------------------------------------------------------------------
+// The script interface's no-dialogs flag (quietMode), set around its exports and bakes. The loops are
+// quiet while it is set or while the host itself runs without dialogs.
+std::uint8_t quietModeFlag();
+void restoreQuietMode(std::uint8_t saved);
+bool isQuietMode();
+
+// Sets the flag for its lifetime and puts back the value it found, however the scope is left.
+class QuietModeScope {
+public:
+    QuietModeScope();
+    ~QuietModeScope() { restoreQuietMode(saved_); }
+    QuietModeScope(const QuietModeScope&) = delete;
+    QuietModeScope& operator=(const QuietModeScope&) = delete;
+
+private:
+    std::uint8_t saved_;
+};
+
+// --- Loops -----------------------------------------------------------------------------------------------
+// Whether to go ahead: true for an empty range, when no file of the range exists yet or in quiet mode;
+// otherwise the user is asked (No is the default) how to treat the files that exist.
+bool confirmOverwrite(const std::string& stem, int first, int last, int mode);
+
+// Bakes frames first..last of the timeline to "<stem>_NNNN.kes" (kBakeFormatCache) or the liquid's
+// "<stem>_NNNN.prt" (kBakeFormatParticles), the stem being the path without its extension. Returns the
+// files written; 0 without a host, for an empty range or one the host's time cannot hold, for another
+// format, or when the overwrite question was declined. LIVE RUN and SIM WITH TIMELINE are off and on for the
+// bake only.
+int bakeSequence(const std::string& path, int first, int last, int format);
+
+// The six whitewater classes of every frame as "<stem>_<class>_NNNN.prt"; a class without particles in a
+// frame writes nothing. Returns the files written.
+int bakeLayerSequence(const std::string& path, int first, int last);
+
+// Re-simulates whitewater over the cache frames "<stem>_NNNN.kes" first..last, in order, and writes each
+// frame back with the liquid exactly as it was read and the new whitewater. Builds the solver from the
+// first readable frame's grid when none is set up. Returns the frames rewritten; on failure 0 with the
+// reason in the settings' status text (and the event log).
+int bakeWhitewaterIntoCache(const std::string& stem, int first, int last);

@@ -1,0 +1,92 @@
+// Baking from a kfx scene and playing the bake back: one `kfx simulate` run bakes a small wave tank to a
+// cache through the script interface, a second run plays the cache and bakes what it shows again, and the
+// two caches hold the same particles bit for bit.
+#include "plugin_test_support.h"
+
+#include "commands.h"
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BakePlaybackTest : public FluidPluginTest {
+protected:
+    void SetUp() override {
+        FluidPluginTest::SetUp();
+        unload(); // each command loads the plug-in in a session of its own
+        options.pluginFolder = (root / "plugins").string();
+    }
+    // A small wave tank with whitewater, then the given actions, all at frame 0.
+    int simulate(const std::string& name, int end, const std::string& actions, const fs::path& outFolder) {
+        const fs::path scene = root / (name + ".json");
+        std::ofstream(scene) << R"({"start": 0, "end": )" << end << R"(,
+            "nodes": [{"name": "Tank", "object": {"class": "KestrineFluid"}}],
+            "actions": [
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["domX", 40]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["domY", 20]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["domZ", 20]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["resolution", 16]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["maxParticles", 20000]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["wwMax", 65536]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["waveMode", 0]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["waveAmp", 800]},
+                {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["surfaceMesh", 1]})"
+                             << actions << "]}";
+        options.outFolder = outFolder.string();
+        out.str("");
+        err.str("");
+        return kfx::host::runSimulate(scene.string(), options, out, err);
+    }
+    static std::string action(const std::string& call, const std::string& args) {
+        return R"(, {"frame": 0, "call": "KestrineFluidEngine.)" + call + R"(", "args": [)" + args + "]}";
+    }
+    static std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+    kfx::host::CommandOptions options;
+    std::ostringstream out, err;
+};
+
+// The bytes of a cache frame that hold its liquid: header up to the whitewater count, then the particles.
+std::string liquidBytes(const fs::path& file) {
+    const std::string bytes = fileText(file);
+    std::int32_t particles = 0;
+    if (bytes.size() < 44) return {};
+    std::memcpy(&particles, bytes.data() + 36, 4);
+    return bytes.substr(0, 40) + bytes.substr(44, 32 * std::size_t(particles));
+}
+
+TEST_F(BakePlaybackTest, ASecondRunPlaysTheBakedFramesBack) {
+    constexpr int kLast = 5;
+    const fs::path cache = root / "cache", replay = root / "replay";
+    ASSERT_EQ(simulate("bake", 0, action("exportSequence", quoted(cache / "Tank.kes") + ", 0, 5, 1"), cache),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("KestrineFluidEngine.exportSequence -> 6"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("progress: 100% KestrineFluid: frame 6 of 6  (100%)  -  6 written"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(err.str(), "");
+
+    // The playback run meshes every frame from the cache; baked again, its frames are the cache's.
+    ASSERT_EQ(simulate("play", kLast,
+                       action("loadCache", quoted(cache / "Tank")) +
+                           action("exportSequence", quoted(replay / "Tank.kes") + ", 0, 5, 1"),
+                       replay),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    for (int frame = 0; frame <= kLast; ++frame) {
+        SCOPED_TRACE(frame);
+        char name[32];
+        std::snprintf(name, sizeof name, "Tank_%04d.kes", frame);
+        const std::string baked = liquidBytes(cache / name);
+        ASSERT_GT(baked.size(), 40u);
+        EXPECT_EQ(liquidBytes(replay / name), baked);
+        std::snprintf(name, sizeof name, "Tank_%04d.obj", frame);
+        EXPECT_FALSE(readObj(replay / name).faces.empty());
+    }
+}
+
+} // namespace
