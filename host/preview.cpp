@@ -132,6 +132,10 @@ PreviewCamera chooseCamera(const std::optional<CameraDescription>& described,
 
 } // namespace
 
+PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& camera) {
+    return chooseCamera(camera, pluginObjectBoxes(t), Box3());
+}
+
 bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
                        std::string& error) {
     std::vector<std::unique_ptr<EvaluatedMesh>> held;

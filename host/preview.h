@@ -2,6 +2,7 @@
 // would show it, written as a PNG. Plug-in geometry (the liquid) is drawn as water, scene meshes in grey.
 #pragma once
 
+#include "preview_render.h"
 #include "scene_description.h"
 
 #include <maxtypes.h>
@@ -10,6 +11,10 @@
 #include <string>
 
 namespace kfx::host {
+
+// The camera of the frame's picture at t, also the one kfx renders through: the scene's, or else one
+// looking from the front and above at the plug-in objects' boxes.
+PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& camera);
 
 // The scene's camera, or else one looking from the front and above at the plug-in objects' boxes (the
 // fluid domains), or at the whole scene when there is none.
