@@ -126,7 +126,8 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const std::size_t operands = positional.size() - 1;
     if (command != "simulate" && (options.frames || options.preview || options.render ||
                                   (!options.outFolder.empty() && command != "map")))
-        return usageError(err, "--frames, --preview and --render belong to simulate, --out to simulate and map");
+        return usageError(err,
+                          "--frames, --preview and --render belong to simulate, --out to simulate and map");
     if (options.preview && options.outFolder.empty())
         return usageError(err, "--preview writes its pictures into the --out folder: give --out DIR");
     if (options.render && options.outFolder.empty())

@@ -107,14 +107,16 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
     return written;
 }
 
-// The particles the plug-in objects hand out through the particle interface at t, as a renderer that
-// takes particles reads them; -1 when no object offers the interface.
+// The particles the visible plug-in objects hand out through the particle interface at t, as a renderer
+// that takes particles reads them; -1 when no object offers the interface.
 long long interfaceParticles(TimeValue t) {
     long long particles = -1;
     for (INode* node : max::sceneNodes()) {
+        if (node->IsHidden()) continue;
         Object* object = node->EvalWorldState(t).obj;
         if (!object || !fromPlugin(object)) continue;
-        auto* particleObject = dynamic_cast<IParticleObjectExt*>(object->GetInterface(PARTICLEOBJECTEXT_INTERFACE));
+        auto* particleObject =
+            dynamic_cast<IParticleObjectExt*>(object->GetInterface(PARTICLEOBJECTEXT_INTERFACE));
         if (particleObject) particles = std::max(particles, 0LL) + particleObject->NumParticles();
     }
     return particles;

@@ -60,9 +60,9 @@ struct WhitewaterSolids {
 
 WhitewaterSolids whitewaterSolids(const SimSettings& s, const ParticleShape* sprite) {
     WhitewaterSolids solids;
-    solids.shapes = {shapeForClass(s, s.psFoamShape),     shapeForClass(s, s.psSprayShape),
-                     shapeForClass(s, s.psBubbleShape),   particleShape(s.wwDotShape),
-                     particleShape(s.wwDotShape),         shapeForClass(s, s.psMistShape)};
+    solids.shapes = {shapeForClass(s, s.psFoamShape),   shapeForClass(s, s.psSprayShape),
+                     shapeForClass(s, s.psBubbleShape), particleShape(s.wwDotShape),
+                     particleShape(s.wwDotShape),       shapeForClass(s, s.psMistShape)};
     solids.sizeFactors = {s.psFoamSize, s.psSpraySize, s.psBubbleSize, 1.0f, 1.0f, s.psMistSize};
     for (int k = 0; k < kWhitewaterClasses; ++k) {
         if (sprite) solids.shapes[std::size_t(k)] = *sprite;
@@ -153,8 +153,8 @@ struct LiquidColouring {
     float reference = 1.0f;
 };
 
-Color liquidColour(const KestrineFluidObject& object, SimSettings& s, const LiquidColouring& colouring,
-                   int i, float value, const float* velocities, long long velocityFloats) {
+Color liquidColour(const KestrineFluidObject& object, SimSettings& s, const LiquidColouring& colouring, int i,
+                   float value, const float* velocities, long long velocityFloats) {
     Color colour(0.15f, 0.45f, 0.95f);
     if (!colouring.on) return colour;
     if (s.colorByTemperature) return temperatureRampColor(value);
@@ -163,7 +163,8 @@ Color liquidColour(const KestrineFluidObject& object, SimSettings& s, const Liqu
                                          colorJitter(velocities, velocityFloats, i, s.rampJitter),
                                      0.0f, 1.0f),
                           colouring.palette);
-    if (s.ww2Preview && i < int(object.displayTags.size())) colour = towardWhite(colour, object.displayTags[i]);
+    if (s.ww2Preview && i < int(object.displayTags.size()))
+        colour = towardWhite(colour, object.displayTags[i]);
     return colour;
 }
 
@@ -294,7 +295,8 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
     const float autoReference =
         channelAutoReference()[std::size_t(std::clamp(s.colorChannel, 0, kColourChannels - 1))];
     liquidColouring.reference = autoReference > 0.0001f ? autoReference : 1.0f;
-    if (s.colorBySpeed || s.colorByTemperature || s.activeDebugChannel >= 0) s.displayPathFlags |= kColourPathFlag;
+    if (s.colorBySpeed || s.colorByTemperature || s.activeDebugChannel >= 0)
+        s.displayPathFlags |= kColourPathFlag;
 
     ShapeAppendContext context{mesh};
     context.mapChannel = colouring;
@@ -304,8 +306,7 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
     const long long velocityFloats = 4LL * object.displayVelocities.capacity();
     for (int i = 0; i < liquidCount; ++i) {
         const float4& p = records[i];
-        Color colour =
-            liquidColour(object, s, liquidColouring, i, p.w, velocities, velocityFloats);
+        Color colour = liquidColour(object, s, liquidColouring, i, p.w, velocities, velocityFloats);
         if (colouring) {
             // A particle without a velocity entry carries none rather than its predecessor's.
             const bool known = 4LL * i + 2 < velocityFloats;
@@ -333,10 +334,12 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
         const int k = std::clamp(c, 0, kWhitewaterClasses - 1);
         const float fade = std::min(std::min(1.0f, f / 0.3f), std::min(1.0f, (1.0f - f) / 0.08f));
         if (fade < 0.05f) continue;
-        float size = whitewaterSize * (fade + sizeByAge * (1.0f - fade)) * classes.sizeFactors[std::size_t(k)];
+        float size =
+            whitewaterSize * (fade + sizeByAge * (1.0f - fade)) * classes.sizeFactors[std::size_t(k)];
         if (s.psSizeVar > 0.001f) size *= sizeVariation(j, s.psSizeVar);
         if (size < 0.005f) continue;
-        const Color colour = colouring ? whitewaterColour(c, f, liquidColouring.palette) : Color(1.0f, 1.0f, 1.0f);
+        const Color colour =
+            colouring ? whitewaterColour(c, f, liquidColouring.palette) : Color(1.0f, 1.0f, 1.0f);
         appendParticleShapes(context, classes.shapes[std::size_t(k)], q.x, q.y, q.z, size, colouring, colour,
                              k + 2);
     }

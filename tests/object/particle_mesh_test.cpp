@@ -65,7 +65,8 @@ protected:
 
 // Three liquid particles, then foam, spray, a dead slot and a faded record.
 const std::vector<float4> kLiquid = {{0, 0, 0, 0.1f}, {5, 0, 0, 0.5f}, {0, 5, 0, 0.9f}};
-const std::vector<float4> kWhitewater = {{1, 1, 1, 0.5f}, {2, 2, 2, 1.5f}, {3, 3, 3, -1.0f}, {4, 4, 4, 0.01f}};
+const std::vector<float4> kWhitewater = {
+    {1, 1, 1, 0.5f}, {2, 2, 2, 1.5f}, {3, 3, 3, -1.0f}, {4, 4, 4, 0.01f}};
 
 TEST_F(ParticleMeshTest, CountsFollowTheSolidOfEachKind) {
     struct Case {
@@ -264,7 +265,8 @@ TEST(RenderMeshGuard, EstimatesAndThresholds) {
         {"plenty", 8 * kGiB, RenderMeshFit::Whole, ""},
         {"free memory unknown", 0, RenderMeshFit::Whole, ""},
         {"the channels do not fit", kGiB / 2, RenderMeshFit::WithoutChannels,
-         "RENDER: dropped vertex color + velocity channel - they needed 0.7 GB of 0.5 GB free. Geometry alone: "
+         "RENDER: dropped vertex color + velocity channel - they needed 0.7 GB of 0.5 GB free. Geometry "
+         "alone: "
          "0.3 GB."},
         {"not even the geometry fits", kGiB / 4, RenderMeshFit::TooLarge,
          "RENDER: 0.3 GB needed but only 0.2 GB free EVEN WITHOUT channels. Lower Render particles, or use "

@@ -100,7 +100,8 @@ TEST(ParticleSolids, WithoutColourOrChannelOnlyTheGeometryIsWritten) {
     mesh.setNumFaces(8);
     ShapeAppendContext context{mesh};
     context.mapChannel = true; // the mesh does not support channel 1: nothing is written there
-    appendParticleShapes(context, particleShape(1), 1.0f, 2.0f, 3.0f, 0.5f, false, Color(1.0f, 0.0f, 0.0f), 3);
+    appendParticleShapes(context, particleShape(1), 1.0f, 2.0f, 3.0f, 0.5f, false, Color(1.0f, 0.0f, 0.0f),
+                         3);
     EXPECT_EQ(mesh.verts[0], Point3(1.5f, 2.0f, 3.0f));
     EXPECT_EQ(mesh.numCVerts, 0);
     EXPECT_FALSE(mesh.mapSupport(1));

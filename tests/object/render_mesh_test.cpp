@@ -19,7 +19,8 @@ protected:
     // A render of the object at t through a camera looking down -y (right +x, up +z).
     std::unique_ptr<Mesh> render(TimeValue t, INode* node) {
         View view;
-        view.affineTM = Inverse(Matrix3(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3(0, -50, 0)));
+        view.affineTM =
+            Inverse(Matrix3(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3(0, -50, 0)));
         BOOL needDelete = FALSE;
         Mesh* mesh = fluid().GetRenderMesh(t, node, view, needDelete);
         EXPECT_TRUE(needDelete) << "the renderer owns the mesh";
@@ -59,7 +60,8 @@ TEST_F(RenderMeshTest, TheRequestLeavesTheMeshInvalidAndTheViewAxesInObjectSpace
 
     // A view whose inverse's right and up rows are too short to mean a direction leaves the axes unset.
     View degenerate;
-    degenerate.affineTM = Matrix3(Point3(1e8f, 0.0f, 0.0f), Point3(0.0f, 1e8f, 0.0f), Point3(0, 0, 1), Point3(0, 0, 0));
+    degenerate.affineTM =
+        Matrix3(Point3(1e8f, 0.0f, 0.0f), Point3(0.0f, 1e8f, 0.0f), Point3(0, 0, 1), Point3(0, 0, 0));
     BOOL needDelete = FALSE;
     delete fluid().GetRenderMesh(frameTime(0), nullptr, degenerate, needDelete);
     EXPECT_FALSE(renderViewAxes().valid);
@@ -68,8 +70,7 @@ TEST_F(RenderMeshTest, TheRequestLeavesTheMeshInvalidAndTheViewAxesInObjectSpace
 TEST_F(RenderMeshTest, TheParticleInterfaceReadsTheStagedParticles) {
     evaluate(0);
     KestrineFluidObject& object = fluid();
-    auto* particles =
-        dynamic_cast<IParticleObjectExt*>(object.GetInterface(PARTICLEOBJECTEXT_INTERFACE));
+    auto* particles = dynamic_cast<IParticleObjectExt*>(object.GetInterface(PARTICLEOBJECTEXT_INTERFACE));
     ASSERT_NE(particles, nullptr);
     const int count = particles->NumParticles();
     ASSERT_EQ(count, kLayerParticles);

@@ -37,8 +37,9 @@ TEST_F(RenderMeshesTest, RenderWritesTheParticleSolidsOfEveryFrame) {
     EXPECT_EQ(err.str(), "");
     std::smatch found;
     const std::string text = out.str();
-    ASSERT_TRUE(std::regex_search(text, found, std::regex("frame 1 .*, (\\d+) particle\\(s\\) through the "
-                                                          "particle interface")))
+    ASSERT_TRUE(std::regex_search(text, found,
+                                  std::regex("frame 1 .*, (\\d+) particle\\(s\\) through the "
+                                             "particle interface")))
         << text;
     const int particles = std::stoi(found[1]);
     EXPECT_GT(particles, 100);
