@@ -170,18 +170,20 @@ Color liquidColour(const KestrineFluidObject& object, SimSettings& s, const Liqu
 
 } // namespace
 
-RenderMeshEstimate estimateRenderMesh(long long records, const ParticleShape& liquid) {
-    const double n = 2.5 * double(std::max(records, 0LL));
-    const double v = liquid.vertexCount(), f = liquid.faceCount();
+RenderMeshEstimate estimateMeshBytes(long long vertices, long long faces) {
+    const double v = 2.5 * double(std::max(vertices, 0LL)), f = 2.5 * double(std::max(faces, 0LL));
     RenderMeshEstimate estimate;
-    estimate.geometryBytes = n * (12.0 * v + 16.0 * f);
-    estimate.fullBytes = estimate.geometryBytes + n * 2.0 * (12.0 * v + 12.0 * f);
+    estimate.geometryBytes = 12.0 * v + 16.0 * f;
+    estimate.fullBytes = estimate.geometryBytes + 2.0 * (12.0 * v + 12.0 * f);
     return estimate;
 }
 
-RenderMeshFit guardRenderMesh(SimSettings& s, long long records, const ParticleShape& liquid,
+RenderMeshEstimate estimateRenderMesh(long long records, const ParticleShape& liquid) {
+    return estimateMeshBytes(records * liquid.vertexCount(), records * liquid.faceCount());
+}
+
+RenderMeshFit guardRenderMesh(SimSettings& s, const RenderMeshEstimate& estimate,
                               unsigned long long availableBytes) {
-    const RenderMeshEstimate estimate = estimateRenderMesh(records, liquid);
     s.renderMeshGB = float(estimate.fullBytes / kGB);
     s.renderMeshText[0] = u'\0';
     if (availableBytes == 0) return RenderMeshFit::Whole;
@@ -241,17 +243,6 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
                                                  object.displayCount));
             return;
         }
-        switch (guardRenderMesh(s, (long long)object.displayCount + object.displayWhitewaterCount, liquid,
-                                availablePhysicalMemory())) {
-        case RenderMeshFit::TooLarge:
-            refuseMesh(mesh, s);
-            return;
-        case RenderMeshFit::WithoutChannels:
-            colouring = false;
-            break;
-        case RenderMeshFit::Whole:
-            break;
-        }
     }
     const float renderScale = rendering ? std::max(0.01f, s.psRenderMult) : 1.0f;
     const float liquidSize = std::max(0.05f, s.particleSize) * renderScale;
@@ -276,6 +267,25 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
     const long long solids = (long long)liquidCount + sandCount + snowCount;
     const long long vertices = liquid.vertexCount() * solids + (long long)classes.maxVertices * alive;
     const long long faces = liquid.faceCount() * solids + (long long)classes.maxFaces * alive;
+    if (rendering) {
+        // Weighed by every record as a liquid solid, or by the counts the mesh is sized for when those are
+        // more (whitewater solids larger than the liquid's, sand, snow): nothing is allocated past the guard.
+        RenderMeshEstimate estimate =
+            estimateRenderMesh((long long)object.displayCount + object.displayWhitewaterCount, liquid);
+        const RenderMeshEstimate sized = estimateMeshBytes(vertices, faces);
+        estimate.geometryBytes = std::max(estimate.geometryBytes, sized.geometryBytes);
+        estimate.fullBytes = std::max(estimate.fullBytes, sized.fullBytes);
+        switch (guardRenderMesh(s, estimate, availablePhysicalMemory())) {
+        case RenderMeshFit::TooLarge:
+            refuseMesh(mesh, s);
+            return;
+        case RenderMeshFit::WithoutChannels:
+            colouring = false;
+            break;
+        case RenderMeshFit::Whole:
+            break;
+        }
+    }
     if (!fitsHostMesh(s, vertices, faces, rendering)) {
         refuseMesh(mesh, s);
         return;

@@ -24,12 +24,14 @@ struct GroundParticles {
     int snowCount = 0;
 };
 
-// A render mesh of `records` liquid solids, 2.5 times its raw bytes: geometry alone (12 bytes a vertex,
-// 16 a face) and with the colour and velocity channels (12 bytes a vertex and a face each, twice).
+// The memory a mesh takes, 2.5 times its raw bytes: geometry alone (12 bytes a vertex, 16 a face) and
+// with the colour and velocity channels (12 bytes a vertex and a face each, twice).
 struct RenderMeshEstimate {
     double geometryBytes = 0.0;
     double fullBytes = 0.0;
 };
+RenderMeshEstimate estimateMeshBytes(long long vertices, long long faces);
+// A render mesh of `records` liquid solids.
 RenderMeshEstimate estimateRenderMesh(long long records, const ParticleShape& liquid);
 
 enum class RenderMeshFit { Whole, WithoutChannels, TooLarge };
@@ -37,7 +39,7 @@ enum class RenderMeshFit { Whole, WithoutChannels, TooLarge };
 // The memory guard of a render mesh against `availableBytes` of free physical memory (0: unknown, the
 // mesh is built whole): renderMeshGB, and renderMeshText saying what had to give. TooLarge: even the
 // geometry exceeds 85 % of the free memory, and the mesh must not be built.
-RenderMeshFit guardRenderMesh(SimSettings& settings, long long records, const ParticleShape& liquid,
+RenderMeshFit guardRenderMesh(SimSettings& settings, const RenderMeshEstimate& estimate,
                               unsigned long long availableBytes);
 
 // Whether a mesh of these counts fits the host mesh's int counts; if not, renderMeshText says so (naming

@@ -91,6 +91,7 @@ public:
     Matrix3* GetParticleTMByBornIndex(int bornIndex) override;
 
     // The modern viewport (viewport_items.cpp): the mark, the cage and the point cloud as custom items.
+    // GetInterface also hands out the particle interface.
     BaseInterface* GetInterface(Interface_ID id) override;
     bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& displayContext) override;
     bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& displayContext,

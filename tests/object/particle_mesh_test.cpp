@@ -275,7 +275,7 @@ TEST(RenderMeshGuard, EstimatesAndThresholds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kfx::os::copyCut(s.renderMeshText, std::string_view("stale"));
-        EXPECT_EQ(guardRenderMesh(s, 1000000, tetra, c.available), c.fit);
+        EXPECT_EQ(guardRenderMesh(s, million, c.available), c.fit);
         EXPECT_NEAR(s.renderMeshGB, 0.7078f, 0.0001f);
         EXPECT_EQ(kfx::os::fieldToUtf8(s.renderMeshText), c.text);
     }
@@ -319,6 +319,19 @@ TEST_F(ParticleMeshTest, ARenderMeshBeyondTheFreeMemoryIsNotBuilt) {
     EXPECT_EQ(mesh().numCVerts, 0) << "the colours were dropped";
     EXPECT_FALSE(mesh().mapSupport(1));
     EXPECT_EQ(meshText().rfind("RENDER: dropped vertex color + velocity channel", 0), 0u);
+
+    // The same number of records as icosahedral spray beside tetrahedral liquid: counted as liquid solids
+    // they would fit, but the mesh sized for them would not.
+    s.psSprayShape = 2;
+    std::vector<float4> spray;
+    for (int j = 0; j < 10000; ++j)
+        spray.push_back({float(j % 100), float(j / 100), 0.0f, 1.5f});
+    stage({}, {}, spray);
+    kfx::win32::setMemoryFigures(64 * kGiB, 8 << 20);
+    build(true);
+    EXPECT_EQ(mesh().numVerts, 0);
+    EXPECT_EQ(meshText().rfind("RENDER: 0.0 GB needed but only 0.0 GB free EVEN WITHOUT channels.", 0), 0u);
+    EXPECT_NEAR(simSettings().renderMeshGB * 1073741824.0f, 30.8e6f, 1e3f) << "the sized mesh with channels";
 }
 
 } // namespace
