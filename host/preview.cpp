@@ -156,6 +156,10 @@ PreviewItems pluginPreviewItems(TimeValue t) {
     return items;
 }
 
+PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& camera) {
+    return chooseCamera(camera, pluginObjectBoxes(t), Box3());
+}
+
 bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
                        std::string& error) {
     std::vector<std::unique_ptr<EvaluatedMesh>> held;

@@ -18,6 +18,10 @@ namespace kfx::host {
 // (particles and whitewater in their display colours).
 PreviewItems pluginPreviewItems(TimeValue t);
 
+// The camera of the frame's picture at t, also the one kfx renders through: the scene's, or else one
+// looking from the front and above at the plug-in objects' boxes.
+PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& camera);
+
 // The scene's camera, or else one looking from the front and above at the plug-in objects' boxes (the
 // fluid domains), or at the whole scene when there is none.
 bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,

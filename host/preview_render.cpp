@@ -183,6 +183,11 @@ void drawOutline(Image& image, const CameraFrame& frame, const PreviewOutline& o
 
 } // namespace
 
+Matrix3 cameraWorldToView(const PreviewCamera& camera) {
+    const CameraFrame frame = cameraFrame(camera);
+    return Inverse(Matrix3(frame.right, frame.up, -frame.forward, frame.eye));
+}
+
 PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees) {
     PreviewCamera camera;
     camera.width = width;

@@ -20,6 +20,9 @@ struct PreviewCamera {
     int height = 540;
 };
 
+// The camera's world-to-view transform: view x right, y up, looking down -z, the eye at the origin.
+Matrix3 cameraWorldToView(const PreviewCamera& camera);
+
 // Looking at the box from the front (-y) and above (30 degrees), far enough back that the whole box is in
 // the picture.
 PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees);

@@ -1,6 +1,8 @@
 // kfx simulate: the timeline moved frame by frame. At each frame the time is set, the frame's actions
-// run, and the views are redrawn (every visible node evaluated); optionally the plug-in objects' meshes
-// are written as OBJ. One progress line per frame and a timing summary at the end.
+// run, and the views are redrawn (every visible node evaluated); optionally the plug-in objects' meshes,
+// and their render meshes as a renderer asks for them, are written as OBJ. One progress line per frame
+// (with the particles the plug-in objects hand out through the particle interface) and a timing summary
+// at the end.
 #include "commands.h"
 
 #include "host_session.h"
@@ -9,11 +11,15 @@
 #include "preview.h"
 #include "scene_input.h"
 
+#include <IParticleObjectExt.h>
+#include <inode.h>
 #include <triobj.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace kfx::host {
 
@@ -56,6 +62,64 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, std::ostream&
         ++written;
     }
     return written;
+}
+
+// The render view through the frame's camera: the world-to-camera transform and a horizontal field of view.
+View renderView(TimeValue t, const std::optional<CameraDescription>& described) {
+    const PreviewCamera camera = frameCamera(t, described);
+    View view;
+    view.affineTM = cameraWorldToView(camera);
+    view.worldToView = view.affineTM;
+    view.screenW = camera.width;
+    view.screenH = camera.height;
+    const float halfHeight = std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
+    view.fov = 2.0f * std::atan(halfHeight * float(camera.width) / float(std::max(camera.height, 1)));
+    return view;
+}
+
+// Asks every visible, renderable plug-in geometry object for its render mesh at t, as a renderer does, and
+// writes it as NAME_render_FRAME.obj; returns the number of files, -1 on failure.
+int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
+                      const std::optional<CameraDescription>& camera, std::ostream& err) {
+    int written = 0;
+    std::optional<View> view;
+    for (INode* node : max::sceneNodes()) {
+        if (node->IsHidden()) continue;
+        auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
+        if (!object || !fromPlugin(object) || !object->IsRenderable()) continue;
+        if (!view) view = renderView(t, camera);
+        BOOL needDelete = FALSE;
+        Mesh* mesh = object->GetRenderMesh(t, node, *view, needDelete);
+        if (!mesh) continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "_render_%04d.obj", frame);
+        const std::string path =
+            (std::filesystem::path(folder) / (fileSafe(max::nodeName(node)) + name)).string();
+        std::string error;
+        const bool ok = writeObjMesh(path, *mesh, error);
+        if (needDelete) delete mesh;
+        if (!ok) {
+            err << "kfx: " << error << "\n";
+            return -1;
+        }
+        ++written;
+    }
+    return written;
+}
+
+// The particles the visible plug-in objects hand out through the particle interface at t, as a renderer
+// that takes particles reads them; -1 when no object offers the interface.
+long long interfaceParticles(TimeValue t) {
+    long long particles = -1;
+    for (INode* node : max::sceneNodes()) {
+        if (node->IsHidden()) continue;
+        Object* object = node->EvalWorldState(t).obj;
+        if (!object || !fromPlugin(object)) continue;
+        auto* particleObject =
+            dynamic_cast<IParticleObjectExt*>(object->GetInterface(PARTICLEOBJECTEXT_INTERFACE));
+        if (particleObject) particles = std::max(particles, 0LL) + particleObject->NumParticles();
+    }
+    return particles;
 }
 
 } // namespace
@@ -103,7 +167,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     double slowestMs = 0.0;
-    int slowestFrame = first, filesWritten = 0, picturesWritten = 0;
+    int slowestFrame = first, filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
@@ -120,6 +184,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         ip->RedrawViews(t);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
         if (ms >= slowestMs) slowestMs = ms, slowestFrame = frame;
+        const long long particles = interfaceParticles(t);
         if (!options.outFolder.empty()) {
             const int written = writeMeshes(t, frame, options.outFolder, err);
             if (written < 0) return 1;
@@ -136,10 +201,18 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             }
             ++picturesWritten;
         }
+        // Last: a render evaluation leaves the objects to be evaluated afresh for the viewports.
+        if (options.render) {
+            const int written = writeRenderMeshes(t, frame, options.outFolder, opened.camera, err);
+            if (written < 0) return 1;
+            renderMeshesWritten += written;
+        }
         char line[160];
         std::snprintf(line, sizeof line, "frame %d  [%d/%d]  %zu node(s) evaluated in %.2f ms", frame,
                       frame - first + 1, frameCount, nodeCount, ms);
-        out << line << "\n";
+        out << line;
+        if (particles >= 0) out << ", " << particles << " particle(s) through the particle interface";
+        out << "\n";
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     char summary[320];
@@ -152,6 +225,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     out << summary << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
+    if (options.render)
+        out << renderMeshesWritten << " render mesh(es) written to " << options.outFolder << "\n";
     if (options.preview)
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
     return session.finish();

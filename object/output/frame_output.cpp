@@ -1,6 +1,6 @@
 // The output assembly of a live frame, stage by stage: the display sample (or a served frame's), then the
-// liquid surface with its velocity channel (or a served frame's mesh) and the point cloud, or the
-// placeholder; and the blocked output that stands in when the live path cannot start.
+// liquid surface with its velocity channel (or a served frame's mesh) and the point cloud, or the particle
+// mesh, or the placeholder; and the blocked output that stands in when the live path cannot start.
 #include "object/output/frame_output.h"
 
 #include "io/obj_export.h"
@@ -11,6 +11,7 @@
 #include "object/output/frame_output_colours.h"
 #include "object/output/frame_output_sample.h"
 #include "object/output/frame_output_velocity.h"
+#include "object/output/particle_mesh.h"
 #include "object/output/point_cloud.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/settings/settings_record.h"
@@ -99,9 +100,11 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
             // Seam: with showWW and whitewater shown, the whitewater shells are appended to the mesh here,
             // and (unless dotCloud is on) the snow shells after them, once those subsystems join the build.
         }
+    } else if (s.meshInViewport || (object.renderMode && !s.renderDomainBox)) {
+        // Seam: the sand sample's grains (sandBed) and, with avalancheOn, the snow points that
+        // sampleSnowParticles refreshes join the particle mesh here once those subsystems are in the build.
+        buildParticleMesh(object, s, GroundParticles{});
     } else {
-        // Seam: with meshInViewport, or while rendering without the domain box, the particle solids or the
-        // dot mesh are built here instead once they are part of the build.
         buildPlaceholderMesh(object.mesh, s);
     }
     object.mesh.InvalidateGeomCache();

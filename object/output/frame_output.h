@@ -1,6 +1,6 @@
 // The end of a live frame evaluation: what the host is handed. The display sample and its read-outs, then
-// the liquid surface with its velocity map channel or the placeholder; or, when the live path cannot start,
-// the blocked status with its cube.
+// the liquid surface with its velocity map channel, the particle mesh or the placeholder; or, when the live
+// path cannot start, the blocked status with its cube.
 #pragma once
 
 #include <maxtypes.h>

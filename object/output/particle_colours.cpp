@@ -184,6 +184,13 @@ Color temperatureRampColor(float value) {
     return Color(1.0f, 0.4f * s + 0.55f, 0.75f * s + 0.05f);
 }
 
+Color towardWhite(const Color& colour, std::uint8_t tag) {
+    constexpr float kAmount[] = {0.0f, 1.0f, 0.7f, 0.3f, 0.45f};
+    const float amount = tag < std::size(kAmount) ? kAmount[tag] : 0.0f;
+    return Color(colour.r + (1.0f - colour.r) * amount, colour.g + (1.0f - colour.g) * amount,
+                 colour.b + (1.0f - colour.b) * amount);
+}
+
 Color adjustHueSaturation(const Color& c, float shift, float scale) {
     if (shift <= 0.0001f && scale >= 0.9999f) return c;
     const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});

@@ -25,6 +25,9 @@ Color heatRampColor(float value);
 Color temperatureRampColor(float value);
 // Hue shifted by `shift` turns and saturation scaled by `scale`, in the HSL model.
 Color adjustHueSaturation(const Color& colour, float shift, float scale);
+// A liquid particle's colour lightened by its whitewater tag: spray (1) fully to white, foam (2) by 0.7,
+// fringe (3) by 0.3, bubbles (4) by 0.45; other tags leave it.
+Color towardWhite(const Color& colour, std::uint8_t tag);
 // A substance's colour (id 1..15, else the first row), tinted by heat when `tint` and the substance starts
 // hot.
 Color substanceColor(int materialId, float heat, bool tint);

@@ -19,15 +19,6 @@ constexpr std::uint32_t kSolidCell = 0xffe03020u;
 constexpr std::uint32_t kEmptyCell = 0xff303030u;
 constexpr std::uint8_t kSolidByte = 200;
 
-// A whitewater-class tag lightens its particle: spray fully to white, foam by 0.7, fringe by 0.3, bubbles by
-// 0.45; other tags leave it.
-Color towardWhite(const Color& colour, std::uint8_t tag) {
-    constexpr float kAmount[] = {0.0f, 1.0f, 0.7f, 0.3f, 0.45f};
-    const float amount = tag < std::size(kAmount) ? kAmount[tag] : 0.0f;
-    return Color(colour.r + (1.0f - colour.r) * amount, colour.g + (1.0f - colour.g) * amount,
-                 colour.b + (1.0f - colour.b) * amount);
-}
-
 void appendFluid(PointCloud& cloud, KestrineFluidObject& object, SimSettings& s, int count, bool colouring) {
     const float4* records = object.displayParticles.data();
     if (!records) return;

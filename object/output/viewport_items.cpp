@@ -114,5 +114,6 @@ bool KestrineFluidObject::UpdatePerNodeItems(const UpdateDisplayContext&, Update
 
 BaseInterface* KestrineFluidObject::GetInterface(Interface_ID id) {
     if (id == IOBJECT_DISPLAY2_INTERFACE_ID) return static_cast<IObjectDisplay2*>(this);
+    if (id == PARTICLEOBJECTEXT_INTERFACE) return static_cast<IParticleObjectExt*>(this);
     return SimpleObject2::GetInterface(id);
 }

@@ -9,6 +9,7 @@
 #include "surface/collider_grid.h"
 
 #include <Graphics/IObjectDisplay2.h>
+#include <IParticleObjectExt.h>
 #include <iparamb2.h>
 #include <simpobj.h>
 
@@ -40,7 +41,9 @@ private:
 
 struct FluidViewportItems;
 
-class KestrineFluidObject : public SimpleObject2, public MaxSDK::Graphics::IObjectDisplay2 {
+class KestrineFluidObject : public SimpleObject2,
+                            public MaxSDK::Graphics::IObjectDisplay2,
+                            public IParticleObjectExt {
 public:
     KestrineFluidObject();
     ~KestrineFluidObject() override;
@@ -66,7 +69,29 @@ public:
     // The host's mesh request: the frame evaluation (frame_evaluation.cpp).
     void BuildMesh(TimeValue t) override;
 
+    // The renderer's side (fluid_object_render.cpp): a render mesh the caller owns, rebuilt at t with the
+    // particles as solids; and the particle interface over the display particles. The vectors the getters
+    // return live in the object and are overwritten by the next call.
+    Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
+    bool UpdateParticles(INode* node, TimeValue t) override;
+    int NumParticles() override;
+    Point3* GetParticlePositionByIndex(int index) override;
+    Point3* GetParticlePositionByBornIndex(int bornIndex) override;
+    Point3* GetParticleSpeedByIndex(int index) override;
+    Point3* GetParticleSpeedByBornIndex(int bornIndex) override;
+    Point3* GetParticleOrientationByIndex(int index) override;
+    Point3* GetParticleOrientationByBornIndex(int bornIndex) override;
+    AngAxis* GetParticleSpinByIndex(int index) override;
+    AngAxis* GetParticleSpinByBornIndex(int bornIndex) override;
+    float GetParticleScaleByIndex(int index) override;
+    float GetParticleScaleByBornIndex(int bornIndex) override;
+    Point3* GetParticleScaleXYZByIndex(int index) override;
+    Point3* GetParticleScaleXYZByBornIndex(int bornIndex) override;
+    Matrix3* GetParticleTMByIndex(int index) override;
+    Matrix3* GetParticleTMByBornIndex(int bornIndex) override;
+
     // The modern viewport (viewport_items.cpp): the mark, the cage and the point cloud as custom items.
+    // GetInterface also hands out the particle interface.
     BaseInterface* GetInterface(Interface_ID id) override;
     bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& displayContext) override;
     bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& displayContext,
@@ -114,6 +139,10 @@ public:
 private:
     bool placedInScene_ = false;
     std::unique_ptr<FluidViewportItems> viewportItems_;
+    // What the particle getters hand out.
+    Point3 particlePosition_, particleSpeed_, particleOrientation_, particleScale_;
+    AngAxis particleSpin_;
+    Matrix3 particleTM_;
 };
 
 // Every existing fluid object, in construction order.
