@@ -32,7 +32,8 @@ __device__ __forceinline__ bool stencilCell(int& x, int& y) {
 
 } // namespace
 
-__global__ void kAvTerrain(const float* terrain, float* normalX, float* normalY, float* normalZ, float* slope) {
+__global__ void kAvTerrain(const float* terrain, float* normalX, float* normalY, float* normalZ,
+                           float* slope) {
     int x, y;
     if (!stencilCell(x, y)) return;
     const TerrainNormal n = terrainNormalAt(terrain, x, y);
@@ -50,8 +51,8 @@ __global__ void kAvMass(const float* h, const float* pack, long long cells, doub
     kfxBlockAdd(&sums[1], inside ? static_cast<double>(fmaxf(pack[i], 0.0f)) : 0.0);
 }
 
-__global__ void kAvFailure(const float* pack, const float* cohesion, const float* friction, const float* slope,
-                           float* failure, long long cells, float rho, float g) {
+__global__ void kAvFailure(const float* pack, const float* cohesion, const float* friction,
+                           const float* slope, float* failure, long long cells, float rho, float g) {
     const long long i = threadIndex();
     if (i >= cells) return;
     failure[i] = failureRatio(pack[i], cohesion[i], friction[i], slope[i], rho, g);
@@ -167,7 +168,8 @@ void runFlowSubstep(AvalancheState& s, const AvalancheStepParams& p, float ds) {
     if (p.erosion) {
         KFX_LAUNCH(kAvErode, blocksFor(cells), kBlockThreads)
         (s.h, s.hu, s.hv, s.pack, s.slope, cells,
-         ErosionConstants{ds, p.minDepth, p.erosionRate, p.depositionRate, p.depositionSpeed, p.tanNoErosion});
+         ErosionConstants{ds, p.minDepth, p.erosionRate, p.depositionRate, p.depositionSpeed,
+                          p.tanNoErosion});
     }
     if (p.powder) {
         KFX_LAUNCH(kAvPowder, stencilBlocks(s), dim3(kStencilSide, kStencilSide))
@@ -241,7 +243,8 @@ bool isAvalancheAllocated() {
 bool uploadAvalancheTerrain(const float* heights) {
     using namespace FluidCuda;
     AvalancheState& s = g_avalanche;
-    if (!s.allocated || !heights || !copyToDevice(s.terrain, heights, bytesOf<float>(s.cells()))) return false;
+    if (!s.allocated || !heights || !copyToDevice(s.terrain, heights, bytesOf<float>(s.cells())))
+        return false;
     KFX_LAUNCH(kAvTerrain, stencilBlocks(s), dim3(kStencilSide, kStencilSide))
     (s.terrain, s.normalX, s.normalY, s.normalZ, s.slope);
     return true;
@@ -252,7 +255,8 @@ bool uploadAvalancheFields(const float* pack, const float* cohesion, const float
     AvalancheState& s = g_avalanche;
     if (!s.allocated) return false;
     const std::size_t bytes = bytesOf<float>(s.cells());
-    const std::pair<float*, const float*> copies[] = {{s.pack, pack}, {s.cohesion, cohesion}, {s.friction, friction}};
+    const std::pair<float*, const float*> copies[] = {
+        {s.pack, pack}, {s.cohesion, cohesion}, {s.friction, friction}};
     for (const auto& [field, host] : copies)
         if (host && !copyToDevice(field, host, bytes)) return false;
     return true;

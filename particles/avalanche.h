@@ -15,7 +15,7 @@ struct AvalancheStepParams {
     float fractureDecay;
     int fractureReach; // spreading passes, used clamped to 1..64
     float cfl;
-    float mu, xi; // Voellmy dry friction and turbulent friction
+    float mu, xi;     // Voellmy dry friction and turbulent friction
     float minDepth;   // flow thinner than this counts as dry
     float depthScale; // depth and speed the substep length is fixed from
     float speedScale;

@@ -40,7 +40,7 @@ __device__ __forceinline__ TerrainNormal terrainNormalAt(const float* terrain, i
 
 // Positive where the slab's driving stress exceeds the weak layer's resistance; -1 without pack.
 __device__ __forceinline__ float failureRatio(float pack, float cohesion, float friction, float slope,
-                                             float rho, float g) {
+                                              float rho, float g) {
     if (pack <= 1e-5f) return -1.0f;
     const float weight = rho * g * pack;
     return 1.0f - (cohesion + friction * weight * cosf(slope)) / (weight * sinf(slope) + 1e-6f);
@@ -177,9 +177,10 @@ __device__ __forceinline__ void erodeCell(float& h, float& hu, float& hv, float&
     const float excess = tanf(slope) - k.tanNoErosion;
     const float erosion =
         k.rate > 1e-6f && pack > 1e-6f && excess > 0.0f ? excess * speed * k.rate * pack : 0.0f;
-    const float deposition = k.depositionSpeed > 1e-4f && k.depositionRate > 1e-6f && speed < k.depositionSpeed
-                                 ? h * k.depositionRate * (1.0f - speed / k.depositionSpeed)
-                                 : 0.0f;
+    const float deposition =
+        k.depositionSpeed > 1e-4f && k.depositionRate > 1e-6f && speed < k.depositionSpeed
+            ? h * k.depositionRate * (1.0f - speed / k.depositionSpeed)
+            : 0.0f;
     const float taken = fminf(erosion * k.ds, pack);
     const float laid = fminf(deposition * k.ds, h);
     float delta = taken - laid;

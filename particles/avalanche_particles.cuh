@@ -28,7 +28,8 @@ struct AvalancheParticleView {
 };
 
 // World (x, y) in the cell-index coordinates of the bilinear sampler (cell centres at integers).
-__device__ __forceinline__ float avSampleAt(const float* f, const AvalancheParticleView& v, float x, float y) {
+__device__ __forceinline__ float avSampleAt(const float* f, const AvalancheParticleView& v, float x,
+                                            float y) {
     return avSample(f, (x - v.ox) / c_av.c - 0.5f, (y - v.oy) / c_av.c - 0.5f);
 }
 
@@ -41,8 +42,8 @@ __device__ __forceinline__ int avColumnAt(const AvalancheParticleView& v, float 
 
 // Rejection sampling of a column, weighted by its pack depth (up to 16 tries; after that the last column
 // tried), then a place in it up to the pack's top. Returns the position; birthRandom receives the key.
-__device__ __forceinline__ float3 seedPosition(const AvalancheParticleView& v, long long i, std::uint32_t seed,
-                                               float maxDepth, float& birthRandom) {
+__device__ __forceinline__ float3 seedPosition(const AvalancheParticleView& v, long long i,
+                                               std::uint32_t seed, float maxDepth, float& birthRandom) {
     std::uint32_t state = static_cast<std::uint32_t>(i) * kSeedStride + seed;
     int column = 0, x = 0, y = 0;
     float depth = 0.0f;
@@ -107,7 +108,8 @@ __device__ __forceinline__ void driveParticle(float4& p, float4& velocity, const
     if (y < v.oy || y > top) w = (y < v.oy) == (w < 0.0f) ? 0.0f : w;
     x = fminf(fmaxf(x, v.ox), right);
     y = fminf(fmaxf(y, v.oy), top);
-    const float t = avSampleAt(v.terrain, v, x, y), d = avSampleAt(v.pack, v, x, y), f = avSampleAt(v.h, v, x, y);
+    const float t = avSampleAt(v.terrain, v, x, y), d = avSampleAt(v.pack, v, x, y),
+                f = avSampleAt(v.h, v, x, y);
     const float r = f <= 1e-6f ? 0.5f : fminf(fmaxf((fmaxf(p.z - t, 0.0f) - d) / f, 0.0f), 1.0f);
     const float z = t + d + f * r + (lifted ? powder * k.powderLift * k.dt : 0.0f);
     p = make_float4(x, y, z, p.w);

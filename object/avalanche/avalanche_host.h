@@ -46,9 +46,9 @@ constexpr int kNoAvalancheFrame = -99999;
 struct AvalancheHost {
     bool armed = false; // a terrain is built and the device state allocated
     TerrainGeometry geometry;
-    std::vector<float> terrain;             // heights in the object's space
+    std::vector<float> terrain;               // heights in the object's space
     std::vector<std::uint8_t> terrainPresent; // 1 where a collider triangle was rasterised
-    int bareColumns = 0;                    // columns left without pack (snowOnlyOnTerrain)
+    int bareColumns = 0;                      // columns left without pack (snowOnlyOnTerrain)
     std::vector<float> pack, cohesion, friction;
     std::vector<float> flowDepth, packDepth, powder; // read back after the last step
     std::vector<Point3> snowPoints;

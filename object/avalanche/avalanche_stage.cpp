@@ -35,7 +35,8 @@ bool terrainOutdated(const AvalancheHost& host, const SimSettings& s) {
 
 bool packOutdated(const AvalancheHost& host, const SimSettings& s) {
     const AvalancheBuiltFrom& b = host.builtFrom;
-    return std::fabs(s.snowDepth - b.snowDepth) > 1e-4f || std::fabs(s.weakLayerCohesion - b.cohesion) > 0.001f ||
+    return std::fabs(s.snowDepth - b.snowDepth) > 1e-4f ||
+           std::fabs(s.weakLayerCohesion - b.cohesion) > 0.001f ||
            std::fabs(s.weakLayerFriction - b.friction) > 1e-4f;
 }
 

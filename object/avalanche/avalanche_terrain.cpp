@@ -60,7 +60,8 @@ bool startFromPack(AvalancheHost& host, SimSettings& s) {
     host.powder.assign(cells, 0.0f);
     host.stepCount = 0;
     host.lastSteppedFrame = kNoAvalancheFrame;
-    host.builtFrom = {s.terrainResolution, s.domX, s.domY, s.snowDepth, s.weakLayerCohesion, s.weakLayerFriction};
+    host.builtFrom = {s.terrainResolution, s.domX, s.domY, s.snowDepth, s.weakLayerCohesion,
+                      s.weakLayerFriction};
     return true;
 }
 
@@ -101,7 +102,8 @@ void rasteriseTriangle(TerrainRaster& raster, const Point3& a, const Point3& b, 
     const TerrainGeometry& g = raster.geometry;
     const float reach = 2.0f * std::max((b - a).Length(), (c - a).Length()) / g.cellSize;
     if (!(reach >= 0.0f)) return; // an overflowed edge or a cell size that is not a number
-    const int k = reach >= kMaxLatticeSteps - 1.0f ? static_cast<int>(kMaxLatticeSteps) : 1 + static_cast<int>(reach);
+    const int k =
+        reach >= kMaxLatticeSteps - 1.0f ? static_cast<int>(kMaxLatticeSteps) : 1 + static_cast<int>(reach);
     const Point3 ab = (b - a) / static_cast<float>(k), ac = (c - a) / static_cast<float>(k);
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j <= k - i; ++j) {

@@ -29,7 +29,8 @@ struct SnowGenerator {
 // single point with the probability of the fraction.
 int pointsFor(SnowGenerator& generator, float amount, float quantum) {
     const float share = amount / quantum;
-    const int whole = share >= kMaxPointsPerColumn ? static_cast<int>(kMaxPointsPerColumn) : static_cast<int>(share);
+    const int whole =
+        share >= kMaxPointsPerColumn ? static_cast<int>(kMaxPointsPerColumn) : static_cast<int>(share);
     if (whole > 0) return whole;
     return generator.advance() <= share ? 1 : 0;
 }

@@ -27,7 +27,8 @@ TEST_F(AvalancheParticles, SeedingReplacesThePoolWithFreshGrainsInThePack) {
     setUpOldPool();
     const int capacity = g_solver.pool.capacity;
     // Ground at 2 rising to the east; pack 1.5 deep except in the western quarter.
-    buildSlope(16, 16, 1.0f, [](float x, float) { return 2.0f + 0.25f * x; }, 1.5f);
+    buildSlope(
+        16, 16, 1.0f, [](float x, float) { return 2.0f + 0.25f * x; }, 1.5f);
     std::vector<float> pack(256, 1.5f);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 4; ++x)
@@ -63,7 +64,8 @@ TEST_F(AvalancheParticles, SeedingNeedsTheSolverThePackAndARequest) {
     setUpOldPool();
     const int live = g_solver.pool.live;
     EXPECT_EQ(seedAvalancheParticles(100, 1.0f), 0) << "no avalanche";
-    buildSlope(8, 8, 1.0f, [](float, float) { return 0.0f; }, 1.0f);
+    buildSlope(
+        8, 8, 1.0f, [](float, float) { return 0.0f; }, 1.0f);
     EXPECT_EQ(seedAvalancheParticles(0, 1.0f), 0);
     EXPECT_EQ(seedAvalancheParticles(100, 0.0f), 0);
     EXPECT_EQ(g_solver.pool.live, live);
@@ -72,7 +74,8 @@ TEST_F(AvalancheParticles, SeedingNeedsTheSolverThePackAndARequest) {
 // Without flow a grain rests in the pack at its height; in flowing snow it moves downhill with the flow.
 TEST_F(AvalancheParticles, DriveRestsGrainsOnThePackAndCarriesThemWithTheFlow) {
     setUpSolver(16, 16, 16, 1.0f);
-    buildSlope(16, 16, 1.0f, [](float x, float) { return 10.0f - 0.5f * x; }, 1.0f);
+    buildSlope(
+        16, 16, 1.0f, [](float x, float) { return 10.0f - 0.5f * x; }, 1.0f);
     const std::vector<float4> grains = {make_float4(8.5f, 8.5f, 10.0f - 0.5f * 8.5f + 0.5f, 0.0f),
                                         make_float4(4.5f, 4.5f, 10.0f - 0.5f * 4.5f + 1.2f, 0.0f)};
     placeParticles(grains, make_float3(1.0f, 0.0f, 0.0f));

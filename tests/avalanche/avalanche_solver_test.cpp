@@ -16,8 +16,8 @@ class AvalancheSolver : public AvalancheFixture {};
 // the 16 x 16 stencil blocks: the slab released everywhere runs down against the walls, eroding, laying
 // pack down again and raising powder, and not one frame gains or loses snow.
 TEST_F(AvalancheSolver, TotalSnowStaysConstantOnAClosedSlope) {
-    buildSlope(45, 37, 1.0f, [](float x, float y) { return 30.0f - 0.6f * std::hypot(x - 12.0f, y - 18.0f); },
-               1.0f);
+    buildSlope(
+        45, 37, 1.0f, [](float x, float y) { return 30.0f - 0.6f * std::hypot(x - 12.0f, y - 18.0f); }, 1.0f);
     AvalancheStepParams p = avtest::plainFlow();
     p.slabRelease = true;
     p.releaseFraction = 0.6f;
@@ -50,7 +50,8 @@ TEST_F(AvalancheSolver, TotalSnowStaysConstantOnAClosedSlope) {
 
 // A release zone against the edge: the flow piles up at the wall instead of draining through it.
 TEST_F(AvalancheSolver, BorderIsAWall) {
-    buildSlope(20, 20, 1.0f, [](float x, float) { return -0.8f * x; }, 0.0f);
+    buildSlope(
+        20, 20, 1.0f, [](float x, float) { return -0.8f * x; }, 0.0f);
     avtest::AvalancheFixture::setFlow(0.5f, 3.0f, 0.0f);
     AvalancheStepParams p = avtest::plainFlow();
     p.mu = 0.1f;
@@ -78,7 +79,8 @@ class SlabRelease : public AvalancheFixture, public ::testing::WithParamInterfac
 TEST_P(SlabRelease, FailsOnlyAboveTheThreshold) {
     const ReleaseCase c = GetParam();
     const float grade = std::tan(35.0f * 3.14159265f / 180.0f);
-    buildSlope(24, 24, 1.0f, [&](float x, float) { return 40.0f - grade * x; }, 2.0f, c.cohesion, c.friction);
+    buildSlope(
+        24, 24, 1.0f, [&](float x, float) { return 40.0f - grade * x; }, 2.0f, c.cohesion, c.friction);
     AvalancheStepParams p = avtest::plainFlow();
     p.slabRelease = true;
     p.releaseFraction = 0.6f;
@@ -120,7 +122,8 @@ TEST_F(AvalancheSolver, FlatGroundFailsOnlyWithoutAWeakLayer) {
     p.slabRelease = true;
     p.fractureThreshold = 0.5f;
     for (const float cohesion : {10.0f, 0.0f}) {
-        buildSlope(16, 16, 1.0f, [](float, float) { return 3.0f; }, 1.0f, cohesion);
+        buildSlope(
+            16, 16, 1.0f, [](float, float) { return 3.0f; }, 1.0f, cohesion);
         float massError = 0.0f, steepest = 0.0f;
         int failing = -1;
         stepAvalanche(p, massError);
@@ -140,7 +143,8 @@ TEST_F(AvalancheSolver, FlatGroundFailsOnlyWithoutAWeakLayer) {
 // substep, so it lies up to one substep's drive below.
 TEST_F(AvalancheSolver, SheetOnAnInclineReachesTheVoellmyTerminalSpeed) {
     const float grade = 0.5f, theta = std::atan(grade);
-    buildSlope(160, 8, 1.0f, [&](float x, float) { return 100.0f - grade * x; }, 0.0f);
+    buildSlope(
+        160, 8, 1.0f, [&](float x, float) { return 100.0f - grade * x; }, 0.0f);
     setFlow(0.05f, 0.0f, 0.0f);
     AvalancheStepParams p = avtest::plainFlow();
     p.cfl = 0.1f;
@@ -164,7 +168,8 @@ TEST_F(AvalancheSolver, SheetOnAnInclineReachesTheVoellmyTerminalSpeed) {
 
 // Ground without flow stays exactly dry and still, even on a steep slope with powder and erosion on.
 TEST_F(AvalancheSolver, DryGroundStaysDryAndMotionless) {
-    buildSlope(20, 18, 1.0f, [](float x, float y) { return 2.0f * x + y; }, 1.0f);
+    buildSlope(
+        20, 18, 1.0f, [](float x, float y) { return 2.0f * x + y; }, 1.0f);
     AvalancheStepParams p = avtest::plainFlow();
     p.erosion = true;
     p.erosionRate = 1.0f;
@@ -188,7 +193,8 @@ TEST_F(AvalancheSolver, DryGroundStaysDryAndMotionless) {
 // One failing cell in the middle of flat held ground: its fracture reaches threshold / decay cells along
 // the axes and fewer along the diagonals, however far the reach asks, up to 64 passes.
 TEST_F(AvalancheSolver, FractureSpreadsByTheDecayPerCell) {
-    buildSlope(40, 40, 1.0f, [](float, float) { return 0.0f; }, 1.0f, 0.0f, 0.0f);
+    buildSlope(
+        40, 40, 1.0f, [](float, float) { return 0.0f; }, 1.0f, 0.0f, 0.0f);
     std::vector<float> cohesion(1600, 1e-3f);
     cohesion[20 * 40 + 20] = 0.0f; // flat ground with no weak layer at all fails with ratio 1
     ASSERT_TRUE(uploadAvalancheFields(nullptr, cohesion.data(), nullptr));
@@ -202,7 +208,9 @@ TEST_F(AvalancheSolver, FractureSpreadsByTheDecayPerCell) {
     stepAvalanche(p, massError);
     const avtest::Fields after = fields();
     // 1.999 / 0.25: seven cells along an axis; 1.999 / (0.25 sqrt 2): five along a diagonal.
-    const auto released = [&](int dx, int dy) { return after.pack[std::size_t((20 + dy) * 40 + 20 + dx)] < 1.0f; };
+    const auto released = [&](int dx, int dy) {
+        return after.pack[std::size_t((20 + dy) * 40 + 20 + dx)] < 1.0f;
+    };
     EXPECT_TRUE(released(7, 0));
     EXPECT_FALSE(released(8, 0));
     EXPECT_TRUE(released(0, -7));
@@ -229,7 +237,8 @@ TEST_F(AvalancheSolver, AllocationKeepsToItsLimitsAndFreesEverythingOnFailure) {
 
 // A read-back never writes past the caller's buffer: too small a capacity writes nothing.
 TEST_F(AvalancheSolver, ReadBackRefusesABufferTooSmall) {
-    buildSlope(8, 6, 1.0f, [](float, float) { return 0.0f; }, 2.0f);
+    buildSlope(
+        8, 6, 1.0f, [](float, float) { return 0.0f; }, 2.0f);
     std::vector<float> pack(48, -7.0f);
     EXPECT_FALSE(readAvalancheFields(nullptr, pack.data(), nullptr, 47));
     EXPECT_EQ(pack, std::vector<float>(48, -7.0f));

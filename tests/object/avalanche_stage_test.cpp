@@ -47,8 +47,10 @@ TEST(TerrainRaster, SkipsTrianglesThatAreNotFiniteOrOutOfRange) {
     const Point3 a(-5.0f, -2.0f, 1.0f), b(5.0f, -2.0f, 1.0f), c(0.0f, 3.0f, 1.0f);
     rasteriseTriangle(raster, Point3(nan, 0.0f, 0.0f), b, c);
     rasteriseTriangle(raster, a, Point3(0.0f, inf, 0.0f), c);
-    rasteriseTriangle(raster, Point3(-3e38f, -3e38f, 5.0f), Point3(3e38f, 3e38f, 5.0f), Point3(3e38f, -3e38f, 5.0f));
-    rasteriseTriangle(raster, Point3(1e30f, 1e30f, 5.0f), Point3(2e30f, 1e30f, 5.0f), Point3(1e30f, 2e30f, 5.0f));
+    rasteriseTriangle(raster, Point3(-3e38f, -3e38f, 5.0f), Point3(3e38f, 3e38f, 5.0f),
+                      Point3(3e38f, -3e38f, 5.0f));
+    rasteriseTriangle(raster, Point3(1e30f, 1e30f, 5.0f), Point3(2e30f, 1e30f, 5.0f),
+                      Point3(1e30f, 2e30f, 5.0f));
     for (float h : raster.heights)
         ASSERT_EQ(h, kNoTerrain);
     rasteriseTriangle(raster, a, b, c);
@@ -60,7 +62,7 @@ protected:
     void SetUp() override {
         LiveFrameTest::SetUp();
         SimSettings& s = simSettings();
-        s.emitterOnly = 1;        // no liquid: the avalanche alone
+        s.emitterOnly = 1;       // no liquid: the avalanche alone
         s.autoResetOnRewind = 0; // going back does not restart the (empty) liquid
         s.avalancheOn = 1;
         s.terrainResolution = 32; // 32 x 16 columns of 0.625 over the 20 x 10 domain
@@ -95,7 +97,8 @@ TEST_F(AvalancheStageTest, BuildsTheTerrainFromTheColliders) {
     const float x = -10.0f + 10.5f * c, y = -5.0f + 8.5f * c;
     EXPECT_NEAR(sampleTerrainHeight(host(), x, y), 5.0f - 6.0f / 16.0f * x, 0.25f);
     EXPECT_NEAR(host().terrain[0], 2.0f, 0.2f);
-    const int covered = static_cast<int>(std::count(host().terrainPresent.begin(), host().terrainPresent.end(), 1));
+    const int covered =
+        static_cast<int>(std::count(host().terrainPresent.begin(), host().terrainPresent.end(), 1));
     EXPECT_EQ(host().bareColumns, 32 * 16 - covered);
     EXPECT_GT(covered, 200);
     EXPECT_EQ(host().pack[0], 0.0f);
@@ -185,7 +188,8 @@ TEST_F(AvalancheStageTest, SnowPointsFollowTheBudgetAndTheShownShare) {
     for (std::size_t i = 0; i < host().snowPoints.size(); ++i) {
         const Color& colour = host().snowColours[i];
         ASSERT_EQ(colour.b, 1.0f) << "flow colours only";
-        ASSERT_GE(host().snowPoints[i].z, sampleTerrainHeight(host(), host().snowPoints[i].x, host().snowPoints[i].y) - 1e-4f);
+        ASSERT_GE(host().snowPoints[i].z,
+                  sampleTerrainHeight(host(), host().snowPoints[i].x, host().snowPoints[i].y) - 1e-4f);
     }
     EXPECT_GT(host().snowPoints.size(), 0u);
 }
