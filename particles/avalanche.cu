@@ -10,6 +10,7 @@
 #include "solver/launch.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -150,7 +151,7 @@ void releaseSlab(AvalancheState& s, const AvalancheStepParams& p) {
         (s.failure, s.fracture, cells, p.fractureThreshold, s.failureStats);
         if (!copyToHost(stats, s.failureStats, sizeof stats)) stats[0] = INT_MIN;
     }
-    const float maximum = __int_as_float(orderedFailure(stats[0]));
+    const float maximum = std::bit_cast<float>(orderedFailure(stats[0]));
     s.maxFailure = std::isnan(maximum) ? -1e30f : maximum;
     s.failingCells = stats[1];
     KFX_LAUNCH(kAvRelease, blocksFor(cells), kBlockThreads)
