@@ -5,6 +5,7 @@
 
 #include "object/avalanche/avalanche_host.h"
 #include "object/avalanche/snow_shells.h"
+#include "object/output/particle_colours.h"
 #include "object/scene/scene_node_lists.h"
 #include "particles/avalanche.h"
 #include "tests/collider_meshes.h"
@@ -225,6 +226,43 @@ TEST_F(AvalancheStageTest, ShellsAppendToTheMeshKeepingWhatItHeld) {
         ASSERT_EQ(mesh.faces[f].getMatID(), kSnowMaterialId);
     const Color& colour = host().snowColours[0];
     EXPECT_EQ(mesh.vertCol[3], VertColor(colour.r, colour.g, colour.b));
+}
+
+// With dotCloud on, the viewport's cloud carries the snow points in their colours.
+TEST_F(AvalancheStageTest, PointCloudShowsTheSnow) {
+    addSlope();
+    SimSettings& s = simSettings();
+    s.surfaceMesh = 1;
+    s.dotCloud = 1;
+    for (int frame = 0; frame < 4; ++frame)
+        evaluate(frame);
+    const PointCloud& cloud = fluid().pointCloud;
+    ASSERT_GT(host().snowPoints.size(), 0u);
+    ASSERT_EQ(cloud.positions.size(), host().snowPoints.size());
+    EXPECT_EQ(cloud.positions.back(), host().snowPoints.back());
+    EXPECT_EQ(cloud.colours.back(), packColour(host().snowColours.back()));
+}
+
+// Using the domain particles as snow: the pool is seeded from the pack and the avalanche moves it; the
+// liquid is not stepped meanwhile.
+TEST_F(AvalancheStageTest, DomainParticlesAsSnowAreDrivenInsteadOfTheLiquid) {
+    addSlope();
+    SimSettings& s = simSettings();
+    s.emitterOnly = 0;
+    s.domainParticlesAsSnow = 1;
+    evaluate(0);
+    ASSERT_TRUE(host().particlesAreSnow);
+    EXPECT_EQ(s.snowGrains, getParticleCount());
+    EXPECT_GT(s.snowGrains, 0);
+    const unsigned before = steps();
+    for (int frame = 1; frame < 4; ++frame)
+        evaluate(frame);
+    EXPECT_EQ(steps(), before) << "the liquid's frame step is not called";
+    EXPECT_EQ(host().stepCount, 4);
+    for (const float4& p : positions())
+        ASSERT_GE(p.z, sampleTerrainHeight(host(), p.x, p.y) - 1e-3f);
+    sampleSnowParticles(host(), s);
+    EXPECT_TRUE(host().snowPoints.empty()) << "the pool itself is the snow";
 }
 
 } // namespace
