@@ -11,13 +11,20 @@ using FluidCuda::g_solver;
 
 class AvalancheParticles : public AvalancheFixture {
 protected:
-    // A 16^3 liquid grid holding an old population: wet particles with a ledger behind them.
+    // A 16^3 liquid grid holding an old population: wet particles with a ledger and whitewater behind them.
     void setUpOldPool() {
-        setUpSolver(16, 16, 16, 1.0f);
+        SolverConfig config{};
+        config.grid = GridP{16, 16, 16, 1.0f, 0.0f, 0.0f, 0.0f};
+        config.maxParticles = 200000;
+        config.whitewaterCapacity = 1024;
+        ASSERT_TRUE(setupSolver(config)) << getSolverErrorText();
         placeParticles(steptest::latticeParticles(grid(), make_int3(0, 0, 0), make_int3(16, 16, 4)));
         steptest::fillDevice(g_solver.pool.wetness, g_solver.pool.capacity, 0.7f);
         g_solver.stats.ledger[0] = 12;
         g_solver.stats.ledger[3] = 4;
+        const std::vector<float4> spray(8, make_float4(4.0f, 4.0f, 4.0f, 0.1f)),
+            velocity(8, make_float4(0.0f, 0.0f, 1.0f, 1.5f));
+        ASSERT_EQ(uploadWhitewater(spray.data(), velocity.data(), 8), 8);
     }
 };
 
@@ -57,6 +64,8 @@ TEST_F(AvalancheParticles, SeedingReplacesThePoolWithFreshGrainsInThePack) {
     unsigned long long added = 1, removed = 1, open = 1, solids = 1;
     ASSERT_TRUE(getParticleLedger(added, removed, open, solids));
     EXPECT_EQ(added + removed + open + solids, 0ull);
+    float4 whitewater[16];
+    EXPECT_EQ(readWhitewaterSample(whitewater, 16), 0) << "the old population's whitewater is gone";
 }
 
 TEST_F(AvalancheParticles, SeedingNeedsTheSolverThePackAndARequest) {
