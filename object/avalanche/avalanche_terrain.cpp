@@ -118,7 +118,7 @@ void rasteriseTriangle(TerrainRaster& raster, const Point3& a, const Point3& b, 
 void buildAvalancheTerrain(KestrineFluidObject& object, TimeValue t, SimSettings& s) {
     AvalancheHost& host = object.avalanche;
     disarm(host);
-    if (colliderCount() == 0 || s.domX < 0.001f || s.domY < 0.001f) return;
+    if (colliderCount() == 0 || !(s.domX >= 0.001f) || !(s.domY >= 0.001f)) return;
     TerrainRaster raster{terrainGeometry(s.terrainResolution, s.domX, s.domY), {}};
     const TerrainGeometry& g = raster.geometry;
     raster.heights.assign(std::size_t(g.nx) * std::size_t(g.ny), kNoTerrain);
