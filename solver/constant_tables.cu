@@ -24,6 +24,10 @@ cudaError_t writeFineColliderMask(const FineColliderMask& record) {
     return cudaMemcpyToSymbol(c_fine, &record, sizeof record);
 }
 
+cudaError_t writeAvalancheConstants(const AvalancheConstants& record) {
+    return cudaMemcpyToSymbol(c_av, &record, sizeof record);
+}
+
 } // namespace FluidCuda
 
 void clearFineColliderMask() {

@@ -23,5 +23,7 @@ extern __constant__ int c_mtTable[16][6];
 cudaError_t uploadMaterialRecords(const MaterialRecord (&records)[kMaterialSlots]);
 // Writes `c_fine` (synchronous, host to device).
 cudaError_t writeFineColliderMask(const FineColliderMask& record);
+// Writes `c_av` (synchronous, host to device).
+cudaError_t writeAvalancheConstants(const AvalancheConstants& record);
 
 } // namespace FluidCuda

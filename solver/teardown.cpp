@@ -1,5 +1,6 @@
 // Teardown of the solver: every array that depends on the grid or the pool goes, so the next set-up
 // re-creates each at its new size on first use. Process-lifetime words (reduction slots, bins) stay.
+#include "particles/avalanche.h"
 #include "solver/particle_channels.h"
 #include "solver/solver.h"
 
@@ -144,6 +145,8 @@ void releaseSolver() {
     if (g_solver.setUp) teardownSolver();
     g_solver.pool.live = 0;
     g_solver.setUp = false;
+    // The avalanche outlives grid rebuilds, not the solver.
+    freeAvalanche();
 }
 
 void clearPressure() {

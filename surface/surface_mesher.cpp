@@ -1,5 +1,6 @@
 // One mesher pass (buildSurfaceMesh): the lattice under the memory budget, field buffers, the splat of the
 // main or whitewater pool, field shaping and the march. Also the test entry that starts from a given field.
+#include "particles/avalanche_state.h"
 #include "surface/mesher_lattice.h"
 #include "surface/mesher_stages.h"
 #include "surface/mesher_test_entry.h"
@@ -58,7 +59,10 @@ std::int32_t buildSurfaceMesh(const MesherParams& params) {
     FieldInputs inputs{};
     if (implicitSurface) inputs.implicitRadius = s.config.grid.h * std::max(params.splatRadius, 0.001f);
     if (s.foam.fieldA && s.foam.cells > 0) inputs.foam = CellGrid{s.foam.fieldA, s.foam.grid};
-    // No snow layer: the avalanche height field is not part of the solver state this pass reads.
+    const AvalancheState& avalanche = g_avalanche;
+    const SnowLayer snow{avalanche.terrain, avalanche.pack, avalanche.h, avalanche.a, avalanche.b, avalanche.c,
+                         avalanche.ox, avalanche.oy};
+    if (avalanche.allocated) inputs.snow = &snow;
     shapeSurfaceField(params, lattice.nodes, lattice.refinement, inputs);
     return marchSurfaceField(params, lattice.nodes);
 }

@@ -3,6 +3,7 @@
 #include "object/live/live_stepping.h"
 
 #include "object/scene/fluid_object.h"
+#include "object/avalanche/avalanche_host.h"
 #include "object/live/live_bringup.h"
 #include "object/live/live_colliders.h"
 #include "object/live/live_emitters.h"
@@ -61,6 +62,7 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     if (stepping == SteppingResult::Stepped) spendSettleStep(s, timeline);
     stampSubstancesWhenDue(object, t, s, timeline, stepping == SteppingResult::Stepped);
     if (stepping == SteppingResult::Stepped && s.impactExportOn) exportFrameImpacts(object, s, timeline);
+    runAvalancheStage(object, t, s);
     refreshLiveReadouts(object, s, t, holds.held());
     return LiveFrameResult::Ready;
 }

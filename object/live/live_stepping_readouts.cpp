@@ -61,8 +61,6 @@ void writeVentText(SimSettings& s) {
 
 void refreshLiveReadouts(KestrineFluidObject& object, SimSettings& s, TimeValue t, bool held) {
     logFrameCacheCoverage(s);
-    // Seam: the impact log of the armed impact export, the avalanche, and the substance stamping run here
-    // in this order as those subsystems join the build.
     setMaterialSeparation(s.substanceSeparation);
     setHeatExchange(s.temperatureOn != 0, s.heatExchange);
     s.simulatedParticles = getParticleCount();

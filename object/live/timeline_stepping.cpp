@@ -3,6 +3,7 @@
 // by at most 4 frames an evaluation (64 with the RAM frame cache), going back restarts the simulation.
 #include "object/live/live_stepping.h"
 
+#include "object/avalanche/avalanche_host.h"
 #include "object/live/live_emitters.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/change_notification.h"
@@ -31,8 +32,8 @@ void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline&
     timeline.simTime += dt;
     params.simTime = timeline.simTime;
     if (s.impactExportOn) clearImpactRecords();
-    // Seam: while the avalanche drives the particles as snow only time, emitters and the cache move on.
-    stepFrame(&params);
+    // While the avalanche drives the particles as snow only time, emitters and the cache move on.
+    if (!avalancheDrivesParticles(*emitters.object, s)) stepFrame(&params);
 }
 
 SteppingResult stepLiveRun(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,

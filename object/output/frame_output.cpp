@@ -4,6 +4,7 @@
 #include "object/output/frame_output.h"
 
 #include "io/obj_export.h"
+#include "object/avalanche/snow_shells.h"
 #include "object/scene/fluid_object.h"
 #include "object/live/live_stepping.h"
 #include "object/output/colour_statistics.h"
@@ -98,7 +99,8 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
         if (!showPointCloud(object, s)) {
             clearPointCloud(object);
             // Seam: with showWW and whitewater shown, the whitewater shells are appended to the mesh here,
-            // and (unless dotCloud is on) the snow shells after them, once those subsystems join the build.
+            // once that subsystem joins the build; the snow shells follow them.
+            if (!s.dotCloud) appendSnowShells(object, object.mesh, s);
         }
     } else if (s.meshInViewport || (object.renderMode && !s.renderDomainBox)) {
         // Seam: the sand sample's grains (sandBed) and, with avalancheOn, the snow points that

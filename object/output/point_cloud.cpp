@@ -106,6 +106,15 @@ void appendGridSlice(PointCloud& cloud, const SimSettings& s) {
     }
 }
 
+// The snow display's points in their colours, refreshed from the avalanche's last read-back.
+void appendSnow(PointCloud& cloud, KestrineFluidObject& object, const SimSettings& s) {
+    AvalancheHost& avalanche = object.avalanche;
+    sampleSnowParticles(avalanche, s);
+    cloud.positions.insert(cloud.positions.end(), avalanche.snowPoints.begin(), avalanche.snowPoints.end());
+    for (const Color& colour : avalanche.snowColours)
+        cloud.colours.push_back(packColour(colour));
+}
+
 } // namespace
 
 void buildPointCloud(KestrineFluidObject& object, SimSettings& s, int fluidCount, int whitewaterCount,
@@ -121,8 +130,9 @@ void buildPointCloud(KestrineFluidObject& object, SimSettings& s, int fluidCount
     if (fluid) appendFluid(cloud, object, s, fluidCount, colouring);
     appendWhitewater(cloud, object, whitewaterCount);
     if (s.gridShow) appendGridSlice(cloud, s);
-    // Seam: with avalancheOn the snow display's points, and with sandBed the sand points (earth tones by
-    // depth, sandEarthyTint), are appended here once the avalanche and the sand pool join the build.
+    if (s.avalancheOn) appendSnow(cloud, object, s);
+    // Seam: with sandBed the sand points (earth tones by depth, sandEarthyTint) are appended here once the
+    // sand pool joins the build.
     ++cloud.generation;
     s.cloudVerts = int(cloud.positions.size());
 }

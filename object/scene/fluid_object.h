@@ -2,6 +2,7 @@
 // legacy) and parameter block, and the process-wide list of live fluid objects.
 #pragma once
 
+#include "object/avalanche/avalanche_host.h"
 #include "object/live/built_from.h"
 #include "object/output/point_cloud.h"
 #include "platform/cuda/kfx_cuda.h"
@@ -132,6 +133,8 @@ public:
     // The inverse of the domain node's object transform at the evaluated time (identity without a node):
     // everything taken from scene nodes into the simulation passes through it.
     Matrix3 domainInverseTM;
+    // The avalanche's terrain, pack and snow display (avalanche_host.h).
+    AvalancheHost avalanche;
 
     // Whether a scene node has held this object (seen at an evaluation or at destruction).
     bool placedInScene() const { return placedInScene_; }

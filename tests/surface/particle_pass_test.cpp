@@ -4,6 +4,7 @@
 #include "mesh_checks.h"
 #include "mesher_test_support.h"
 
+#include "particles/avalanche.h"
 #include "surface/surface_mesher.h"
 
 #include "solver/particle_flags.h"
@@ -390,4 +391,23 @@ TEST_F(ParticlePassTest, ActiveListGrowthKeepsSimulationState) {
     EXPECT_GT(g_solver.mesher.activeCapacity, 0);
     EXPECT_EQ(g_solver.wet.map, nullptr);
     EXPECT_EQ(g_solver.wet.cells, 0);
+}
+
+// With snow on, a pass over the particles also meshes the avalanche's snow lying on its terrain.
+TEST_F(ParticlePassTest, SnowJoinsTheParticlePassWhenAsked) {
+    setParticles(std::vector<float4>(8, kCentre));
+    ASSERT_TRUE(allocAvalanche(8, 8, 0.2f, 0.0f, 0.0f));
+    const std::vector<float> ground(64, 0.2f), pack(64, 0.2f);
+    ASSERT_TRUE(uploadAvalancheTerrain(ground.data()));
+    ASSERT_TRUE(uploadAvalancheFields(pack.data(), nullptr, nullptr));
+    const auto below = [](const Soup& soup) {
+        return std::count_if(soup.triangles.begin(), soup.triangles.end(), [](const Triangle& t) {
+            return t[0][2] < 0.55f && t[1][2] < 0.55f && t[2][2] < 0.55f;
+        });
+    };
+    MesherParams params = plainParams();
+    EXPECT_EQ(below(pass(params)), 0) << "without snow only the particles are meshed";
+    params.snow = 1;
+    EXPECT_GT(below(pass(params)), 0) << "the snow's top at 0.4 is meshed";
+    freeAvalanche();
 }
