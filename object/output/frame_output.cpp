@@ -18,6 +18,7 @@
 #include "solver/solver.h"
 #include "surface/collider_fill.h"
 #include "surface/cpu_surface.h"
+#include "surface/whitewater_shells.h"
 
 #include <mesh.h>
 
@@ -96,9 +97,10 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
         buildSurfaceOutput(object, s, served, t);
         if (!showPointCloud(object, s)) {
             clearPointCloud(object);
-            // Seam: with showWW and whitewater shown, the whitewater shells are appended to the mesh here,
-            // and (unless dotCloud is on) the snow shells after them, once those subsystems join the build.
+            if (s.showWW && object.displayWhitewaterCount > 0 && object.displayWhitewater.data())
+                appendWhitewaterShells(object, object.mesh, s);
         }
+        // Seam: unless dotCloud is on, the snow shells are appended here once that subsystem joins the build.
     } else {
         // Seam: with meshInViewport, or while rendering without the domain box, the particle solids or the
         // dot mesh are built here instead once they are part of the build.
