@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr float kCellsInside = 1.5f;
+
 int dominantMaterialAt(const Point3& centroid, const std::vector<std::uint8_t>& materials, const GridP& g) {
     const float cell[3] = {std::floor((centroid.x - g.ox) / g.h), std::floor((centroid.y - g.oy) / g.h),
                            std::floor((centroid.z - g.oz) / g.h)};
@@ -48,7 +50,11 @@ void writeFaceMaterialIds(Mesh& mesh, const std::vector<std::int32_t>& faceIds, 
         } else if (byCell) {
             const DWORD* v = mesh.faces[f].v;
             const Point3 centroid = (mesh.verts[v[0]] + mesh.verts[v[1]] + mesh.verts[v[2]]) * 0.33333334f;
-            id = dominantMaterialAt(centroid, materials, grid);
+            // The surface passes through the outer, mostly empty cells of the liquid, and an empty cell reads
+            // as material 0: the cell is taken one cell inside the surface, under the outward-wound face.
+            const Point3 outward =
+                ((mesh.verts[v[1]] - mesh.verts[v[0]]) ^ (mesh.verts[v[2]] - mesh.verts[v[0]])).Normalize();
+            id = dominantMaterialAt(centroid - outward * (kCellsInside * grid.h), materials, grid);
         }
         mesh.faces[f].setMatID(MtlID(id));
         ++s.substancePassCounts[id];

@@ -1,6 +1,8 @@
 // What the frame adds to the liquid's mesh after the surface: Gerstner detail waves, the ocean skirt,
 // whitewater shells, the foam lace lookup, normal ripples and display-particle tetrahedra; every used map
 // channel keeps one map face per face through each of them.
+#include "surface_build_checks.h"
+
 #include "surface/face_materials.h"
 #include "surface/foam_channel.h"
 #include "surface/gerstner_waves.h"
@@ -22,29 +24,11 @@
 #include <utility>
 #include <vector>
 
+using meshtest::channelProblems;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// Every used map channel has one map face per face, and every corner names one of its map vertices.
-std::string channelProblems(const Mesh& mesh) {
-    std::string problems;
-    for (int channel = 0; channel < mesh.getNumMaps(); ++channel) {
-        if (!mesh.mapSupport(channel)) continue;
-        const MeshMap& map = mesh.Map(channel);
-        if (map.fnum != mesh.numFaces)
-            problems += "channel " + std::to_string(channel) + ": " + std::to_string(map.fnum) + " faces for " +
-                        std::to_string(mesh.numFaces) + "; ";
-        for (int f = 0; f < std::min(map.fnum, mesh.numFaces); ++f)
-            for (int c = 0; c < 3; ++c)
-                if (map.tf[f].t[c] >= DWORD(map.vnum)) {
-                    problems += "channel " + std::to_string(channel) + " face " + std::to_string(f) + " out of range; ";
-                    f = map.fnum;
-                    break;
-                }
-    }
-    return problems;
-}
 
 // A flat square sheet of (n + 1)^2 vertices and 2 n^2 faces at z, spacing d, from the origin; vertex
 // colours, the velocity channel and channels 2 and 3 each with one value per vertex.
