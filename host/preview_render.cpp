@@ -159,7 +159,8 @@ void rasterise(Image& image, const CameraFrame& frame, const PreviewShape& shape
 
 // A triangle crossing the near plane is cut there (a ground or sea plane running past the camera keeps
 // its near part); one wholly behind is left out.
-void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& shape, const Corner (&corner)[3]) {
+void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& shape,
+                  const Corner (&corner)[3]) {
     constexpr float kClip = 2.0f * kNear;
     float depth[3];
     int behind = 0;

@@ -98,8 +98,8 @@ void finishSurface(const SurfaceMeshBuilder& builder, Mesh& mesh, SimSettings& s
 } // namespace
 
 void buildWaterSurface(const KestrineFluidObject& object, Mesh& mesh, SimSettings& settings) {
-    const int shown = std::min({object.displayCount, object.displayParticles.capacity(),
-                                object.displayVelocities.capacity()});
+    const int shown = std::min(
+        {object.displayCount, object.displayParticles.capacity(), object.displayVelocities.capacity()});
     buildWaterSurface(object.builtGrid.grid, object.simTime, mesh, settings,
                       {object.displayParticles.data(), object.displayVelocities.data(), std::max(0, shown)});
 }

@@ -20,8 +20,9 @@ int dominantMaterialAt(const Point3& centroid, const std::vector<std::uint8_t>& 
     const int counts[3] = {g.nx, g.ny, g.nz};
     for (int axis = 0; axis < 3; ++axis)
         if (!(cell[axis] >= 0.0f && cell[axis] < float(counts[axis]))) return 0;
-    const long long index = (static_cast<long long>(cell[2]) * g.ny + static_cast<long long>(cell[1])) * g.nx +
-                            static_cast<long long>(cell[0]);
+    const long long index =
+        (static_cast<long long>(cell[2]) * g.ny + static_cast<long long>(cell[1])) * g.nx +
+        static_cast<long long>(cell[0]);
     return index < static_cast<long long>(materials.size()) ? materials[std::size_t(index)] & 15 : 0;
 }
 

@@ -24,4 +24,5 @@ std::vector<std::uint8_t> readMaterialGrid(GridP& grid);
 // The face counts per id 0..17 go to substancePassCounts; substanceGridReady tells whether materials
 // were given.
 void writeFaceMaterialIds(Mesh& mesh, const std::vector<std::int32_t>& faceIds, bool perSubstance,
-                          const std::vector<std::uint8_t>& materials, const GridP& grid, SimSettings& settings);
+                          const std::vector<std::uint8_t>& materials, const GridP& grid,
+                          SimSettings& settings);

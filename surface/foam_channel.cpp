@@ -14,7 +14,9 @@ namespace {
 float bilinear(const std::vector<float>& grid, int side, float row, float column) {
     const int r = int(row), c = int(column);
     const float fr = row - float(r), fc = column - float(c);
-    const auto at = [&](int rr, int cc) { return grid[std::size_t(rr) * std::size_t(side) + std::size_t(cc)]; };
+    const auto at = [&](int rr, int cc) {
+        return grid[std::size_t(rr) * std::size_t(side) + std::size_t(cc)];
+    };
     return (at(r, c) * (1.0f - fc) + at(r, c + 1) * fc) * (1.0f - fr) +
            (at(r + 1, c) * (1.0f - fc) + at(r + 1, c + 1) * fc) * fr;
 }
@@ -43,8 +45,9 @@ float foamCoverAt(const FoamCoverMaps& maps, const GridP& g, float x, float y) {
 float foamLaceAt(const FoamCoverMaps& maps, const GridP& g, float x, float y) {
     const float width = float(g.nx) * g.h, depth = float(g.ny) * g.h;
     if (maps.lace.empty() || !(width > 0.0f) || !(depth > 0.0f)) return 0.0f;
-    const float lace = bilinear(maps.lace, kFoamMapReadSide, gridCoordinate((y - g.oy) / depth, kFoamMapReadSide),
-                                gridCoordinate((x - g.ox) / width, kFoamMapReadSide));
+    const float lace =
+        bilinear(maps.lace, kFoamMapReadSide, gridCoordinate((y - g.oy) / depth, kFoamMapReadSide),
+                 gridCoordinate((x - g.ox) / width, kFoamMapReadSide));
     return std::clamp(lace, 0.0f, 1.0f);
 }
 

@@ -46,7 +46,8 @@ void pointChannelsAtOpenWater(Mesh& mesh, int firstFace, const SimSettings& s) {
         if (!mesh.mapSupport(channel)) continue;
         const int value = mesh.getNumMapVerts(channel);
         mesh.setNumMapVerts(channel, value + 1, TRUE);
-        mesh.mapVerts(channel)[value] = channel == 0 ? UVVert(surfaceColourAtRest(s)) : UVVert(0.0f, 0.0f, 0.0f);
+        mesh.mapVerts(channel)[value] =
+            channel == 0 ? UVVert(surfaceColourAtRest(s)) : UVVert(0.0f, 0.0f, 0.0f);
         TVFace* faces = mesh.mapFaces(channel);
         for (int f = firstFace; f < mesh.numFaces; ++f)
             faces[f].setTVerts(value, value, value);
@@ -61,7 +62,8 @@ float oceanSwell(float x, float y, float t, const SimSettings& s) {
     float amplitude = s.waveAmp;
     float sum = 0.0f;
     for (int i = 0; i < octaves; ++i) {
-        const float alpha = (float(i) - float(octaves) / 2.0f) * s.waveDirSpread * 0.35f + s.waveDirection * kPi / 180.0f;
+        const float alpha =
+            (float(i) - float(octaves) / 2.0f) * s.waveDirSpread * 0.35f + s.waveDirection * kPi / 180.0f;
         const float k = 2.0f * kPi / std::max(wavelength, 0.001f);
         const float phase = (x * std::cos(alpha) + y * std::sin(alpha)) * k -
                             std::sqrt(9.81f * wavelength / (2.0f * kPi)) * k * t;
@@ -98,7 +100,8 @@ void appendOceanSkirt(Mesh& mesh, SimSettings& s, float level, float t, const Co
         for (int k = 0; k < segments; ++k) {
             const float theta = 2.0f * kPi * float(k) / float(segments);
             const float c = std::cos(theta), sn = std::sin(theta);
-            const float q = std::max(std::fabs(c) / (s.domX / (2.0f * inner)), std::fabs(sn) / (s.domY / (2.0f * inner)));
+            const float q =
+                std::max(std::fabs(c) / (s.domX / (2.0f * inner)), std::fabs(sn) / (s.domY / (2.0f * inner)));
             const float stretch = (1.0f / std::max(q, 0.0001f) - 1.0f) * toward * toward + 1.0f;
             float x = c * radius * stretch, y = sn * radius * stretch;
             float z = oceanSwell(x, y, t, s);
@@ -113,7 +116,8 @@ void appendOceanSkirt(Mesh& mesh, SimSettings& s, float level, float t, const Co
             z += level;
             float top = 0.0f;
             if (joined && joinHeight(tops, x, y, top)) {
-                const float w = blendWidth <= 0.0001f ? 1.0f : std::clamp((radius - inner) / blendWidth, 0.0f, 1.0f);
+                const float w =
+                    blendWidth <= 0.0001f ? 1.0f : std::clamp((radius - inner) / blendWidth, 0.0f, 1.0f);
                 z = top + (z - top) * w * w * (3.0f - 2.0f * w);
             }
             mesh.verts[baseVertex + j * segments + k] = Point3(x, y, z);

@@ -57,7 +57,8 @@ Color mainColour(float a, const SpeedMapping& m, const SimSettings& s) {
 Color shellColour(float a, const SimSettings& s) {
     const float g = a < 0.0f ? 0.0f : std::min(a, 1.0f);
     const float o = 0.45f + 0.55f * g;
-    if (s.granularOn) return s.temperatureOn ? Color(0.8f * o, 0.88f * o, o) : Color(0.93f * o, 0.86f * o, 0.7f * o);
+    if (s.granularOn)
+        return s.temperatureOn ? Color(0.8f * o, 0.88f * o, o) : Color(0.93f * o, 0.86f * o, 0.7f * o);
     if (s.temperatureOn && s.viscosity > 200.0f)
         return Color(0.55f * g + 0.1f, 0.16f * g + 0.06f, 0.04f * g + 0.05f);
     return Color(o, o, o);
@@ -101,8 +102,6 @@ SpeedWindow& surfaceSpeedWindow() {
 
 void writeSurfaceColours(Mesh& mesh, const std::vector<float>& attributes, int shellStart, SimSettings& s) {
     if (!surfaceColoursOn(s)) {
-        mesh.setNumVertCol(0);
-        mesh.setNumVCFaces(0);
         mesh.setMapSupport(0, FALSE);
         return;
     }
@@ -127,8 +126,8 @@ void writeSurfaceColours(Mesh& mesh, const std::vector<float>& attributes, int s
     for (int f = 0; f < mesh.numFaces; ++f)
         mesh.mapFaces(2)[f].setTVerts(mesh.faces[f].v);
     for (int v = 0; v < vertices; ++v)
-        mesh.mapVerts(2)[v] = UVVert(std::clamp(attributes[std::size_t(v)], 0.0f, 1.0f),
-                                     v >= shellStart ? 1.0f : 0.0f, 1.0f);
+        mesh.mapVerts(2)[v] =
+            UVVert(std::clamp(attributes[std::size_t(v)], 0.0f, 1.0f), v >= shellStart ? 1.0f : 0.0f, 1.0f);
 }
 
 Color surfaceColourAtRest(const SimSettings& s) {

@@ -97,7 +97,8 @@ int applySurfaceRipples(Mesh& mesh, const SimSettings& s, float time) {
         const Point3& p = mesh.verts[v];
         float height = 0.0f;
         for (const Wave& w : kRippleWaves)
-            height += w.amplitude * std::sin((p.x * w.dx + p.y * w.dy) * (w.fine ? 3.1f * k : k) + time * w.frequency);
+            height += w.amplitude *
+                      std::sin((p.x * w.dx + p.y * w.dy) * (w.fine ? 3.1f * k : k) + time * w.frequency);
         mesh.verts[v] += n * (height * s.meshMicroAmp * ((n.z - 0.25f) / 0.75f) * attenuation);
         ++moved;
     }

@@ -17,7 +17,8 @@ inline void writeTetraSolid(Mesh& mesh, int firstVertex, int firstFace, const Po
     mesh.verts[firstVertex + 3] = centre + Point3(0.0f, -0.33f * s, -0.94f * s);
     for (int f = 0; f < 4; ++f) {
         Face& face = mesh.faces[firstFace + f];
-        face.setVerts(firstVertex + kTetraFaceCorners[f][0], firstVertex + kTetraFaceCorners[f][1], firstVertex + kTetraFaceCorners[f][2]);
+        face.setVerts(firstVertex + kTetraFaceCorners[f][0], firstVertex + kTetraFaceCorners[f][1],
+                      firstVertex + kTetraFaceCorners[f][2]);
         face.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_VIS);
         face.setMatID(materialId);
         face.setSmGroup(group);
@@ -27,6 +28,7 @@ inline void writeTetraSolid(Mesh& mesh, int firstVertex, int firstFace, const Po
 // The tetrahedron's map faces in a channel: the same corners over its four map vertices from firstMapVertex.
 inline void writeTetraMapFaces(TVFace* faces, int firstFace, int firstMapVertex) {
     for (int f = 0; f < 4; ++f)
-        faces[firstFace + f].setTVerts(firstMapVertex + kTetraFaceCorners[f][0], firstMapVertex + kTetraFaceCorners[f][1],
+        faces[firstFace + f].setTVerts(firstMapVertex + kTetraFaceCorners[f][0],
+                                       firstMapVertex + kTetraFaceCorners[f][1],
                                        firstMapVertex + kTetraFaceCorners[f][2]);
 }

@@ -67,7 +67,8 @@ void appendWhitewaterShells(const KestrineFluidObject& object, Mesh& mesh, const
                            settings);
 }
 
-void appendWhitewaterShells(const float4* points, int count, bool rendering, Mesh& mesh, const SimSettings& s) {
+void appendWhitewaterShells(const float4* points, int count, bool rendering, Mesh& mesh,
+                            const SimSettings& s) {
     if (!points || count < 1) return;
     float base = std::max(0.05f, s.wwSize);
     if (rendering) base *= std::max(0.01f, s.psRenderMult);
@@ -98,7 +99,8 @@ void appendWhitewaterShells(const float4* points, int count, bool rendering, Mes
         if (colours) {
             const int c = baseColour + 4 * written;
             writeTetraMapFaces(mesh.vcFace, f, c);
-            std::fill(mesh.vertCol + c, mesh.vertCol + c + 4, VertColor(shellColour(whitewaterClass, life, palette)));
+            std::fill(mesh.vertCol + c, mesh.vertCol + c + 4,
+                      VertColor(shellColour(whitewaterClass, life, palette)));
         }
         ++written;
     }

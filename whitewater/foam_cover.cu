@@ -62,6 +62,7 @@ bool readFoamCover(float* cover, float* map) {
         cover[i] = std::min(1.0f, static_cast<float>(counts[static_cast<std::size_t>(i)]) / full);
     const long long mapCells = static_cast<long long>(kFoamMapSide) * kFoamMapSide;
     // The map is optional: a failed copy leaves it zero and the cover stands.
-    if (s.foam.map && !copyToHost(map, s.foam.map, bytesOf<float>(mapCells))) std::fill(map, map + mapCells, 0.0f);
+    if (s.foam.map && !copyToHost(map, s.foam.map, bytesOf<float>(mapCells)))
+        std::fill(map, map + mapCells, 0.0f);
     return true;
 }

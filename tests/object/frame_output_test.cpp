@@ -250,7 +250,8 @@ TEST_F(FrameOutputTest, SurfaceCarriesTheParticleVelocities) {
 
     const Mesh& mesh = object->mesh;
     ASSERT_GT(mesh.numFaces, 100);
-    EXPECT_EQ(s.meshTriangles + 4 * object->displayCount, mesh.numFaces) << "a tetrahedron per shown particle";
+    EXPECT_EQ(s.meshTriangles + 4 * object->displayCount, mesh.numFaces)
+        << "a tetrahedron per shown particle";
     EXPECT_EQ(object->displayCount, getParticleCount());
     EXPECT_EQ(s.shownParticles, getParticleCount());
     EXPECT_EQ(s.minDrawn, getParticleCount());

@@ -32,7 +32,8 @@ TEST_F(OceanFrameTest, EachEvaluationEndsWithOneSkirtAfterTheDetailWaves) {
         EXPECT_EQ(s.oceanTriangles, kSkirtFaces);
         EXPECT_EQ(skirtFaces(mesh), kSkirtFaces) << "frame " << frame;
         EXPECT_GT(s.rippleVerts, 0);
-        EXPECT_EQ(s.rippleVerts, mesh.numVerts - kSkirtVertices) << "the waves move the surface, not the skirt";
+        EXPECT_EQ(s.rippleVerts, mesh.numVerts - kSkirtVertices)
+            << "the waves move the surface, not the skirt";
         EXPECT_FLOAT_EQ(s.oceanLevelUsed, getMeanFluidHeight());
     }
     // Back to frame 1: the rewind asks for a reset and ends the evaluation with the mesh as it was.

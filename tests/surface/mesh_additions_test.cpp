@@ -75,7 +75,8 @@ TEST_F(MeshAdditionsTest, GerstnerWavesMatchTheClosedForm) {
     s.rippleAngle = 30.0f;
     for (const int octaves : {1, 2}) {
         s.rippleOctaves = octaves;
-        for (const auto& [x, y, t] : {std::tuple{0.0, 0.0, 0.0}, std::tuple{3.7, -8.2, 0.4}, std::tuple{-21.0, 5.5, 2.25}}) {
+        for (const auto& [x, y, t] :
+             {std::tuple{0.0, 0.0, 0.0}, std::tuple{3.7, -8.2, 0.4}, std::tuple{-21.0, 5.5, 2.25}}) {
             double height = 0.0, dx = 0.0, dy = 0.0, lambda = 12.0, a = 0.6;
             for (int i = 0; i < octaves; ++i) {
                 const double theta = (i - octaves / 2.0) * 0.9 * 0.35 + 30.0 * kPi / 180.0;
@@ -132,7 +133,8 @@ struct SkirtCase {
 // Ring and segment counts, and the skirt as one closed band: consecutive rings share their vertices, the
 // last segment joins the first, and every face faces up.
 TEST_F(MeshAdditionsTest, OceanSkirtIsOneUpFacingBandOfSharedVertices) {
-    const SkirtCase cases[] = {{"default", 96, 0, 96, 192}, {"few rings", 4, 0, 8, 16}, {"given segments", 10, 30, 10, 30}};
+    const SkirtCase cases[] = {
+        {"default", 96, 0, 96, 192}, {"few rings", 4, 0, 8, 16}, {"given segments", 10, 30, 10, 30}};
     for (const SkirtCase& c : cases) {
         SCOPED_TRACE(c.name);
         s.oceanRings = c.rings;
@@ -148,7 +150,8 @@ TEST_F(MeshAdditionsTest, OceanSkirtIsOneUpFacingBandOfSharedVertices) {
         std::map<std::pair<int, int>, int> edges;
         for (int f = facesBefore; f < mesh.numFaces; ++f) {
             const DWORD* v = mesh.faces[f].v;
-            const Point3 normal = (mesh.verts[v[1]] - mesh.verts[v[0]]) ^ (mesh.verts[v[2]] - mesh.verts[v[0]]);
+            const Point3 normal =
+                (mesh.verts[v[1]] - mesh.verts[v[0]]) ^ (mesh.verts[v[2]] - mesh.verts[v[0]]);
             EXPECT_GT(normal.z, 0.0f) << "face " << f;
             EXPECT_EQ(mesh.faces[f].getSmGroup(), 1u);
             for (int e = 0; e < 3; ++e)
@@ -294,7 +297,7 @@ TEST_F(MeshAdditionsTest, RipplesMoveFlatTopsAndSpareWalls) {
     s.meshMicroAmp = 0.2f;
     s.domX = s.domY = s.domZ = 100.0f;
     s.resolution = 50;
-    s.meshDetail = 1.0f; // six fine cells: Q = 12
+    s.meshDetail = 1.0f;     // six fine cells: Q = 12
     s.meshMicroScale = 0.1f; // R = 0.5: wavelength Q, attenuation (0.5 / 12)^2
     Mesh top = flatSheet(4, 1.0f, 3.0f);
     for (int f = 0; f < top.numFaces; ++f)
@@ -306,8 +309,11 @@ TEST_F(MeshAdditionsTest, RipplesMoveFlatTopsAndSpareWalls) {
     EXPECT_EQ(applySurfaceRipples(top, s, 0.7f), top.numVerts);
     EXPECT_EQ(applySurfaceRipples(wall, s, 0.7f), 0);
     const double k = 2.0 * kPi / 12.0, attenuation = (0.5 / 12.0) * (0.5 / 12.0);
-    const double waves[5][5] = {{1, 0, 1.7, 0.42, 1}, {-0.5, 0.866, 2.3, 0.34, 1}, {-0.5, -0.866, 1.3, 0.24, 1},
-                                {0.707, 0.707, 3.9, 0.28, 3.1}, {-0.259, -0.966, 3.1, 0.22, 3.1}};
+    const double waves[5][5] = {{1, 0, 1.7, 0.42, 1},
+                                {-0.5, 0.866, 2.3, 0.34, 1},
+                                {-0.5, -0.866, 1.3, 0.24, 1},
+                                {0.707, 0.707, 3.9, 0.28, 3.1},
+                                {-0.259, -0.966, 3.1, 0.22, 3.1}};
     for (int v = 0; v < top.numVerts; ++v) {
         const Point3& p = flat.verts[v];
         double height = 0.0;

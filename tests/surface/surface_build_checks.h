@@ -65,12 +65,13 @@ inline std::string channelProblems(const Mesh& mesh) {
         if (!mesh.mapSupport(channel)) continue;
         const MeshMap& map = mesh.Map(channel);
         if (map.fnum != mesh.numFaces)
-            problems += "channel " + std::to_string(channel) + ": " + std::to_string(map.fnum) + " faces for " +
-                        std::to_string(mesh.numFaces) + "; ";
+            problems += "channel " + std::to_string(channel) + ": " + std::to_string(map.fnum) +
+                        " faces for " + std::to_string(mesh.numFaces) + "; ";
         for (int f = 0; f < std::min(map.fnum, mesh.numFaces); ++f)
             for (int c = 0; c < 3; ++c)
                 if (map.tf[f].t[c] >= DWORD(map.vnum)) {
-                    problems += "channel " + std::to_string(channel) + " face " + std::to_string(f) + " out of range; ";
+                    problems += "channel " + std::to_string(channel) + " face " + std::to_string(f) +
+                                " out of range; ";
                     f = map.fnum;
                     break;
                 }

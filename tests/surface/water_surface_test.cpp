@@ -172,7 +172,8 @@ TEST_F(WaterSurfaceTest, FacesTakeTheMaterialOfTheirLiquid) {
         const DWORD* v = merged.faces[f].v;
         const float x = (merged.verts[v[0]].x + merged.verts[v[1]].x + merged.verts[v[2]].x) / 3.0f;
         // Away from the cells the two blocks share, a face lies over one block only.
-        if (std::fabs(x - 0.8f) > 2.0f * kH) wrong += merged.faces[f].getMatID() != (x > 0.8f ? 1 : 0) ? 1 : 0;
+        if (std::fabs(x - 0.8f) > 2.0f * kH)
+            wrong += merged.faces[f].getMatID() != (x > 0.8f ? 1 : 0) ? 1 : 0;
     }
     // The cell is read a cell and a half inside the surface; at the blocks' corners that can still miss.
     EXPECT_LT(wrong, merged.numFaces / 200);
