@@ -70,6 +70,17 @@ bool faceInRange(const Mesh& mesh, const Face& face) {
            face.v[2] < DWORD(mesh.numVerts);
 }
 
+// Vertex colours (map channel 0) with a colour face for every face.
+bool hasVertexColours(const Mesh& mesh) {
+    return mesh.numCVerts > 0 && mesh.vertCol && mesh.vcFace && mesh.Map(0).fnum == mesh.numFaces;
+}
+
+// The colour of a face's corner; a colour index beyond the colours reads black.
+Point3 vertexColour(const Mesh& mesh, int face, int corner) {
+    const DWORD index = mesh.vcFace[face].t[corner];
+    return index < DWORD(mesh.numCVerts) ? Point3(mesh.vertCol[index]) : Point3(0.0f, 0.0f, 0.0f);
+}
+
 // Area-weighted vertex normals in world space.
 std::vector<Point3> worldNormals(const Mesh& mesh, const std::vector<Point3>& world) {
     std::vector<Point3> normals(world.size(), Point3(0.0f, 0.0f, 0.0f));
@@ -85,13 +96,13 @@ std::vector<Point3> worldNormals(const Mesh& mesh, const std::vector<Point3>& wo
     return normals;
 }
 
-Point3 shade(const PreviewShape& shape, Point3 normal, const Point3& toEye) {
+Point3 shade(const PreviewShape& shape, const Point3& base, Point3 normal, const Point3& toEye) {
     const Point3 key = Point3(-0.35f, -0.55f, 0.76f).Normalize();
     normal = normal.Normalize();
     if (normal % toEye < 0.0f) normal = -normal; // both sides lit, as a viewport does
     const float diffuse = std::max(0.0f, normal % key);
     const float fill = std::max(0.0f, normal % toEye);
-    Point3 colour = shape.colour * (0.22f + 0.58f * diffuse + 0.25f * fill);
+    Point3 colour = base * (0.22f + 0.58f * diffuse + 0.25f * fill);
     if (shape.shininess > 0.0f) {
         const Point3 half = (key + toEye).Normalize();
         colour +=
@@ -100,13 +111,20 @@ Point3 shade(const PreviewShape& shape, Point3 normal, const Point3& toEye) {
     return colour;
 }
 
-void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& shape, const Point3 (&world)[3],
-                  const Point3 (&normals)[3]) {
+// One corner of a triangle to draw: world position, normal and base colour.
+struct Corner {
+    Point3 world, normal, colour;
+};
+
+Corner lerp(const Corner& a, const Corner& b, float t) {
+    return {a.world + (b.world - a.world) * t, a.normal + (b.normal - a.normal) * t,
+            a.colour + (b.colour - a.colour) * t};
+}
+
+void rasterise(Image& image, const CameraFrame& frame, const PreviewShape& shape, const Corner (&corner)[3]) {
     Projected p[3];
-    for (int c = 0; c < 3; ++c) {
-        p[c] = project(frame, world[c]);
-        if (p[c].depth <= kNear) return;
-    }
+    for (int c = 0; c < 3; ++c)
+        p[c] = project(frame, corner[c].world);
     const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
     if (std::fabs(area) < 1e-12f) return;
     const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
@@ -128,14 +146,40 @@ void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& sh
             float& stored = image.depth[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
             if (depth >= stored) continue;
             stored = depth;
-            Point3 normal(0.0f, 0.0f, 0.0f), at(0.0f, 0.0f, 0.0f);
+            Point3 normal(0.0f, 0.0f, 0.0f), at(0.0f, 0.0f, 0.0f), colour(0.0f, 0.0f, 0.0f);
             for (int c = 0; c < 3; ++c) {
                 const float weight = w[c] / p[c].depth * depth;
-                normal += normals[c] * weight;
-                at += world[c] * weight;
+                normal += corner[c].normal * weight;
+                at += corner[c].world * weight;
+                colour += corner[c].colour * weight;
             }
-            image.put(x, y, shade(shape, normal, (frame.eye - at).Normalize()));
+            image.put(x, y, shade(shape, colour, normal, (frame.eye - at).Normalize()));
         }
+}
+
+// A triangle crossing the near plane is cut there (a ground or sea plane running past the camera keeps
+// its near part); one wholly behind is left out.
+void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& shape,
+                  const Corner (&corner)[3]) {
+    constexpr float kClip = 2.0f * kNear;
+    float depth[3];
+    int behind = 0;
+    for (int c = 0; c < 3; ++c) {
+        depth[c] = (corner[c].world - frame.eye) % frame.forward;
+        behind += depth[c] < kClip ? 1 : 0;
+    }
+    if (behind == 0) return rasterise(image, frame, shape, corner);
+    if (behind == 3) return;
+    Corner kept[4];
+    int count = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int n = (c + 1) % 3;
+        if (depth[c] >= kClip) kept[count++] = corner[c];
+        if ((depth[c] >= kClip) != (depth[n] >= kClip))
+            kept[count++] = lerp(corner[c], corner[n], (kClip - depth[c]) / (depth[n] - depth[c]));
+    }
+    for (int i = 1; i + 1 < count; ++i)
+        rasterise(image, frame, shape, {kept[0], kept[i], kept[i + 1]});
 }
 
 // A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
@@ -227,12 +271,14 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
         for (int v = 0; v < mesh.numVerts; ++v)
             world[std::size_t(v)] = mesh.verts[v] * shape.tm;
         const std::vector<Point3> normals = worldNormals(mesh, world);
+        const bool coloured = hasVertexColours(mesh);
         for (int f = 0; f < mesh.numFaces; ++f) {
             if (!faceInRange(mesh, mesh.faces[f])) continue;
             const DWORD* v = mesh.faces[f].v;
-            const Point3 corners[3] = {world[v[0]], world[v[1]], world[v[2]]};
-            const Point3 cornerNormals[3] = {normals[v[0]], normals[v[1]], normals[v[2]]};
-            drawTriangle(image, frame, shape, corners, cornerNormals);
+            Corner corners[3];
+            for (int c = 0; c < 3; ++c)
+                corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : shape.colour};
+            drawTriangle(image, frame, shape, corners);
         }
     }
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)

@@ -27,7 +27,8 @@ Matrix3 cameraWorldToView(const PreviewCamera& camera);
 // the picture.
 PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees);
 
-// One mesh to draw: its vertices are taken through tm into world space.
+// One mesh to draw: its vertices are taken through tm into world space. A mesh with vertex colours is
+// shaded by them, else by the shape's colour.
 struct PreviewShape {
     const Mesh* mesh;
     Matrix3 tm;

@@ -195,6 +195,15 @@ float getWetMax();
 // foam seed rate.
 bool getFoamCoverageStats(int& surfaceCells, int& foamParticles, float& seedRate);
 
+// --- Foam cover read-back ----------------------------------------------------------------------------------
+// Sides of the two top-view foam grids, both row-major with rows along y.
+inline constexpr int kFoamCoverSide = 256;   // foam cover over the square extent max(nx, ny) x h
+inline constexpr int kFoamMapReadSide = 384; // the ocean foam map over nx x h by ny x h
+// Zeroes both outputs (kFoamCoverSide^2 and kFoamMapReadSide^2 floats), then counts the pool's live foam
+// into the cover grid, each cell min(1, count / max(1, 4 d^2)) with d = max(nx, ny) / 256 columns per cell,
+// and copies the current ocean foam map. False without a solver, a pool or an active window.
+bool readFoamCover(float* cover, float* map);
+
 // --- Grid read-backs ------------------------------------------------------------------------------------
 // Cells corrected and worst excess of the volume correction, the vent probe and the vent's upward speed.
 bool readVentProbe(int& cellsCorrected, float& worstExcess, VentProbe& probe, float& upwardSpeed);

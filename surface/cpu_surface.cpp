@@ -4,7 +4,10 @@
 
 #include "surface/cpu_surface_mesh.h"
 #include "surface/cpu_surface_passes.h"
+#include "surface/face_materials.h"
+#include "surface/foam_channel.h"
 #include "surface/smooth.h"
+#include "surface/surface_colours.h"
 #include "surface/surface_mesher.h"
 
 #include "object/scene/fluid_object.h"
@@ -67,19 +70,49 @@ bool runMainPasses(SurfaceBuild& build, const GridP& grid, float time) {
     return false;
 }
 
+// Mesher attribute per vertex: the mean of the corners welded into it.
+std::vector<float> vertexAttributes(const SurfaceMeshBuilder& builder) {
+    std::vector<float> attributes(builder.positions.size());
+    for (std::size_t v = 0; v < attributes.size(); ++v)
+        attributes[v] = builder.attributeSum[v] / float(std::max(1, builder.attributeCount[v]));
+    return attributes;
+}
+
+// Colours, channels and material ids over the written surface, then the removal of degenerate faces, which
+// keeps every channel on its faces.
+void finishSurface(const SurfaceMeshBuilder& builder, Mesh& mesh, SimSettings& s, const GridP& grid,
+                   bool perSubstance) {
+    GridP solverGrid{};
+    const std::vector<std::uint8_t> materials = readMaterialGrid(solverGrid);
+    const int shellStart = std::min(builder.shellStart, builder.vertexCount());
+    writeSurfaceColours(mesh, vertexAttributes(builder), shellStart, s);
+    if (s.meshFoamMap) {
+        FoamCoverMaps maps;
+        readFoamCoverMaps(maps);
+        writeFoamChannel(mesh, maps, grid, shellStart);
+    }
+    writeFaceMaterialIds(mesh, builder.faceIds, perSubstance, materials, solverGrid, s);
+    removeDegenerateFaces(mesh);
+}
+
 } // namespace
 
 void buildWaterSurface(const KestrineFluidObject& object, Mesh& mesh, SimSettings& settings) {
-    buildWaterSurface(object.builtGrid.grid, object.simTime, mesh, settings);
+    const int shown = std::min(
+        {object.displayCount, object.displayParticles.capacity(), object.displayVelocities.capacity()});
+    buildWaterSurface(object.builtGrid.grid, object.simTime, mesh, settings,
+                      {object.displayParticles.data(), object.displayVelocities.data(), std::max(0, shown)});
 }
 
-void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings) {
+void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
+                       const SurfaceDisplaySample& display) {
     SurfaceBuild build{settings, {}, {}, {}};
     SimSettings& s = settings;
     const bool perSubstance = runMainPasses(build, grid, time);
     s.meshDetailUsed = meshRefinement();
     if (s.meshFoamLayer && s.wwEnable) {
         build.builder.weldMap.clear();
+        build.builder.shellStart = build.builder.vertexCount();
         appendSurfacePass(build, foamShellParams(s, time), s.meshWeld != 0,
                           perSubstance ? kFoamShellIdAfterSubstances : 1, kBandBelowAll, kBandAboveAll);
     }
@@ -98,7 +131,7 @@ void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& s
         s.relaxedVertices = builder.vertexCount();
     }
     writeSurfaceMesh(builder, mesh);
-    // Vertex colours, the attribute and foam-cover channels and the face material ids are written here,
-    // between the faces and the removal, by the surface colouring stage once it is part of the build.
-    removeDegenerateFaces(mesh);
+    finishSurface(builder, mesh, s, grid, perSubstance);
+    appendParticleTetrahedra(mesh, display, s);
+    applySurfaceRipples(mesh, s, time);
 }

@@ -5,6 +5,7 @@
 #include <point3.h>
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,8 @@ struct SurfaceMeshBuilder {
     std::vector<std::int32_t> faceIndices;    // 3 vertex indices per face
     std::vector<std::int32_t> faceIds;        // per face, the id of the pass that made it
     std::unordered_map<std::uint64_t, std::int32_t, WeldKeyHash> weldMap; // quantised corner -> vertex
+    // Vertices from here on belong to the foam shell (its pass comes last and welds to nothing before it).
+    std::int32_t shellStart = INT32_MAX;
 
     std::int32_t vertexCount() const { return std::int32_t(positions.size()); }
     std::int32_t faceCount() const { return std::int32_t(faceIds.size()); }

@@ -104,14 +104,16 @@ void dropUnusedVertices(SurfaceMeshBuilder& builder) {
     std::vector<std::int32_t> renumbered(builder.positions.size(), -1);
     for (const std::int32_t v : builder.faceIndices)
         renumbered[std::size_t(v)] = 0;
-    std::int32_t kept = 0;
+    std::int32_t kept = 0, keptBeforeShell = 0;
     for (std::size_t v = 0; v < renumbered.size(); ++v) {
         if (renumbered[v] < 0) continue;
+        if (std::int64_t(v) < builder.shellStart) ++keptBeforeShell;
         builder.positions[std::size_t(kept)] = builder.positions[v];
         builder.attributeSum[std::size_t(kept)] = builder.attributeSum[v];
         builder.attributeCount[std::size_t(kept)] = builder.attributeCount[v];
         renumbered[v] = kept++;
     }
+    if (builder.shellStart != INT32_MAX) builder.shellStart = keptBeforeShell;
     builder.positions.resize(std::size_t(kept));
     builder.attributeSum.resize(std::size_t(kept));
     builder.attributeCount.resize(std::size_t(kept));

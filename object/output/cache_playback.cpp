@@ -18,6 +18,7 @@
 #include "solver/solver.h"
 #include "surface/collider_fill.h"
 #include "surface/cpu_surface.h"
+#include "surface/whitewater_shells.h"
 
 #include <maxapi.h>
 
@@ -104,6 +105,12 @@ bool uploadIntoSolver(KestrineFluidObject& object, const PlayedFrame& frame, int
     return true;
 }
 
+// The frame's whitewater as shells in the object's mesh, when it is shown.
+void appendShownWhitewater(KestrineFluidObject& object, const SimSettings& s) {
+    if (s.showWW && object.displayWhitewaterCount >= 1 && object.displayWhitewater.data())
+        appendWhitewaterShells(object, object.mesh, s);
+}
+
 // The surface of the uploaded frame, meshed as a live frame is; a frame's substances are stamped before.
 void buildPlayedSurface(KestrineFluidObject& object, TimeValue t, SimSettings& s) {
     stampSubstancesWhenDue(object, t, s, liveTimeline(), false);
@@ -111,7 +118,7 @@ void buildPlayedSurface(KestrineFluidObject& object, TimeValue t, SimSettings& s
     // frame's.
     s.cacheNoMaterial = s.meshEachSubstance && nodeKindCount() >= 1;
     buildWaterSurface(object, object.mesh, s);
-    // Seam: the shown whitewater is appended as shells here once the whitewater shells are built.
+    appendShownWhitewater(object, s);
     object.mesh.InvalidateGeomCache();
     object.mesh.InvalidateTopologyCache();
 }
@@ -234,6 +241,7 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
     if (renderEmpty) {
         object.mesh.setNumVerts(0);
         object.mesh.setNumFaces(0);
+        appendShownWhitewater(object, s);
         object.mesh.InvalidateGeomCache();
         object.mesh.InvalidateTopologyCache();
     } else {

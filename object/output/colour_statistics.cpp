@@ -111,3 +111,13 @@ void buildRankCdf(RankColourState& state, const float4* records, int count) {
         state.valid = true;
     }
 }
+
+float rankColourValue(const RankColourState& rank, float v) {
+    const float f = (v - rank.lo) / (rank.hi - rank.lo);
+    if (!(f > 0.0f)) return 0.0f;
+    if (f >= 1.0f) return 1.0f;
+    const int k = std::min(int(std::floor(float(kRankBins) * f)), kRankBins - 1);
+    const float base = rank.cdf[std::size_t(k)] + (rank.cdf[std::size_t(k) + 1] - rank.cdf[std::size_t(k)]) *
+                                                      (float(kRankBins) * f - float(k));
+    return std::clamp(base, 0.0f, 1.0f);
+}

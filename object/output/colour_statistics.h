@@ -55,3 +55,7 @@ void trackColorRange(float& tracked, float value);
 // left the tracked range, or shrank to a quarter of it, restarts it. Fewer than 8 records, or values all
 // equal, make the state invalid.
 void buildRankCdf(RankColourState& state, const float4* records, int count);
+
+// The value's rank in the state's distribution: 0 at or below lo, 1 at or above hi, else the cdf
+// interpolated linearly between the bins around it.
+float rankColourValue(const RankColourState& state, float value);

@@ -11,6 +11,8 @@
 #include "object/live/live_stepping.h"
 #include "object/settings/settings_record.h"
 #include "solver/event_log.h"
+#include "surface/gerstner_waves.h"
+#include "surface/ocean_skirt.h"
 
 #include <maxapi.h>
 
@@ -49,8 +51,9 @@ void buildPlaceholderMesh(Mesh& mesh, const SimSettings& s) {
     mesh.InvalidateTopologyCache();
 }
 
-void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
+bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
     EvaluationGuard guard(evaluationFlag);
+    bool built = false;
     if (guard.entered()) {
         SimSettings& s = simSettings();
         s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
@@ -61,14 +64,17 @@ void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
             logEventFolded(kEventWarn, "cache",
                            "frame %d is not in the cache - the live simulation runs instead",
                            t / std::max(s.ticksPerFrame, 1));
+        built = played;
         // A frame that ended early keeps its mesh.
         if (!played) {
             switch (evaluateLiveFrame(object, t)) {
             case LiveFrameResult::Blocked:
                 showBlockedOutput(object.mesh, s);
+                built = true;
                 break;
             case LiveFrameResult::Ready:
                 assembleFrameOutput(object, t);
+                built = true;
                 break;
             case LiveFrameResult::Ended:
                 break;
@@ -76,6 +82,7 @@ void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
         }
     }
     object.ivalid.SetInstant(t);
+    return built;
 }
 
 void KestrineFluidObject::BuildMesh(TimeValue t) {
@@ -85,8 +92,12 @@ void KestrineFluidObject::BuildMesh(TimeValue t) {
         return;
     }
     if (!placedInScene_) placedInScene_ = heldByNode(this);
-    evaluateFrame(*this, t);
-    simSettings().rippleVerts = 0;
+    // A kept mesh already carries its detail waves and skirt.
+    if (evaluateFrame(*this, t)) {
+        SimSettings& s = simSettings();
+        s.rippleVerts = detailWavesOn(s) ? applyDetailWaves(mesh, s, simTime) : 0;
+        buildOceanSkirt(*this, mesh);
+    }
     mesh.InvalidateGeomCache();
     mesh.InvalidateTopologyCache();
 }

@@ -28,8 +28,9 @@ private:
 };
 
 // Evaluates the object at t: its mesh, its validity (always the instant [t, t]), its display buffers and
-// the settings' read-outs. A call nested inside another evaluation only sets the validity.
-void evaluateFrame(KestrineFluidObject& object, TimeValue t);
+// the settings' read-outs. A call nested inside another evaluation only sets the validity. Returns whether
+// the mesh was built anew (false when it was kept as it was).
+bool evaluateFrame(KestrineFluidObject& object, TimeValue t);
 
 // Ticks per frame at a frame rate: 4,800 / rate, or 160 when the rate or that quotient is below 1.
 int ticksPerFrameAt(int frameRate);

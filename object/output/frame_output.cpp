@@ -20,6 +20,7 @@
 #include "solver/solver.h"
 #include "surface/collider_fill.h"
 #include "surface/cpu_surface.h"
+#include "surface/whitewater_shells.h"
 
 #include <mesh.h>
 
@@ -98,8 +99,8 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
         buildSurfaceOutput(object, s, served, t);
         if (!showPointCloud(object, s)) {
             clearPointCloud(object);
-            // Seam: with showWW and whitewater shown, the whitewater shells are appended to the mesh here,
-            // once that subsystem joins the build; the snow shells follow them.
+            if (s.showWW && object.displayWhitewaterCount > 0 && object.displayWhitewater.data())
+                appendWhitewaterShells(object, object.mesh, s);
             if (!s.dotCloud) appendSnowShells(object, object.mesh, s);
         }
     } else if (s.meshInViewport || (object.renderMode && !s.renderDomainBox)) {

@@ -115,16 +115,6 @@ void manualWindow(SimSettings& s, float& bottom, float& top) {
     top = high;
 }
 
-float rankValue(const RankColourState& rank, float v) {
-    const float f = (v - rank.lo) / (rank.hi - rank.lo);
-    if (!(f > 0.0f)) return 0.0f;
-    if (f >= 1.0f) return 1.0f;
-    const int k = std::min(int(std::floor(float(kRankBins) * f)), kRankBins - 1);
-    const float base = rank.cdf[std::size_t(k)] + (rank.cdf[std::size_t(k) + 1] - rank.cdf[std::size_t(k)]) *
-                                                      (float(kRankBins) * f - float(k));
-    return std::clamp(base, 0.0f, 1.0f);
-}
-
 float unit(float v) {
     return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
 }
@@ -235,7 +225,7 @@ float mapColorValue(float v, float reference, SimSettings& s) {
     if ((s.colorChannel == 1 || s.colorChannel == 3 || s.colorChannel == 4) && !s.rampManual) {
         base = unit(v);
     } else if (s.rankColour && rank.valid) {
-        base = rankValue(rank, v);
+        base = rankColourValue(rank, v);
     } else if (s.rampManual) {
         float bottom = 0.0f, top = 0.0f;
         manualWindow(s, bottom, top);

@@ -250,22 +250,25 @@ TEST_F(FrameOutputTest, SurfaceCarriesTheParticleVelocities) {
 
     const Mesh& mesh = object->mesh;
     ASSERT_GT(mesh.numFaces, 100);
-    EXPECT_EQ(s.meshTriangles, mesh.numFaces);
+    EXPECT_EQ(s.meshTriangles + 4 * object->displayCount, mesh.numFaces)
+        << "a tetrahedron per shown particle";
     EXPECT_EQ(object->displayCount, getParticleCount());
     EXPECT_EQ(s.shownParticles, getParticleCount());
     EXPECT_EQ(s.minDrawn, getParticleCount());
     EXPECT_GE(s.surfaceMs, s.velocityChannelMs);
-    EXPECT_EQ(s.displayPathFlags, 16) << "the sample's colours were measured";
+    EXPECT_EQ(s.displayPathFlags, 16 | 0x40) << "the sample's colours were measured, its particles shown";
     EXPECT_EQ(kfx::os::fieldToUtf8(s.colorText).substr(0, 11), "color: spd ");
     ASSERT_TRUE(mesh.mapSupport(1));
+    // The surface's own vertices come first; the tetrahedra after them.
+    const int surfaceVertices = mesh.numVerts - 4 * object->displayCount;
     int carried = 0;
-    for (int v = 0; v < mesh.numVerts; ++v) {
+    for (int v = 0; v < surfaceVertices; ++v) {
         const Point3 value = const_cast<Mesh&>(mesh).mapVerts(1)[v];
         if (value == Point3(0.0f, 0.0f, 0.0f)) continue;
         EXPECT_TRUE(value.Equals(Point3(velocity.x, velocity.y, velocity.z), 1e-4f)) << v;
         ++carried;
     }
-    EXPECT_GT(carried, mesh.numVerts * 9 / 10);
+    EXPECT_GT(carried, surfaceVertices * 9 / 10);
     object->DeleteThis();
 }
 

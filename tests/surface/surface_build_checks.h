@@ -9,7 +9,9 @@
 
 #include <mesh.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace meshtest {
 
@@ -55,5 +57,26 @@ struct SphereNodes {
                      std::sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy) + (pz - cz) * (pz - cz)) / r;
           }) {}
 };
+
+// Every used map channel has one map face per face, and every corner names one of its map vertices.
+inline std::string channelProblems(const Mesh& mesh) {
+    std::string problems;
+    for (int channel = 0; channel < mesh.getNumMaps(); ++channel) {
+        if (!mesh.mapSupport(channel)) continue;
+        const MeshMap& map = mesh.Map(channel);
+        if (map.fnum != mesh.numFaces)
+            problems += "channel " + std::to_string(channel) + ": " + std::to_string(map.fnum) +
+                        " faces for " + std::to_string(mesh.numFaces) + "; ";
+        for (int f = 0; f < std::min(map.fnum, mesh.numFaces); ++f)
+            for (int c = 0; c < 3; ++c)
+                if (map.tf[f].t[c] >= DWORD(map.vnum)) {
+                    problems += "channel " + std::to_string(channel) + " face " + std::to_string(f) +
+                                " out of range; ";
+                    f = map.fnum;
+                    break;
+                }
+    }
+    return problems;
+}
 
 } // namespace meshtest

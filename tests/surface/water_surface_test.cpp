@@ -7,6 +7,9 @@
 #include "surface/cpu_surface.h"
 #include "surface/cpu_surface_mesh.h"
 #include "surface/cpu_surface_passes.h"
+#include "surface/ocean_skirt.h"
+#include "surface/surface_colours.h"
+#include "surface/whitewater_shells.h"
 #include "surface/surface_mesher.h"
 
 #include "object/settings/settings_record.h"
@@ -139,6 +142,86 @@ TEST_F(WaterSurfaceTest, SubstancesAreMeshedApart) {
     const Welded merged = asWelded(build());
     EXPECT_EQ(eulerCharacteristic(merged, checkEdges(merged)), 2) << "one skin round both blocks";
     EXPECT_EQ(simSettings().materialIdsInUse, 0);
+}
+
+// Face material ids on a two-material pool: per substance each face carries its pass's material; meshed as
+// one surface each face takes the dominant material of the liquid under it (not of the empty cell its
+// centroid may lie in, which would read as material 0), and the counts per id say so.
+TEST_F(WaterSurfaceTest, FacesTakeTheMaterialOfTheirLiquid) {
+    fillBlocks({{0.35f, 0.45f, 0.35f, 0.8f, 1.15f, 1.2f, 0}, {0.8f, 0.45f, 0.35f, 1.25f, 1.15f, 1.2f, 1}});
+    noteMaterialInUse(1);
+    FluidCuda::countParticles(g_solver.pool, g_solver.grid, grid);
+    SimSettings& s = simSettings();
+    const auto countIds = [](const Mesh& mesh, int id) {
+        int faces = 0;
+        for (int f = 0; f < mesh.numFaces; ++f)
+            faces += mesh.faces[f].getMatID() == id ? 1 : 0;
+        return faces;
+    };
+    const Mesh apart = build();
+    EXPECT_EQ(countIds(apart, 0) + countIds(apart, 1), apart.numFaces);
+    EXPECT_EQ(s.substancePassCounts[0], countIds(apart, 0));
+    EXPECT_EQ(s.substancePassCounts[1], countIds(apart, 1));
+    EXPECT_GT(s.substancePassCounts[1], 0);
+
+    s.meshEachSubstance = 0;
+    const Mesh merged = build();
+    EXPECT_EQ(s.substanceGridReady, 1);
+    int wrong = 0;
+    for (int f = 0; f < merged.numFaces; ++f) {
+        const DWORD* v = merged.faces[f].v;
+        const float x = (merged.verts[v[0]].x + merged.verts[v[1]].x + merged.verts[v[2]].x) / 3.0f;
+        // Away from the cells the two blocks share, a face lies over one block only.
+        if (std::fabs(x - 0.8f) > 2.0f * kH)
+            wrong += merged.faces[f].getMatID() != (x > 0.8f ? 1 : 0) ? 1 : 0;
+    }
+    // The cell is read a cell and a half inside the surface; at the blocks' corners that can still miss.
+    EXPECT_LT(wrong, merged.numFaces / 200);
+    EXPECT_GT(s.substancePassCounts[0], 0);
+    EXPECT_GT(s.substancePassCounts[1], 0);
+    EXPECT_EQ(s.substancePassCounts[0] + s.substancePassCounts[1], merged.numFaces);
+
+    setMaterialDefaults(); // one material: no grid to read, every face 0
+    const Mesh single = build();
+    EXPECT_EQ(s.substanceGridReady, 0);
+    EXPECT_EQ(countIds(single, 0), single.numFaces);
+}
+
+// Vertex colours, the attribute and foam channels and the display tetrahedra come with the surface; then
+// whitewater shells and the ocean skirt are appended. After every stage each used channel has one map face
+// per face and in-range corners.
+TEST_F(WaterSurfaceTest, ChannelsKeepAFacePerFaceThroughEveryStage) {
+    fillBlocks({{0.45f, 0.45f, 0.35f, 1.15f, 1.15f, 1.2f, 0}});
+    SimSettings& s = simSettings();
+    s.meshColorMode = 2;
+    s.temperatureOn = 1;
+    s.meshFoamMap = 1;
+    s.meshMicroAmp = 0.01f;
+    const float4 particles[2] = {{0.8f, 0.8f, 0.8f, 0.3f}, {0.6f, 0.7f, 0.9f, 0.6f}};
+    const float4 velocities[2] = {{0, 0, 0, 0.25f}, {0, 0, 0, 0.75f}};
+    Mesh mesh;
+    buildWaterSurface(grid, 0.5f, mesh, s, {particles, velocities, 2});
+    ASSERT_GT(mesh.numFaces, 8);
+    EXPECT_EQ(channelProblems(mesh), "");
+    for (int channel : {0, 2, 3})
+        EXPECT_TRUE(mesh.mapSupport(channel)) << channel;
+    EXPECT_EQ(mesh.numCVerts, mesh.numVerts);
+    EXPECT_EQ(s.displayPathFlags & 0xC0, 0xC0);
+    EXPECT_EQ(mesh.verts[mesh.numVerts - 4], Point3(0.6f, 0.7f + s.particleSize, 0.9f));
+
+    mesh.setMapSupport(1);
+    mesh.setNumMapVerts(1, mesh.numVerts);
+    const float4 whitewater[3] = {{0.5f, 0.5f, 1.3f, 0.5f}, {0, 0, 0, -1.0f}, {0.9f, 0.9f, 1.4f, 1.5f}};
+    const int faces = mesh.numFaces;
+    appendWhitewaterShells(whitewater, 3, false, mesh, s);
+    EXPECT_EQ(mesh.numFaces, faces + 8);
+    EXPECT_EQ(channelProblems(mesh), "");
+
+    s.infiniteOcean = 1;
+    appendOceanSkirt(mesh, s, 0.9f, 0.5f, {});
+    EXPECT_EQ(channelProblems(mesh), "");
+    EXPECT_EQ(mesh.vertCol[mesh.vcFace[mesh.numFaces - 1].t[0]], Point3(surfaceColourAtRest(s)))
+        << "the open sea shows still water";
 }
 
 // Smoothing runs on the welded surface and reports its vertices; nothing to mesh leaves an empty Mesh.
