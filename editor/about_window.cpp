@@ -77,6 +77,10 @@ HWND aboutWindow() {
     return about.window;
 }
 
+void closeAboutWindow() {
+    if (about.window && IsWindow(about.window)) DestroyWindow(about.window);
+}
+
 void setPanelIcons(HWND window) {
     static const HICON big = static_cast<HICON>(LoadImageW(fluidModuleHandle(), MAKEINTRESOURCEW(IDI_KESTRINE),
                                                            IMAGE_ICON, GetSystemMetrics(SM_CXICON),

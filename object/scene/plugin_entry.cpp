@@ -1,5 +1,6 @@
 // KestrineFluid.dlo's entry points: process attach, the library description, its classes and SDK version,
 // the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
+#include "editor/about_window.h"
 #include "editor/editor_window.h"
 #include "editor/setting_keys.h"
 #include "object/output/ram_frame_cache.h"
@@ -110,6 +111,7 @@ KFX_PLUGIN_EXPORT int LibShutdown() {
         UnRegisterNotification(onSceneResetOrNew, nullptr, code);
     // The node-deleted notification is the panel's and goes with it.
     destroyEditorPanel();
+    closeAboutWindow();
     logEvent(kEventInfo, "boot", "shutting down");
     closeEventSession();
     setEventForwarder(nullptr);
