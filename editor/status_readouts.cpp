@@ -619,9 +619,13 @@ void writeStatusTexts(HWND panel) {
     show(panel, 2186, oceanLine(s));
     show(panel, 2513, keysLine(s));
     show(panel, 2312, fillShapeLine(s));
-    // The run line is written on every call, not through the cache.
-    if (const HWND run = GetDlgItem(panel, 2066))
-        SetWindowTextW(run, kfx::os::utf8ToWide(runLine(s)).c_str());
+    // The run line is written on every call, not through the cache; it is one line like the others.
+    if (const HWND run = GetDlgItem(panel, 2066)) {
+        std::string line = runLine(s);
+        for (char& c : line)
+            c = c == '\n' ? '|' : c == '\r' ? ' ' : c;
+        SetWindowTextW(run, kfx::os::utf8ToWide(line).c_str());
+    }
     const std::string vent = fieldToUtf8(s.ventText);
     show(panel, 2067, vent.empty() ? std::string("vent: quiet") : vent);
 }
