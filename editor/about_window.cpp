@@ -30,12 +30,14 @@ struct AboutState {
 
 HFONT makeFont(int height, int weight, bool underline, const WCHAR* face) {
     return CreateFontW(height, 0, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
 HWND makeChild(HWND parent, const WCHAR* className, const WCHAR* text, DWORD style, int id, HFONT font) {
-    const HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    const HWND child =
+        CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return child;
 }
@@ -59,8 +61,8 @@ void paintAbout(HWND window) {
     drawText(dc, 92, 20, TEXT("KestrineFX"), title, kAboutTitle);
     DeleteObject(title);
     drawText(dc, 94, 52, TEXT("Dazuzi   v4.60"), about.creditFont, kAboutAccent);
-    drawText(dc, 94, 68, TEXT("GPU FLIP liquid, whitewater and granular solver for 3ds Max"), about.creditFont,
-             kAboutGrey);
+    drawText(dc, 94, 68, TEXT("GPU FLIP liquid, whitewater and granular solver for 3ds Max"),
+             about.creditFont, kAboutGrey);
     EndPaint(window, &paint);
 }
 
@@ -82,12 +84,12 @@ void closeAboutWindow() {
 }
 
 void setPanelIcons(HWND window) {
-    static const HICON big = static_cast<HICON>(LoadImageW(fluidModuleHandle(), MAKEINTRESOURCEW(IDI_KESTRINE),
-                                                           IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-    static const HICON small = static_cast<HICON>(LoadImageW(fluidModuleHandle(), MAKEINTRESOURCEW(IDI_KESTRINE),
-                                                             IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    static const HICON big = static_cast<HICON>(
+        LoadImageW(fluidModuleHandle(), MAKEINTRESOURCEW(IDI_KESTRINE), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    static const HICON small = static_cast<HICON>(
+        LoadImageW(fluidModuleHandle(), MAKEINTRESOURCEW(IDI_KESTRINE), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     if (big) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     if (small) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 }
@@ -98,8 +100,8 @@ void drawAboutEmblem(HDC dc) {
     const HBRUSH dots = CreateSolidBrush(kAboutAccent);
     const HGDIOBJ oldPen = SelectObject(dc, pen);
     const HGDIOBJ oldBrush = SelectObject(dc, dots);
-    const POINT crest[] = {{14, 58}, {22, 50}, {30, 44}, {38, 44}, {44, 50}, {40, 56}, {46, 58},
-                           {54, 50}, {62, 46}, {70, 50}, {74, 58}};
+    const POINT crest[] = {{14, 58}, {22, 50}, {30, 44}, {38, 44}, {44, 50}, {40, 56},
+                           {46, 58}, {54, 50}, {62, 46}, {70, 50}, {74, 58}};
     Polyline(dc, crest, int(std::size(crest)));
     const POINT still[] = {{12, 68}, {76, 68}};
     Polyline(dc, still, int(std::size(still)));
@@ -135,9 +137,9 @@ void showAboutWindow() {
     wndClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wndClass.lpszClassName = kAboutClass;
     RegisterClassExW(&wndClass); // fails harmlessly when the class is there from an earlier window
-    const HWND window =
-        CreateWindowExW(0, kAboutClass, TEXT("About KestrineFX Dazuzi"), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-                        CW_USEDEFAULT, CW_USEDEFAULT, 760, 730, nullptr, nullptr, nullptr, nullptr);
+    const HWND window = CreateWindowExW(0, kAboutClass, TEXT("About KestrineFX Dazuzi"),
+                                        WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT, CW_USEDEFAULT,
+                                        760, 730, nullptr, nullptr, nullptr, nullptr);
     if (!window) return;
     about.window = window;
     setPanelIcons(window);
@@ -148,11 +150,12 @@ void showAboutWindow() {
     about.help = makeChild(window, TEXT("EDIT"), kAboutHelpText,
                            ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, 0, about.helpFont);
     about.credit = makeChild(window, TEXT("STATIC"),
-                             TEXT("KestrineFX Dazuzi - GPU FLIP + WHITEWATER. Made by KestrineFX."), 0, kCredit,
-                             about.creditFont);
-    about.webLink = makeChild(window, TEXT("STATIC"), TEXT("kestrinefx.com"), SS_NOTIFY, kWebLink, about.linkFont);
-    about.mailLink =
-        makeChild(window, TEXT("STATIC"), TEXT("support@kestrinefx.com"), SS_NOTIFY, kMailLink, about.linkFont);
+                             TEXT("KestrineFX Dazuzi - GPU FLIP + WHITEWATER. Made by KestrineFX."), 0,
+                             kCredit, about.creditFont);
+    about.webLink =
+        makeChild(window, TEXT("STATIC"), TEXT("kestrinefx.com"), SS_NOTIFY, kWebLink, about.linkFont);
+    about.mailLink = makeChild(window, TEXT("STATIC"), TEXT("support@kestrinefx.com"), SS_NOTIFY, kMailLink,
+                               about.linkFont);
     layoutAboutWindow(window);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
@@ -181,8 +184,8 @@ LRESULT CALLBACK aboutWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == 0 && (LOWORD(wParam) == kWebLink || LOWORD(wParam) == kMailLink))
-            ShellExecuteW(window, TEXT("open"), LOWORD(wParam) == kWebLink ? kProductPage : kSupportMail, nullptr,
-                          nullptr, SW_SHOWNORMAL);
+            ShellExecuteW(window, TEXT("open"), LOWORD(wParam) == kWebLink ? kProductPage : kSupportMail,
+                          nullptr, nullptr, SW_SHOWNORMAL);
         return 0;
     case WM_CTLCOLORSTATIC: {
         const HDC dc = reinterpret_cast<HDC>(wParam);

@@ -12,6 +12,7 @@ struct HelpText {
 };
 
 // Sorted by id, for the binary search.
+// clang-format off
 constexpr HelpText kHelpTexts[] = {
     {2000, TEXT("Cells across the LONGEST axis of the domain.")},
     {2004, TEXT("A CEILING, not a target.")},
@@ -106,6 +107,7 @@ constexpr HelpText kHelpTexts[] = {
     {2500, TEXT("Draws EVERY simulated particle as a faceless dot.")},
     {2551, TEXT("The under-fill guard. A box at this Resolution needs a known number of particles (cells x 8); when Max particles is below it the water is thin, has no density to form a crest, and reads as mush - three of his scenes were 7-41% full.")},
 };
+// clang-format on
 static_assert(std::size(kHelpTexts) == 92);
 static_assert(std::is_sorted(std::begin(kHelpTexts), std::end(kHelpTexts),
                              [](const HelpText& a, const HelpText& b) { return a.controlId < b.controlId; }));

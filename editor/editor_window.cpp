@@ -189,8 +189,8 @@ void openEditorPanel(HINSTANCE instance, HWND owner) {
     createPanelFonts();
     registerPanelClass(instance);
     const HWND panel = CreateWindowExW(WS_EX_COMPOSITED, kPanelClass, TEXT("KestrineFluid"),
-                                       WS_POPUP | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW | WS_VSCROLL, 40, 50, 1260,
-                                       760, owner, nullptr, instance, nullptr);
+                                       WS_POPUP | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW | WS_VSCROLL, 40, 50,
+                                       1260, 760, owner, nullptr, instance, nullptr);
     if (!panel) return;
     state.window = panel;
     RegisterNotification(onNodeDeleted, nullptr, kNodeDeletedCode);
@@ -239,7 +239,8 @@ LRESULT CALLBACK editorWndProc(HWND panel, UINT message, WPARAM wParam, LPARAM l
         onSize(panel, wParam, LOWORD(lParam));
         return 0;
     case WM_MOVE:
-        if (state.sized && !state.layoutRunning) SetTimer(panel, kPanelPlacementTimer, kPlacementDelayMs, nullptr);
+        if (state.sized && !state.layoutRunning)
+            SetTimer(panel, kPanelPlacementTimer, kPlacementDelayMs, nullptr);
         return 0;
     case WM_GETMINMAXINFO: {
         RECT frame{0, 0, GetSystemMetrics(SM_CXVSCROLL) + kPanelColumnPitchMin, 400};

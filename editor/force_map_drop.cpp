@@ -29,7 +29,8 @@ void showRefusal(HWND panel, const std::string& text) {
 
 // A material's map: the first in a slot named like a colour slot, else its first map at all.
 Texmap* mapOfMaterial(Mtl& material) {
-    static const char* const colourSlots[] = {"Diffuse", "diffuse", "Base Color", "Base color", "base_color", "Albedo"};
+    static const char* const colourSlots[] = {"Diffuse",    "diffuse",    "Base Color",
+                                              "Base color", "base_color", "Albedo"};
     Texmap* first = nullptr;
     for (int i = 0; i < material.NumSubTexmaps(); ++i) {
         Texmap* map = material.GetSubTexmap(i);
@@ -83,10 +84,9 @@ void forceMapButtonText(HWND panel) {
     if (!button) return;
     IParamBlock2* block = newestFluidParamBlock();
     Texmap* map = block ? block->GetTexmap(kForceMapParam, 0) : nullptr;
-    const std::string text =
-        map ? kfx::os::formatText("FORCE MAP: %s  (drop a map/material here)",
-                                  kfx::os::utf16ToUtf8(map->GetName().data()).c_str())
-            : std::string("SET FORCE MAP...  (or drop a map/material here)");
+    const std::string text = map ? kfx::os::formatText("FORCE MAP: %s  (drop a map/material here)",
+                                                       kfx::os::utf16ToUtf8(map->GetName().data()).c_str())
+                                 : std::string("SET FORCE MAP...  (or drop a map/material here)");
     const kfx::os::WideString wide = kfx::os::utf8ToWide(text);
     if (ICustButton* custom = GetICustButton(button)) {
         custom->SetText(wide.c_str());
@@ -112,9 +112,11 @@ void setForceMapFromDrop(HWND panel, ReferenceTarget* dropped, SClass_ID, bool c
         auto* material = static_cast<Mtl*>(dropped);
         map = mapOfMaterial(*material);
         if (!map) {
-            showRefusal(panel, kfx::os::formatText(
-                                   "force map: material '%s' carries no map - drop a map, or give it a diffuse map first",
-                                   kfx::os::utf16ToUtf8(material->GetName().data()).c_str()));
+            showRefusal(
+                panel,
+                kfx::os::formatText(
+                    "force map: material '%s' carries no map - drop a map, or give it a diffuse map first",
+                    kfx::os::utf16ToUtf8(material->GetName().data()).c_str()));
             return;
         }
         break;

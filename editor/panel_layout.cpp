@@ -92,7 +92,8 @@ void assignColumns(const std::vector<int>& sections, const std::vector<int>& hei
     std::vector<long long> columnHeight(std::size_t(columns), 0);
     for (int i = 0; i < slots; ++i)
         if (state.column[sections[i]] >= 0)
-            columnHeight[std::size_t(std::min(state.column[sections[i]], columns - 1))] += heights[std::size_t(i)];
+            columnHeight[std::size_t(std::min(state.column[sections[i]], columns - 1))] +=
+                heights[std::size_t(i)];
     for (const int section : state.sectionOrder) {
         if (section < 0 || section >= kPanelSectionSlots || state.column[section] >= 0) continue;
         const auto shortest = std::min_element(columnHeight.begin(), columnHeight.end());
@@ -161,8 +162,9 @@ HWND createPanelStatic(HWND panel, int id, const WCHAR* text, int x, int y, int 
         SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         ShowWindow(hwnd, SW_SHOW);
     } else {
-        hwnd = CreateWindowExW(0, TEXT("STATIC"), text, WS_CHILD | WS_VISIBLE | extraStyle, x, y, width, height,
-                               panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        hwnd =
+            CreateWindowExW(0, TEXT("STATIC"), text, WS_CHILD | WS_VISIBLE | extraStyle, x, y, width, height,
+                            panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     if (hwnd) state.placed.push_back({hwnd, x, y, width, height, true});
@@ -193,7 +195,8 @@ void layoutPanel(HWND panel) {
         heights.push_back(estimateSectionHeight(sections, i));
     columns = fittedColumnCount(heights, columns, client.bottom - client.top);
 
-    const int columnWidth = std::clamp((width - kColumnGap * columns - 8) / columns, kColumnWidthMin, kColumnWidthMax);
+    const int columnWidth =
+        std::clamp((width - kColumnGap * columns - 8) / columns, kColumnWidthMin, kColumnWidthMax);
     const int pitch = columnWidth + kColumnGap;
     state.columnWidth = columnWidth;
     state.columnCount = columns;
@@ -202,8 +205,8 @@ void layoutPanel(HWND panel) {
     const PanelFonts& fonts = createPanelFonts();
     const int titleWidth = state.contentWidth - 16;
     createPanelStatic(panel, 2068, TEXT("KestrineFX"), 12, 10, titleWidth, 34, fonts.title, 0);
-    createPanelStatic(panel, 2213, TEXT("Dazuzi  v4.60   \u2014  GPU FLIP + WHITEWATER"), 12, 43, titleWidth, 18,
-                      fonts.subtitle, 0);
+    createPanelStatic(panel, 2213, TEXT("Dazuzi  v4.60   \u2014  GPU FLIP + WHITEWATER"), 12, 43, titleWidth,
+                      18, fonts.subtitle, 0);
     const kfx::os::WideString gpu = kfx::os::utf8ToWide(hasCudaDevice() ? getDeviceName() : "NO CUDA DEVICE");
     createPanelStatic(panel, 2069, gpu.c_str(), 12, 65, titleWidth, 16, fonts.normal, 0);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 inline constexpr int kPanelColumnPitchMin = 274; // column width 250 + the 16-pixel gap + 8
-inline constexpr int kPanelContentTop = 87;       // the first section starts below the title lines
+inline constexpr int kPanelContentTop = 87;      // the first section starts below the title lines
 
 // clamp((clientWidth - 8) / 274, 1, 16), integer division.
 int panelColumnCount(int clientWidth);

@@ -64,7 +64,8 @@ COLORREF panelTextColour(int controlId) {
     if (std::binary_search(std::begin(kReadoutIds), std::end(kReadoutIds), controlId)) return kPanelAccent;
     if (controlId == 2213) return kPanelSubtitle;
     if (isSwitch(controlId)) return kPanelHighlight;
-    if (controlId >= 2512 && controlId <= 2516) return simSettings().animateArmed ? kAnimateArmed : kAnimateIdle;
+    if (controlId >= 2512 && controlId <= 2516)
+        return simSettings().animateArmed ? kAnimateArmed : kAnimateIdle;
     return kPanelText;
 }
 

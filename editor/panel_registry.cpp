@@ -26,9 +26,10 @@ static_assert(sizeof(WINDOWPLACEMENT) == 44, "PanelPlace holds the 44-byte Windo
 class PanelKey {
 public:
     explicit PanelKey(bool create) {
-        const LSTATUS status = create ? RegCreateKeyExW(HKEY_CURRENT_USER, kPanelRegistryKey, 0, nullptr, 0,
-                                                        KEY_WRITE, nullptr, &key_, nullptr)
-                                      : RegOpenKeyExW(HKEY_CURRENT_USER, kPanelRegistryKey, 0, KEY_READ | KEY_WRITE, &key_);
+        const LSTATUS status =
+            create ? RegCreateKeyExW(HKEY_CURRENT_USER, kPanelRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                     &key_, nullptr)
+                   : RegOpenKeyExW(HKEY_CURRENT_USER, kPanelRegistryKey, 0, KEY_READ | KEY_WRITE, &key_);
         if (status != ERROR_SUCCESS) key_ = nullptr;
     }
     ~PanelKey() {
@@ -84,8 +85,8 @@ std::vector<std::string> readRegistryLines(const WCHAR* valueName) {
     std::vector<WCHAR> buffer(kStringBufferBytes / sizeof(WCHAR) + 1, 0);
     DWORD type = 0;
     DWORD size = kStringBufferBytes;
-    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                         &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return {};
     std::size_t length = 0;
@@ -159,7 +160,8 @@ void savePanelLayout(std::span<const int> sections) {
         if (section < 0 || section >= kPanelSectionSlots) continue;
         const std::string title = sectionTitle(section);
         if (state.folded[section]) folded.push_back(title);
-        if (state.column[section] >= 0) columns.push_back(title + '\t' + std::to_string(state.column[section]));
+        if (state.column[section] >= 0)
+            columns.push_back(title + '\t' + std::to_string(state.column[section]));
     }
     PanelKey key(true);
     if (!key.get()) return;
@@ -167,7 +169,8 @@ void savePanelLayout(std::span<const int> sections) {
     writeString(key.get(), kFoldedValue, joinLines(folded));
     writeString(key.get(), kColumnsValue, joinLines(columns));
     const DWORD count = DWORD(state.assignedColumnCount);
-    RegSetValueExW(key.get(), kColumnCountValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    RegSetValueExW(key.get(), kColumnCountValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+                   sizeof count);
 }
 
 void loadPanelLayout(std::span<const int> sections) {

@@ -129,8 +129,8 @@ std::u16string foldedCase(const WCHAR* text) {
 } // namespace
 
 void subclassSectionHeader(HWND header) {
-    const auto previous =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sectionHeaderProc)));
+    const auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sectionHeaderProc)));
     if (previous != sectionHeaderProc) staticProc = previous;
 }
 
@@ -150,7 +150,8 @@ LRESULT CALLBACK sectionHeaderProc(HWND header, UINT message, WPARAM wParam, LPA
         if (GetCapture() == header) {
             POINT at{};
             GetCursorPos(&at);
-            if (std::abs(at.x - press.start.x) > kDragThreshold || std::abs(at.y - press.start.y) > kDragThreshold)
+            if (std::abs(at.x - press.start.x) > kDragThreshold ||
+                std::abs(at.y - press.start.y) > kDragThreshold)
                 press.dragging = true;
             if (press.dragging) SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
             return 0;
@@ -160,7 +161,8 @@ LRESULT CALLBACK sectionHeaderProc(HWND header, UINT message, WPARAM wParam, LPA
         if (GetCapture() == header) {
             ReleaseCapture();
             if (!press.dragging) {
-                PostMessageW(panel, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(header), 0), reinterpret_cast<LPARAM>(header));
+                PostMessageW(panel, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(header), 0),
+                             reinterpret_cast<LPARAM>(header));
             } else {
                 POINT at{};
                 GetCursorPos(&at);
@@ -199,7 +201,8 @@ void showPanelContextMenu(HWND panel, POINT screenPoint) {
     }
     std::vector<int> sections = panelSections();
     std::stable_sort(sections.begin(), sections.end(), [](int a, int b) {
-        return foldedCase(controlRow(sectionRowIndex(a)).label) < foldedCase(controlRow(sectionRowIndex(b)).label);
+        return foldedCase(controlRow(sectionRowIndex(a)).label) <
+               foldedCase(controlRow(sectionRowIndex(b)).label);
     });
     const HMENU menu = CreatePopupMenu();
     if (!menu) return;
@@ -209,12 +212,13 @@ void showPanelContextMenu(HWND panel, POINT screenPoint) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (std::size_t n = 0; n < sections.size(); ++n) {
         const int section = sections[n];
-        kfx::os::WideString item = kfx::os::utf8ToWide(slotted(section) && state.folded[section] ? "[+]  " : "       ");
+        kfx::os::WideString item =
+            kfx::os::utf8ToWide(slotted(section) && state.folded[section] ? "[+]  " : "       ");
         item += sectionMenuText(section);
         AppendMenuW(menu, MF_STRING, kMenuFirstSection + n, item.c_str());
     }
-    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0,
-                                            panel, nullptr));
+    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screenPoint.x,
+                                            screenPoint.y, 0, panel, nullptr));
     DestroyMenu(menu);
     switch (chosen) {
     case 0:

@@ -25,8 +25,8 @@ struct PanelState {
     int contentWidth = 0;
     int columnWidth = 0;
     int columnCount = 0;
-    int scrollCalls = 0;        // for the timing line every 60 scrolls
-    double scrollMs = 0.0;      // summed over those calls
+    int scrollCalls = 0;   // for the timing line every 60 scrolls
+    double scrollMs = 0.0; // summed over those calls
     int movedOnLastScroll = 0;
 
     bool sized = false; // a placement was restored or the first layout sized the window

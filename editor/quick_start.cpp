@@ -13,10 +13,12 @@ void showVertexColoursScript() {
     s.meshInViewport = 1;
     s.flatMode = 0;
     const int frames = s.quickFrames > 1 ? s.quickFrames : 10000;
-    const std::string script = kfx::os::formatText(
-        "try ( local tgt = (if selection.count > 0 then (selection as array) else objects); for o in tgt do (   "
-        "try(o.showVertexColors = true) catch();   try(o.vertexColorsShaded = true) catch() ); animationRange = "
-        "interval 0f %df ) catch()",
-        frames);
+    const std::string script =
+        kfx::os::formatText("try ( local tgt = (if selection.count > 0 then (selection as array) else "
+                            "objects); for o in tgt do (   "
+                            "try(o.showVertexColors = true) catch();   try(o.vertexColorsShaded = true) "
+                            "catch() ); animationRange = "
+                            "interval 0f %df ) catch()",
+                            frames);
     ExecuteMAXScriptScript(kfx::os::utf8ToWide(script).c_str(), MAXScript::ScriptSource::Dynamic, TRUE);
 }

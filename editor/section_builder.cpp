@@ -146,9 +146,9 @@ int buildSectionControls(const SectionBuild& build, int firstRow, int rowCount, 
         }
         case ControlKind::Button: {
             const HWND button =
-                placer.place(row.controlId == kForceMapButton ? TEXT("CustButton") : TEXT("BUTTON"), row.label,
-                             row.controlId == kFillAndResetButton ? BS_OWNERDRAW : BS_PUSHBUTTON, row.controlId,
-                             box(x, y + 3, w, 30), fonts.button, &made);
+                placer.place(row.controlId == kForceMapButton ? TEXT("CustButton") : TEXT("BUTTON"),
+                             row.label, row.controlId == kFillAndResetButton ? BS_OWNERDRAW : BS_PUSHBUTTON,
+                             row.controlId, box(x, y + 3, w, 30), fonts.button, &made);
             if (made && row.controlId == kForceMapButton) attachForceMapDropTarget(build.panel, button);
             break;
         }

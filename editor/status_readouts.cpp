@@ -74,8 +74,8 @@ Readout exportLine(SimSettings& s) {
 
 Readout gpuLine(SimSettings& s) {
     if (telemetry.calls++ % kTelemetryEvery == 0)
-        telemetry.valid = gpuTelemetry(telemetry.temperature, telemetry.utilisation, telemetry.usedGB,
-                                       telemetry.totalGB);
+        telemetry.valid =
+            gpuTelemetry(telemetry.temperature, telemetry.utilisation, telemetry.usedGB, telemetry.totalGB);
     if (!telemetry.valid || !(telemetry.totalGB > 0.0)) return "gpu: --";
     // The telemetry gives the memory in use, so the first figure is labelled as such.
     if (telemetry.temperature > 0) {
@@ -90,7 +90,8 @@ Readout channelLine(const SimSettings& s) {
     static const char* const channelWords[5] = {"speed", "temperature", "vorticity", "density", "tear-risk"};
     static const char* const paletteWords[5] = {"spectral", "heat", "diverging", "density", "alarm"};
     const int c = s.colorChannel >= 0 && s.colorChannel <= 4 ? s.colorChannel : 0;
-    if (!s.channelMeasured[c]) return formatText("channel %d %s: not measured yet - play a frame", c, channelWords[c]);
+    if (!s.channelMeasured[c])
+        return formatText("channel %d %s: not measured yet - play a frame", c, channelWords[c]);
     const float low = s.channelMeasuredMin[c], high = s.channelMeasuredMax[c];
     const bool mismatch = 0.25f * high > s.rampMaxVelocity || s.rampMinVelocity > high;
     return formatText("channel %d %s [%s]: data %.2f..%.2f | ramp %.2f..%.2f%s", c, channelWords[c],
@@ -103,7 +104,8 @@ Readout meshLine(const SimSettings& s) {
     if (s.meshTriangles <= 0) return "mesh: 0 tris - lower Surface level or raise Kernel radius";
     const int dropped = droppedTriangleCount();
     if (dropped <= 0)
-        return formatText("mesh: %s tris   detail x%.2f%s", compactCount(s.meshTriangles).c_str(), s.meshDetailUsed,
+        return formatText("mesh: %s tris   detail x%.2f%s", compactCount(s.meshTriangles).c_str(),
+                          s.meshDetailUsed,
                           s.meshDetailUsed < s.meshDetail - 0.02f ? "  (reduced to fit VRAM)" : "");
     return formatText("mesh: %s tris  - %s LOST of %s: the card could not hold them. Lower Mesh detail.",
                       compactCount(s.meshTriangles).c_str(), compactCount(dropped).c_str(),
@@ -117,8 +119,8 @@ Readout ramCacheLine(const SimSettings& s) {
                        : s.ramCacheGB >= 0.98f * float(s.ramCacheBudgetGB)
                            ? "   BUDGET FULL - raise it or press RESET"
                            : "";
-    return formatText("ram cache: %d frames   %.2f / %d GB%s", s.ramCacheFrames, s.ramCacheGB, s.ramCacheBudgetGB,
-                      note);
+    return formatText("ram cache: %d frames   %.2f / %d GB%s", s.ramCacheFrames, s.ramCacheGB,
+                      s.ramCacheBudgetGB, note);
 }
 
 Readout clusterLine(const SimSettings& s) {
@@ -131,19 +133,24 @@ Readout clusterLine(const SimSettings& s) {
 Readout solidGridLine(const SimSettings& s) {
     const int f = s.solidGridUsed;
     if (f <= 1)
-        return "solid grid: 1x - collision is at the FLUID CELL, so an angled surface collides as a staircase. "
+        return "solid grid: 1x - collision is at the FLUID CELL, so an angled surface collides as a "
+               "staircase. "
                "Raise Solid detail AND Grid wall at fill % (try 4x and 50) for sub-cell edges.";
     if (s.colGridFill <= 0)
-        return formatText("solid grid: %dx %d MB - but Grid wall at fill %% is 0, so EVERY grazed cell is a full "
-                          "wall and the fine grid changes nothing. Set it to about 50.",
-                          f, s.solidGridMB);
+        return formatText(
+            "solid grid: %dx %d MB - but Grid wall at fill %% is 0, so EVERY grazed cell is a full "
+            "wall and the fine grid changes nothing. Set it to about 50.",
+            f, s.solidGridMB);
     if (f < s.colSub)
-        return formatText("solid grid: %dx  %d MB  (asked %dx - reduced to fit the cell budget) | opened %d cells", f,
-                          s.solidGridMB, s.colSub, s.solidCellsOpened);
+        return formatText(
+            "solid grid: %dx  %d MB  (asked %dx - reduced to fit the cell budget) | opened %d cells", f,
+            s.solidGridMB, s.colSub, s.solidCellsOpened);
     if (s.solidCellsOpened <= 0 && s.solidInteriors)
-        return formatText("solid grid: %dx  %d MB | fill %% opened 0 cells - turn SOLID INTERIORS off for narrow gaps",
-                          f, s.solidGridMB);
-    return formatText("solid grid: %dx  %d MB | fill %% opened %d cells", f, s.solidGridMB, s.solidCellsOpened);
+        return formatText(
+            "solid grid: %dx  %d MB | fill %% opened 0 cells - turn SOLID INTERIORS off for narrow gaps", f,
+            s.solidGridMB);
+    return formatText("solid grid: %dx  %d MB | fill %% opened %d cells", f, s.solidGridMB,
+                      s.solidCellsOpened);
 }
 
 Readout gridLine(const SimSettings& s) {
@@ -163,21 +170,22 @@ Readout gridLine(const SimSettings& s) {
     std::string text;
     const double ratio = double(longest) / double(s.cellSize);
     if (s.gridByCell && cells > 1023 && s.cellSize > 1e-4f && ratio > 1024.0)
-        text = formatText("grid: %lldx%lldx%lld @ %s units  (asked %.3f - 1024 cells/axis is the ceiling)", axis[0],
-                          axis[1], axis[2], figure("%.3f", h).c_str(), s.cellSize);
+        text = formatText("grid: %lldx%lldx%lld @ %s units  (asked %.3f - 1024 cells/axis is the ceiling)",
+                          axis[0], axis[1], axis[2], figure("%.3f", h).c_str(), s.cellSize);
     else
-        text = formatText("grid: %lldx%lldx%lld cells  |  %s units per cell  |  %.1f M cells", axis[0], axis[1],
-                          axis[2], figure("%.3f", h).c_str(), double(axis[0]) * double(axis[1]) * double(axis[2]) / 1e6);
+        text = formatText("grid: %lldx%lldx%lld cells  |  %s units per cell  |  %.1f M cells", axis[0],
+                          axis[1], axis[2], figure("%.3f", h).c_str(),
+                          double(axis[0]) * double(axis[1]) * double(axis[2]) / 1e6);
     long long requested = 0, made = 0;
     int status = 0;
     getFillStats(requested, made, status);
     if (requested > 0 && made > 0 && made + made / 20 < requested && text.size() < 380) {
         const double r = double(requested), m = double(made);
         const double suggested = std::max(32.0, double(cells) / std::cbrt(r / m));
-        text += formatText("   <-- NEEDS %.1fM PARTICLES, MADE %.1fM (%.0f%% full). Foam cannot form in a grid "
-                           "this empty. Turn on NARROW BAND, or drop Resolution to about %d.",
-                           r / 1e6, m / 1e6, 100.0 * m / r,
-                           std::isfinite(suggested) ? int(std::min(suggested, 2e9)) : 32);
+        text += formatText(
+            "   <-- NEEDS %.1fM PARTICLES, MADE %.1fM (%.0f%% full). Foam cannot form in a grid "
+            "this empty. Turn on NARROW BAND, or drop Resolution to about %d.",
+            r / 1e6, m / 1e6, 100.0 * m / r, std::isfinite(suggested) ? int(std::min(suggested, 2e9)) : 32);
     }
     return text;
 }
@@ -186,13 +194,15 @@ Readout worldLine(const SimSettings& s) {
     const double u = s.worldScale < 0.001f ? 1.0 : double(s.worldScale);
     const double size = std::max({double(s.domX), double(s.domY), double(s.domZ)}) * u * 0.01;
     if (u >= 0.9999 && u <= 1.0001)
-        return formatText("world: 1:1 - this domain is %s m of water (1 unit = 1 cm). A sea needs a bigger world "
-                          "scale, not a bigger wave.",
-                          figure("%.1f", size).c_str());
-    return formatText("world: 1 unit = %s cm -> this domain is %s m across. Gravity to the solver %s, so water "
-                      "moves %sx slower than at 1:1 - that is the size.",
-                      figure("%.2f", u).c_str(), figure("%.0f", size).c_str(),
-                      figure("%.1f", std::fabs(double(s.gravity)) / u).c_str(), figure("%.2f", std::sqrt(u)).c_str());
+        return formatText(
+            "world: 1:1 - this domain is %s m of water (1 unit = 1 cm). A sea needs a bigger world "
+            "scale, not a bigger wave.",
+            figure("%.1f", size).c_str());
+    return formatText(
+        "world: 1 unit = %s cm -> this domain is %s m across. Gravity to the solver %s, so water "
+        "moves %sx slower than at 1:1 - that is the size.",
+        figure("%.2f", u).c_str(), figure("%.0f", size).c_str(),
+        figure("%.1f", std::fabs(double(s.gravity)) / u).c_str(), figure("%.2f", std::sqrt(u)).c_str());
 }
 
 Readout granularLine(const SimSettings& s) {
@@ -200,22 +210,27 @@ Readout granularLine(const SimSettings& s) {
     const bool flowOff = s.druckerPragerFlow <= 1e-5f;
     if (s.carryDeformation) {
         if (flowOff)
-            return "granular: deformation gradient is on but Drucker-Prager plastic flow is 0 - F is carried and "
+            return "granular: deformation gradient is on but Drucker-Prager plastic flow is 0 - F is carried "
+                   "and "
                    "measured, and nothing consumes it.";
-        return formatText("granular: Drucker-Prager RUNNING | friction %.0f deg | flow %.2f | F cells %d, %d bad",
-                          s.internalFriction, s.druckerPragerFlow, s.deformationCarried, s.deformationBad);
+        return formatText(
+            "granular: Drucker-Prager RUNNING | friction %.0f deg | flow %.2f | F cells %d, %d bad",
+            s.internalFriction, s.druckerPragerFlow, s.deformationCarried, s.deformationBad);
     }
     if (flowOff)
-        return "granular: ON, but Drucker-Prager is off - the old single-threshold yield test is running. Press SAND "
+        return "granular: ON, but Drucker-Prager is off - the old single-threshold yield test is running. "
+               "Press SAND "
                "or SNOW, or tick DEFORMATION GRADIENT and raise Drucker-Prager plastic flow.";
-    return "granular: plastic flow is set but DEFORMATION GRADIENT is off - the projection never runs, so the flow "
+    return "granular: plastic flow is set but DEFORMATION GRADIENT is off - the projection never runs, so "
+           "the flow "
            "value does nothing. Tick it.";
 }
 
 Readout forceMapLine(const SimSettings& s) {
     if (!s.forceMapOn) return "force map: off - tick USE A FORCE MAP";
     if (s.forceMapMax <= s.forceMapMin + 1e-4f)
-        return "force map: ON but the map reads FLAT - a uniform map is a level height field and pushes nothing. "
+        return "force map: ON but the map reads FLAT - a uniform map is a level height field and pushes "
+               "nothing. "
                "Pick a map, or one with contrast in it.";
     return formatText("force map: %s | brightness %.2f..%.2f | %.0f units/s2 | sampled %dx%d",
                       s.forceMapMode == 1 ? "PUSH UP" : "FLOW DOWNHILL", s.forceMapMin, s.forceMapMax,
@@ -230,10 +245,11 @@ Readout cloudLine(const SimSettings& s) {
     if (d > 0 && d < n - n / 50) {
         const int ceiling = s.cloudCeiling < 1 ? 4000000 : s.cloudCeiling;
         const bool viewport = s.displayMax != 0 && s.displayMax < ceiling;
-        return formatText("cloud: drawing %.2f M of %.2f M  <-- %s IS THE LIMIT (%.2f M). Raise it, or press SHOW "
-                          "EVERY PARTICLE above.",
-                          d / 1e6, n / 1e6, viewport ? "Viewport particles" : "Dot cloud ceiling",
-                          (viewport ? s.displayMax : ceiling) / 1e6);
+        return formatText(
+            "cloud: drawing %.2f M of %.2f M  <-- %s IS THE LIMIT (%.2f M). Raise it, or press SHOW "
+            "EVERY PARTICLE above.",
+            d / 1e6, n / 1e6, viewport ? "Viewport particles" : "Dot cloud ceiling",
+            (viewport ? s.displayMax : ceiling) / 1e6);
     }
     return formatText("cloud: drawing all %.2f M particles", n / 1e6);
 }
@@ -253,10 +269,10 @@ Readout poolLine(const SimSettings& s) {
     if (pool <= 0) return "pool: not set up yet";
     const double gb = double(pool) * 80.0 / kGiB;
     if (s.poolGrow)
-        return formatText("pool: %.2f GB for %d allocated | alive %d | ceiling %d", gb, pool, s.simulatedParticles,
-                          s.maxParticles);
-    return formatText("pool: %.2f GB reserved for %d - alive %d. Tick GROW POOL to claim only what exists", gb, pool,
-                      s.simulatedParticles);
+        return formatText("pool: %.2f GB for %d allocated | alive %d | ceiling %d", gb, pool,
+                          s.simulatedParticles, s.maxParticles);
+    return formatText("pool: %.2f GB reserved for %d - alive %d. Tick GROW POOL to claim only what exists",
+                      gb, pool, s.simulatedParticles);
 }
 
 Readout avalancheLine(const SimSettings& s) {
@@ -265,20 +281,22 @@ Readout avalancheLine(const SimSettings& s) {
     if (s.avalancheMovingCells <= 0 && s.avalancheOnMountain <= 0.0f) {
         text = "avalanche: on, NO TERRAIN - add the mountain to the COLLISION list, then BUILD SNOWPACK";
     } else if (s.avalancheStepFrame <= 0) {
-        text = formatText("avalanche: pack laid, %.0f on the mountain | it steps ONCE PER FRAME - play, scrub, or "
-                          "tick LIVE RUN",
-                          s.avalancheOnMountain);
+        text = formatText(
+            "avalanche: pack laid, %.0f on the mountain | it steps ONCE PER FRAME - play, scrub, or "
+            "tick LIVE RUN",
+            s.avalancheOnMountain);
     } else if (s.slabRelease && s.avalancheFailing <= 0 && s.avalancheInFlow <= 1e-4f) {
         const double steepest = s.steepestFailure;
         if (steepest < -9e29)
             text = "avalanche: pack laid, but no cell has been tested yet - step a frame";
         else
-            text = formatText("avalanche: NOTHING RELEASES. Steepest cell is %s%% of the way to failing - lower "
-                              "Weak-layer friction or cohesion, or raise Snow depth",
-                              figure("%.0f", steepest + 1.0 <= 0.0 ? 100.0 : 100.0 / (steepest + 1.0)).c_str());
+            text =
+                formatText("avalanche: NOTHING RELEASES. Steepest cell is %s%% of the way to failing - lower "
+                           "Weak-layer friction or cohesion, or raise Snow depth",
+                           figure("%.0f", steepest + 1.0 <= 0.0 ? 100.0 : 100.0 / (steepest + 1.0)).c_str());
     } else if (s.avalancheMassError > 0.01f) {
-        text = formatText("avalanche: %d cells moving | MASS ERROR %.3f%% - lower Avalanche CFL", s.avalancheMovingCells,
-                          100.0 * s.avalancheMassError);
+        text = formatText("avalanche: %d cells moving | MASS ERROR %.3f%% - lower Avalanche CFL",
+                          s.avalancheMovingCells, 100.0 * s.avalancheMassError);
     } else {
         text = formatText("avalanche: %d cells moving | %.0f in flow, %.0f on the mountain | mass err %.4f%%",
                           s.avalancheMovingCells, s.avalancheInFlow, s.avalancheOnMountain,
@@ -288,7 +306,8 @@ Readout avalancheLine(const SimSettings& s) {
         text = s.snowGrains > 0 ? formatText("%s | POOL IS SNOW: %d grains", text.c_str(), s.snowGrains)
                                 : text + " | POOL IS SNOW: none seeded - press BUILD / RE-LAY SNOWPACK";
     if (s.clusterCells > 0 || s.granularOn)
-        text += " | NOTE: clusters / granular / yield do NOT reach the avalanche - its rheology is Voellmy friction + "
+        text += " | NOTE: clusters / granular / yield do NOT reach the avalanche - its rheology is Voellmy "
+                "friction + "
                 "turbulent xi";
     return text;
 }
@@ -313,10 +332,11 @@ Readout physicsLine(const SimSettings& s) {
     const double speed = bracket > 0.0 ? std::sqrt(double(s.voellmyXi) * s.snowDepth * bracket) : 0.0;
     const double share = friction <= 1e-6 ? 0.0 : 100.0 * cohesion / friction;
     if (angle > 88.0) return "physics: NOTHING can release - weak layer is stronger than any slope";
-    return formatText("physics: releases above %s deg  |  runs at ~%s units/s on a 35 deg slope  |  cohesion is %s%% "
-                      "of friction%s",
-                      figure("%.0f", angle).c_str(), figure("%.0f", speed).c_str(), figure("%.1f", share).c_str(),
-                      share < 2.0 ? "  (so it does nothing)" : "");
+    return formatText(
+        "physics: releases above %s deg  |  runs at ~%s units/s on a 35 deg slope  |  cohesion is %s%% "
+        "of friction%s",
+        figure("%.0f", angle).c_str(), figure("%.0f", speed).c_str(), figure("%.1f", share).c_str(),
+        share < 2.0 ? "  (so it does nothing)" : "");
 }
 
 Readout sourcesLine(const SimSettings& s) {
@@ -324,47 +344,52 @@ Readout sourcesLine(const SimSettings& s) {
     const char* name = substanceName(s.substance);
     if (s.pourIn) {
         if (s.pouredThisFrame > 0 || s.pourOverflow != 0)
-            return formatText("material sources: %d POURING %s | %d born this frame%s", s.sourcesRegistered, name,
-                              s.pouredThisFrame, s.pourOverflow != 0 ? "  |  POOL FULL - raise Max particles" : "");
-        return formatText("material sources: %d POURING but nothing was born - the object may be outside the domain, "
-                          "or its mesh has a hole",
-                          s.sourcesRegistered);
+            return formatText("material sources: %d POURING %s | %d born this frame%s", s.sourcesRegistered,
+                              name, s.pouredThisFrame,
+                              s.pourOverflow != 0 ? "  |  POOL FULL - raise Max particles" : "");
+        return formatText(
+            "material sources: %d POURING but nothing was born - the object may be outside the domain, "
+            "or its mesh has a hole",
+            s.sourcesRegistered);
     }
     if (s.sourcesLabelled > 0) {
-        const char* note = s.substanceSeparation <= 1e-4f                      ? "  (Separation is 0 - they will not sort)"
-                           : s.heatExchange > 1e-4f && !s.temperatureOn ? "  (Heat exchange needs THERMAL MATERIAL on)"
-                                                                         : "";
-        return formatText("material sources: %d | %d particles are now %s%s", s.sourcesRegistered, s.sourcesLabelled,
-                          name, note);
+        const char* note = s.substanceSeparation <= 1e-4f ? "  (Separation is 0 - they will not sort)"
+                           : s.heatExchange > 1e-4f && !s.temperatureOn
+                               ? "  (Heat exchange needs THERMAL MATERIAL on)"
+                               : "";
+        return formatText("material sources: %d | %d particles are now %s%s", s.sourcesRegistered,
+                          s.sourcesLabelled, name, note);
     }
-    return formatText("material sources: %d registered but NOTHING was labelled - the object holds no particles. Is it "
-                      "above the water? Tick POUR IT IN",
-                      s.sourcesRegistered);
+    return formatText(
+        "material sources: %d registered but NOTHING was labelled - the object holds no particles. Is it "
+        "above the water? Tick POUR IT IN",
+        s.sourcesRegistered);
 }
 
 Readout deformationLine(const SimSettings& s) {
     if (!s.carryDeformation) return "F: off - material models need this on";
     if (s.deformationCarried <= 0) return "F: on, no particle carries one yet - RESET";
     if (s.deformationBad > 0)
-        return formatText("F: %d carried | %d NON-FINITE - lower CFL or raise Min substeps", s.deformationCarried,
-                          s.deformationBad);
-    return formatText("F: %d carried | det mean %.4f  min %.3f  max %.3f", s.deformationCarried, s.deformationDetMean,
-                      s.deformationDetMin, s.deformationDetMax);
+        return formatText("F: %d carried | %d NON-FINITE - lower CFL or raise Min substeps",
+                          s.deformationCarried, s.deformationBad);
+    return formatText("F: %d carried | det mean %.4f  min %.3f  max %.3f", s.deformationCarried,
+                      s.deformationDetMean, s.deformationDetMin, s.deformationDetMax);
 }
 
 Readout crushLine(const SimSettings& s) {
     if (s.grainCrushRate <= 1e-6f) return "crush: off - grains never break";
     if (!s.carryDeformation) return "crush: needs CARRY DEFORMATION GRADIENT F on";
     if (s.crushLost >= 1)
-        return formatText("crush: %d fragments | %d LOST - the pool is full, raise Max particles", s.crushFragments,
-                          s.crushLost);
+        return formatText("crush: %d fragments | %d LOST - the pool is full, raise Max particles",
+                          s.crushFragments, s.crushLost);
     if (s.crushFragments >= 1) return formatText("crush: %d fragments this frame", s.crushFragments);
     return "crush: armed, nothing has broken yet";
 }
 
 Readout handLine(const SimSettings& s) {
     if (!s.liveHandMotion) return "hand: off";
-    if (s.domainDynamic) return "hand: OVERRIDDEN - DOMAIN IS DYNAMIC drives the box itself, untick it to steer by hand";
+    if (s.domainDynamic)
+        return "hand: OVERRIDDEN - DOMAIN IS DYNAMIC drives the box itself, untick it to steer by hand";
     if (!s.liveRun) return "hand: armed - tick LIVE RUN, then drag or rotate the box";
     if (s.handSpeed < 0.001f && s.handSpin < 1e-4f) return "hand: live, box is still - move it";
     return formatText("hand: %.1f units/s  |  %.2f rad/s", s.handSpeed, s.handSpin);
@@ -399,22 +424,25 @@ Readout foamBinsLine(const SimSettings& s) {
         if (s.foamBinsOver <= 0)
             return formatText("foam bins: %d binned | no bin overflowed%s", s.foamBinned,
                               s.foamBindSurfaceOnly ? " | surface only" : " | WHOLE COLUMN");
-        return formatText("foam bins: %d binned | %d bin(s) OVER 24 - that much foam is being dropped", s.foamBinned,
-                          s.foamBinsOver);
+        return formatText("foam bins: %d binned | %d bin(s) OVER 24 - that much foam is being dropped",
+                          s.foamBinned, s.foamBinsOver);
     }
     if (s.foamBindSurfaceOnly)
-        return "foam bins: 0 binned - either nothing is tagged foam (Foam band / threshold), or SURFACE ONLY is "
+        return "foam bins: 0 binned - either nothing is tagged foam (Foam band / threshold), or SURFACE ONLY "
+               "is "
                "dropping it all: buried foam never bins. Untick it to tell the two apart.";
-    return "foam bins: 0 binned - the classifier tagged no particle as foam. Widen Foam band or drop the foam "
+    return "foam bins: 0 binned - the classifier tagged no particle as foam. Widen Foam band or drop the "
+           "foam "
            "threshold.";
 }
 
 Readout buoyancyLine(const SimSettings& s) {
     if (!s.rigidHydroTorque) return "buoyancy torque: off - bodies cannot tip. Tick REAL BUOYANCY TORQUE";
     if (s.rigidRighting > 0.5f)
-        return formatText("buoyancy torque: ON, lever %.3f - but Self-righting %.2f is still holding bodies upright. "
-                          "Lower it toward 0",
-                          s.buoyancyLever, s.rigidRighting);
+        return formatText(
+            "buoyancy torque: ON, lever %.3f - but Self-righting %.2f is still holding bodies upright. "
+            "Lower it toward 0",
+            s.buoyancyLever, s.rigidRighting);
     return formatText("buoyancy torque: ON | lever (CoB-CoM) %.3f units", s.buoyancyLever);
 }
 
@@ -435,8 +463,9 @@ Readout deviceListLine(const SimSettings& s) {
 Readout vramLine(const SimSettings& s) {
     if (s.vramFreeMB < 0) return "vram: cannot be read - the device may be lost";
     if (s.vramHold)
-        return formatText("vram: STOPPED - %d MB free, under the %d MB reserve. Lower Resolution or Max particles",
-                          s.vramFreeMB, s.vramReserveMB);
+        return formatText(
+            "vram: STOPPED - %d MB free, under the %d MB reserve. Lower Resolution or Max particles",
+            s.vramFreeMB, s.vramReserveMB);
     if (!s.vramGuard)
         return formatText("vram: %d MB free | GUARD OFF - an allocation failure can take Max down with it",
                           s.vramFreeMB);
@@ -452,35 +481,39 @@ Readout vramLine(const SimSettings& s) {
     const double deformation =
         double(s.maxParticles) * ((s.carryDeformation ? 96.0 : 0.0) + (s.apic ? 40.0 : 0.0)) / kGiB;
     const double foam = s.wwEnable ? double(s.wwMax) * 52.0 / kGiB : 0.0;
-    const double mesher = s.surfaceMesh ? std::pow(double(s.meshDetail), 3.0) * cells * (s.meshMode == 1 ? 24.0 : 12.0) /
-                                                  kGiB +
-                                              1.07
-                                        : 0.0;
+    const double mesher =
+        s.surfaceMesh
+            ? std::pow(double(s.meshDetail), 3.0) * cells * (s.meshMode == 1 ? 24.0 : 12.0) / kGiB + 1.07
+            : 0.0;
     const double needs = grid + particles + deformation + foam + mesher;
     const double freeGB = s.vramFreeMB / 1024.0;
-    return formatText("vram: %.1f free | needs ~%s GB (grid %s + particles %.1f + F/APIC %.1f + foam %.1f + mesher "
-                      "%s)%s",
-                      freeGB, figure("%.1f", needs).c_str(), figure("%.1f", grid).c_str(), particles, deformation, foam,
-                      figure("%.1f", mesher).c_str(), needs > freeGB * 0.9 ? "  <-- WILL NOT FIT" : "");
+    return formatText(
+        "vram: %.1f free | needs ~%s GB (grid %s + particles %.1f + F/APIC %.1f + foam %.1f + mesher "
+        "%s)%s",
+        freeGB, figure("%.1f", needs).c_str(), figure("%.1f", grid).c_str(), particles, deformation, foam,
+        figure("%.1f", mesher).c_str(), needs > freeGB * 0.9 ? "  <-- WILL NOT FIT" : "");
 }
 
 Readout resimLine(const SimSettings& s) {
     if (!s.resimWW) return "resim: off";
-    if (!s.playFromCache) return "resim: ON but CACHE PLAYBACK is off - there is no cached fluid to make foam from";
+    if (!s.playFromCache)
+        return "resim: ON but CACHE PLAYBACK is off - there is no cached fluid to make foam from";
     if (!s.cacheStem[0]) return "resim: ON but no cache stem picked";
     if (!s.wwEnable) return "resim: ON but ENABLE WHITEWATER is off - there is nothing for it to generate";
     if (s.resimState > 0)
-        return formatText("resim: %d cached particles -> whitewater (the fluid is NOT being simulated)", s.resimState);
+        return formatText("resim: %d cached particles -> whitewater (the fluid is NOT being simulated)",
+                          s.resimState);
     return "resim: ON - waiting for a cached frame that loads";
 }
 
 Readout cacheLine(const SimSettings& s) {
     if (!s.playFromCache) return std::nullopt;
     if (s.cacheDomainMismatch)
-        return formatText("cache: WRONG DOMAIN - baked for %dx%dx%d @ %.3f, this domain is %dx%dx%d @ %.3f. The "
-                          "particles are outside the box. Match the domain or re-bake.",
-                          s.cacheGridNX, s.cacheGridNY, s.cacheGridNZ, s.cacheCellSize, s.cacheGridX, s.cacheGridY,
-                          s.cacheGridZ, s.tickCellSize);
+        return formatText(
+            "cache: WRONG DOMAIN - baked for %dx%dx%d @ %.3f, this domain is %dx%dx%d @ %.3f. The "
+            "particles are outside the box. Match the domain or re-bake.",
+            s.cacheGridNX, s.cacheGridNY, s.cacheGridNZ, s.cacheCellSize, s.cacheGridX, s.cacheGridY,
+            s.cacheGridZ, s.tickCellSize);
     if (s.cacheStatusText[0]) return fieldToUtf8(s.cacheStatusText);
     return std::nullopt;
 }
@@ -494,8 +527,8 @@ Readout cellSizeLine(const SimSettings& s) {
 Readout cageLine(const SimSettings& s) {
     if (!s.domainGridCage) return "cage: off";
     if (s.cageLinesX <= 0) return "cage: on, nothing drawn yet";
-    return formatText("cage: %d x %d x %d lines | 1 line = %d cell(s)", s.cageLinesX, s.cageLinesY, s.cageLinesZ,
-                      s.cageCellsPerLine);
+    return formatText("cage: %d x %d x %d lines | 1 line = %d cell(s)", s.cageLinesX, s.cageLinesY,
+                      s.cageLinesZ, s.cageCellsPerLine);
 }
 
 Readout impactLine(const SimSettings& s) {
@@ -511,7 +544,8 @@ Readout colliderBuildLine(const SimSettings& s) {
 
 Readout terrainCapLine(const SimSettings& s) {
     if (!s.terrainCap) return "terrain cap: off";
-    if (s.terrainCapColumns > 0) return formatText("terrain cap: %d column(s) closed at the floor", s.terrainCapColumns);
+    if (s.terrainCapColumns > 0)
+        return formatText("terrain cap: %d column(s) closed at the floor", s.terrainCapColumns);
     return "terrain cap: on - no open column needed it";
 }
 
@@ -522,8 +556,8 @@ Readout offlineLine(const SimSettings& s) {
     const double scaled = std::round(std::cbrt(b) * s.resolution);
     const int resolution = std::isfinite(scaled) ? int(std::clamp(scaled, 16.0, 4096.0)) : 16;
     return formatText("offline: %.1fM -> %.1fM (x%.2f) | resolution %d -> %d | foam %.1fM -> %.1fM",
-                      s.maxParticles / 1e6, s.offlineParticles / 1e6, b, s.resolution, resolution, s.wwMax / 1e6,
-                      b * s.wwMax / 1e6);
+                      s.maxParticles / 1e6, s.offlineParticles / 1e6, b, s.resolution, resolution,
+                      s.wwMax / 1e6, b * s.wwMax / 1e6);
 }
 
 Readout collidersLine(const SimSettings&) {
@@ -535,8 +569,9 @@ Readout oceanLine(const SimSettings& s) {
         return formatText("ocean: off - tick INFINITE OCEAN. Water level (%.2f) does NOTHING until then",
                           s.oceanWaterLevel);
     if (s.oceanFollowsFill)
-        return formatText("ocean: ON at z %.2f (MEASURED) | Water level (%.2f) is ignored - untick FOLLOW FILL LEVEL",
-                          s.oceanLevelUsed, s.oceanWaterLevel);
+        return formatText(
+            "ocean: ON at z %.2f (MEASURED) | Water level (%.2f) is ignored - untick FOLLOW FILL LEVEL",
+            s.oceanLevelUsed, s.oceanWaterLevel);
     if (s.oceanTriangles <= 0) return formatText("ocean: ON at z %.2f - nothing built yet", s.oceanLevelUsed);
     return formatText("ocean: ON at z %.2f | %d triangles", s.oceanLevelUsed, s.oceanTriangles);
 }
@@ -551,18 +586,20 @@ Readout keysLine(const SimSettings& s) {
 Readout fillShapeLine(SimSettings& s) {
     if (!s.fillShapeEmpty) return std::nullopt;
     s.fillShapeEmpty = 0;
-    return "fill shape: EMPTY - object isn't a closed/watertight mesh (check Extrude Cap Start/End, or holes)";
+    return "fill shape: EMPTY - object isn't a closed/watertight mesh (check Extrude Cap Start/End, or "
+           "holes)";
 }
 
 std::string runLine(const SimSettings& s) {
     if (isDeviceLost()) return getDeviceLostText();
     if (s.statusText[0]) return fieldToUtf8(s.statusText);
     const int flags = s.displayPathFlags;
-    return formatText("particles: %s   shown: %s   grid: %dx%dx%d   sub: %d   step: %.2f ms   col[s%d t%d p%d c%d] "
-                      "ref=%.1f",
-                      compactCount(s.simulatedParticles).c_str(), compactCount(s.shownParticles).c_str(), s.gridX,
-                      s.gridY, s.gridZ, s.substepsLastFrame, s.frameMs, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1,
-                      (flags >> 3) & 1, s.colorReference);
+    return formatText(
+        "particles: %s   shown: %s   grid: %dx%dx%d   sub: %d   step: %.2f ms   col[s%d t%d p%d c%d] "
+        "ref=%.1f",
+        compactCount(s.simulatedParticles).c_str(), compactCount(s.shownParticles).c_str(), s.gridX, s.gridY,
+        s.gridZ, s.substepsLastFrame, s.frameMs, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1,
+        (flags >> 3) & 1, s.colorReference);
 }
 
 void show(HWND panel, int labelId, const Readout& text) {

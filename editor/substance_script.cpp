@@ -20,9 +20,10 @@ std::string substanceMaterialScript() {
     for (int i = 0; i < kSubstanceKinds; ++i) {
         const SubstancePreset& row = substanceTable[i];
         const int slot = i + 2;
-        script += formatText("  m.materialList[%d] = standardMaterial name:\"%d %s\" diffuse:(color %d %d %d)\n", slot,
-                             slot, kfx::os::utf16ToUtf8(row.name).c_str(), int(row.red * 255.0f),
-                             int(row.green * 255.0f), int(row.blue * 255.0f));
+        script +=
+            formatText("  m.materialList[%d] = standardMaterial name:\"%d %s\" diffuse:(color %d %d %d)\n",
+                       slot, slot, kfx::os::utf16ToUtf8(row.name).c_str(), int(row.red * 255.0f),
+                       int(row.green * 255.0f), int(row.blue * 255.0f));
         script += formatText("  m.materialIDList[%d] = %d\n", slot, slot);
     }
     script += "  m.materialList[17] = standardMaterial name:\"17 foam\" diffuse:(color 245 245 250) "

@@ -8,7 +8,8 @@ namespace kfx::host {
 bool isPluginObject(Object* object) {
     if (!object) return false;
     for (const max::ClassEntry& entry : max::registeredClasses())
-        if (entry.desc->SuperClassID() == object->SuperClassID() && entry.desc->ClassID() == object->ClassID())
+        if (entry.desc->SuperClassID() == object->SuperClassID() &&
+            entry.desc->ClassID() == object->ClassID())
             return entry.library != "(host)";
     return false;
 }

@@ -29,7 +29,7 @@ std::array<std::uint32_t, kSize * kSize> drawIcon() {
     return pixels;
 }
 
-const std::array<std::uint32_t, kSize * kSize> iconPixels = drawIcon();
+const std::array<std::uint32_t, kSize* kSize> iconPixels = drawIcon();
 const kfx::win32::IconImage icon{kSize, kSize, iconPixels};
 const bool registered = kfx::win32::registerIconResource(IDI_KESTRINE, icon);
 

@@ -29,10 +29,10 @@ constexpr const char* kVersionText = "v4.60";
 ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc};
 
 // Codes 5 and 7: the host is about to reset the scene or start a new one. The editor panel is destroyed and
-// the solver with it (the next evaluation sets it up again), the RAM frame cache of its run is dropped, the settings return to their
-// defaults and the roles of the old scene's nodes are dropped. Node kinds stay, as the user set them. The key
-// tracks go too: left in place they would overwrite the fresh defaults at every evaluation and be saved into
-// the next scene.
+// the solver with it (the next evaluation sets it up again), the RAM frame cache of its run is dropped, the
+// settings return to their defaults and the roles of the old scene's nodes are dropped. Node kinds stay, as
+// the user set them. The key tracks go too: left in place they would overwrite the fresh defaults at every
+// evaluation and be saved into the next scene.
 void onSceneResetOrNew(void*, NotifyInfo*) {
     destroyEditorPanel();
     clearFrameCache();

@@ -109,9 +109,10 @@ TEST_F(PanelTest, ADraggedHeaderMovesItsSectionToTheHeaderItLandsOn) {
     PanelState& state = panelState();
     const int run = sectionNumber("RUN");
     // The first header of another column.
-    const auto target = std::find_if(state.headers.begin(), state.headers.end(), [&](const SectionHeaderPlace& h) {
-        return h.column != state.column[run] && h.column >= 0;
-    });
+    const auto target =
+        std::find_if(state.headers.begin(), state.headers.end(), [&](const SectionHeaderPlace& h) {
+            return h.column != state.column[run] && h.column >= 0;
+        });
     ASSERT_NE(target, state.headers.end());
     const int targetPosition = target->displayPosition, targetColumn = target->column;
     const HWND dragged = header(panel, 1);
@@ -119,7 +120,8 @@ TEST_F(PanelTest, ADraggedHeaderMovesItsSectionToTheHeaderItLandsOn) {
     MapWindowPoints(nullptr, dragged, reinterpret_cast<POINT*>(&to), 2);
     kfx::win32::drag(dragged, POINT{20, 8}, POINT{to.left + 20, to.top + 8});
     kfx::win32::advanceClock(20); // the 1 ms timer fires after Windows' 10 ms minimum
-    EXPECT_EQ(state.sectionOrder[std::size_t(std::min(targetPosition, int(state.sectionOrder.size()) - 1))], run);
+    EXPECT_EQ(state.sectionOrder[std::size_t(std::min(targetPosition, int(state.sectionOrder.size()) - 1))],
+              run);
     EXPECT_EQ(state.column[run], targetColumn);
     EXPECT_EQ(textOf(header(panel, targetPosition)), "[-]  RUN");
 }
@@ -141,7 +143,8 @@ TEST_F(PanelTest, ARightClickOnAHeaderPutsTheDefaultOrderBackWhenTheUserAgrees) 
     EXPECT_TRUE(readRegistryLines(TEXT("PanelFolded")).empty());
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPanelRegistryKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    EXPECT_EQ(RegQueryValueExW(key, TEXT("PanelPlace"), nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("PanelPlace"), nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
 }
 
@@ -168,8 +171,9 @@ TEST_F(PanelTest, ContextMenuListsTheCommandsThenEverySectionByTitle) {
             c = char(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
-    EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end(),
-                               [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); }));
+    EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end(), [&](const std::string& a, const std::string& b) {
+        return lower(a) < lower(b);
+    }));
 
     kfx::win32::queuePopupMenuChoice("Collapse all sections");
     kfx::win32::contextMenuKey();
@@ -295,8 +299,8 @@ TEST_F(PanelTest, MalformedLayoutValuesFallBackToTheDefaults) {
         EXPECT_TRUE(std::all_of(std::begin(s.column), std::end(s.column), [](int c) { return c == -1; }));
     };
     const Case cases[] = {
-        {"order stored as binary",
-         [&] { writeRaw(TEXT("PanelOrder"), REG_BINARY, u"RUN\nSOLVER", 20); }, tableOrderKept},
+        {"order stored as binary", [&] { writeRaw(TEXT("PanelOrder"), REG_BINARY, u"RUN\nSOLVER", 20); },
+         tableOrderKept},
         {"order without a terminator, filling the whole read buffer",
          [&] {
              const std::u16string full(16382 / 2, u'X');
@@ -358,7 +362,8 @@ TEST_F(PanelTest, MalformedLayoutValuesFallBackToTheDefaults) {
         deletePanelLayoutValues();
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, kPanelRegistryKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-            for (const WCHAR* name : {TEXT("PanelOrder"), TEXT("PanelFolded"), TEXT("PanelColumns"), TEXT("PanelColCount")})
+            for (const WCHAR* name :
+                 {TEXT("PanelOrder"), TEXT("PanelFolded"), TEXT("PanelColumns"), TEXT("PanelColCount")})
                 RegDeleteValueW(key, name);
             RegCloseKey(key);
         }
@@ -434,12 +439,14 @@ TEST_F(PanelTest, HeadersAndReadoutsArePaintedInTheirColours) {
         return op.kind == kfx::win32::DrawKind::RoundRect && op.strokeWidth == 3;
     }));
     const RECT client = clientRect(panel);
-    const int inView = int(std::count_if(panelState().headers.begin(), panelState().headers.end(),
-                                         [&](const SectionHeaderPlace& h) { return h.rect.top < client.bottom; }));
+    const int inView =
+        int(std::count_if(panelState().headers.begin(), panelState().headers.end(),
+                          [&](const SectionHeaderPlace& h) { return h.rect.top < client.bottom; }));
     EXPECT_EQ(frames, inView);
     // START HERE (section 0) is framed in a quarter of its colour 0xBEFF78 plus (26, 28, 32).
-    const auto first = std::find_if(ops.begin(), ops.end(),
-                                    [](const kfx::win32::DrawOp& op) { return op.kind == kfx::win32::DrawKind::RoundRect; });
+    const auto first = std::find_if(ops.begin(), ops.end(), [](const kfx::win32::DrawOp& op) {
+        return op.kind == kfx::win32::DrawKind::RoundRect;
+    });
     ASSERT_NE(first, ops.end());
     EXPECT_EQ(first->strokeColor, COLORREF(RGB(0x78 / 4 + 26, 0xFF / 4 + 28, 0xBE / 4 + 32)));
 }

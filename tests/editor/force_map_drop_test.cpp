@@ -45,12 +45,15 @@ private:
 
 class SlottedMaterial : public Mtl {
 public:
-    SlottedMaterial(const char* name, std::vector<std::pair<const char*, Texmap*>> slots) : slots_(std::move(slots)) {
+    SlottedMaterial(const char* name, std::vector<std::pair<const char*, Texmap*>> slots)
+        : slots_(std::move(slots)) {
         SetName(MSTR(kfx::os::utf8ToWide(name)));
     }
     int NumSubTexmaps() override { return int(slots_.size()); }
     Texmap* GetSubTexmap(int i) override { return slots_[std::size_t(i)].second; }
-    MSTR GetSubTexmapSlotName(int i, bool) override { return MSTR(kfx::os::utf8ToWide(slots_[std::size_t(i)].first)); }
+    MSTR GetSubTexmapSlotName(int i, bool) override {
+        return MSTR(kfx::os::utf8ToWide(slots_[std::size_t(i)].first));
+    }
     void Update(TimeValue, Interval&) override {}
     void Reset() override {}
     Interval Validity(TimeValue) override { return FOREVER; }
@@ -73,12 +76,13 @@ protected:
     void SetUp() override {
         FluidSceneTest::SetUp();
         kfx::win32::resetSession();
-        panel = CreateWindowExW(0, TEXT("STATIC"), TEXT("panel"), WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
-                                nullptr, nullptr, nullptr);
-        button = CreateWindowExW(0, TEXT("CustButton"), TEXT("SET FORCE MAP..."), WS_CHILD | WS_VISIBLE, 10, 10,
-                                 300, 30, panel, reinterpret_cast<HMENU>(INT_PTR(2440)), nullptr, nullptr);
-        label = CreateWindowExW(0, TEXT("STATIC"), TEXT("force map: off"), WS_CHILD | WS_VISIBLE, 10, 50, 500, 20,
-                                panel, reinterpret_cast<HMENU>(INT_PTR(2445)), nullptr, nullptr);
+        panel = CreateWindowExW(0, TEXT("STATIC"), TEXT("panel"), WS_POPUP | WS_VISIBLE, 0, 0, 600, 400,
+                                nullptr, nullptr, nullptr, nullptr);
+        button =
+            CreateWindowExW(0, TEXT("CustButton"), TEXT("SET FORCE MAP..."), WS_CHILD | WS_VISIBLE, 10, 10,
+                            300, 30, panel, reinterpret_cast<HMENU>(INT_PTR(2440)), nullptr, nullptr);
+        label = CreateWindowExW(0, TEXT("STATIC"), TEXT("force map: off"), WS_CHILD | WS_VISIBLE, 10, 50, 500,
+                                20, panel, reinterpret_cast<HMENU>(INT_PTR(2445)), nullptr, nullptr);
     }
     void TearDown() override {
         if (object) object->DeleteThis();
@@ -132,7 +136,8 @@ TEST_F(ForceMapDropTest, AMaterialGivesItsColourMapElseItsFirstMap) {
     SlottedMaterial plain("Plain grey", {});
     ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &plain, false));
     EXPECT_EQ(forceMap(), &mirror);
-    EXPECT_EQ(text(label), "force map: material 'Plain grey' carries no map - drop a map, or give it a diffuse map first");
+    EXPECT_EQ(text(label),
+              "force map: material 'Plain grey' carries no map - drop a map, or give it a diffuse map first");
 }
 
 TEST_F(ForceMapDropTest, WithoutAFluidObjectOnlyTheLabelChanges) {
@@ -146,18 +151,22 @@ TEST_F(ForceMapDropTest, WithoutAFluidObjectOnlyTheLabelChanges) {
 
 TEST(SubstanceScript, OneSlotPerMaterialIdWithTheSubstanceNames) {
     const std::string script = substanceMaterialScript();
-    EXPECT_EQ(script.rfind("-- KestrineFX Dazuzi: substance material\n-- Generated. One slot per material id the "
-                           "mesher emits.\n\n(\n  local m = multiSubMaterial numsubs:17 name:\"KestrineFX "
-                           "Substances\"\n",
-                           0),
-              0u);
-    EXPECT_NE(script.find("  m.materialList[3] = standardMaterial name:\"3 LAVA\" diffuse:(color "), std::string::npos);
+    EXPECT_EQ(
+        script.rfind("-- KestrineFX Dazuzi: substance material\n-- Generated. One slot per material id the "
+                     "mesher emits.\n\n(\n  local m = multiSubMaterial numsubs:17 name:\"KestrineFX "
+                     "Substances\"\n",
+                     0),
+        0u);
+    EXPECT_NE(script.find("  m.materialList[3] = standardMaterial name:\"3 LAVA\" diffuse:(color "),
+              std::string::npos);
     EXPECT_NE(script.find("  m.materialIDList[16] = 16\n"), std::string::npos);
-    EXPECT_NE(script.find("  m.materialList[17] = standardMaterial name:\"17 foam\" diffuse:(color 245 245 250) "
-                          "selfIllumAmount:20\n"),
-              std::string::npos);
-    EXPECT_NE(script.find("format \"KestrineFX: substance material assigned to % object(s).\\n\" targets.count\n"),
-              std::string::npos);
+    EXPECT_NE(
+        script.find("  m.materialList[17] = standardMaterial name:\"17 foam\" diffuse:(color 245 245 250) "
+                    "selfIllumAmount:20\n"),
+        std::string::npos);
+    EXPECT_NE(
+        script.find("format \"KestrineFX: substance material assigned to % object(s).\\n\" targets.count\n"),
+        std::string::npos);
     EXPECT_EQ(script.substr(script.size() - 26), "  meditMaterials[1] = m\n)\n");
 
     const std::string path = ::testing::TempDir() + "kfluid_substances.ms";

@@ -73,10 +73,12 @@ TEST_F(ReadoutTest, EachLabelSaysWhatTheStateIs) {
          },
          "ram cache: 10 frames   3.95 / 4 GB   BUDGET FULL - raise it or press RESET"},
         {"world at 1:1", 2199, [](SimSettings& s) { s.domX = 400; },
-         "world: 1:1 - this domain is 4.0 m of water (1 unit = 1 cm). A sea needs a bigger world scale, not a "
+         "world: 1:1 - this domain is 4.0 m of water (1 unit = 1 cm). A sea needs a bigger world scale, not "
+         "a "
          "bigger wave."},
         {"world scale that is no number", 2199, [](SimSettings& s) { s.worldScale = kNan; },
-         "world: 1 unit = - cm -> this domain is - m across. Gravity to the solver -, so water moves -x slower "
+         "world: 1 unit = - cm -> this domain is - m across. Gravity to the solver -, so water moves -x "
+         "slower "
          "than at 1:1 - that is the size."},
         {"avalanche that cannot release", 2435,
          [](SimSettings& s) {
@@ -102,7 +104,11 @@ TEST_F(ReadoutTest, EachLabelSaysWhatTheStateIs) {
              s.keyedControls = 2;
          },
          "anim: 6 keys on 2 controls   (playing)"},
-        {"ocean off", 2186, [](SimSettings& s) { s.infiniteOcean = 0; s.oceanWaterLevel = 1.5f; },
+        {"ocean off", 2186,
+         [](SimSettings& s) {
+             s.infiniteOcean = 0;
+             s.oceanWaterLevel = 1.5f;
+         },
          "ocean: off - tick INFINITE OCEAN. Water level (1.50) does NOTHING until then"},
         {"status message over two lines", 2066,
          [](SimSettings& s) { kfx::os::copyCut(s.statusText, std::string_view("blocked: one\nand two")); },
@@ -143,7 +149,9 @@ TEST_F(ReadoutTest, TheNoticeIsShownOnceAndTheGpuLineSaysItsMemoryIsUsed) {
     EXPECT_EQ(label(2127), "exported 12 frames");
     EXPECT_EQ(simSettings().noticeText[0], u'\0');
     const std::string gpu = label(2266);
-    if (gpu != "gpu: --") EXPECT_NE(gpu.find(" used / "), std::string::npos) << gpu;
+    if (gpu != "gpu: --") {
+        EXPECT_NE(gpu.find(" used / "), std::string::npos) << gpu;
+    }
 }
 
 TEST_F(PanelTest, TooltipsFollowShowHelpTips) {
@@ -157,12 +165,14 @@ TEST_F(PanelTest, TooltipsFollowShowHelpTips) {
     EXPECT_EQ(int(tools.size()), withHelp);
     ASSERT_FALSE(tools.empty());
     EXPECT_EQ(tools[0].flags, UINT(TTF_IDISHWND | TTF_SUBCLASS));
-    EXPECT_EQ(tools[0].text, kfx::os::utf16ToUtf8(controlHelpText(GetDlgCtrlID(reinterpret_cast<HWND>(tools[0].id)))));
+    EXPECT_EQ(tools[0].text,
+              kfx::os::utf16ToUtf8(controlHelpText(GetDlgCtrlID(reinterpret_cast<HWND>(tools[0].id)))));
     EXPECT_EQ(SendMessageW(tooltip, TTM_GETMAXTIPWIDTH, 0, 0), 420);
 
     // Unticking SHOW HELP TIPS takes the tooltips away.
     SendMessageW(GetDlgItem(panel, 2218), BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageW(panel, WM_COMMAND, MAKEWPARAM(2218, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, 2218)));
+    SendMessageW(panel, WM_COMMAND, MAKEWPARAM(2218, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(panel, 2218)));
     EXPECT_EQ(simSettings().showTips, 0);
     EXPECT_EQ(controlTooltipWindow(), nullptr);
     EXPECT_NE(controlHelpText(2000), nullptr);

@@ -12,8 +12,8 @@ HWND panelWindow() {
     static HWND panel = nullptr;
     if (!panel || !IsWindow(panel))
         panel = CreateWindowExW(0, WC_DIALOG, u"Command Panel", WS_POPUP | WS_VISIBLE,
-                                GetSystemMetrics(SM_CXSCREEN) - kPanelWidth, 0, kPanelWidth, 800, nullptr, nullptr,
-                                nullptr, nullptr);
+                                GetSystemMetrics(SM_CXSCREEN) - kPanelWidth, 0, kPanelWidth, 800, nullptr,
+                                nullptr, nullptr, nullptr);
     return panel;
 }
 
