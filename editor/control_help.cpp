@@ -31,9 +31,7 @@ constexpr HelpText kHelpTexts[] = {
     {2211, TEXT("Claim memory for the particles that EXIST instead of for every particle Max particles allows.\r\nThe pool then grows as particles are born, up to Max particles. Without it the whole ceiling is reserved at reset.")},
     {2214, TEXT("Real buoyancy torque: bodies tip, roll and right themselves because their centre of buoyancy moves.\r\nSelf-righting above 0.5 still holds every body upright and hides this - lower it toward 0 when bodies should tip.")},
     {2215, TEXT("An artificial torque pulling every body upright, whatever its shape.\r\nIt works against REAL BUOYANCY TORQUE: keep it near 0 when the bodies' own shape should decide how they float.")},
-    {2217, TEXT("Does the whole start-up ritual in one click:\r\n- turns DOT CLOUD and the mesh in the viewport on, and flat mode off
-- shows vertex colours on the selected objects (or on all of them)
-- sets the animation range to 'Frame range QUICK START sets' frames (10000 when that is 1 or less).")},
+    {2217, TEXT("Does the whole start-up ritual in one click:\r\n- turns DOT CLOUD and the mesh in the viewport on, and flat mode off\r\n- shows vertex colours on the selected objects (or on all of them)\r\n- sets the animation range to 'Frame range QUICK START sets' frames (10000 when that is 1 or less).")},
     {2220, TEXT("Stops the simulation when the card is nearly full, instead of letting the next allocation fail somewhere unpredictable.\r\nIt holds the simulation while free video memory is under 'Keep free (MB)' and says so in the vram line. Turning it off lets an allocation failure take Max down with it.")},
     {2223, TEXT("Generates whitewater from a .kes cache instead of from a live simulation.\r\nNeeds CACHE PLAYBACK with a cache stem and ENABLE WHITEWATER on. The fluid itself is not simulated while it runs.")},
     {2225, TEXT("Runs the whitewater solver over an existing .kes sequence and writes the foam back INTO those frames.")},
