@@ -4,6 +4,7 @@
 
 #include "editor/combo_contents.h"
 #include "editor/control_bindings.h"
+#include "editor/force_map_drop.h"
 #include "editor/panel_fonts.h"
 #include "editor/value_edits.h"
 
@@ -143,12 +144,14 @@ int buildSectionControls(const SectionBuild& build, int firstRow, int rowCount, 
                              checkboxSetting(row.controlId) ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         }
-        case ControlKind::Button:
-            // Seam: force-map button (its drop target and its caption from the current force map).
-            placer.place(row.controlId == kForceMapButton ? TEXT("CustButton") : TEXT("BUTTON"), row.label,
-                         row.controlId == kFillAndResetButton ? BS_OWNERDRAW : BS_PUSHBUTTON, row.controlId,
-                         box(x, y + 3, w, 30), fonts.button);
+        case ControlKind::Button: {
+            const HWND button =
+                placer.place(row.controlId == kForceMapButton ? TEXT("CustButton") : TEXT("BUTTON"),
+                             row.label, row.controlId == kFillAndResetButton ? BS_OWNERDRAW : BS_PUSHBUTTON,
+                             row.controlId, box(x, y + 3, w, 30), fonts.button, &made);
+            if (made && row.controlId == kForceMapButton) attachForceMapDropTarget(build.panel, button);
             break;
+        }
         case ControlKind::Label: {
             const HWND label =
                 placer.place(TEXT("STATIC"), row.label, 0, row.controlId, box(x, y, w, 17), fonts.normal);

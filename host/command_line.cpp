@@ -44,7 +44,10 @@ options:
   --out DIR       where simulate writes OBJ meshes (created when missing); for map, the picture
   --preview       simulate: write a preview picture of every frame into the --out folder
   --render        simulate: write every plug-in object's render mesh of every frame into the --out folder
-  --snapshots DIR write a PNG of every window still open when the scene closes into DIR
+  --snapshots DIR write a PNG of every window still open when the scene closes into DIR; simulate
+                  then edits the first plug-in object of the selection (else of the scene) after the
+                  last frame, so its rollup and the windows it opens are pictured (a panel with
+                  folding sections also with most of them folded)
   --help          this text
 )";
 

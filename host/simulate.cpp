@@ -7,9 +7,12 @@
 
 #include "host_session.h"
 #include "kfx_max_host.h"
+#include "editor_pictures.h"
 #include "obj_mesh.h"
+#include "plugin_objects.h"
 #include "preview.h"
 #include "scene_input.h"
+#include "window_snapshots.h"
 
 #include <IParticleObjectExt.h>
 #include <inode.h>
@@ -25,14 +28,6 @@ namespace kfx::host {
 
 namespace {
 
-bool fromPlugin(Object* object) {
-    for (const max::ClassEntry& entry : max::registeredClasses())
-        if (entry.desc->SuperClassID() == object->SuperClassID() &&
-            entry.desc->ClassID() == object->ClassID())
-            return entry.library != "(host)";
-    return false;
-}
-
 std::string fileSafe(const std::string& name) {
     std::string safe = name;
     for (char& c : safe)
@@ -45,7 +40,7 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, std::ostream&
     int written = 0;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
-        if (!object || !fromPlugin(object) || !object->CanConvertToType(triObjectClassID)) continue;
+        if (!isPluginObject(object) || !object->CanConvertToType(triObjectClassID)) continue;
         Object* converted = object->ConvertToType(t, triObjectClassID);
         if (!converted) continue;
         char name[64];
@@ -229,6 +224,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << renderMeshesWritten << " render mesh(es) written to " << options.outFolder << "\n";
     if (options.preview)
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
+    if (windowSnapshotsWanted()) pictureObjectEditing(session, err);
     return session.finish();
 }
 

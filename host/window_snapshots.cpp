@@ -31,29 +31,43 @@ std::string fileStem(HWND window) {
     return stem.empty() ? "window" : stem;
 }
 
+// Writes the window as STEM.png into the folder (created when missing) and names the file on err.
+bool writeStem(HWND window, const std::string& stem, std::ostream& err) {
+    std::error_code ec;
+    std::filesystem::create_directories(snapshotFolder, ec);
+    const win32::Image image = win32::snapshot(window);
+    const std::string path = snapshotFolder + "/" + stem + ".png";
+    std::string error;
+    if (!writePng(path, image.width, image.height, image.rgba, error)) {
+        err << "kfx: window snapshot: " << error << "\n";
+        return false;
+    }
+    err << "kfx: window snapshot " << path << " (" << image.width << " x " << image.height << ")\n";
+    return true;
+}
+
 } // namespace
 
 void setWindowSnapshotFolder(const std::string& folder) {
     snapshotFolder = folder;
 }
 
+bool windowSnapshotsWanted() {
+    return !snapshotFolder.empty();
+}
+
+bool writeWindowSnapshot(HWND window, const std::string& suffix, std::ostream& err) {
+    return writeStem(window, fileStem(window) + "_" + suffix, err);
+}
+
 int writeWindowSnapshots(std::ostream& err) {
     if (snapshotFolder.empty()) return 0;
-    std::error_code ec;
-    std::filesystem::create_directories(snapshotFolder, ec);
     int written = 0;
     for (HWND window : win32::topLevelWindows()) {
         if (!IsWindowVisible(window)) continue;
-        const win32::Image image = win32::snapshot(window);
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", written + 1);
-        const std::string path = snapshotFolder + "/" + number + fileStem(window) + ".png";
-        std::string error;
-        if (!writePng(path, image.width, image.height, image.rgba, error)) {
-            err << "kfx: window snapshot: " << error << "\n";
-            return -1;
-        }
-        err << "kfx: window snapshot " << path << " (" << image.width << " x " << image.height << ")\n";
+        if (!writeStem(window, number + fileStem(window), err)) return -1;
         ++written;
     }
     return written;

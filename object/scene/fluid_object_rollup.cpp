@@ -1,7 +1,10 @@
 // The fluid object's command-panel rollup (dialog 3000): the viewport-icon options written straight into
-// the settings, and read-outs of the cell size and the particle count refreshed four times a second.
+// the settings, read-outs of the cell size and the particle count refreshed four times a second, and the
+// buttons that open the editor panel and the about window. Editing the object opens the panel too.
 #include "object/scene/fluid_object.h"
 
+#include "editor/about_window.h"
+#include "editor/editor_window.h"
 #include "object/scene/change_notification.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
@@ -58,6 +61,11 @@ void fillRollup(HWND dialog) {
     setText(dialog, IDC_ROLLUP_PARTICLES, text);
 }
 
+HWND hostMainWindow() {
+    Interface* ip = GetCOREInterface();
+    return ip ? ip->GetMAXHWnd() : nullptr;
+}
+
 bool checked(HWND dialog, int id) {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
 }
@@ -90,6 +98,12 @@ INT_PTR CALLBACK fluidRollupProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             simSettings().gizmoTicks = checked(dialog, IDC_ROLLUP_GIZMO_TICKS) ? 1 : 0;
             notifyAllFluidObjects();
             return TRUE;
+        case IDC_ROLLUP_OPEN_PANEL:
+            openEditorPanel(fluidModuleHandle(), hostMainWindow());
+            return TRUE;
+        case IDC_ROLLUP_ABOUT:
+            showAboutWindow();
+            return TRUE;
         default:
             return FALSE;
         }
@@ -112,9 +126,10 @@ void refreshFluidRollup() {
 
 void KestrineFluidObject::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
     SimpleObject2::BeginEditParams(ip, flags, prev);
-    if (ip)
-        ip->AddRollupPage(fluidModuleHandle(), MAKEINTRESOURCEW(IDD_FLUID_ROLLUP), fluidRollupProc,
-                          _M("KestrineFX Dazuzi"));
+    if (!ip) return;
+    ip->AddRollupPage(fluidModuleHandle(), MAKEINTRESOURCEW(IDD_FLUID_ROLLUP), fluidRollupProc,
+                      _M("KestrineFX Dazuzi"));
+    openEditorPanel(fluidModuleHandle(), ip->GetMAXHWnd());
 }
 
 void KestrineFluidObject::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {

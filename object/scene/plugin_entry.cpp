@@ -1,5 +1,7 @@
 // KestrineFluid.dlo's entry points: process attach, the library description, its classes and SDK version,
 // the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
+#include "editor/about_window.h"
+#include "editor/editor_window.h"
 #include "editor/setting_keys.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
@@ -26,13 +28,13 @@ constexpr const char* kVersionText = "v4.60";
 // The classes the library offers, in the order the host asks for them.
 ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc};
 
-// Codes 5 and 7: the host is about to reset the scene or start a new one. The solver is released (the
-// next evaluation sets it up again) with the RAM frame cache of its run, the settings return to their
-// defaults and the roles of the old scene's nodes are dropped. Node kinds stay, as the user set them. The key
-// tracks go too: left in place they would overwrite the fresh defaults at every evaluation and be saved into
-// the next scene.
+// Codes 5 and 7: the host is about to reset the scene or start a new one. The editor panel is destroyed and
+// the solver with it (the next evaluation sets it up again), the RAM frame cache of its run is dropped, the
+// settings return to their defaults and the roles of the old scene's nodes are dropped. Node kinds stay, as
+// the user set them. The key tracks go too: left in place they would overwrite the fresh defaults at every
+// evaluation and be saved into the next scene.
 void onSceneResetOrNew(void*, NotifyInfo*) {
-    releaseSolver();
+    destroyEditorPanel();
     clearFrameCache();
     resetSettingsToDefaults();
     clearSettingKeys();
@@ -107,7 +109,9 @@ KFX_PLUGIN_EXPORT int LibInitialize() {
 KFX_PLUGIN_EXPORT int LibShutdown() {
     for (int code : kSceneResetCodes)
         UnRegisterNotification(onSceneResetOrNew, nullptr, code);
-    releaseSolver();
+    // The node-deleted notification is the panel's and goes with it.
+    destroyEditorPanel();
+    closeAboutWindow();
     logEvent(kEventInfo, "boot", "shutting down");
     closeEventSession();
     setEventForwarder(nullptr);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "acolor.h"
+#include "maxtypes.h"
 #include "coreexp.h"
 #include "strbasic.h"
 
@@ -76,12 +77,41 @@ public:
     virtual AColor GetAColor() = 0;
 };
 
+class ReferenceTarget;
+
+// Slot owners a drag-and-drop manager reports (where the things it hands out live).
+#define OWNER_MEDIT_SAMPLE 0
+#define OWNER_BROWSE_NEW 1
+#define OWNER_SCENE 3
+
+// What a control does with maps and materials dragged onto it (from the material editor or a browser),
+// and what it hands out when a drag starts from it. The host asks OkToDrop while the drag is over the
+// control and calls Drop when the user lets go there.
+class CoreExport DADMgr {
+public:
+    virtual ~DADMgr();
+    // The super class of what a drag started from this control carries.
+    virtual SClass_ID GetDragType(HWND hwnd, POINT p) = 0;
+    virtual BOOL OkToDrop(ReferenceTarget* dropThis, HWND hfrom, HWND hto, POINT p, SClass_ID type,
+                          BOOL isNew = FALSE) = 0;
+    virtual int SlotOwner() { return OWNER_MEDIT_SAMPLE; }
+    // What a drag started from this control carries; null: nothing to drag.
+    virtual ReferenceTarget* GetInstance(HWND hwnd, POINT p, SClass_ID type) = 0;
+    // bSrcClone: the user asked for a copy of what is dropped.
+    virtual void Drop(ReferenceTarget* dropThis, HWND hwnd, POINT p, SClass_ID type, DADMgr* srcMgr = nullptr,
+                      BOOL bSrcClone = FALSE) = 0;
+    virtual BOOL AutoTooltip() { return FALSE; }
+};
+
 // A push button of the host's style; clicks reach the parent as WM_COMMAND BN_CLICKED.
 class CoreExport ICustButton : public ICustomControl {
 public:
     // Copies the button's text, cut to ct characters including the terminator.
     virtual void GetText(MCHAR* text, int ct) = 0;
     virtual void SetText(const MCHAR* text) = 0;
+    // Makes the button a drop target (and drag source) handled by `dad`; null: neither.
+    virtual void SetDADMgr(DADMgr* dad) = 0;
+    virtual DADMgr* GetDADMgr() = 0;
 };
 
 // Null when the window is not a control of that class.

@@ -92,6 +92,12 @@ public:
     virtual BOOL IsHighDynamicRange() const { return FALSE; }
 };
 
+// A material: its maps sit in its sub-map slots, named by GetSubTexmapSlotName.
+class CoreExport Mtl : public MtlBase {
+public:
+    SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
+};
+
 // The material editor's services to a map's rollout.
 class CoreExport IMtlParams {
 public:

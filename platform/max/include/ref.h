@@ -129,3 +129,7 @@ private:
 };
 
 CoreExport RemapDir* NewRemapDir(BOOL useA_WORK2flag = FALSE);
+
+// A copy of `target` and everything it references, shared targets copied once; null when the target cannot
+// be cloned.
+CoreExport ReferenceTarget* CloneRefHierarchy(ReferenceTarget* target);

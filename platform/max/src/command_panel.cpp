@@ -4,11 +4,16 @@
 
 namespace {
 
+constexpr int kPanelWidth = 216;
+
+// Docked at the right edge of the primary screen, as the host docks it by default, so that floating
+// windows opened near the screen's top-left corner do not cover it.
 HWND panelWindow() {
     static HWND panel = nullptr;
     if (!panel || !IsWindow(panel))
-        panel = CreateWindowExW(0, WC_DIALOG, u"Command Panel", WS_POPUP | WS_VISIBLE, 0, 0, 216, 800,
-                                nullptr, nullptr, nullptr, nullptr);
+        panel = CreateWindowExW(0, WC_DIALOG, u"Command Panel", WS_POPUP | WS_VISIBLE,
+                                GetSystemMetrics(SM_CXSCREEN) - kPanelWidth, 0, kPanelWidth, 800, nullptr,
+                                nullptr, nullptr, nullptr);
     return panel;
 }
 

@@ -2,6 +2,8 @@
 // stand-in's "CustButton" window, edit fields that hand over typed values, and number text.
 #include "custom_controls.h"
 
+#include "kfx_max_host.h"
+
 #include "platform/os/text.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cmath>
 
 ICustomControl::~ICustomControl() = default;
+DADMgr::~DADMgr() = default;
 
 namespace kfx::max::detail {
 namespace {
@@ -22,10 +25,13 @@ public:
     CustomButton(HWND hwnd, WNDPROC buttonProc) : WindowControl(hwnd), buttonProc_(buttonProc) {}
     void GetText(MCHAR* text, int ct) override { GetWindowTextW(hwnd_, text, ct); }
     void SetText(const MCHAR* text) override { SetWindowTextW(hwnd_, text); }
+    void SetDADMgr(DADMgr* dad) override { dad_ = dad; }
+    DADMgr* GetDADMgr() override { return dad_; }
     WNDPROC buttonProc() const { return buttonProc_; }
 
 private:
     WNDPROC buttonProc_;
+    DADMgr* dad_ = nullptr;
 };
 
 LRESULT CALLBACK customButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -151,3 +157,16 @@ ICustButton* GetICustButton(HWND hCtrl) {
 }
 
 void ReleaseICustButton(ICustButton*) {}
+
+bool kfx::max::dropOnCustomButton(HWND button, ReferenceTarget* thing, bool copy) {
+    ICustButton* control = GetICustButton(button);
+    DADMgr* dad = control ? control->GetDADMgr() : nullptr;
+    if (!dad) return false;
+    RECT client{};
+    GetClientRect(button, &client);
+    const POINT centre{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    const SClass_ID type = thing ? thing->SuperClassID() : 0;
+    if (!dad->OkToDrop(thing, nullptr, button, centre, type, FALSE)) return false;
+    dad->Drop(thing, button, centre, type, nullptr, copy ? TRUE : FALSE);
+    return true;
+}

@@ -134,3 +134,9 @@ void RemapDir::AddEntry(RefTargetHandle hfrom, RefTargetHandle hto) {
 RemapDir* NewRemapDir(BOOL) {
     return new RemapDir();
 }
+
+ReferenceTarget* CloneRefHierarchy(ReferenceTarget* target) {
+    if (!target) return nullptr;
+    RemapDir remap;
+    return remap.CloneRef(target);
+}

@@ -200,8 +200,8 @@ void paintMultiLine(HWND hwnd, HDC dc, const RECT& client) {
         RECT row{client.left + kMargin, y, client.right - kMargin, client.bottom};
         const std::u16string line(lines[i]);
         const UINT wrap = (styleOf(hwnd) & ES_AUTOHSCROLL) ? 0u : UINT(DT_WORDBREAK);
-        y += DrawTextW(dc, line.c_str(), -1, &row, DT_NOPREFIX | DT_EXPANDTABS | wrap) +
-             (line.empty() ? lineHeight : 0);
+        // An empty line is laid out as one line of the font's height, as any other.
+        y += std::max(DrawTextW(dc, line.c_str(), -1, &row, DT_NOPREFIX | DT_EXPANDTABS | wrap), lineHeight);
     }
 }
 

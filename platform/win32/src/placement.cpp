@@ -35,11 +35,13 @@ void setState(HWND hwnd, DWORD state) {
         window->style = (window->style & ~(WS_MAXIMIZE | WS_MINIMIZE)) | state;
 }
 
-// The work-area origin that turns screen coordinates into workspace coordinates for this window.
+// The offset that turns screen coordinates into workspace coordinates for this window: how far the work
+// area of its monitor starts inside the monitor (a taskbar along the top or the left), so that a window on
+// a second monitor keeps its screen position there.
 POINT workspaceOrigin(const Window& window, const RECT& screenRect) {
     if (window.parent || (window.exStyle & WS_EX_TOOLWINDOW)) return POINT{0, 0};
-    const RECT work = monitorNearest(screenRect).workArea;
-    return POINT{work.left, work.top};
+    const Monitor& monitor = monitorNearest(screenRect);
+    return POINT{monitor.workArea.left - monitor.area.left, monitor.workArea.top - monitor.area.top};
 }
 
 void showWithCommand(HWND hwnd, UINT command, const RECT& normal) {
