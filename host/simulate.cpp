@@ -81,7 +81,7 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
     for (INode* node : max::sceneNodes()) {
         if (node->IsHidden()) continue;
         auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
-        if (!object || !fromPlugin(object) || !object->IsRenderable()) continue;
+        if (!object || !isPluginObject(object) || !object->IsRenderable()) continue;
         if (!view) view = renderView(t, camera);
         BOOL needDelete = FALSE;
         Mesh* mesh = object->GetRenderMesh(t, node, *view, needDelete);
@@ -109,7 +109,7 @@ long long interfaceParticles(TimeValue t) {
     for (INode* node : max::sceneNodes()) {
         if (node->IsHidden()) continue;
         Object* object = node->EvalWorldState(t).obj;
-        if (!object || !fromPlugin(object)) continue;
+        if (!object || !isPluginObject(object)) continue;
         auto* particleObject =
             dynamic_cast<IParticleObjectExt*>(object->GetInterface(PARTICLEOBJECTEXT_INTERFACE));
         if (particleObject) particles = std::max(particles, 0LL) + particleObject->NumParticles();
