@@ -3,6 +3,7 @@
 // have files of their own.
 #include "object/scene/fluid_object.h"
 
+#include "object/live/dynamic_domain.h"
 #include "object/output/viewport_items.h"
 #include "object/scene/drag_pump.h"
 #include "object/scene/fluid_object_scene.h"
@@ -55,8 +56,8 @@ KestrineFluidObject::~KestrineFluidObject() {
     // The scene's last domain leaving takes the roles of the other nodes with it: a later domain starts
     // without colliders or emitters of a simulation that is gone.
     if (isLastFluidDomain(*this)) {
-        // Seam: the editor panel is closed (closeEditorPanel) and the dynamic domain's motion state is
-        // reset here once they are built.
+        // Seam: the editor panel is closed (closeEditorPanel) here once it is built.
+        resetDynamicDomainState();
         clearSceneNodeLists();
     }
 }

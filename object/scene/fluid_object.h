@@ -3,6 +3,7 @@
 #pragma once
 
 #include "object/live/built_from.h"
+#include "object/live/domain_motion.h"
 #include "object/output/point_cloud.h"
 #include "platform/cuda/kfx_cuda.h"
 #include "solver/solver_config.h"
@@ -107,6 +108,8 @@ public:
     // The inverse of the domain node's object transform at the evaluated time (identity without a node):
     // everything taken from scene nodes into the simulation passes through it.
     Matrix3 domainInverseTM;
+    // The domain's own motion between evaluations: dynamic step, saved frame vectors, hand motion.
+    DomainMotion domainMotion;
 
     // Whether a scene node has held this object (seen at an evaluation or at destruction).
     bool placedInScene() const { return placedInScene_; }

@@ -1,6 +1,7 @@
 // KestrineFluid.dlo's entry points: process attach, the library description, its classes and SDK version,
 // the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
 #include "editor/setting_keys.h"
+#include "object/live/dynamic_domain.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
@@ -36,8 +37,8 @@ void onSceneResetOrNew(void*, NotifyInfo*) {
     clearFrameCache();
     resetSettingsToDefaults();
     clearSettingKeys();
-    // Seam: the dynamic domain's motion state is zeroed and its rest transform forgotten here once the
-    // dynamic domain is built.
+    resetDynamicDomainState();
+    forgetDomainRestTransform();
     clearNodeRoles();
 }
 
