@@ -22,7 +22,8 @@ __global__ void kColTopFluid(const std::int32_t* cellCount, const std::uint8_t* 
 }
 
 // One thread per column of the body's footprint widened by the margin on every side.
-__global__ void kWaterLevel(const std::int32_t* tops, GridP g, ProbeBox b, long long columns, ProbeRecord* r) {
+__global__ void kWaterLevel(const std::int32_t* tops, GridP g, ProbeBox b, long long columns,
+                            ProbeRecord* r) {
     const long long t = threadIndex();
     unsigned long long top = 0, counted = 0, outside = 0;
     if (t < columns) {
@@ -49,7 +50,8 @@ __global__ void kPickWater(ProbeRecord* r) {
 }
 
 // One thread per mask voxel. The level is a grid index, so a voxel is judged by its grid z (k0 + z).
-__global__ void kProbeBodySub(const std::uint8_t* mask, GridP g, ProbeBox b, long long voxels, ProbeRecord* r) {
+__global__ void kProbeBodySub(const std::uint8_t* mask, GridP g, ProbeBox b, long long voxels,
+                              ProbeRecord* r) {
     const long long t = threadIndex();
     unsigned long long body = 0, inGrid = 0, submerged = 0;
     float3 bodyCentre = make_float3(0.0f, 0.0f, 0.0f), wetCentre = bodyCentre;
@@ -132,7 +134,8 @@ bool refreshColumnTops(SolverState& s) {
     }
     const unsigned long long key = s.stats.stepCalls + 1;
     if (rb.columnTopKey == key) return true;
-    KFX_LAUNCH(kColTopFluid, blocksFor(columns), kBlockThreads)(s.grid.cellCount, s.grid.solidMask, g, rb.columnTop);
+    KFX_LAUNCH(kColTopFluid, blocksFor(columns), kBlockThreads)
+    (s.grid.cellCount, s.grid.solidMask, g, rb.columnTop);
     rb.columnTopKey = key;
     return true;
 }
@@ -159,9 +162,9 @@ int probeMargin(int bx, int by) {
     return static_cast<int>(std::clamp((static_cast<long long>(std::max(bx, by)) + 3) / 4, 3LL, 24LL));
 }
 
-bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, int j0, int k0, int bx, int by,
-                       int bz, int& submergedVoxels, int& bodyVoxels, float3& ambientVelocity, int& waterLevel,
-                       float3* submergedCentre, float3* bodyCentre) {
+bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, int j0, int k0, int bx,
+                       int by, int bz, int& submergedVoxels, int& bodyVoxels, float3& ambientVelocity,
+                       int& waterLevel, float3* submergedCentre, float3* bodyCentre) {
     using namespace FluidCuda;
     submergedVoxels = bodyVoxels = 0;
     waterLevel = -1;
@@ -187,8 +190,8 @@ bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, 
     const ProbeBox box{i0, j0, k0, bx, by, bz, probeMargin(bx, by)};
     const long long wx = bx + 2LL * box.margin, wy = by + 2LL * box.margin, wz = bz + 2LL * box.margin;
     const long long ringColumns = wx * wy;
-    KFX_LAUNCH(kWaterLevel, blocksFor(ringColumns), kBlockThreads)(s.readBack.columnTop, g, box, ringColumns,
-                                                                   buffers.record);
+    KFX_LAUNCH(kWaterLevel, blocksFor(ringColumns), kBlockThreads)
+    (s.readBack.columnTop, g, box, ringColumns, buffers.record);
     KFX_LAUNCH(kPickWater, 1, 1)(buffers.record);
     KFX_LAUNCH(kProbeBodySub, blocksFor(voxels), kBlockThreads)(buffers.mask, g, box, voxels, buffers.record);
     const MacGrid& m = s.grid;
@@ -205,7 +208,8 @@ bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, 
     // The body centre averages the voxels inside the grid only: those outside add nothing to the sum, so
     // counting them too would pull the centre towards the world origin.
     const unsigned long long inGrid = result.counts[kBodyInGrid];
-    if (result.counts[kAmbientCells] > 0) ambientVelocity = meanOf(result.ambientSum, result.counts[kAmbientCells]);
+    if (result.counts[kAmbientCells] > 0)
+        ambientVelocity = meanOf(result.ambientSum, result.counts[kAmbientCells]);
     if (submergedCentre && result.counts[kSubmerged] > 0)
         *submergedCentre = meanOf(result.submergedSum, result.counts[kSubmerged]);
     if (bodyCentre && inGrid > 0) *bodyCentre = meanOf(result.bodySum, inGrid);
@@ -222,7 +226,9 @@ bool probeFluidCentroid(float3& centroid, float3& meanVelocity, int& count) {
     float* sums = nullptr;
     float host[6] = {};
     const bool ran = deviceAlloc(sums, 6) == cudaSuccess && deviceZero(sums, 6) == cudaSuccess;
-    if (ran) KFX_LAUNCH(kProbeFluid, blocksFor(pool.live), kBlockThreads)(pool.position, pool.velocity, pool.live, sums);
+    if (ran)
+        KFX_LAUNCH(kProbeFluid, blocksFor(pool.live), kBlockThreads)
+        (pool.position, pool.velocity, pool.live, sums);
     const bool read = ran && copyToHost(host, sums, sizeof host);
     deviceFree(sums);
     if (!read) {

@@ -8,11 +8,21 @@
 
 namespace FluidCuda {
 
-// The probe's device record: the counts (submerged voxels, body voxels, those inside the grid, ambient cells, sum and count of the
-// column tops outside the body's footprint, sum and count of every column top in the ring; 64-bit, so a
-// wide body's sums cannot wrap), the water level (a grid z index, -1 none) and the three float sums.
-enum ProbeCount { kSubmerged, kBodyVoxels, kBodyInGrid, kAmbientCells, kOutsideSum, kOutsideColumns, kAllSum,
-                  kAllColumns, kProbeCounts };
+// The probe's device record: the counts (submerged voxels, body voxels, those inside the grid, ambient cells,
+// sum and count of the column tops outside the body's footprint, sum and count of every column top in the
+// ring; 64-bit, so a wide body's sums cannot wrap), the water level (a grid z index, -1 none) and the three
+// float sums.
+enum ProbeCount {
+    kSubmerged,
+    kBodyVoxels,
+    kBodyInGrid,
+    kAmbientCells,
+    kOutsideSum,
+    kOutsideColumns,
+    kAllSum,
+    kAllColumns,
+    kProbeCounts
+};
 struct ProbeRecord {
     unsigned long long counts[kProbeCounts];
     int waterLevel;

@@ -3,6 +3,7 @@
 // each ending in the frame vectors the liquid feels. Host main thread.
 #include "object/live/dynamic_domain.h"
 
+#include "object/live/rigid_body_support.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
 #include "object/settings/settings_record.h"
@@ -33,12 +34,6 @@ DynamicDomainState& domainState() {
 
 constexpr ULONGLONG kLiveRunPeriodMs = 15;
 
-float finiteClamp(float v, float limit) {
-    return std::isnan(v) ? 0.0f : std::clamp(v, -limit, limit);
-}
-Point3 finiteClamp(const Point3& v, float limit) {
-    return {finiteClamp(v.x, limit), finiteClamp(v.y, limit), finiteClamp(v.z, limit)};
-}
 Point3 normalised(const Point3& v) {
     const float length = v.Length();
     return length > 0.0f ? v / length : v;
@@ -72,22 +67,18 @@ bool colliderContact(const KestrineFluidObject& object, const Point3& p, Point3&
     const std::vector<std::uint8_t>& solid = object.colliderGrid.solid;
     if (!(g.h > 0.0f)) return false;
     const float fx = (p.x - g.ox) / g.h, fy = (p.y - g.oy) / g.h, fz = (p.z - g.oz) / g.h;
-    if (!(fx >= 1.0f && fy >= 1.0f && fz >= 1.0f && fx < g.nx - 1 && fy < g.ny - 1 && fz < g.nz - 1)) return false;
+    if (!(fx >= 1.0f && fy >= 1.0f && fz >= 1.0f && fx < g.nx - 1 && fy < g.ny - 1 && fz < g.nz - 1))
+        return false;
     const int i = int(fx), j = int(fy), k = int(fz);
     auto s = [&](int a, int b, int c) -> float {
         if (a < 0 || b < 0 || c < 0 || a >= g.nx || b >= g.ny || c >= g.nz) return 1.0f;
         return solid[(std::size_t(c) * g.ny + b) * g.nx + a] ? 1.0f : 0.0f;
     };
     if (s(i, j, k) == 0.0f) return false;
-    normal = Point3(s(i - 1, j, k) - s(i + 1, j, k), s(i, j - 1, k) - s(i, j + 1, k), s(i, j, k - 1) - s(i, j, k + 1));
+    normal = Point3(s(i - 1, j, k) - s(i + 1, j, k), s(i, j - 1, k) - s(i, j + 1, k),
+                    s(i, j, k - 1) - s(i, j, k + 1));
     normal = normal.Length() < 0.0001f ? Point3(0.0f, 0.0f, 1.0f) : normalised(normal);
     return true;
-}
-
-bool usableColliderGrid(const KestrineFluidObject& object, const SimSettings& s) {
-    const GridP& g = object.builtGrid.grid;
-    const std::size_t cells = std::size_t(std::max(g.nx, 0)) * std::size_t(std::max(g.ny, 0)) * std::size_t(std::max(g.nz, 0));
-    return s.collisionOn && cells > 0 && object.colliderGrid.solid.size() == cells;
 }
 
 // The smoothed centre of mass (domain frame): the liquid's centroid weighed against the container's mass
@@ -114,10 +105,10 @@ struct Contacts {
     int count = 0;
 };
 
-Contacts collideContainer(const KestrineFluidObject& object, const SimSettings& s, const Matrix3& M, const Matrix3& R,
-                          const Point3& com, float tumble, ContainerMotion& motion) {
+Contacts collideContainer(const KestrineFluidObject& object, const SimSettings& s, const Matrix3& M,
+                          const Matrix3& R, const Point3& com, float tumble, ContainerMotion& motion) {
     Contacts c;
-    const bool grid = usableColliderGrid(object, s);
+    const bool grid = s.collisionOn && colliderGridUsable(object);
     const Point3 upInDomain = normalised(Inverse(R).VectorTransform(Point3(0.0f, 0.0f, 1.0f)));
     for (const Point3& p : probePoints(s)) {
         Point3 n;
@@ -148,8 +139,8 @@ Contacts collideContainer(const KestrineFluidObject& object, const SimSettings& 
 
 // The box tips over its support edge when its centre of mass lies beyond a quarter of its base from the
 // contacts; otherwise its spin dies out.
-void tipOrDamp(ContainerMotion& motion, const Contacts& c, const Matrix3& R, const Point3& com, const SimSettings& s,
-               float g, float tumble, float dt) {
+void tipOrDamp(ContainerMotion& motion, const Contacts& c, const Matrix3& R, const Point3& com,
+               const SimSettings& s, float g, float tumble, float dt) {
     if (c.count >= 1) {
         const Point3 support = c.sumPoint / float(c.count);
         const Point3 down = Inverse(R).VectorTransform(Point3(0.0f, 0.0f, -1.0f));
@@ -167,7 +158,8 @@ void smoothToward(Point3& smoothed, const Point3& target, float f) {
     smoothed += (target - smoothed) * f;
 }
 
-FrameVectors dynamicStep(KestrineFluidObject& object, INode* node, TimeValue t, const SimSettings& s, float dt) {
+FrameVectors dynamicStep(KestrineFluidObject& object, INode* node, TimeValue t, const SimSettings& s,
+                         float dt) {
     DynamicDomainState& st = domainState();
     DomainMotion& m = object.domainMotion;
     ContainerMotion& motion = st.motion;
@@ -316,7 +308,8 @@ void applyFrameVectors(StepParams& p, const FrameVectors& v) {
     const Point3* from[4] = {&v.gravity, &v.acceleration, &v.spin, &v.spinRate};
     float* to[4] = {p.gravityVector, p.frameAcceleration, p.frameSpin, p.frameSpinRate};
     for (int i = 0; i < 4; ++i)
-        for (int a = 0; a < 3; ++a) to[i][a] = (*from[i])[a];
+        for (int a = 0; a < 3; ++a)
+            to[i][a] = (*from[i])[a];
 }
 
 void resetDynamicDomainState() {

@@ -4,6 +4,7 @@
 #include "object/live/floating_bodies.h"
 
 #include "object/live/floating_contacts.h"
+#include "object/live/rigid_body_support.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
@@ -20,34 +21,9 @@
 
 namespace {
 
-float finiteClamp(float v, float limit) {
-    return std::isnan(v) ? 0.0f : std::clamp(v, -limit, limit);
-}
-
-Point3 finiteClamp(const Point3& v, float limit) {
-    return {finiteClamp(v.x, limit), finiteClamp(v.y, limit), finiteClamp(v.z, limit)};
-}
-
 // The buoyant acceleration's size: the displaced liquid's weight over the body's, at most 3 |g|.
 float buoyancy(float f, float g, float density) {
     return std::min(3.0f * std::fabs(g), f * std::fabs(g) / std::max(density, 0.05f));
-}
-
-// The node's world bounding box at t, empty when it has no object.
-Box3 worldBox(INode* node, TimeValue t) {
-    Box3 box;
-    Object* object = node->EvalWorldState(t).obj;
-    if (!object) return box;
-    Matrix3 tm = node->GetObjectTM(t);
-    object->GetDeformBBox(t, box, &tm);
-    return box;
-}
-
-void takeBox(FloaterState& body, const Box3& box, float density) {
-    body.centre = box.Center();
-    const Point3 w = box.Width() * 0.5f;
-    body.halfExtent = Point3(std::max(w.x, 0.001f), std::max(w.y, 0.001f), std::max(w.z, 0.001f));
-    body.mass = 8.0f * body.halfExtent.x * body.halfExtent.y * body.halfExtent.z * density;
 }
 
 // The restoring turn of a tilted body: about the axis that brings its z axis up, by the tilt's lever.
@@ -64,7 +40,8 @@ Point3 tiltImpulse(const Point3& up, const Point3& half, float strength) {
 // Spin from the probe's lever: the buoyant force acts at the submerged centre, not the body's.
 void applyBuoyancyTorque(FloaterState& body, const BodyProbe& probe, float f, const Matrix3& domainTM,
                          const FloatingFrame& frame, const SimSettings& s, float& lever) {
-    const Point3 arm = domainTM.PointTransform(probe.submergedCentre) - domainTM.PointTransform(probe.bodyCentre);
+    const Point3 arm =
+        domainTM.PointTransform(probe.submergedCentre) - domainTM.PointTransform(probe.bodyCentre);
     lever = arm.Length();
     const float up = frame.g < 0.0f ? 1.0f : -1.0f;
     const Point3 force(0.0f, 0.0f, up * buoyancy(f, frame.g, s.bodyDensity) * body.mass);
@@ -96,7 +73,8 @@ void advanceFloaterSpin(FloaterState& body, const BodyProbe& probe, float f, con
     const Point3& half = body.halfExtent;
     const float leverArm = std::max(0.001f, (half.x + half.y + half.z) / 3.0f);
     const float tilt = 1.0f - up.z;
-    if (tilt > 0.02f) body.spin += tiltImpulse(up, half, leverArm * tilt * gAbs * ((1.0f - f) * 0.75f + 0.25f)) * dt;
+    if (tilt > 0.02f)
+        body.spin += tiltImpulse(up, half, leverArm * tilt * gAbs * ((1.0f - f) * 0.75f + 0.25f)) * dt;
     const bool grounded = body.centre.z - half.z <= domainBase + 0.05f * half.z;
     if (grounded || (std::fabs(body.velocity.z) < 0.05f && f < 0.15f)) {
         body.spin *= std::exp(-6.0f * dt);
@@ -108,7 +86,8 @@ void advanceFloaterSpin(FloaterState& body, const BodyProbe& probe, float f, con
 }
 
 // The node moved by the body's velocity (domain frame into the world) and turned about its box centre.
-Matrix3 movedTransform(INode* node, const FloaterState& body, const Matrix3& domainTM, TimeValue t, float dt) {
+Matrix3 movedTransform(INode* node, const FloaterState& body, const Matrix3& domainTM, TimeValue t,
+                       float dt) {
     Matrix3 tm = node->GetNodeTM(t);
     tm.Translate(domainTM.VectorTransform(body.velocity * dt));
     const Point3& w = body.spin;
@@ -120,8 +99,8 @@ Matrix3 movedTransform(INode* node, const FloaterState& body, const Matrix3& dom
         object->GetDeformBBox(t, box, &objectTM);
     }
     const Point3 pivot = box.IsEmpty() ? tm.GetTrans() : box.Center();
-    return tm * TransMatrix(-pivot) * RotateXMatrix(w.x * dt) * RotateYMatrix(w.y * dt) * RotateZMatrix(w.z * dt) *
-           TransMatrix(pivot);
+    return tm * TransMatrix(-pivot) * RotateXMatrix(w.x * dt) * RotateYMatrix(w.y * dt) *
+           RotateZMatrix(w.z * dt) * TransMatrix(pivot);
 }
 
 // The body kept inside the domain box: its centre (domain frame) within each axis' range shrunk by its half
@@ -159,6 +138,12 @@ struct BodyFrame {
 
 } // namespace
 
+void takeBoundingBox(FloaterState& body, const Box3& box) {
+    body.centre = box.Center();
+    const Point3 w = box.Width() * 0.5f;
+    body.halfExtent = Point3(std::max(w.x, 0.001f), std::max(w.y, 0.001f), std::max(w.z, 0.001f));
+}
+
 float BodyProbe::fraction() const {
     return total < 1 ? 0.0f : std::min(1.0f, float(submerged) / float(total));
 }
@@ -170,8 +155,8 @@ float floaterVerticalAcceleration(float f, float velocityZ, float g, float densi
     return az;
 }
 
-void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int sz, const FloatingFrame& frame,
-                            const SimSettings& s) {
+void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int sz,
+                            const FloatingFrame& frame, const SimSettings& s) {
     const float dt = frame.dt, gAbs = std::fabs(frame.g);
     const float wet = std::clamp(20.0f * f, 0.0f, 1.0f);
     Point3& v = body.velocity;
@@ -179,7 +164,8 @@ void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int
     const float follow = std::min(0.9f, dt * wet * s.bodyFlowDrag * (f + 0.4f));
     v.x += follow * (flow.x - v.x);
     v.y += follow * (flow.y - v.y);
-    if (s.jetLift > 0.0005f && f > 0.01f) v.z += std::min(0.85f, dt * s.jetLift * (f + 0.2f)) * (flow.z - v.z);
+    if (s.jetLift > 0.0005f && f > 0.01f)
+        v.z += std::min(0.85f, dt * s.jetLift * (f + 0.2f)) * (flow.z - v.z);
     v.z += az * dt;
     if (f > 0.001f) {
         // Bobbing: the heave of a box of draught s damped at its own frequency; a calm body comes to rest.
@@ -188,8 +174,8 @@ void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int
         v.z -= v.z * std::min(0.85f, f * rate * 1.4f * dt);
         body.spin *= 1.0f - std::min(0.6f, 2.0f * f * dt);
         const float still = rate * draught * 0.03f;
-        if (std::fabs(v.x) < still && std::fabs(v.y) < still && std::fabs(v.z) < still && body.spin.Length() < 0.04f &&
-            flow.Length() < 2.0f * still) {
+        if (std::fabs(v.x) < still && std::fabs(v.y) < still && std::fabs(v.z) < still &&
+            body.spin.Length() < 0.04f && flow.Length() < 2.0f * still) {
             v = Point3();
             body.spin = Point3();
         }
@@ -245,8 +231,11 @@ void moveFloatingBodies(KestrineFluidObject& object, TimeValue t, SimSettings& s
         probe.bodyCentre = Point3(bodyCentre.x, bodyCentre.y, bodyCentre.z);
         addCollider(body.handle);
         const float f = probe.fraction();
-        const Box3 box = worldBox(node, t);
-        if (!box.IsEmpty()) takeBox(body, box, s.bodyDensity);
+        const Box3 box = worldBoundingBox(node, t);
+        if (!box.IsEmpty()) {
+            takeBoundingBox(body, box);
+            body.mass = 8.0f * body.halfExtent.x * body.halfExtent.y * body.halfExtent.z * s.bodyDensity;
+        }
         if (i == 0) {
             s.probeSubmerged = probe.submerged;
             s.probeVoxels = probe.total;
@@ -269,7 +258,8 @@ void moveFloatingBodies(KestrineFluidObject& object, TimeValue t, SimSettings& s
     s.bodiesInContact = 0;
     if (s.rigidVsCollider && s.collisionOn) {
         std::vector<const ShapeVoxels*> voxels;
-        for (const BodyFrame& f : frames) voxels.push_back(f.moved ? &f.voxels : nullptr);
+        for (const BodyFrame& f : frames)
+            voxels.push_back(f.moved ? &f.voxels : nullptr);
         s.bodiesInContact = pushBodiesOutOfColliders(bodies, voxels, object, s, ip, t);
     }
 }

@@ -4,6 +4,7 @@
 // after the liquid's step, so a body never runs ahead of the water it floats on.
 #pragma once
 
+#include <box3.h>
 #include <maxtypes.h>
 #include <point3.h>
 
@@ -17,26 +18,29 @@ struct SimSettings;
 struct BodyProbe {
     int submerged = 0;
     int total = 0;
-    Point3 flow;        // mean liquid velocity around the body
+    Point3 flow;         // mean liquid velocity around the body
     int waterLevel = -1; // grid z index
     Point3 submergedCentre, bodyCentre;
-    float fraction() const;  // submerged / total within [0, 1]; 0 when the body has no voxel
+    float fraction() const; // submerged / total within [0, 1]; 0 when the body has no voxel
 };
 
 // The frame's constants of the body rules.
 struct FloatingFrame {
-    float dt = 0.0f;        // seconds
-    float g = 0.0f;         // gravity x sceneScale, signed (negative pulls down)
-    float cellSize = 1.0f;  // the grid's h
+    float dt = 0.0f;       // seconds
+    float g = 0.0f;        // gravity x sceneScale, signed (negative pulls down)
+    float cellSize = 1.0f; // the grid's h
     float domainHeight = 0.0f;
 };
+
+// The body's centre and half extents (each at least 0.001) from its world bounding box.
+void takeBoundingBox(FloaterState& body, const Box3& box);
 
 // Buoyancy (capped at three times gravity), the damping of sinking, flow following, jet lift, gravity,
 // the bobbing damper with its rest test, and the speed limit: the body's velocity and spin after one frame,
 // for a submerged fraction f, the liquid's flow and a body sz cells tall. In air a body accelerates with
 // gravity, whatever its sign.
-void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int sz, const FloatingFrame& frame,
-                            const SimSettings& settings);
+void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int sz,
+                            const FloatingFrame& frame, const SimSettings& settings);
 // The vertical acceleration of a body of density (relative to the liquid's) with submerged fraction f.
 float floaterVerticalAcceleration(float f, float velocityZ, float g, float density);
 

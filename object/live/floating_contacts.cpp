@@ -2,6 +2,7 @@
 #include "object/live/floating_contacts.h"
 
 #include "object/live/floating_bodies.h"
+#include "object/live/rigid_body_support.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
@@ -26,7 +27,8 @@ struct ContactImpulse {
     float tangential = 0.0f;
     Point3 tangent;
 };
-ContactImpulse exchangeImpulse(Point3& vA, Point3& vB, const Point3& n, float wA, float wB, float e, float mu) {
+ContactImpulse exchangeImpulse(Point3& vA, Point3& vB, const Point3& n, float wA, float wB, float e,
+                               float mu) {
     ContactImpulse out;
     const float W = wA + wB;
     const Point3 relative = vB - vA;
@@ -110,15 +112,6 @@ void collidePair(FloaterState& a, FloaterState& b, const SimSettings& s) {
     b.spin += axisOfRock * (rock * wB / (hB.x + hB.y + hB.z + 0.001f));
 }
 
-Box3 worldBox(INode* node, TimeValue t) {
-    Box3 box;
-    Object* object = node->EvalWorldState(t).obj;
-    if (!object) return box;
-    Matrix3 tm = node->GetObjectTM(t);
-    object->GetDeformBBox(t, box, &tm);
-    return box;
-}
-
 // The cells of a body's block that lie on static collider cells: their count, index range and summed
 // collider velocity.
 struct ColliderOverlap {
@@ -142,7 +135,8 @@ ColliderOverlap overlapWithColliders(const ShapeVoxels& v, const ColliderGrid& g
                 const std::size_t index = (std::size_t(cell[2]) * g.ny + cell[1]) * g.nx + cell[0];
                 if (!solid[index]) continue;
                 ++o.cells;
-                for (int a = 0; a < 3; ++a) o.lo[a] = std::min(o.lo[a], cell[a]), o.hi[a] = std::max(o.hi[a], cell[a]);
+                for (int a = 0; a < 3; ++a)
+                    o.lo[a] = std::min(o.lo[a], cell[a]), o.hi[a] = std::max(o.hi[a], cell[a]);
                 if (grid.velocity.size() >= 3 * (index + 1))
                     o.velocitySum += Point3(grid.velocity[3 * index], grid.velocity[3 * index + 1],
                                             grid.velocity[3 * index + 2]);
@@ -150,17 +144,13 @@ ColliderOverlap overlapWithColliders(const ShapeVoxels& v, const ColliderGrid& g
     return o;
 }
 
-bool usableColliderGrid(const ColliderGrid& grid, const GridP& g) {
-    const std::size_t cells = std::size_t(std::max(g.nx, 0)) * std::size_t(std::max(g.ny, 0)) * std::size_t(std::max(g.nz, 0));
-    return cells > 0 && grid.solid.size() == cells && (grid.staticMask.empty() || grid.staticMask.size() == cells);
-}
-
 // One body out of the colliders it overlaps; true when it touched one.
-bool pushOut(FloaterState& body, const ShapeVoxels& v, const ColliderOverlap& o, const GridP& g, const SimSettings& s,
-             INode* node, const Matrix3& domainTM, TimeValue t) {
+bool pushOut(FloaterState& body, const ShapeVoxels& v, const ColliderOverlap& o, const GridP& g,
+             const SimSettings& s, INode* node, const Matrix3& domainTM, TimeValue t) {
     // The layers to cross for each exit: towards +a the block's low side must clear the overlap's high side,
     // towards -a its high side the overlap's low side.
-    const int blockLo[3] = {v.ox, v.oy, v.oz}, blockHi[3] = {v.ox + v.sx - 1, v.oy + v.sy - 1, v.oz + v.sz - 1};
+    const int blockLo[3] = {v.ox, v.oy, v.oz},
+              blockHi[3] = {v.ox + v.sx - 1, v.oy + v.sy - 1, v.oz + v.sz - 1};
     int bestAxis = 0, bestLayers = INT_MAX;
     float direction = 1.0f;
     for (int a = 0; a < 3; ++a) {
@@ -182,7 +172,8 @@ bool pushOut(FloaterState& body, const ShapeVoxels& v, const ColliderOverlap& o,
     // The share of the body's extent across the exit that rests on the collider.
     float share = 1.0f;
     for (int a = 0; a < 3; ++a)
-        if (a != bestAxis) share = std::min(share, float(o.hi[a] - o.lo[a] + 1) / float(blockHi[a] - blockLo[a] + 1));
+        if (a != bestAxis)
+            share = std::min(share, float(o.hi[a] - o.lo[a] + 1) / float(blockHi[a] - blockLo[a] + 1));
     if (share > 0.35f) {
         const float grip = std::min(0.9f, share * s.surfaceGrip);
         const Point3 relative = body.velocity - colliderVelocity;
@@ -209,12 +200,8 @@ void separateBodyNodes(std::span<FloaterState> bodies, const SimSettings& s, Int
     std::vector<INode*> nodes(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         nodes[i] = ip->GetINodeByHandle(bodies[i].handle);
-        const Box3 box = nodes[i] ? worldBox(nodes[i], t) : Box3();
-        if (!box.IsEmpty()) {
-            bodies[i].centre = box.Center();
-            const Point3 w = box.Width() * 0.5f;
-            bodies[i].halfExtent = Point3(std::max(w.x, 0.001f), std::max(w.y, 0.001f), std::max(w.z, 0.001f));
-        }
+        const Box3 box = nodes[i] ? worldBoundingBox(nodes[i], t) : Box3();
+        if (!box.IsEmpty()) takeBoundingBox(bodies[i], box);
         before[i] = bodies[i].centre;
     }
     collideFloatingBodies(bodies, s);
@@ -228,9 +215,10 @@ void separateBodyNodes(std::span<FloaterState> bodies, const SimSettings& s, Int
 }
 
 int pushBodiesOutOfColliders(std::span<FloaterState> bodies, std::span<const ShapeVoxels* const> voxels,
-                             const KestrineFluidObject& object, const SimSettings& s, Interface* ip, TimeValue t) {
+                             const KestrineFluidObject& object, const SimSettings& s, Interface* ip,
+                             TimeValue t) {
     const GridP& g = object.builtGrid.grid;
-    if (!usableColliderGrid(object.colliderGrid, g)) return 0;
+    if (!colliderGridUsable(object)) return 0;
     const Matrix3 domainTM = Inverse(object.domainInverseTM);
     int touching = 0;
     for (std::size_t i = 0; i < bodies.size() && i < voxels.size(); ++i) {

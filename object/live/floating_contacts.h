@@ -15,7 +15,8 @@ struct SimSettings;
 
 // The bodies' boxes refreshed from their nodes at t, collideFloatingBodies, and every node whose centre
 // moved translated by that displacement.
-void separateBodyNodes(std::span<FloaterState> bodies, const SimSettings& settings, Interface* ip, TimeValue t);
+void separateBodyNodes(std::span<FloaterState> bodies, const SimSettings& settings, Interface* ip,
+                       TimeValue t);
 
 // Each body (with its voxel block of this frame, null to skip it) overlapping solid cells of static
 // colliders is moved out through the exit with the fewest cell layers, its approach stopped with its bounce

@@ -97,7 +97,8 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
         resetLiveSimulation(s, t, colliderCount(), timeline);
         restFloatingBodies(t);
         resetDynamicDomainState();
-        if (restoreDomainRestTransform(nodeOf(&object), t)) object.domainInverseTM = domainInverseAt(object, t);
+        if (restoreDomainRestTransform(nodeOf(&object), t))
+            object.domainInverseTM = domainInverseAt(object, t);
     }
     if (s.fillRequest) {
         s.fillRequest = 0;

@@ -36,7 +36,8 @@ protected:
     void water(int top, int i0 = 0, int i1 = 16, int j0 = 0, int j1 = 16) {
         for (int k = 0; k <= top; ++k)
             for (int j = j0; j < j1; ++j)
-                for (int i = i0; i < i1; ++i) counts_[std::size_t(cellIndex(grid_, i, j, k))] = 2;
+                for (int i = i0; i < i1; ++i)
+                    counts_[std::size_t(cellIndex(grid_, i, j, k))] = 2;
         pushCounts();
     }
     void pushCounts() {
@@ -47,8 +48,8 @@ protected:
     ProbeOutcome probe(int i0, int j0, int k0, int bx, int by, int bz, std::vector<std::uint8_t> mask = {}) {
         if (mask.empty()) mask.assign(std::size_t(bx) * by * bz, 1);
         ProbeOutcome o;
-        o.ran = probeImmersedBody(mask.data(), mask.size(), i0, j0, k0, bx, by, bz, o.submerged, o.body, o.flow,
-                                  o.level, &o.wetCentre, &o.bodyCentre);
+        o.ran = probeImmersedBody(mask.data(), mask.size(), i0, j0, k0, bx, by, bz, o.submerged, o.body,
+                                  o.flow, o.level, &o.wetCentre, &o.bodyCentre);
         return o;
     }
     std::vector<std::int32_t> counts_;
@@ -61,8 +62,9 @@ TEST_F(FloatingProbeTest, BodiesAtSeveralHeightsAreJudgedByTheirGridCells) {
         int k0, submergedLayers;
     };
     // A 4 x 4 x 4 body, its lowest layer at k0: the layers at or below cell 5 are under water.
-    for (const Case& c : {Case{"resting on the floor", 0, 4}, Case{"straddling the line", 3, 3},
-                          Case{"top layer at the line", 2, 4}, Case{"just above", 6, 0}, Case{"high above", 8, 0}}) {
+    for (const Case& c :
+         {Case{"resting on the floor", 0, 4}, Case{"straddling the line", 3, 3},
+          Case{"top layer at the line", 2, 4}, Case{"just above", 6, 0}, Case{"high above", 8, 0}}) {
         SCOPED_TRACE(c.name);
         const ProbeOutcome o = probe(6, 6, c.k0, 4, 4, 4);
         ASSERT_TRUE(o.ran);
@@ -134,22 +136,23 @@ TEST_F(FloatingProbeTest, BadMasksAndSizesAreRefusedWithZeroedOutputs) {
     std::vector<std::uint8_t> mask(63, 1);
     int submerged = 7, body = 7, level = 7;
     float3 flow = make_float3(1, 1, 1), wet = flow, centre = flow;
-    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 4, 4, 4, submerged, body, flow, level, &wet,
-                                   &centre))
+    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 4, 4, 4, submerged, body, flow, level,
+                                   &wet, &centre))
         << "63 bytes cannot hold 4 x 4 x 4 voxels";
     EXPECT_EQ(submerged, 0);
     EXPECT_EQ(body, 0);
     EXPECT_EQ(level, -1);
     EXPECT_EQ(centre.x, 0.0f);
-    EXPECT_FALSE(probeImmersedBody(nullptr, 64, 6, 6, 0, 4, 4, 4, submerged, body, flow, level, nullptr, nullptr));
-    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 0, 4, 4, submerged, body, flow, level, nullptr,
-                                   nullptr));
-    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 2147483647, 2147483647, 2, submerged, body,
-                                   flow, level, nullptr, nullptr))
+    EXPECT_FALSE(
+        probeImmersedBody(nullptr, 64, 6, 6, 0, 4, 4, 4, submerged, body, flow, level, nullptr, nullptr));
+    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 0, 4, 4, submerged, body, flow, level,
+                                   nullptr, nullptr));
+    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 2147483647, 2147483647, 2, submerged,
+                                   body, flow, level, nullptr, nullptr))
         << "a size product that would overflow is still too big for the mask";
     releaseSolver();
-    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 3, 3, 3, submerged, body, flow, level, nullptr,
-                                   nullptr))
+    EXPECT_FALSE(probeImmersedBody(mask.data(), mask.size(), 6, 6, 0, 3, 3, 3, submerged, body, flow, level,
+                                   nullptr, nullptr))
         << "no solver";
 }
 
@@ -197,7 +200,8 @@ TEST_F(FloatingProbeTest, FluidCentroidIsTheMeanOfTheLiveParticles) {
     int count = 5;
     EXPECT_FALSE(probeFluidCentroid(centroid, velocity, count)) << "an empty pool";
     EXPECT_EQ(count, 0);
-    const std::vector<float4> positions = {make_float4(1, 2, 3, 0), make_float4(3, 2, 1, 0), make_float4(5, 8, 2, 0)};
+    const std::vector<float4> positions = {make_float4(1, 2, 3, 0), make_float4(3, 2, 1, 0),
+                                           make_float4(5, 8, 2, 0)};
     const std::vector<float4> velocities = {make_float4(1, 0, 0, 0.5f), make_float4(0, 3, 0, 0.5f),
                                             make_float4(2, 0, -3, 0.5f)};
     ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), 3, nullptr));

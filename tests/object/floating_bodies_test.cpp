@@ -1,6 +1,6 @@
 // Floating bodies and the dynamic domain: the body rules on their own (buoyancy's balance, sinking, gravity's
-// sign, box contacts), then in the live pipeline on real liquid (floating half submerged, sinking, moving only
-// with the liquid's steps, walls, reset), and a falling domain that carries its liquid.
+// sign, box contacts), then in the live pipeline on real liquid (floating half submerged, sinking, moving
+// only with the liquid's steps, walls, reset), and a falling domain that carries its liquid.
 #include "live_test_support.h"
 
 #include "object/live/dynamic_domain.h"
@@ -101,7 +101,8 @@ protected:
     // A cube of side `size` with its bottom at `bottom`, centred at (x, 0), listed as a floater with its
     // rest transform.
     INode* addCrate(float x, float bottom, float size = 4.0f) {
-        INode* crate = addMeshNode(boxMesh(Point3(-size / 2, -size / 2, 0.0f), Point3(size / 2, size / 2, size)));
+        INode* crate =
+            addMeshNode(boxMesh(Point3(-size / 2, -size / 2, 0.0f), Point3(size / 2, size / 2, size)));
         Matrix3 tm;
         tm.SetTrans(Point3(x, 0.0f, bottom));
         crate->SetNodeTM(0, tm);
@@ -117,7 +118,8 @@ TEST_F(FloatingBodiesTest, HalfDensityBodiesFloatInTheLiquid) {
     simSettings().bodyDensity = 0.5f;
     INode* light = addCrate(-5.0f, 5.5f);
     addCrate(5.0f, 5.5f);
-    for (int frame = 1; frame <= 45; ++frame) evaluate(frame);
+    for (int frame = 1; frame <= 45; ++frame)
+        evaluate(frame);
     const float lightBottom = at(light, 45).z;
     EXPECT_GT(lightBottom, 1.0f) << "floats clear of the floor";
     EXPECT_LT(lightBottom, 5.0f) << "sits in the water, not above it";
@@ -129,7 +131,8 @@ TEST_F(FloatingBodiesTest, HalfDensityBodiesFloatInTheLiquid) {
 TEST_F(FloatingBodiesTest, HeavyBodyGoesToTheFloor) {
     simSettings().bodyDensity = 3.0f;
     INode* crate = addCrate(0.0f, 5.5f);
-    for (int frame = 1; frame <= 45; ++frame) evaluate(frame);
+    for (int frame = 1; frame <= 45; ++frame)
+        evaluate(frame);
     EXPECT_LT(at(crate, 45).z, 1.0f);
     EXPECT_EQ(simSettings().probeFraction, 1.0f);
 }
@@ -140,7 +143,8 @@ TEST_F(FloatingBodiesTest, BodiesMoveOnlyWithTheLiquidsSteps) {
     const Point3 first = at(crate, 1);
     EXPECT_LT(first.z, 5.5f) << "a stepped frame moves the body";
     const unsigned stepped = steps();
-    for (int i = 0; i < 3; ++i) evaluate(1); // redraws of the same frame
+    for (int i = 0; i < 3; ++i)
+        evaluate(1); // redraws of the same frame
     EXPECT_EQ(steps(), stepped);
     EXPECT_EQ(at(crate, 1), first) << "re-evaluating a frame moves nothing";
 
@@ -167,7 +171,8 @@ TEST_F(FloatingBodiesTest, BodiesMoveOnlyWithTheLiquidsSteps) {
 
     // Frames served from the RAM cache.
     s.ramCache = 1;
-    for (int frame = 3; frame <= 5; ++frame) evaluate(frame);
+    for (int frame = 3; frame <= 5; ++frame)
+        evaluate(frame);
     const Point3 latest = at(crate, 5);
     const unsigned before = steps();
     evaluate(4);
@@ -185,7 +190,8 @@ TEST_F(FloatingBodiesTest, WallsKeepBodiesInsideTheDomain) {
 
 TEST_F(FloatingBodiesTest, ResetPutsBodiesBackAtRest) {
     INode* crate = addCrate(0.0f, 5.5f);
-    for (int frame = 1; frame <= 5; ++frame) evaluate(frame);
+    for (int frame = 1; frame <= 5; ++frame)
+        evaluate(frame);
     EXPECT_LT(at(crate, 5).z, 5.0f);
     // The reset's own evaluation steps nothing here, so what it left shows.
     simSettings().simWithTimeline = 0;
@@ -232,7 +238,8 @@ TEST_F(DynamicDomainTest, AFallingDomainCarriesItsLiquidWithoutLoss) {
     evaluate(1);
     EXPECT_NEAR(containerMotion().velocity.z, kGravity * kDt * (1.0f - 0.8f * kDt), 0.01f)
         << "one step of free fall, then the linear damping";
-    for (int frame = 2; frame <= 40; ++frame) evaluate(frame);
+    for (int frame = 2; frame <= 40; ++frame)
+        evaluate(frame);
     const Point3 landed = node_->GetNodeTM(frameTime(40)).GetTrans();
     EXPECT_LT(landed.z, 5.0f) << "fell to the world floor";
     EXPECT_GT(landed.z, -2.0f) << "and stopped there";
@@ -258,6 +265,29 @@ TEST_F(DynamicDomainTest, ReEvaluatingAFrameRunsNoSecondContainerStep) {
     const Point3 once = node_->GetNodeTM(frameTime(1)).GetTrans();
     evaluate(1);
     EXPECT_EQ(node_->GetNodeTM(frameTime(1)).GetTrans(), once);
+}
+
+TEST_F(DynamicDomainTest, HandMotionMeasuresTheNodesMoveOverTheTickCounter) {
+    SimSettings& s = simSettings();
+    s.liveHandMotion = 1;
+    evaluate(0);
+    EXPECT_EQ(s.handSpeed, 0.0f) << "the first evaluation only remembers the pose";
+    kfx::win32::advanceClock(100);
+    Matrix3 moved;
+    moved.SetTrans(Point3(10.0f, 0.0f, 0.0f));
+    node_->SetNodeTM(frameTime(1), moved);
+    evaluate(1);
+    EXPECT_NEAR(s.handSpeed, 100.0f, 1e-3f) << "10 units in 100 ms";
+    EXPECT_EQ(s.handSpin, 0.0f);
+    kfx::win32::advanceClock(100);
+    moved.RotateZ(0.1f);
+    node_->SetNodeTM(frameTime(2), moved);
+    evaluate(2);
+    EXPECT_NEAR(s.handSpin, 1.0f, 0.01f) << "0.1 radians in 100 ms";
+    s.liveHandMotion = 0;
+    evaluate(3);
+    EXPECT_EQ(s.handSpeed, 0.0f);
+    EXPECT_EQ(s.handSpin, 0.0f);
 }
 
 } // namespace
