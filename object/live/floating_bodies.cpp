@@ -85,6 +85,16 @@ void advanceFloaterSpin(FloaterState& body, const BodyProbe& probe, float f, con
     body.spin = finiteClamp(body.spin, 3.0f);
 }
 
+// The node's world bounding box were its transform `tm` (its object offset kept).
+Box3 boxUnder(INode* node, const Matrix3& tm, TimeValue t) {
+    Box3 box;
+    Object* object = node->EvalWorldState(t).obj;
+    if (!object) return box;
+    Matrix3 objectTM = node->GetObjectTM(t) * Inverse(node->GetNodeTM(t)) * tm;
+    object->GetDeformBBox(t, box, &objectTM);
+    return box;
+}
+
 // The node moved by the body's velocity (domain frame into the world) and turned about its box centre.
 Matrix3 movedTransform(INode* node, const FloaterState& body, const Matrix3& domainTM, TimeValue t,
                        float dt) {
@@ -92,12 +102,7 @@ Matrix3 movedTransform(INode* node, const FloaterState& body, const Matrix3& dom
     tm.Translate(domainTM.VectorTransform(body.velocity * dt));
     const Point3& w = body.spin;
     if (std::fabs(w.x) + std::fabs(w.y) + std::fabs(w.z) <= 0.00001f) return tm;
-    Box3 box;
-    Object* object = node->EvalWorldState(t).obj;
-    if (object) {
-        Matrix3 objectTM = node->GetObjectTM(t) * Inverse(node->GetNodeTM(t)) * tm;
-        object->GetDeformBBox(t, box, &objectTM);
-    }
+    const Box3 box = boxUnder(node, tm, t);
     const Point3 pivot = box.IsEmpty() ? tm.GetTrans() : box.Center();
     return tm * TransMatrix(-pivot) * RotateXMatrix(w.x * dt) * RotateYMatrix(w.y * dt) *
            RotateZMatrix(w.z * dt) * TransMatrix(pivot);
@@ -107,12 +112,7 @@ Matrix3 movedTransform(INode* node, const FloaterState& body, const Matrix3& dom
 // size (at most 0.45 of the domain's size); velocity pointing out of the range is dropped.
 void keepInsideDomain(Matrix3& tm, INode* node, FloaterState& body, const Matrix3& domainTM,
                       const Matrix3& domainInverse, const SimSettings& s, TimeValue t) {
-    Box3 box;
-    Object* object = node->EvalWorldState(t).obj;
-    if (object) {
-        Matrix3 objectTM = node->GetObjectTM(t) * Inverse(node->GetNodeTM(t)) * tm;
-        object->GetDeformBBox(t, box, &objectTM);
-    }
+    const Box3 box = boxUnder(node, tm, t);
     const Point3 worldCentre = box.IsEmpty() ? tm.GetTrans() : box.Center();
     const Point3 half = box.Width() * 0.5f;
     const Point3 old = domainInverse.PointTransform(worldCentre);
@@ -178,6 +178,7 @@ void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int
             body.spin.Length() < 0.04f && flow.Length() < 2.0f * still) {
             v = Point3();
             body.spin = Point3();
+            body.resting = 1;
         }
     }
     const float vmax = std::max(1.0f, 1.5f * std::sqrt(2.0f * gAbs * std::max(frame.domainHeight, 0.01f)));

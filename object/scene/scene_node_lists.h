@@ -36,7 +36,7 @@ struct FloaterState {
     ULONG handle = 0;
     Point3 velocity;            // scene units per second, in the domain's frame
     Point3 spin;                // radians per second about the body's own axes
-    std::uint8_t resting = 0;   // cleared only by a reset
+    std::uint8_t resting = 0;   // set when the body first came to rest on the water; cleared only by a reset
     Point3 centre;              // world bounding-box centre
     Point3 halfExtent;          // world bounding-box half sizes, each at least 0.001
     float mass = 0.0f;          // 8 hx hy hz bodyDensity
