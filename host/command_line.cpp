@@ -20,7 +20,8 @@ commands:
   simulate SCENE [--frames A-B] [--out DIR [--preview] [--render]]
                                      move the time frame by frame, evaluating the scene as the viewports
                                      do, with a progress line per frame and a timing summary; with --out,
-                                     write the plug-in objects' meshes into DIR as NAME_FRAME.obj; with
+                                     write the plug-in objects' meshes into DIR as NAME_FRAME.obj (and,
+                                     in world space, those of the nodes the plug-ins move); with
                                      --preview also a shaded picture of each frame as preview_FRAME.png,
                                      seen by the scene's camera (default: the fluid domain from the front,
                                      above); with --render also each visible plug-in object's render mesh,

@@ -1,8 +1,9 @@
 // kfx simulate: the timeline moved frame by frame. At each frame the time is set, the frame's actions
 // run, and the views are redrawn (every visible node evaluated); optionally the plug-in objects' meshes,
-// and their render meshes as a renderer asks for them, are written as OBJ. One progress line per frame
-// (with the particles the plug-in objects hand out through the particle interface) and a timing summary
-// at the end.
+// and those of the nodes the plug-ins move (floating bodies, a dynamic domain's cargo), and the plug-in
+// objects' render meshes as a renderer asks for them, are written as OBJ. One progress line per frame (with
+// the particles the plug-in objects hand out through the particle interface) and a timing summary at the
+// end.
 #include "commands.h"
 
 #include "host_session.h"
@@ -22,7 +23,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace kfx::host {
 
@@ -35,12 +38,33 @@ std::string fileSafe(const std::string& name) {
     return safe;
 }
 
-// Writes the evaluated mesh of every plug-in object at t; returns the number of files, -1 on failure.
-int writeMeshes(TimeValue t, int frame, const std::string& folder, std::ostream& err) {
+// The transforms of the scene's other nodes, before the plug-ins evaluate a frame.
+std::map<INode*, Matrix3> hostNodeTransforms(TimeValue t) {
+    std::map<INode*, Matrix3> transforms;
+    for (INode* node : max::sceneNodes()) {
+        Object* object = node->GetObjectRef();
+        if (!object || !fromPlugin(object)) transforms[node] = node->GetNodeTM(t);
+    }
+    return transforms;
+}
+
+// Adds to `moved` every node whose transform the evaluation changed.
+void noteMovedNodes(const std::map<INode*, Matrix3>& before, TimeValue t, std::set<INode*>& moved) {
+    for (const auto& [node, tm] : before)
+        if (!node->GetNodeTM(t).Equals(tm, 0.0f)) moved.insert(node);
+}
+
+// Writes the evaluated mesh of every plug-in object at t (in its object space), and of every node a
+// plug-in has moved (in world space, so the file shows where it went); returns the number of files, -1 on
+// failure.
+int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::set<INode*>& moved,
+                std::ostream& err) {
     int written = 0;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
-        if (!isPluginObject(object) || !object->CanConvertToType(triObjectClassID)) continue;
+        const bool movedNode = moved.count(node) > 0;
+        if (!object || !(isPluginObject(object) || movedNode) || !object->CanConvertToType(triObjectClassID))
+            continue;
         Object* converted = object->ConvertToType(t, triObjectClassID);
         if (!converted) continue;
         char name[64];
@@ -48,8 +72,14 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, std::ostream&
         const std::string path =
             (std::filesystem::path(folder) / (fileSafe(max::nodeName(node)) + name)).string();
         std::string error;
-        const bool ok = writeObjMesh(path, static_cast<TriObject*>(converted)->GetMesh(), error);
+        Mesh mesh = static_cast<TriObject*>(converted)->GetMesh();
         if (converted != object) converted->DeleteThis();
+        if (movedNode) {
+            const Matrix3 tm = node->GetObjectTM(t);
+            for (int v = 0; v < mesh.getNumVerts(); ++v)
+                mesh.setVert(v, tm.PointTransform(mesh.getVert(v)));
+        }
+        const bool ok = writeObjMesh(path, mesh, error);
         if (!ok) {
             err << "kfx: " << error << "\n";
             return -1;
@@ -163,6 +193,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     const Clock::time_point started = Clock::now();
     double slowestMs = 0.0;
     int slowestFrame = first, filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
+    std::set<INode*> movedByPlugins;
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
@@ -175,13 +206,15 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             }
             out << "  frame " << frame << ": " << action.call << " -> " << outcome.result << "\n";
         }
+        const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
         const Clock::time_point frameStart = Clock::now();
         ip->RedrawViews(t);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
         if (ms >= slowestMs) slowestMs = ms, slowestFrame = frame;
+        noteMovedNodes(before, t, movedByPlugins);
         const long long particles = interfaceParticles(t);
         if (!options.outFolder.empty()) {
-            const int written = writeMeshes(t, frame, options.outFolder, err);
+            const int written = writeMeshes(t, frame, options.outFolder, movedByPlugins, err);
             if (written < 0) return 1;
             filesWritten += written;
         }

@@ -34,9 +34,11 @@ template <class T> void zeroIfAllocated(T* array, long long count) {
 }
 
 // What only makes sense for the particles a fill replaces: the step counter that seeds the per-step random
-// numbers, the narrow band's labels, ballast and held faces and, for a box fill, the foam maps.
+// numbers, the probe's column tops, the narrow band's labels, ballast and held faces and, for a box fill, the foam maps.
 void resetFillSideFields(SolverState& s, bool foamMaps) {
     s.stats.frameSeed = 0;
+    // The floating-body probe's column tops describe the liquid that is being replaced.
+    s.readBack.columnTopKey = 0;
     const GridP& g = s.config.grid;
     const long long cells = cellCountOf(g);
     if (foamMaps) {

@@ -221,7 +221,7 @@ struct ReadBackBuffers {
     long long cellVelocityCells = 0;
     std::int32_t* columnTop = nullptr; // floating-body probe, nx * ny
     long long columnTopCount = 0;
-    std::uint32_t columnTopStep = 0;
+    unsigned long long columnTopKey = 0; // the step call counter + 1 when computed; 0 none
 };
 
 // The sparse mesher's brick grid and brick storage (8 x 8 x 8 nodes a brick, 512 floats per field),
@@ -289,7 +289,7 @@ struct SolverStatistics {
     float lastSubDt = 0.0f; // 0: the next pressure solve starts cold
     float lastFrameDt = 0.0f;
     std::uint32_t frameSeed = 0;
-    std::uint32_t stepCalls = 0;
+    unsigned long long stepCalls = 0; // every frame step call, refused ones too; never reset
     float spraySpeedSmoothed = 0.0f, spraySpeedMeasured = 0.0f, spraySpeedUsed = 0.0f;
     unsigned long long narrowBandInventory = 0;
     long long ejectSolidCells = 0; // the last ejection's count of solid cells, and the particles it

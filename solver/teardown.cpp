@@ -88,7 +88,7 @@ void freeSideSystems(SolverState& s) {
     rb.cellVelocityCells = 0;
     deviceFree(rb.columnTop);
     rb.columnTopCount = 0;
-    rb.columnTopStep = 0;
+    rb.columnTopKey = 0;
 
     FoamField& foam = s.foam;
     for (float** array :

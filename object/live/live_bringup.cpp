@@ -5,6 +5,8 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
+#include "object/live/dynamic_domain.h"
+#include "object/live/floating_bodies.h"
 #include "object/live/live_colliders.h"
 #include "object/live/live_stepping.h"
 #include "object/scene/scene_node_lists.h"
@@ -93,6 +95,10 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
     if (s.resetRequest) {
         s.resetRequest = 0;
         resetLiveSimulation(s, t, colliderCount(), timeline);
+        restFloatingBodies(t);
+        resetDynamicDomainState();
+        if (restoreDomainRestTransform(nodeOf(&object), t))
+            object.domainInverseTM = domainInverseAt(object, t);
     }
     if (s.fillRequest) {
         s.fillRequest = 0;

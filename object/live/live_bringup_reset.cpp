@@ -92,9 +92,8 @@ void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimelin
     const int live = getParticleCount();
     logEvent(live > 0 ? kEventWarn : kEventInfo, "reset", "fill/reset #%d  (particles %d, frame %d)",
              s.flickerResets, live, t / std::max(1, s.ticksPerFrame));
-    // The timeline's restart below marks the substances due. Seam: the listed floating bodies go back to
-    // rest, and the dynamic domain's state and rest transform are put back, as those subsystems join the
-    // build.
+    // The timeline's restart below marks the substances due; the bring-up puts the floating bodies and a
+    // dynamic domain back where they rested.
     forgetColourWindowRefit();
     // Every reset starts a new run, so the RAM frame cache is emptied whatever the request says (the
     // timeline's restart below does it): frames of the old run would otherwise be served as this one's.

@@ -4,6 +4,8 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/avalanche/avalanche_host.h"
+#include "object/live/dynamic_domain.h"
+#include "object/live/floating_bodies.h"
 #include "object/live/live_bringup.h"
 #include "object/live/live_colliders.h"
 #include "object/live/live_emitters.h"
@@ -45,12 +47,16 @@ void spendSettleStep(const SimSettings& s, LiveTimeline& timeline) {
 
 LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimeline& timeline) {
     if (!bringUpLiveSolver(object, t, timeline)) return LiveFrameResult::Blocked;
-    // Seam: the dynamic domain and the floating bodies move here, giving the frame vectors of the step.
     SimSettings& s = simSettings();
     const float dt = frameTimeStep(s);
     const int frame = t / std::max(1, s.ticksPerFrame);
+    // The domain moves before the steps (its frame vectors drive them); the floating bodies move with each
+    // simulated frame, after its step.
+    const FrameVectors frameVectors = moveDomain(object, t, s, dt, frame);
+    noteFloatersActive(s);
     StepParams params{};
     assembleStepParams(params, s, timeline, dt, frame);
+    applyFrameVectors(params, frameVectors);
     ColliderStepContext colliders;
     attachColliderMotion(params, s, object, t, colliders);
     const EmitterContext emitters{&object, t};

@@ -80,8 +80,7 @@ void assembleStepParams(StepParams& p, SimSettings& s, const LiveTimeline& timel
                         : 0.0f;
     buildStepParams(p, s);
     p.rk2 = s.rk2 != 0;
-    // Seam: a dynamic domain hands over its own frame vectors (gravity in its frame, acceleration, spin)
-    // once it is built; a domain at rest has gravity along -z of the scene.
+    // A domain at rest: gravity along the scene's z; a moving domain's vectors replace these afterwards.
     const float gravity[3] = {0.0f, 0.0f, s.gravity * s.sceneScale};
     std::copy(std::begin(gravity), std::end(gravity), p.gravityVector);
     std::fill(std::begin(p.frameAcceleration), std::end(p.frameAcceleration), 0.0f);

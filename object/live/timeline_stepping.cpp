@@ -4,6 +4,7 @@
 #include "object/live/live_stepping.h"
 
 #include "object/avalanche/avalanche_host.h"
+#include "object/live/floating_bodies.h"
 #include "object/live/live_emitters.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/change_notification.h"
@@ -25,7 +26,9 @@ constexpr int kDisplayMax = 300000000;
 // The last frame a STALE SERVE was logged for, so each frame is told once.
 int lastStaleServeFrame = -1;
 
-// One simulated frame: emitters, the clock, the impact records, the solver's frame step.
+// One simulated frame: emitters, the clock, the impact records, the solver's frame step, and the floating
+// bodies on the liquid it left. Bodies move only with a step the solver took, so however often a frame is
+// evaluated (redraws, holds, the RAM cache, LIVE RUN's gate) they never drift ahead of the liquid.
 void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline, StepParams& params,
                    float dt) {
     emitFromEmitterNodes(emitters, s, timeline.simTime, dt);
@@ -33,7 +36,8 @@ void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline&
     params.simTime = timeline.simTime;
     if (s.impactExportOn) clearImpactRecords();
     // While the avalanche drives the particles as snow only time, emitters and the cache move on.
-    if (!avalancheDrivesParticles(*emitters.object, s)) stepFrame(&params);
+    if (!avalancheDrivesParticles(*emitters.object, s) && stepFrame(&params))
+        moveFloatingBodies(*emitters.object, emitters.t, s, dt);
 }
 
 SteppingResult stepLiveRun(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,

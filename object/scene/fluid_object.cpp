@@ -4,6 +4,7 @@
 #include "object/scene/fluid_object.h"
 
 #include "editor/editor_window.h"
+#include "object/live/dynamic_domain.h"
 #include "object/output/viewport_items.h"
 #include "object/scene/drag_pump.h"
 #include "object/scene/fluid_object_scene.h"
@@ -56,8 +57,8 @@ KestrineFluidObject::~KestrineFluidObject() {
     // The scene's last domain leaving takes the roles of the other nodes with it: a later domain starts
     // without colliders or emitters of a simulation that is gone.
     if (isLastFluidDomain(*this)) {
-        // Seam: the dynamic domain's motion state is reset here once it is built.
         closeEditorPanel();
+        resetDynamicDomainState();
         clearSceneNodeLists();
     }
 }

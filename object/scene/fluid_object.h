@@ -4,6 +4,7 @@
 
 #include "object/avalanche/avalanche_host.h"
 #include "object/live/built_from.h"
+#include "object/live/domain_motion.h"
 #include "object/output/point_cloud.h"
 #include "platform/cuda/kfx_cuda.h"
 #include "solver/solver_config.h"
@@ -135,6 +136,8 @@ public:
     Matrix3 domainInverseTM;
     // The avalanche's terrain, pack and snow display (avalanche_host.h).
     AvalancheHost avalanche;
+    // The domain's own motion between evaluations: dynamic step, saved frame vectors, hand motion.
+    DomainMotion domainMotion;
 
     // Whether a scene node has held this object (seen at an evaluation or at destruction).
     bool placedInScene() const { return placedInScene_; }

@@ -3,6 +3,7 @@
 #include "editor/about_window.h"
 #include "editor/editor_window.h"
 #include "editor/setting_keys.h"
+#include "object/live/dynamic_domain.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
@@ -38,8 +39,8 @@ void onSceneResetOrNew(void*, NotifyInfo*) {
     clearFrameCache();
     resetSettingsToDefaults();
     clearSettingKeys();
-    // Seam: the dynamic domain's motion state is zeroed and its rest transform forgotten here once the
-    // dynamic domain is built.
+    resetDynamicDomainState();
+    forgetDomainRestTransform();
     clearNodeRoles();
 }
 

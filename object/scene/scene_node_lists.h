@@ -4,6 +4,7 @@
 #pragma once
 
 #include <maxtypes.h>
+#include <point3.h>
 
 #include <cstdint>
 #include <string>
@@ -33,9 +34,13 @@ const std::u16string& fillShapeLabel();
 // --- Floating bodies: their motion belongs to the floating-body step, zero when added.
 struct FloaterState {
     ULONG handle = 0;
-    float motion[6] = {};
-    std::uint8_t motionFlag = 0;
-    float motionMore[8] = {};
+    Point3 velocity;            // scene units per second, in the domain's frame
+    Point3 spin;                // radians per second about the body's own axes
+    std::uint8_t resting = 0;   // set when the body first came to rest on the water; cleared only by a reset
+    Point3 centre;              // world bounding-box centre
+    Point3 halfExtent;          // world bounding-box half sizes, each at least 0.001
+    float mass = 0.0f;          // 8 hx hy hz bodyDensity
+    float bounce = 0.0f;        // restitution of its contacts; 0 as added or loaded
     float restTransform[4][3] = {}; // the node's transform at time 0 when added, by rows
     std::uint8_t restValid = 0;     // 1 when added from the selection, 0 when loaded from a scene
 };
