@@ -43,7 +43,7 @@ std::map<INode*, Matrix3> hostNodeTransforms(TimeValue t) {
     std::map<INode*, Matrix3> transforms;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->GetObjectRef();
-        if (!object || !fromPlugin(object)) transforms[node] = node->GetNodeTM(t);
+        if (!object || !isPluginObject(object)) transforms[node] = node->GetNodeTM(t);
     }
     return transforms;
 }
