@@ -53,7 +53,8 @@ namespace {
 
 // Slots the cluster ids can name: every hashed id of the smaller clusters, or the lattice's cells + 1.
 int clusterSlotsWanted(const Tunables& t) {
-    return t.smallerClustersOnBreak ? kRefinedClusterSlots : t.clusterEdge * t.clusterEdge * t.clusterEdge + 1;
+    return t.smallerClustersOnBreak ? kRefinedClusterSlots
+                                    : t.clusterEdge * t.clusterEdge * t.clusterEdge + 1;
 }
 
 // Grown when too small, never shrunk; the matrices follow the accumulator when shape matching needs them.

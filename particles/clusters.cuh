@@ -73,9 +73,10 @@ __device__ __forceinline__ void accumulateCluster(const ClusterLaunch& c, long l
 // of refinement of the cell it is in; past the last level it is 0.
 __host__ __device__ __forceinline__ unsigned brokenClusterId(const ClusterLaunch& c, unsigned id, float3 p) {
     if (!c.smallerOnBreak || c.edge < 2) return 0u;
-    const int level = id < kRefinedClusterBase
-                          ? 0
-                          : static_cast<int>(((id - kRefinedClusterBase) >> 1) / (kRefinedClustersPerLevel / 2)) + 1;
+    const int level =
+        id < kRefinedClusterBase
+            ? 0
+            : static_cast<int>(((id - kRefinedClusterBase) >> 1) / (kRefinedClustersPerLevel / 2)) + 1;
     if (level >= kRefinedLevels) return 0u;
     long long refined = c.edge;
     for (int i = 0; i <= level && refined <= 1024; ++i)
@@ -184,10 +185,11 @@ __host__ __device__ __forceinline__ void polarRotation(float* m) {
         const float det = determinant3(m);
         if (fabsf(det) < 1e-12f) break;
         // R^-T = cofactor matrix / det.
-        const float inverseT[9] = {
-            (m[4] * m[8] - m[5] * m[7]) / det, (m[5] * m[6] - m[3] * m[8]) / det, (m[3] * m[7] - m[4] * m[6]) / det,
-            (m[2] * m[7] - m[1] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-            (m[1] * m[5] - m[2] * m[4]) / det, (m[2] * m[3] - m[0] * m[5]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
+        const float inverseT[9] = {(m[4] * m[8] - m[5] * m[7]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+                                   (m[3] * m[7] - m[4] * m[6]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+                                   (m[0] * m[8] - m[2] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+                                   (m[1] * m[5] - m[2] * m[4]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+                                   (m[0] * m[4] - m[1] * m[3]) / det};
         float change = 0.0f;
         for (int i = 0; i < 9; ++i) {
             const float next = 0.5f * (m[i] + inverseT[i]);
@@ -217,7 +219,8 @@ __device__ __forceinline__ void matchClusterShape(const ClusterLaunch& c, long l
     const float step = fminf(fminf(c.hardness, 1.0f) * distance, 0.33f * c.grid.h);
     const float3 move = (step / distance) * d;
     c.position[t] = make_float4(p4.x + move.x, p4.y + move.y, p4.z + move.z, p4.w);
-    const float3 dv = c.dt > 1e-6f ? capLength((0.5f / c.dt) * move, c.grid.h / c.dt) : make_float3(0.0f, 0.0f, 0.0f);
+    const float3 dv =
+        c.dt > 1e-6f ? capLength((0.5f / c.dt) * move, c.grid.h / c.dt) : make_float3(0.0f, 0.0f, 0.0f);
     const float4 u = c.velocity[t];
     c.velocity[t] = make_float4(u.x + dv.x, u.y + dv.y, u.z + dv.z, u.w);
 }

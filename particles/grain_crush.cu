@@ -17,7 +17,8 @@ __global__ void kGrainCrush(GrainCrushLaunch c) {
 
 bool grainCrushWanted(const SolverState& s) {
     const ParticlePool& pool = s.pool;
-    return s.tunables.crushRate > 1e-6f && pool.deformationValid && pool.live > 0 && pool.live < pool.capacity;
+    return s.tunables.crushRate > 1e-6f && pool.deformationValid && pool.live > 0 &&
+           pool.live < pool.capacity;
 }
 
 void crushGrains(SolverState& s, float dt, std::uint32_t seed) {

@@ -30,9 +30,10 @@ struct GrainCrushLaunch {
 };
 
 // Pieces a grain of overstress r splits into, with the cell's crowding b adding to the count.
-__host__ __device__ __forceinline__ int crushPieces(float overstress, float fragmentsPerOverstress, float crowding,
-                                                    int maxPieces) {
-    const float count = fminf(fmaxf(overstress * fragmentsPerOverstress + crowding, 0.0f), kPieceCountCeiling);
+__host__ __device__ __forceinline__ int crushPieces(float overstress, float fragmentsPerOverstress,
+                                                    float crowding, int maxPieces) {
+    const float count =
+        fminf(fmaxf(overstress * fragmentsPerOverstress + crowding, 0.0f), kPieceCountCeiling);
     const int pieces = static_cast<int>(count) + 2;
     return pieces < maxPieces ? pieces : maxPieces;
 }
@@ -76,13 +77,12 @@ __device__ __forceinline__ void crushGrain(const GrainCrushLaunch& c, long long 
         const float theta = 6.28318530718f * hashRandom(a + 1013904223u);
         const float phi = 3.14159265359f * hashRandom(a + 1013904230u);
         const float speed = (0.5f + 0.5f * hashRandom(a + 1013904236u)) * c.scatterSpeed;
-        const float3 kick = make_float3(speed * sinf(phi) * cosf(theta), speed * sinf(phi) * sinf(theta),
-                                        speed * cosf(phi));
+        const float3 kick =
+            make_float3(speed * sinf(phi) * cosf(theta), speed * sinf(phi) * sinf(theta), speed * cosf(phi));
         const float offset = 0.02f * c.grid.h / (speed + 1e-5f);
-        writeNewParticle(out, slot,
-                         make_float3(p.x + kick.x * offset, p.y + kick.y * offset, p.z + kick.z * offset), p.w,
-                         make_float3(v.x + kick.x, v.y + kick.y, v.z + kick.z), hashRandom(a + 1013904246u),
-                         fuel, flags);
+        writeNewParticle(
+            out, slot, make_float3(p.x + kick.x * offset, p.y + kick.y * offset, p.z + kick.z * offset), p.w,
+            make_float3(v.x + kick.x, v.y + kick.y, v.z + kick.z), hashRandom(a + 1013904246u), fuel, flags);
         if (slot < out.deformationSlots) out.deformation[12ll * slot + 10] = fragmentSize;
         kickSum.x += kick.x * fragmentVolume;
         kickSum.y += kick.y * fragmentVolume;

@@ -64,8 +64,8 @@ __device__ __forceinline__ void separateMaterial(const MaterialMixLaunch& m, lon
     const float rho = m.sumA[cell] / m.sumB[cell];
     if (rho < 1e-4f) return;
     const float limit = 4.0f * fabsf(m.gravity);
-    const float a = fminf(fmaxf((c_mat[flagsMaterial(m.flags[t])].density - rho) * m.gravity / rho * m.rate, -limit),
-                          limit);
+    const float a = fminf(
+        fmaxf((c_mat[flagsMaterial(m.flags[t])].density - rho) * m.gravity / rho * m.rate, -limit), limit);
     float4 v = m.velocity[t];
     v.z += a * m.dt;
     m.velocity[t] = v;

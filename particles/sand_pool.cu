@@ -50,7 +50,8 @@ bool splatSand(SolverState& s) {
     SandPool& sand = s.sand;
     const GridP& g = s.config.grid;
     const long long cells = cellCountOf(g);
-    if (sand.dragCells != cells || !sand.dragGrid) sand.dragCells = reallocateDevice(sand.dragGrid, cells) ? cells : 0;
+    if (sand.dragCells != cells || !sand.dragGrid)
+        sand.dragCells = reallocateDevice(sand.dragGrid, cells) ? cells : 0;
     if (sand.dragCells == 0 || deviceZero(sand.dragGrid, cells) != cudaSuccess) return false;
     KFX_LAUNCH(kSandSplat, blocksFor(sand.count), kBlockThreads)
     (sand.position, sand.velocity, sand.count, g, sand.dragGrid);
@@ -61,9 +62,12 @@ void dragLiquidBySand(SolverState& s, float subDt) {
     const GridP& g = s.config.grid;
     const float drag = s.tunables.sandBedDrag;
     MacGrid& m = s.grid;
-    KFX_LAUNCH(kSandDragU, blocksFor(uFaceCountOf(g)), kBlockThreads)(m.faceU, s.sand.dragGrid, g, drag, subDt);
-    KFX_LAUNCH(kSandDragV, blocksFor(vFaceCountOf(g)), kBlockThreads)(m.faceV, s.sand.dragGrid, g, drag, subDt);
-    KFX_LAUNCH(kSandDragW, blocksFor(wFaceCountOf(g)), kBlockThreads)(m.faceW, s.sand.dragGrid, g, drag, subDt);
+    KFX_LAUNCH(kSandDragU, blocksFor(uFaceCountOf(g)), kBlockThreads)
+    (m.faceU, s.sand.dragGrid, g, drag, subDt);
+    KFX_LAUNCH(kSandDragV, blocksFor(vFaceCountOf(g)), kBlockThreads)
+    (m.faceV, s.sand.dragGrid, g, drag, subDt);
+    KFX_LAUNCH(kSandDragW, blocksFor(wFaceCountOf(g)), kBlockThreads)
+    (m.faceW, s.sand.dragGrid, g, drag, subDt);
 }
 
 void stepSandGrains(SolverState& s, const StepParams& p) {

@@ -36,8 +36,8 @@ __device__ __forceinline__ void stepSandGrain(const SandStepLaunch& s, long long
     const float4 p4 = s.position[i];
     const float4 v4 = s.velocity[i];
     const float3 p = make_float3(p4.x, p4.y, p4.z);
-    const float3 u = make_float3(sampleFace(s.faceU, g, 0, p), sampleFace(s.faceV, g, 1, p),
-                                 sampleFace(s.faceW, g, 2, p));
+    const float3 u =
+        make_float3(sampleFace(s.faceU, g, 0, p), sampleFace(s.faceV, g, 1, p), sampleFace(s.faceW, g, 2, p));
     const float a = fminf(2.5f * s.dt, 1.0f);
     float3 v = make_float3(v4.x + a * (0.35f * u.x - v4.x), v4.y + a * (0.35f * u.y - v4.y),
                            v4.z + a * (0.35f * u.z - v4.z) + 0.5f * s.gravity * s.dt);
@@ -85,8 +85,8 @@ __device__ __forceinline__ void splatSandGrain(const float4* position, const flo
 
 // Face f of a component moves towards the mean velocity of the grains in the two cells beside it, as much
 // as they cover it: eight grains or more cover a face fully.
-__device__ __forceinline__ void dragFaceBySand(float* face, const float4* splat, const GridP& g, int component,
-                                               long long f, float bedDrag, float dt) {
+__device__ __forceinline__ void dragFaceBySand(float* face, const float4* splat, const GridP& g,
+                                               int component, long long f, float bedDrag, float dt) {
     const int3 dims = faceDims(g, component);
     const int3 at = coordsIn(dims, f);
     const int3 low = make_int3(at.x - (component == 0), at.y - (component == 1), at.z - (component == 2));

@@ -39,8 +39,8 @@ void countWetSource(SolverState& s) {
     if (!m.wetSource || !(s.tunables.wetSandGrip > 0.0f)) return;
     if (deviceZero(m.wetSource, cellCountOf(g)) != cudaSuccess) return;
     if (s.pool.live > 0)
-        KFX_LAUNCH(kWetSource, blocksFor(s.pool.live), kBlockThreads)(s.pool.position, s.pool.flags, s.pool.live, g,
-                                                                      m.wetSource);
+        KFX_LAUNCH(kWetSource, blocksFor(s.pool.live), kBlockThreads)
+        (s.pool.position, s.pool.flags, s.pool.live, g, m.wetSource);
     m.wetSourceWritten = true;
 }
 

@@ -25,7 +25,8 @@ __device__ __forceinline__ void countWaterParticle(const float4* position, const
                                                    long long t, const GridP& g, float* wetSource) {
     if (flags && flagsMaterial(flags[t]) != 0) return;
     const float4 p = position[t];
-    const float x = floorf((p.x - g.ox) / g.h), y = floorf((p.y - g.oy) / g.h), z = floorf((p.z - g.oz) / g.h);
+    const float x = floorf((p.x - g.ox) / g.h), y = floorf((p.y - g.oy) / g.h),
+                z = floorf((p.z - g.oz) / g.h);
     if (!(x >= 0.0f && y >= 0.0f && z >= 0.0f && x < g.nx && y < g.ny && z < g.nz)) return;
     atomicAdd(&wetSource[cellIndex(g, static_cast<int>(x), static_cast<int>(y), static_cast<int>(z))], 1.0f);
 }

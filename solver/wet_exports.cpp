@@ -38,8 +38,8 @@ bool snapshotWetGrid() {
 
 } // namespace
 
-int KestrineFluid_WetDims(std::int32_t* nx, std::int32_t* ny, std::int32_t* nz, float* cellSize, float* originX,
-                          float* originY, float* originZ) {
+int KestrineFluid_WetDims(std::int32_t* nx, std::int32_t* ny, std::int32_t* nz, float* cellSize,
+                          float* originX, float* originY, float* originZ) {
     if (!snapshotWetGrid()) return 0;
     const GridP& g = wetSnapshot().grid;
     if (nx) *nx = g.nx;

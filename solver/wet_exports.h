@@ -9,8 +9,8 @@
 
 // Takes a snapshot. On success writes the grid's cell counts, cell size and origin into the outputs that
 // are not null and returns 1; otherwise writes nothing and returns 0.
-KFX_PLUGIN_EXPORT int KestrineFluid_WetDims(std::int32_t* nx, std::int32_t* ny, std::int32_t* nz, float* cellSize,
-                                            float* originX, float* originY, float* originZ);
+KFX_PLUGIN_EXPORT int KestrineFluid_WetDims(std::int32_t* nx, std::int32_t* ny, std::int32_t* nz,
+                                            float* cellSize, float* originX, float* originY, float* originZ);
 // Copies min(n, cells) floats of the last snapshot (cell order, x fastest) and returns that count; 0 for a
 // null destination, n <= 0, or when the last snapshot failed or none was taken.
 KFX_PLUGIN_EXPORT int KestrineFluid_WetCopy(float* destination, int n);

@@ -37,7 +37,8 @@ protected:
         for (int k = -1; k <= 1; ++k)
             for (int j = -1; j <= 1; ++j)
                 for (int i = -1; i <= 1; ++i)
-                    positions.push_back(make_float4(centre.x + i * gap, centre.y + j * gap, centre.z + k * gap, 0.0f));
+                    positions.push_back(
+                        make_float4(centre.x + i * gap, centre.y + j * gap, centre.z + k * gap, 0.0f));
         return positions;
     }
     static std::vector<ParticleFlags> inCluster(std::size_t n, unsigned id) {
@@ -102,7 +103,8 @@ TEST_F(ClusterTest, PullsOnlyParticlesOfClustersWithFourOrMoreBeyondTheResistRan
         const float3 dirs[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
         std::vector<float4> positions;
         for (int i = 0; i < row.members; ++i)
-            positions.push_back(make_float4(c.x + row.spread * dirs[i].x, c.y + row.spread * dirs[i].y, c.z, 0.0f));
+            positions.push_back(
+                make_float4(c.x + row.spread * dirs[i].x, c.y + row.spread * dirs[i].y, c.z, 0.0f));
         // Three members have a centroid off the centre; only their distances matter here.
         placeWithFlags(positions, inCluster(positions.size(), 1));
         FluidCuda::runClusters(g_solver, kFrame);
@@ -136,8 +138,9 @@ TEST_F(ClusterTest, BreakingWithSmallerClustersRefinesThreeTimesThenLeavesTheClu
 
 TEST_F(ClusterTest, ABreakForceOfZeroNeverBreaksAndAPositiveOneCountsItsBreaks) {
     const float3 c = make_float3(4.0f, 4.0f, 4.0f);
-    const std::vector<float4> far = {make_float4(c.x + 3.5f, c.y, c.z, 0.0f), make_float4(c.x - 3.5f, c.y, c.z, 0.0f),
-                                     make_float4(c.x, c.y + 3.5f, c.z, 0.0f), make_float4(c.x, c.y - 3.5f, c.z, 0.0f)};
+    const std::vector<float4> far = {
+        make_float4(c.x + 3.5f, c.y, c.z, 0.0f), make_float4(c.x - 3.5f, c.y, c.z, 0.0f),
+        make_float4(c.x, c.y + 3.5f, c.z, 0.0f), make_float4(c.x, c.y - 3.5f, c.z, 0.0f)};
     setClusterStiffness(50.0f);
     placeWithFlags(far, inCluster(far.size(), 1));
     const unsigned long long before = getClusterBindCount();

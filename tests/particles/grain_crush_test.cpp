@@ -79,8 +79,9 @@ TEST_F(GrainCrushTest, AnOverstressedGrainSplitsIntoItsPiecesKeepingVolumeAndMom
     EXPECT_NEAR(momentum.z, -1.0f, 1e-4f);
     // Ids continue from the counter, one each, as every appender takes them.
     std::set<std::uint32_t> fragmentIds(pool.id.begin() + 1, pool.id.end());
-    EXPECT_EQ(fragmentIds, (std::set<std::uint32_t>{std::uint32_t(nextIdBefore), std::uint32_t(nextIdBefore + 1),
-                                                    std::uint32_t(nextIdBefore + 2), std::uint32_t(nextIdBefore + 3)}));
+    EXPECT_EQ(fragmentIds,
+              (std::set<std::uint32_t>{std::uint32_t(nextIdBefore), std::uint32_t(nextIdBefore + 1),
+                                       std::uint32_t(nextIdBefore + 2), std::uint32_t(nextIdBefore + 3)}));
     EXPECT_EQ(getNextParticleId(), nextIdBefore + 4);
 }
 
@@ -114,7 +115,8 @@ TEST(GrainCrushPieces, TheCountIsBoundedBeforeItBecomesAnInteger) {
         {"not a number", NAN, 1.0f, 0.0f, 12, 2},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(FluidCuda::crushPieces(row.overstress, row.perOverstress, row.crowding, row.maxPieces), row.expected)
+        EXPECT_EQ(FluidCuda::crushPieces(row.overstress, row.perOverstress, row.crowding, row.maxPieces),
+                  row.expected)
             << row.name;
 }
 

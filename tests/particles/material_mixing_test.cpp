@@ -27,7 +27,8 @@ protected:
     void placeMixedCell() {
         const std::vector<float4> positions = {at(1.2f, 1.2f, 1.2f, 1.0f), at(1.7f, 1.2f, 1.2f, 0.0f),
                                                at(1.2f, 1.7f, 1.2f, 1.0f), at(1.7f, 1.7f, 1.2f, 0.0f)};
-        placeWithFlags(positions, {withMaterial(0u, 0), withMaterial(0u, 0), withMaterial(0u, 1), withMaterial(0u, 1)});
+        placeWithFlags(positions,
+                       {withMaterial(0u, 0), withMaterial(0u, 0), withMaterial(0u, 1), withMaterial(0u, 1)});
     }
 
     static StepParams frame() {

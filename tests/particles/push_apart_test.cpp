@@ -44,7 +44,8 @@ TEST_F(PushApartTest, TwoParticlesAcrossADenseRidgeMoveApartByTheSeparationStep)
         const PoolCopy pool = readPool();
         EXPECT_NEAR(pool.position[0].x, left.x - row.expectedStep, 1e-5f);
         EXPECT_NEAR(pool.position[1].x, right.x + row.expectedStep, 1e-5f);
-        EXPECT_NEAR(pool.position[1].x - pool.position[0].x, right.x - left.x + 2.0f * row.expectedStep, 1e-5f);
+        EXPECT_NEAR(pool.position[1].x - pool.position[0].x, right.x - left.x + 2.0f * row.expectedStep,
+                    1e-5f);
         for (int i = 0; i < 2; ++i) {
             EXPECT_FLOAT_EQ(pool.position[i].y, left.y);
             EXPECT_FLOAT_EQ(pool.position[i].z, left.z);

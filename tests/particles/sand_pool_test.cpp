@@ -40,7 +40,9 @@ protected:
     }
 
     std::vector<float4> grains() const { return readDevice(g_solver.sand.position, g_solver.sand.count); }
-    std::vector<float4> grainVelocities() const { return readDevice(g_solver.sand.velocity, g_solver.sand.count); }
+    std::vector<float4> grainVelocities() const {
+        return readDevice(g_solver.sand.velocity, g_solver.sand.count);
+    }
 
     // Fills the bed (the lowest 0.1 of the domain at a height fraction of 1: one layer of cells) and lets it
     // settle onto the bed under still water.
