@@ -69,6 +69,17 @@ TEST_F(WetMapTest, RisesWhereWaterTouchesAColliderAndDriesAtItsRate) {
     EXPECT_NEAR(wetAt(2, 2, 1), wet * std::exp(-0.5f * 20.0f * kFrame), 1e-5f);
 }
 
+TEST_F(WetMapTest, AFrameStepWetsTheColliderWhereItsWaterLies) {
+    // Water resting on the floor against the collider wall: after one frame the wall's lowest cells are wet
+    // and the wall above the water is not.
+    placeParticles(steptest::latticeParticles(grid(), make_int3(0, 0, 0), make_int3(2, 5, 1)));
+    StepParams p = wetFrame();
+    ASSERT_TRUE(stepFrame(&p));
+    EXPECT_NEAR(wetAt(2, 2, 0), 1.0f - std::exp(-2.0f * kFrame), 1e-5f);
+    EXPECT_EQ(wetAt(2, 2, 3), 0.0f);
+    EXPECT_GE(getWetCellCount(), 5);
+}
+
 TEST_F(WetMapTest, SwitchedOffItReportsNothingButKeepsTheMap) {
     for (int frame = 0; frame < 5; ++frame)
         FluidCuda::updateWetMap(g_solver, wetFrame());
