@@ -33,6 +33,11 @@ int readParticleMaterials(std::uint8_t* bytes, int n, int stride);
 int readWhitewater(float4* positions, float4* velocities, int n);
 // The first min(grains, capacity) sand grains; returns that count.
 int readSand(float4* positions, float4* velocities, int capacity);
+int getSandCount(); // grains of the sand bed, 0 without a solver
+// Stages at most n grains as (x, y, z, shade), keeping those whose index hashes within n x 0.96 / grains
+// (all when n >= grains), so the same grains are shown every frame. The shade is the grain's key, darkened
+// by its wetness times the wet-sand darkening. Returns the number staged.
+int readSandSample(float4* staged, int n);
 // A byte image of one grid slice across axis (0 x, 1 y, 2 z): width = ny for axis 0, else nx; height = ny
 // for axis 2, else nz; row-major. 200 for a solid cell, else the cell's particle count clamped to 255; all 0
 // for a slice outside the grid. Writes min(width x height, capacity) bytes and returns that count.

@@ -4,7 +4,13 @@
 #include "solver/solver.h"
 
 #include "object/settings/step_params.h"
+#include "particles/clusters.h"
 #include "particles/compaction.h"
+#include "particles/grain_crush.h"
+#include "particles/material_mixing.h"
+#include "particles/push_apart.h"
+#include "particles/sand_pool.h"
+#include "particles/wet_map.h"
 #include "solver/boundaries.h"
 #include "solver/deformation_stats.h"
 #include "solver/device_memory.h"
@@ -22,13 +28,15 @@
 namespace FluidCuda {
 namespace {
 
-// Substep i: splat, forces, boundaries, pressure projection, then the particle passes.
-void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedule, int i) {
+// Substep i: splat, forces, boundaries, pressure projection, then the particle passes. With sandDrag the
+// sand bed's splat of this frame pulls the faces after the forces, so the projection and the particles
+// feel it (the next substep's splat would overwrite any later change).
+void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedule, int i, bool sandDrag) {
     const GridP& g = s.config.grid;
     MacGrid& m = s.grid;
     ParticlePool& pool = s.pool;
     clearSplat(m, g);
-    // Seam: the wet-sand source (kWetSource) runs here when wetSource exists and the wet-sand grip is set.
+    countWetSource(s);
     splatParticles(pool, m, g, pool.apicValid ? pool.apic : nullptr);
     normalizeFaces(m, g);
     const std::uint32_t bandSeed = schedule.seed * 9781u + static_cast<std::uint32_t>(i) * 6151u;
@@ -40,6 +48,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
         releaseNarrowBand(s, p, bandSeed);
     applySubstepForces(m, g, s.forceMap, p, p.simTime + static_cast<float>(i) * schedule.subDt,
                        schedule.subDt);
+    if (sandDrag) dragLiquidBySand(s, schedule.subDt);
     enforceBoundaries(m, g, p.openSides);
     if (p.temperatureEnabled) scatterTemperature(s);
     projectSubstep(s, p, schedule.subDt);
@@ -58,10 +67,11 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
 // The once-per-frame passes after the substeps, timed in three spans. The step seed of the schedule goes
 // to the seeded passes as they join.
 void runFramePasses(SolverState& s, const StepParams& p, std::uint32_t seed) {
-    // Seam: clusters run here.
+    if (clustersWanted(s)) runClusters(s, p.dt);
     recordTiming(s, 3);
     countBandInventory(s, p.narrowBand != 0);
-    // Seam: grain crushing (seed + 4099), heat exchange and material separation run here.
+    if (grainCrushWanted(s)) crushGrains(s, p.dt, seed + 4099u);
+    mixMaterials(s, p);
     recordTiming(s, 4);
     const bool fire = p.fireEnabled && p.temperatureEnabled;
     WhitewaterPool& ww = s.whitewater;
@@ -74,13 +84,10 @@ void runFramePasses(SolverState& s, const StepParams& p, std::uint32_t seed) {
     // Seam: the binding of foam-tagged pool particles runs here.
     measureDeformationStats(s);
     recordTiming(s, 7);
-    // Seam: with wetMap set the wet map is updated and summarised here; switched off it reports nothing.
-    if (!p.wetMap) {
-        s.wet.wetCells = 0;
-        s.wet.mean = s.wet.max = 0.0f;
-    }
+    updateWetMap(s, p);
     if (fire) whitewater::runFireEmission(s, p, seed + 999u);
-    // Seam: the sand pool runs here.
+    // The bed's drag on the liquid ran inside the substeps, from the splat taken at the frame's start.
+    if (p.sandBed) stepSandGrains(s, p);
     whitewater::classifyParticleTags(s, p);
     runVentProbe(s);
     recordTiming(s, 1);
@@ -100,14 +107,14 @@ bool stepFrame(StepParams* params) {
         return false;
     const StepParams& p = *params;
     const StepSchedule schedule = scheduleStep(s, p);
+    const bool sandDrag = sandDragWanted(s, p) && splatSand(s);
     for (int i = 0; i < schedule.substepsToRun; ++i) {
         if (p.substepCallback && schedule.substepsToRun > 1)
             p.substepCallback(p.substepUser, i, schedule.substepsToRun,
                               static_cast<float>(i) / static_cast<float>(schedule.substepsToRun));
-        runSubstep(s, p, schedule, i);
+        runSubstep(s, p, schedule, i, sandDrag);
         if (s.pool.live < 1) break;
-        // Seam: push-apart (kPushApartN) runs here unless noSeparation, when sepStrength or cohesion exceeds
-        // 0.001 or granular is set.
+        if (pushApartWanted(p)) pushParticlesApart(s, p);
     }
     runFramePasses(s, p, schedule.seed);
     measureStepTimings(s);

@@ -165,10 +165,12 @@ struct MaterialScratch {
     int crushLost = 0;
 };
 
+struct WetStatWords; // particles/wet_map.cuh
+
 struct WetMap {
     float* map = nullptr; // per cell, 0..1
     long long cells = 0;
-    float* statistics = nullptr; // counter, sum, maximum; kept for the process
+    WetStatWords* statistics = nullptr; // on first use; kept for the process
     float mean = 0.0f;
     int wetCells = 0;
     float max = 0.0f;

@@ -13,6 +13,7 @@ inline void releaseProcessBuffers() {
     FluidCuda::deviceFree(s.words.deformationStats);
     FluidCuda::deviceFree(s.materialScratch.crushCounters);
     FluidCuda::deviceFree(s.wet.statistics);
+    FluidCuda::deviceFree(s.clusters.breakCounter);
     FluidCuda::deviceFree(s.foam.coverGrid);
     FluidCuda::deviceFree(s.foam.binCounts);
     FluidCuda::deviceFree(s.mesher.activeCells);

@@ -30,7 +30,9 @@ void readStatistics(SimSettings& s) {
     setDruckerPrager(s.internalFriction, s.youngsModulus, s.poissonRatio, s.druckerPragerFlow);
     setFrictionHardening(s.hardeningH1, s.hardeningH2, s.softeningH3);
     getGrainCrushStats(s.crushFragments, s.crushLost);
-    // Seam: wetCells, wetMapAverage and wetMax come from the wet map once it is built.
+    s.wetCells = getWetCellCount();
+    s.wetMapAverage = getWetMean();
+    s.wetMax = getWetMax();
     getStepTimings(s.timeSubstepLoopMs, s.timeWhitewaterMs, s.timePostMs);
     getDeformationStats(s.deformationCarried, s.deformationBad, s.deformationDetMean, s.deformationDetMin,
                         s.deformationDetMax);

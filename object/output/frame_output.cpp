@@ -93,7 +93,7 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
         measureSampleColours(s, object.displayParticles.data(), shown);
         readWhitewaterDisplaySample(object, s);
     }
-    // Seam: the sand sample follows here as that subsystem joins the build.
+    readSandDisplaySample(object, s);
     if (!object.renderMode) measureColliderFill(object, t);
     if (s.surfaceMesh && !s.offlineRunning) {
         buildSurfaceOutput(object, s, served, t);

@@ -92,6 +92,15 @@ int readDisplaySample(KestrineFluidObject& object, SimSettings& s) {
     return n;
 }
 
+int readSandDisplaySample(KestrineFluidObject& object, const SimSettings& s) {
+    constexpr int kSandDrawn = 200000;
+    object.displaySandCount = 0;
+    if (!s.sandBed || getSandCount() < 1) return 0;
+    if (object.displaySand.capacity() < kSandDrawn && !object.displaySand.grow(kSandDrawn)) return 0;
+    object.displaySandCount = readSandSample(object.displaySand.data(), kSandDrawn);
+    return object.displaySandCount;
+}
+
 int readWhitewaterDisplaySample(KestrineFluidObject& object, SimSettings& s) {
     object.displayWhitewaterCount = 0;
     if (!s.showWW || !s.wwEnable || s.wwMax < 1 || s.offlineRunning) return 0;

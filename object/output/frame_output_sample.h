@@ -23,3 +23,7 @@ int readDisplaySample(KestrineFluidObject& object, SimSettings& settings);
 // object's whitewater buffer, when showWW and wwEnable are on, a pool is asked for and no offline run owns
 // the solver; sets whitewaterAlive, wwHostRamFallback and poolCapacity. Returns the points read.
 int readWhitewaterDisplaySample(KestrineFluidObject& object, SimSettings& settings);
+
+// Up to 200,000 grains of the sand bed into the object's sand buffer while sandBed is on; returns the
+// grains read (the object's displaySandCount).
+int readSandDisplaySample(KestrineFluidObject& object, const SimSettings& settings);

@@ -119,11 +119,21 @@ void drawParticles(GraphicsWindow& gw, KestrineFluidObject& object, SimSettings&
     drawMarkers(gw, Point3(1.0f, 0.05f, 0.05f), boundary, type);
 }
 
+// Sand grains in two earth tones by shade, in the whitewater's marker type; drawn before the whitewater.
+void drawSand(GraphicsWindow& gw, const KestrineFluidObject& object, const SimSettings& s) {
+    const MarkerType type = s.pointDisplay || s.wwSize < 0.3f ? POINT_MRKR : DOT_MRKR;
+    std::array<std::vector<Point3>, 2> tones;
+    const float4* grains = object.displaySand.data();
+    const int count = std::min(object.displaySandCount, object.displaySand.capacity());
+    for (int i = 0; i < count; ++i)
+        tones[grains[i].w > 0.5f ? 1 : 0].emplace_back(grains[i].x, grains[i].y, grains[i].z);
+    drawMarkers(gw, Point3(0.58f, 0.42f, 0.24f), tones[0], type);
+    drawMarkers(gw, Point3(0.78f, 0.62f, 0.40f), tones[1], type);
+}
+
 // Six classes by three age buckets; points near a class boundary (fresh or expiring) are left out.
 void drawWhitewater(GraphicsWindow& gw, const KestrineFluidObject& object, const SimSettings& s) {
     const MarkerType type = s.pointDisplay || s.wwSize < 0.3f ? POINT_MRKR : DOT_MRKR;
-    // Seam: the sand points (by depth, two earth tones) are drawn first here once the sand pool joins the
-    // build.
     std::array<std::array<std::vector<Point3>, 3>, 6> groups;
     const float4* points = object.displayWhitewater.data();
     const int count = std::min(object.displayWhitewaterCount, object.displayWhitewater.capacity());
@@ -181,15 +191,14 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
     const DWORD limits = gw.getRndLimits();
     const bool meshPath = s.surfaceMesh || (s.meshInViewport && !s.pointDisplay);
     const bool whitewaterWanted = s.showWW && displayWhitewaterCount >= 1;
+    const bool sandWanted = s.sandBed && displaySandCount >= 1;
     bool particlesWanted = displayCount >= 1;
     if (meshPath) {
         const int result = SimpleObject2::Display(t, inode, vpt, flags);
         particlesWanted = particlesWanted &&
                           ((s.surfaceMesh && s.showFluidPoints) ||
                            (s.meshInViewport && !s.surfaceMesh && (s.colorBySpeed || s.colorByTemperature)));
-        // Seam: sand points also keep this path going (sandBed with sand points) once the sand pool
-        // joins the build.
-        if (!particlesWanted && !whitewaterWanted) {
+        if (!particlesWanted && !whitewaterWanted && !sandWanted) {
             gw.setRndLimits(limits & ~DWORD(GW_Z_BUFFER));
             if (inode) gw.setTransform(inode->GetObjectTM(t));
             drawDomainCage(gw, s);
@@ -204,6 +213,7 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
         s.displayPathFlags |= kPathParticles;
         drawParticles(gw, *this, s);
     }
+    if (sandWanted) drawSand(gw, *this, s);
     if (whitewaterWanted) drawWhitewater(gw, *this, s);
     drawDomainCage(gw, s);
     gw.setRndLimits(limits);

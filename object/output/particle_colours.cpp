@@ -207,6 +207,16 @@ Color adjustHueSaturation(const Color& c, float shift, float scale) {
                  hueToChannel(p, q, h - 1.0f / 3.0f));
 }
 
+Color sandColor(float shade, float earthyTint) {
+    const float d = unit(shade);
+    const Color earth(0.36f + d * 0.46f, 0.27f + d * 0.43f, 0.17f + d * 0.31f);
+    const float tint = unit(earthyTint);
+    if (tint >= 0.999f) return earth;
+    const Color neutral(0.55f, 0.5f, 0.42f);
+    return Color(neutral.r + tint * (earth.r - neutral.r), neutral.g + tint * (earth.g - neutral.g),
+                 neutral.b + tint * (earth.b - neutral.b));
+}
+
 Color substanceColor(int materialId, float heat, bool tint) {
     const SubstancePreset& row =
         substanceTable[materialId >= 1 && materialId <= kSubstanceKinds ? materialId - 1 : 0];

@@ -31,6 +31,9 @@ Color towardWhite(const Color& colour, std::uint8_t tag);
 // A substance's colour (id 1..15, else the first row), tinted by heat when `tint` and the substance starts
 // hot.
 Color substanceColor(int materialId, float heat, bool tint);
+// A sand grain's colour: dark to light earth by its shade (0..1, darker when wet), moved from a neutral
+// sand colour towards that by the earthy tint (0..1; 0 draws every grain in the neutral colour).
+Color sandColor(float shade, float earthyTint);
 // The display value v in 0..1: fixed for the bounded channels, else by rank, by the manual window (refitted
 // to the data when it misses it) or against the reference; then shaped by rampBias. Writes the refitted
 // window into the settings.

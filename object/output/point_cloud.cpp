@@ -48,6 +48,16 @@ void appendFluid(PointCloud& cloud, KestrineFluidObject& object, SimSettings& s,
     }
 }
 
+void appendSand(PointCloud& cloud, const KestrineFluidObject& object, const SimSettings& s) {
+    const float4* grains = object.displaySand.data();
+    if (!grains) return;
+    const int count = std::min(object.displaySandCount, object.displaySand.capacity());
+    for (int i = 0; i < count; ++i) {
+        cloud.positions.emplace_back(grains[i].x, grains[i].y, grains[i].z);
+        cloud.colours.push_back(packColour(sandColor(grains[i].w, s.sandEarthyTint)));
+    }
+}
+
 void appendWhitewater(PointCloud& cloud, const KestrineFluidObject& object, int count) {
     const float4* points = object.displayWhitewater.data();
     if (!points) return;
@@ -131,8 +141,7 @@ void buildPointCloud(KestrineFluidObject& object, SimSettings& s, int fluidCount
     appendWhitewater(cloud, object, whitewaterCount);
     if (s.gridShow) appendGridSlice(cloud, s);
     if (s.avalancheOn) appendSnow(cloud, object, s);
-    // Seam: with sandBed the sand points (earth tones by depth, sandEarthyTint) are appended here once the
-    // sand pool joins the build.
+    if (s.sandBed) appendSand(cloud, object, s);
     ++cloud.generation;
     s.cloudVerts = int(cloud.positions.size());
 }

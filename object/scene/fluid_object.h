@@ -114,6 +114,9 @@ public:
     // Whitewater: x, y, z and the slot velocity's w (class + remaining life).
     DisplayBuffer displayWhitewater;
     int displayWhitewaterCount = 0;
+    // Sand grains: x, y, z and their shade (darkened by wetness); read while the sand bed is on.
+    DisplayBuffer displaySand;
+    int displaySandCount = 0;
     // The viewport's point cloud (dotCloud), drawn by the point-cloud render item.
     PointCloud pointCloud;
 

@@ -27,7 +27,8 @@ TEST_F(FluidPluginTest, AnswersEveryEntryPointTheHostLooksUp) {
     EXPECT_EQ(classDesc(-1), nullptr);
     EXPECT_EQ(classDesc(count), nullptr);
     EXPECT_EQ(classDesc(4), nullptr);
-    for (const char* name : {"DllMain", "LibInitialize", "LibShutdown"})
+    for (const char* name :
+         {"DllMain", "LibInitialize", "LibShutdown", "KestrineFluid_WetDims", "KestrineFluid_WetCopy"})
         EXPECT_NE(GetProcAddress(library().module, name), nullptr) << name;
     // Data, not a function: read through the loader's own symbol lookup.
     void* handle = dlopen((root / "plugins" / "KestrineFluid.dlo").c_str(), RTLD_NOW | RTLD_NOLOAD);

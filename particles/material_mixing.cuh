@@ -1,0 +1,74 @@
+// Per-particle work of the passes that mix materials in a cell: heat exchange towards the cell's
+// weight-averaged heat, and separation, which lets a material denser than its cell's mean sink and a
+// lighter one rise.
+#pragma once
+
+#include "solver/constant_tables.h"
+#include "solver/face_sampling.cuh"
+#include "solver/particle_flags.h"
+
+#include <cstdint>
+
+namespace FluidCuda {
+
+struct MaterialMixLaunch {
+    float4* position; // w = heat
+    float4* velocity;
+    const std::uint32_t* flags;
+    int live;
+    GridP grid;
+    float* sumA; // heat x weight, or density
+    float* sumB; // weight, or particle count
+    float rate;  // heat exchange per second, or separation strength
+    float gravity;
+    float dt;
+};
+
+__device__ __forceinline__ long long mixCellOf(const MaterialMixLaunch& m, float4 p) {
+    const GridP& g = m.grid;
+    const float x = (p.x - g.ox) / g.h, y = (p.y - g.oy) / g.h, z = (p.z - g.oz) / g.h;
+    if (!(x >= 0.0f && y >= 0.0f && z >= 0.0f && x < g.nx && y < g.ny && z < g.nz)) return -1;
+    return cellIndex(g, static_cast<int>(x), static_cast<int>(y), static_cast<int>(z));
+}
+
+__device__ __forceinline__ void addHeatToCell(const MaterialMixLaunch& m, long long t) {
+    const float4 p = m.position[t];
+    const long long cell = mixCellOf(m, p);
+    if (cell < 0) return;
+    const float weight = c_mat[flagsMaterial(m.flags[t])].heatExchange;
+    atomicAdd(&m.sumA[cell], p.w * weight);
+    atomicAdd(&m.sumB[cell], weight);
+}
+
+__device__ __forceinline__ void exchangeHeat(const MaterialMixLaunch& m, long long t) {
+    float4 p = m.position[t];
+    const long long cell = mixCellOf(m, p);
+    if (cell < 0 || m.sumB[cell] < 1e-6f) return;
+    const float mix = m.sumA[cell] / m.sumB[cell];
+    const float weight = c_mat[flagsMaterial(m.flags[t])].heatExchange;
+    const float a = fminf(fmaxf(weight * m.rate * m.dt, 0.0f), 1.0f);
+    p.w = fminf(fmaxf(p.w + (mix - p.w) * a, 0.0f), 1.0f);
+    m.position[t] = p;
+}
+
+__device__ __forceinline__ void addDensityToCell(const MaterialMixLaunch& m, long long t) {
+    const long long cell = mixCellOf(m, m.position[t]);
+    if (cell < 0) return;
+    atomicAdd(&m.sumA[cell], c_mat[flagsMaterial(m.flags[t])].density);
+    atomicAdd(&m.sumB[cell], 1.0f);
+}
+
+__device__ __forceinline__ void separateMaterial(const MaterialMixLaunch& m, long long t) {
+    const long long cell = mixCellOf(m, m.position[t]);
+    if (cell < 0 || m.sumB[cell] < 1.5f) return;
+    const float rho = m.sumA[cell] / m.sumB[cell];
+    if (rho < 1e-4f) return;
+    const float limit = 4.0f * fabsf(m.gravity);
+    const float a = fminf(
+        fmaxf((c_mat[flagsMaterial(m.flags[t])].density - rho) * m.gravity / rho * m.rate, -limit), limit);
+    float4 v = m.velocity[t];
+    v.z += a * m.dt;
+    m.velocity[t] = v;
+}
+
+} // namespace FluidCuda

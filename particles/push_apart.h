@@ -1,0 +1,15 @@
+// The push-apart pass of a substep: particles step down the gradient of the smoothed density (or up it at
+// sparse surfaces, as cohesion), evening out clumps the pressure solve leaves behind.
+#pragma once
+
+#include "object/settings/step_params.h"
+#include "solver/solver_state.h"
+
+namespace FluidCuda {
+
+// True when the step asks for the pass: separation, cohesion or granular material, and noSeparation off.
+bool pushApartWanted(const StepParams& params);
+// kPushApartN over the live particles, reading the density grid of this substep's transfer.
+void pushParticlesApart(SolverState& s, const StepParams& params);
+
+} // namespace FluidCuda

@@ -1,0 +1,123 @@
+// Grain crushing: an overstressed grain splits into the expected number of pieces, keeping its volume and
+// momentum and handing its fragments fresh ids by the appenders' one rule; fragments beyond the pool are
+// counted as lost while the parent still shrinks.
+#include "tests/particles/particle_pass_support.h"
+
+#include "particles/grain_crush.cuh"
+#include "particles/grain_crush.h"
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using namespace passtest;
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+class GrainCrushTest : public ParticlePassFixture {
+protected:
+    void TearDown() override {
+        setGrainCrush(0.001f, 0.5f, 0.0f, 0.0f, 0.0f, 2, 0.02f, 0.0f);
+        ParticlePassFixture::TearDown();
+    }
+
+    // One whole grain under stress, moving with velocity, in a pool whose deformation records exist.
+    void placeStressedGrain(float stress, float3 velocity) {
+        placeParticles({make_float4(2.0f, 2.0f, 2.0f, 0.4f)}, velocity);
+        FluidCuda::ParticlePool& pool = g_solver.pool;
+        ASSERT_EQ(FluidCuda::deviceAlloc(pool.deformation, 12ll * pool.capacity), cudaSuccess);
+        ASSERT_EQ(FluidCuda::deviceAlloc(pool.deformationSwap, 12ll * pool.capacity), cudaSuccess);
+        pool.deformationSlots = pool.capacity;
+        pool.deformationValid = true;
+        std::vector<float> records(static_cast<std::size_t>(12 * pool.capacity), 0.0f);
+        records[10] = 1.0f;
+        records[11] = stress;
+        writeDevice(pool.deformation, records);
+        writeDevice(g_solver.pool.fuel, std::vector<float>{0.7f});
+    }
+
+    static float record(int particle, int field) {
+        return readDevice(g_solver.pool.deformation + 12 * particle + field, 1)[0];
+    }
+};
+
+TEST_F(GrainCrushTest, AnOverstressedGrainSplitsIntoItsPiecesKeepingVolumeAndMomentum) {
+    setUpGrid(8, 8, 8, 1000, true);
+    // Strength 1, overstress 2.6, 1.5 fragments per unit overstress: trunc(3.9 + 0) + 2 = 5 pieces. The rate
+    // makes the break certain within the frame.
+    setGrainCrush(1.0f, 1.0f, 0.0f, 1e6f, 1.5f, 12, 0.02f, 2.0f);
+    placeStressedGrain(2.6f, make_float3(0.5f, 0.0f, -1.0f));
+    const int nextIdBefore = getNextParticleId();
+    ASSERT_TRUE(FluidCuda::grainCrushWanted(g_solver));
+    FluidCuda::crushGrains(g_solver, kFrame, 77u);
+
+    ASSERT_EQ(getParticleCount(), 5);
+    int made = 0, lost = 0;
+    ASSERT_TRUE(getGrainCrushStats(made, lost));
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(lost, 0);
+    const PoolCopy pool = readPool();
+    float volume = 0.0f;
+    float3 momentum = make_float3(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        const float size = record(i, 10);
+        const float v = size * size * size;
+        volume += v;
+        momentum.x += v * pool.velocity[i].x;
+        momentum.y += v * pool.velocity[i].y;
+        momentum.z += v * pool.velocity[i].z;
+        EXPECT_EQ(record(i, 11), 0.0f) << i;
+        EXPECT_FLOAT_EQ(pool.position[i].w, 0.4f) << "fragments keep the parent's heat";
+        EXPECT_FLOAT_EQ(pool.fuel[i], 0.7f);
+    }
+    EXPECT_NEAR(record(0, 10), std::cbrt(0.45f), 1e-5f);
+    EXPECT_NEAR(record(1, 10), std::cbrt(0.55f / 4.0f), 1e-5f);
+    EXPECT_NEAR(volume, 1.0f, 1e-5f);
+    EXPECT_NEAR(momentum.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(momentum.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(momentum.z, -1.0f, 1e-4f);
+    // Ids continue from the counter, one each, as every appender takes them.
+    std::set<std::uint32_t> fragmentIds(pool.id.begin() + 1, pool.id.end());
+    EXPECT_EQ(fragmentIds,
+              (std::set<std::uint32_t>{std::uint32_t(nextIdBefore), std::uint32_t(nextIdBefore + 1),
+                                       std::uint32_t(nextIdBefore + 2), std::uint32_t(nextIdBefore + 3)}));
+    EXPECT_EQ(getNextParticleId(), nextIdBefore + 4);
+}
+
+TEST_F(GrainCrushTest, AFullPoolLosesTheFragmentsButTheParentStillShrinks) {
+    setUpGrid(8, 8, 8, 1000);
+    setGrainCrush(1.0f, 1.0f, 0.0f, 1e6f, 0.5f, 12, 0.02f, 0.0f); // trunc(1.5 + 0) + 2 = 3 pieces
+    placeStressedGrain(3.0f, make_float3(0.0f, 0.0f, 0.0f));
+    // One slot is left behind the live particles: one fragment fits, the other is lost.
+    g_solver.pool.live = g_solver.pool.capacity - 1;
+    FluidCuda::crushGrains(g_solver, kFrame, 5u);
+    int made = -1, lost = -1;
+    ASSERT_TRUE(getGrainCrushStats(made, lost));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(getParticleCount(), g_solver.pool.capacity);
+    EXPECT_NEAR(record(0, 10), std::cbrt(0.45f), 1e-5f);
+}
+
+TEST(GrainCrushPieces, TheCountIsBoundedBeforeItBecomesAnInteger) {
+    struct Row {
+        const char* name;
+        float overstress, perOverstress, crowding;
+        int maxPieces, expected;
+    };
+    const Row rows[] = {
+        {"no fragments per overstress", 5.0f, 0.0f, 0.0f, 12, 2},
+        {"crowding adds pieces", 1.0f, 1.0f, 2.5f, 12, 5},
+        {"the setting caps them", 3.0f, 2.0f, 0.0f, 6, 6},
+        {"an unbounded overstress", 1e30f, 1e6f, 0.0f, 9, 9},
+        {"an infinite one", INFINITY, 1.0f, 0.0f, 12, 12},
+        {"not a number", NAN, 1.0f, 0.0f, 12, 2},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FluidCuda::crushPieces(row.overstress, row.perOverstress, row.crowding, row.maxPieces),
+                  row.expected)
+            << row.name;
+}
+
+} // namespace
