@@ -64,10 +64,6 @@ int getParticleCapacity() {
     return g_solver.setUp ? g_solver.pool.capacity : 0;
 }
 
-int getSandCount() {
-    return g_solver.setUp ? g_solver.sand.count : 0;
-}
-
 int getNextParticleId() {
     const FluidCuda::ParticlePool& pool = g_solver.pool;
     std::int32_t next = 0;

@@ -171,7 +171,6 @@ bool getDeformationStats(int& count, int& nonFinite, float& mean, float& minimum
 bool getEjectStats(long long& solidCells, int& found, int& removed);
 int getClusterCount(); // edge^3, 0 while clusters are off (a setting: no solver needed)
 unsigned long long getClusterBindCount();
-int getSandCount();        // grains of the sand pool
 int getWhitewaterSlots(); // the active slot window
 int getWhitewaterCapacity();
 // After a step that ran the whitewater passes: alive = window - free slots found (at least 0) and second =
