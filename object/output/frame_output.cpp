@@ -10,6 +10,7 @@
 #include "object/output/colour_statistics.h"
 #include "object/output/frame_evaluation.h"
 #include "object/output/frame_output_colours.h"
+#include "object/output/frame_output_export.h"
 #include "object/output/frame_output_sample.h"
 #include "object/output/frame_output_velocity.h"
 #include "object/output/particle_mesh.h"
@@ -53,7 +54,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
         mesh.numVerts >= 1 && mesh.numFaces >= 1)
         writeVelocityChannel(mesh, object.builtGrid.grid, object.displayParticles.data(),
                              object.displayVelocities.data(), object.displayCount);
-    runObjExportRequest(mesh, s);
+    runObjExportRequest(mesh, s, exportObj);
     s.velocityChannelMs = millisecondsSince(channelStart);
     s.surfaceMs = millisecondsSince(surfaceStart);
     if (s.ramCache && s.simWithTimeline && !object.renderMode && !served)

@@ -3,12 +3,12 @@
 
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
+#include "surface/face_materials.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr int kFoamShellMaterial = 16;
 constexpr int kSurfaceMaterials = 16;
 constexpr std::size_t kLongestSplitName = 300;
 
@@ -17,7 +17,7 @@ void notice(SimSettings& s, const char* text) {
 }
 
 void exportFoamShell(const Mesh& mesh, SimSettings& s, const std::string& path, ObjFaceExport exportFaces) {
-    const int faces = exportFaces(mesh, path, kFoamShellMaterial);
+    const int faces = exportFaces(mesh, path, kFoamShellMaterialId);
     char text[160];
     if (faces > 0)
         std::snprintf(text, sizeof text, "export: OK - %d foam faces", faces);

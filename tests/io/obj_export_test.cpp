@@ -2,6 +2,7 @@
 // splits several substances into one file per id (a dot in a folder is no extension), every outcome is
 // reported once, and a failed write leaves the previous file whole.
 #include "io/obj_export.h"
+#include "object/output/frame_output_export.h"
 #include "tests/file_text.h"
 
 #include "object/settings/settings_record.h"
@@ -83,7 +84,7 @@ protected:
         SimSettings& s = simSettings();
         s.objExportRequest = kind;
         kfx::os::copyCut(s.objExportPath, std::string_view(path.string()));
-        runObjExportRequest(mesh, s);
+        runObjExportRequest(mesh, s, exportObj);
         EXPECT_EQ(s.objExportRequest, 0);
         EXPECT_EQ(s.objExportPath[0], u'\0');
         return kfx::os::fieldToUtf8(s.noticeText);
