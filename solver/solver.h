@@ -194,6 +194,11 @@ float getWetMax();
 // foam seed rate.
 bool getFoamCoverageStats(int& surfaceCells, int& foamParticles, float& seedRate);
 
+// The surface foam field's grid record {nx, ny, nz, cell size, origin} (zeros with cell size 1 when there
+// is no field) and, when values is not null, the whole field, written only when its cell count fits within
+// capacity floats. False when no solver is set up, there is no field, it does not fit or the copy failed.
+bool readSurfaceFoamField(GridP& grid, float* values, long long capacity);
+
 // --- Grid read-backs ------------------------------------------------------------------------------------
 // Cells corrected and worst excess of the volume correction, the vent probe and the vent's upward speed.
 bool readVentProbe(int& cellsCorrected, float& worstExcess, VentProbe& probe, float& upwardSpeed);

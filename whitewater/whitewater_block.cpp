@@ -105,6 +105,7 @@ void runWhitewaterBlock(SolverState& s, const StepParams& p, std::uint32_t seed)
         emit(s, p, seed);
     else
         keepWindowAndScan(s);
+    runSurfaceFoam(s, p);
     launchWhitewaterUpdate(updateParamsOf(s, p));
 }
 

@@ -3,6 +3,7 @@
 #include "object/output/frame_evaluation.h"
 
 #include "editor/setting_keys.h"
+#include "foam/foam_snapshot.h"
 
 #include "object/output/cache_playback.h"
 #include "object/scene/fluid_object.h"
@@ -74,6 +75,8 @@ void evaluateFrame(KestrineFluidObject& object, TimeValue t) {
                 break;
             }
         }
+        // The foam mask textures sample this copy on render threads, never the solver itself.
+        publishFoamSnapshot(t);
     }
     object.ivalid.SetInstant(t);
 }

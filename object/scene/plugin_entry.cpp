@@ -1,6 +1,8 @@
 // KestrineFluid.dlo's entry points: process attach, the library description, its classes and SDK version,
 // the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
 #include "editor/setting_keys.h"
+#include "foam/foam_snapshot.h"
+#include "foam/foam_texture.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
@@ -24,7 +26,7 @@ bool commonControlsReady = false;
 constexpr const char* kVersionText = "v4.60";
 
 // The classes the library offers, in the order the host asks for them.
-ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc};
+ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc, &KFXFoamTexClassDesc};
 
 // Codes 5 and 7: the host is about to reset the scene or start a new one. The solver is released (the
 // next evaluation sets it up again) with the RAM frame cache of its run, the settings return to their
@@ -33,6 +35,7 @@ ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLega
 // the next scene.
 void onSceneResetOrNew(void*, NotifyInfo*) {
     releaseSolver();
+    dropFoamSnapshot();
     clearFrameCache();
     resetSettingsToDefaults();
     clearSettingKeys();
