@@ -108,6 +108,11 @@ void KFXFoamTex::Update(TimeValue t, Interval& valid) {
         params_ = m;
         ticksPerFrame_ = static_cast<float>(std::max(1, GetTicksPerFrame()));
         framesPerSecond_ = static_cast<float>(std::max(1, GetFrameRate()));
+        FoamSnapshotPtr snapshot = foamSnapshotFor(t);
+        {
+            std::lock_guard<std::mutex> hold(pinLock_);
+            pinned_.swap(snapshot);
+        }
         ivalid.SetInstant(t);
     }
     valid &= ivalid;
@@ -123,6 +128,14 @@ Interval KFXFoamTex::Validity(TimeValue t) {
 
 ParamDlg* KFXFoamTex::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
     return KFXFoamTexClassDesc.CreateParamDlgs(hwMtlEdit, imp, this);
+}
+
+FoamSnapshotPtr KFXFoamTex::snapshotFor(TimeValue t) {
+    {
+        std::lock_guard<std::mutex> hold(pinLock_);
+        if (pinned_ && pinned_->time == t) return pinned_;
+    }
+    return foamSnapshotFor(t);
 }
 
 AColor KFXFoamTex::EvalColor(ShadeContext& sc) {
@@ -142,7 +155,7 @@ float KFXFoamTex::EvalMono(ShadeContext& sc) {
     if (m.mode == foam::kMaskWhitecap) {
         value = foam::whitecapValue(m, p, static_cast<float>(t) / ticksPerFrame_ / framesPerSecond_);
     } else {
-        const FoamSnapshotPtr snapshot = foamSnapshotFor(t);
+        const FoamSnapshotPtr snapshot = snapshotFor(t);
         if (!snapshot) return 0.0f;
         value = foam::maskFromSnapshot(m, *snapshot, p, static_cast<float>(t), ticksPerFrame_);
     }

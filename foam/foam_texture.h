@@ -10,6 +10,8 @@
 #include <iparamb2.h>
 #include <iparamm2.h>
 
+#include <mutex>
+
 // Parameter ids of foamTexParamBlockDesc (stored in scenes: never renumber).
 namespace foam_tex_param {
 enum : ParamID {
@@ -76,7 +78,13 @@ protected:
     void SetReference(int i, RefTargetHandle rtarg) override { pblock = static_cast<IParamBlock2*>(rtarg); }
 
 private:
+    // The snapshot of the time of the last Update, pinned so that a render at that time keeps it however
+    // many other times are shaded meanwhile; else the shared cache's.
+    FoamSnapshotPtr snapshotFor(TimeValue t);
+
     Interval ivalid = NEVER;
+    std::mutex pinLock_;
+    FoamSnapshotPtr pinned_;
     foam::MaskParams params_;
     float ticksPerFrame_ = 160.0f;
     float framesPerSecond_ = 30.0f;
