@@ -1,6 +1,6 @@
 // The foam classes' rollout dialogs as resource tables the library registers at load: 3200, the foam mask
 // texture (coverage, lace and flow groups on the left; mode, invert, fold threshold and the note on the
-// right). The automatic rollouts find the controls by the ids the parameter blocks name.
+// right), and 3300, the whitewater render object. The automatic rollouts find the controls by the ids the parameter blocks name.
 #include "foam/foam_resources.h"
 
 #include <commctrl.h>
@@ -59,6 +59,34 @@ const DialogItem textureItems[] = {
      kStatic, 136, 90, 78, 80, kVisible | SS_LEFT},
 };
 
+// Dialog 3300: the look, the class rows (enable, material id, size
+// factor) and the cellular group.
+constexpr DialogItem check(int id, const WCHAR* text, short y) {
+    return {WC_BUTTONW, text, id, 8, y, 60, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX};
+}
+
+const DialogItem objectItems[] = {
+    label(TEXT("Render as"), 4, 4, 44),
+    {WC_COMBOBOXW, TEXT(""), 3313, 50, 2, 80, 80, kVisible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
+    KFX_FOAM_ROW("Size (units)", 3314, 18),
+    KFX_FOAM_ROW("Point size (px)", 3316, 30),
+    KFX_FOAM_ROW("Size variation", 3318, 42),
+    KFX_FOAM_ROW("Sphere detail", 3320, 54),
+    KFX_FOAM_ROW("Max drawn", 3322, 66),
+
+    label(TEXT("Class          mat ID      size x"), 8, 80, 120),
+    check(3324, TEXT("foam   1"), 92), edit(3328, 82, 92), spinner(3329, 114, 92),
+    check(3325, TEXT("spray  2"), 104), edit(3330, 82, 104), spinner(3331, 114, 104),
+    check(3326, TEXT("bubble 3"), 116), edit(3332, 82, 116), spinner(3333, 114, 116),
+    check(3327, TEXT("mist   4"), 128), edit(3334, 82, 128), spinner(3335, 114, 128),
+
+    group(TEXT("Cellular (close-up)"), 4, 142, 126, 60),
+    KFX_FOAM_ROW("Merge radius", 3338, 152),
+    KFX_FOAM_ROW("Wall level", 3336, 164),
+    KFX_FOAM_ROW("Wall curvature", 3340, 176),
+    KFX_FOAM_ROW("Detail", 3342, 188),
+};
+
 #undef KFX_FOAM_ROW
 // clang-format on
 
@@ -67,6 +95,10 @@ constexpr DWORD kRolloutStyle = DS_SETFONT | WS_CHILD | WS_VISIBLE;
 const DialogTemplate textureDialog{kRolloutStyle, 0, 0, 0, 217, 176, TEXT(""), TEXT("MS Sans Serif"), 8,
                                    textureItems};
 
-const bool dialogsRegistered = kfx::win32::registerDialogTemplate(IDD_FOAM_TEXTURE, textureDialog);
+const DialogTemplate objectDialog{kRolloutStyle, 0, 0, 0, 134, 206, TEXT(""), TEXT("MS Sans Serif"), 8,
+                                  objectItems};
+
+const bool dialogsRegistered = kfx::win32::registerDialogTemplate(IDD_FOAM_TEXTURE, textureDialog) &&
+                               kfx::win32::registerDialogTemplate(IDD_FOAM_OBJECT, objectDialog);
 
 } // namespace

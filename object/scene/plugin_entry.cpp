@@ -1,6 +1,7 @@
 // KestrineFluid.dlo's entry points: process attach, the library description, its classes and SDK version,
 // the start and shutdown sequences, and the scene notifications that keep process-wide state in step.
 #include "editor/setting_keys.h"
+#include "foam/foam_object.h"
 #include "foam/foam_snapshot.h"
 #include "foam/foam_texture.h"
 #include "object/output/ram_frame_cache.h"
@@ -26,7 +27,8 @@ bool commonControlsReady = false;
 constexpr const char* kVersionText = "v4.60";
 
 // The classes the library offers, in the order the host asks for them.
-ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc, &KFXFoamTexClassDesc};
+ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc, &KFXFoamTexClassDesc,
+                                     &KFXFoamObjClassDesc};
 
 // Codes 5 and 7: the host is about to reset the scene or start a new one. The solver is released (the
 // next evaluation sets it up again) with the RAM frame cache of its run, the settings return to their
