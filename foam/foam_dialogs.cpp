@@ -1,6 +1,7 @@
 // The foam classes' rollout dialogs as resource tables the library registers at load: 3200, the foam mask
 // texture (coverage, lace and flow groups on the left; mode, invert, fold threshold and the note on the
-// right), and 3300, the whitewater render object. The automatic rollouts find the controls by the ids the parameter blocks name.
+// right), and 3300, the whitewater render object. The automatic rollouts find the controls by the ids the
+// parameter blocks name.
 #include "foam/foam_resources.h"
 
 #include <commctrl.h>
@@ -92,11 +93,11 @@ const DialogItem objectItems[] = {
 
 constexpr DWORD kRolloutStyle = DS_SETFONT | WS_CHILD | WS_VISIBLE;
 
-const DialogTemplate textureDialog{kRolloutStyle, 0, 0, 0, 217, 176, TEXT(""), TEXT("MS Sans Serif"), 8,
-                                   textureItems};
+const DialogTemplate textureDialog{kRolloutStyle,         0, 0,           0, 217, 176, TEXT(""),
+                                   TEXT("MS Sans Serif"), 8, textureItems};
 
-const DialogTemplate objectDialog{kRolloutStyle, 0, 0, 0, 134, 206, TEXT(""), TEXT("MS Sans Serif"), 8,
-                                  objectItems};
+const DialogTemplate objectDialog{kRolloutStyle,         0, 0,          0, 134, 206, TEXT(""),
+                                  TEXT("MS Sans Serif"), 8, objectItems};
 
 const bool dialogsRegistered = kfx::win32::registerDialogTemplate(IDD_FOAM_TEXTURE, textureDialog) &&
                                kfx::win32::registerDialogTemplate(IDD_FOAM_OBJECT, objectDialog);

@@ -125,7 +125,8 @@ float whitecapValue(const MaskParams& m, Vec3 p, float seconds) {
     return inverted(m, fold * fold);
 }
 
-float maskFromSnapshot(const MaskParams& m, const FoamSnapshot& snapshot, Vec3 p, float t, float ticksPerFrame) {
+float maskFromSnapshot(const MaskParams& m, const FoamSnapshot& snapshot, Vec3 p, float t,
+                       float ticksPerFrame) {
     const float d = sampleDensityGrid(snapshot, p);
     if (m.mode == kMaskDensity) return m.invert ? -d : d;
     const bool needsFlow = m.detailAmount > 0.0001f && (m.stretch > 0.0001f || m.flow > 0.0001f);

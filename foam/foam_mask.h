@@ -38,6 +38,7 @@ float foamMaskValue(const MaskParams& m, float d, Vec3 p, Vec3 velocity, float t
 // Mode 2: where the detail-wave train folds over at time seconds.
 float whitecapValue(const MaskParams& m, Vec3 p, float seconds);
 // The whole evaluation for modes 0 and 1 against a snapshot (which must hold a field).
-float maskFromSnapshot(const MaskParams& m, const FoamSnapshot& snapshot, Vec3 p, float t, float ticksPerFrame);
+float maskFromSnapshot(const MaskParams& m, const FoamSnapshot& snapshot, Vec3 p, float t,
+                       float ticksPerFrame);
 
 } // namespace foam

@@ -193,7 +193,8 @@ Mesh* KFXFoamObj::GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& nee
     points.resize(static_cast<std::size_t>(staged));
     const foam::SpriteView sprites = spriteViewOf(t, inode, view);
     bool built = false;
-    if (look.mode == 3) built = foam::buildFoamCells(renderMesh_, look, renderStatus_) && renderMesh_.getNumFaces() > 0;
+    if (look.mode == 3)
+        built = foam::buildFoamCells(renderMesh_, look, renderStatus_) && renderMesh_.getNumFaces() > 0;
     if (!built && (look.mode >= 1 && look.mode <= 3))
         foam::buildFoamSpheres(renderMesh_, points, look, sprites, renderStatus_);
     else if (!built)

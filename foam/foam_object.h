@@ -70,7 +70,9 @@ public:
     void BuildMesh(TimeValue t) override;
     void InvalidateUI() override { ivalid.SetEmpty(); }
 
-    bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& displayContext) override { return true; }
+    bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& displayContext) override {
+        return true;
+    }
     bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& displayContext,
                             MaxSDK::Graphics::UpdateNodeContext& nodeContext,
                             MaxSDK::Graphics::IRenderItemContainer& targetRenderItemContainer) override;

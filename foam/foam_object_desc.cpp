@@ -9,8 +9,9 @@ void* newFoamObject() {
     return new KFXFoamObj();
 }
 
-KFXFoamClassDesc foamObjClassDesc({_M("KestrineFoam"), _M("KestrineFoamObject"), Class_ID(0x61b3d4a9, 0x2f70c815),
-                                   GEOMOBJECT_CLASS_ID, _M("KestrineFX"), newFoamObject});
+KFXFoamClassDesc foamObjClassDesc({_M("KestrineFoam"), _M("KestrineFoamObject"),
+                                   Class_ID(0x61b3d4a9, 0x2f70c815), GEOMOBJECT_CLASS_ID, _M("KestrineFX"),
+                                   newFoamObject});
 } // namespace
 
 ClassDesc2& KFXFoamObjClassDesc = foamObjClassDesc;
@@ -18,9 +19,9 @@ ClassDesc2& KFXFoamObjClassDesc = foamObjClassDesc;
 using namespace foam_obj_param;
 
 #define KFX_FOAM_FLOAT(id, name, def, lo, hi, editId, step)                                                  \
-    id, _M(name), TYPE_FLOAT, P_ANIMATABLE, 0, p_default, def, p_range, lo, hi, p_ui, TYPE_SPINNER,           \
+    id, _M(name), TYPE_FLOAT, P_ANIMATABLE, 0, p_default, def, p_range, lo, hi, p_ui, TYPE_SPINNER,          \
         EDITTYPE_FLOAT, editId, editId + 1, step, p_end
-#define KFX_FOAM_CHECK(id, name, checkId)                                                                   \
+#define KFX_FOAM_CHECK(id, name, checkId)                                                                    \
     id, _M(name), TYPE_BOOL, 0, 0, p_default, TRUE, p_ui, TYPE_SINGLECHEKBOX, checkId, p_end
 
 // clang-format off

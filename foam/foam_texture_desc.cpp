@@ -9,8 +9,9 @@ void* newFoamTexture() {
     return new KFXFoamTex();
 }
 
-KFXFoamClassDesc foamTexClassDesc({_M("KestrineFoam Mask"), _M("KestrineFoamTex"), Class_ID(0x3f92a1c7, 0x58e4bd06),
-                                   TEXMAP_CLASS_ID, TEXMAP_CAT_3D, newFoamTexture});
+KFXFoamClassDesc foamTexClassDesc({_M("KestrineFoam Mask"), _M("KestrineFoamTex"),
+                                   Class_ID(0x3f92a1c7, 0x58e4bd06), TEXMAP_CLASS_ID, TEXMAP_CAT_3D,
+                                   newFoamTexture});
 } // namespace
 
 ClassDesc2& KFXFoamTexClassDesc = foamTexClassDesc;

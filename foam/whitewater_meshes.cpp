@@ -34,12 +34,13 @@ bool sizeMesh(Mesh& mesh, long long vertices, long long faces, std::string& prob
         return false;
     }
     try {
-        if (mesh.setNumVerts(static_cast<int>(vertices)) && mesh.setNumFaces(static_cast<int>(faces))) return true;
+        if (mesh.setNumVerts(static_cast<int>(vertices)) && mesh.setNumFaces(static_cast<int>(faces)))
+            return true;
     } catch (const std::bad_alloc&) {
     }
     char text[160];
-    std::snprintf(text, sizeof text, "whitewater render: no memory for a mesh of %lld vertices and %lld faces",
-                  vertices, faces);
+    std::snprintf(text, sizeof text,
+                  "whitewater render: no memory for a mesh of %lld vertices and %lld faces", vertices, faces);
     problem = text;
     mesh.setNumVerts(0);
     mesh.setNumFaces(0);
@@ -93,17 +94,17 @@ float pointHalfSize(const WhitewaterLook& look, long long index, int c) {
 }
 
 void buildIcosphere(int level, std::vector<Point3>& vertices, std::vector<std::array<int, 3>>& faces) {
-    const float corners[12][3] = {{-1, kPhi, 0}, {1, kPhi, 0},  {-1, -kPhi, 0}, {1, -kPhi, 0},
-                                  {0, -1, kPhi}, {0, 1, kPhi},  {0, -1, -kPhi}, {0, 1, -kPhi},
-                                  {kPhi, 0, -1}, {kPhi, 0, 1},  {-kPhi, 0, -1}, {-kPhi, 0, 1}};
+    const float corners[12][3] = {{-1, kPhi, 0}, {1, kPhi, 0}, {-1, -kPhi, 0}, {1, -kPhi, 0},
+                                  {0, -1, kPhi}, {0, 1, kPhi}, {0, -1, -kPhi}, {0, 1, -kPhi},
+                                  {kPhi, 0, -1}, {kPhi, 0, 1}, {-kPhi, 0, -1}, {-kPhi, 0, 1}};
     vertices.clear();
     for (const float* c : corners)
         vertices.emplace_back(c[0], c[1], c[2]);
     for (Point3& v : vertices)
         v = normalised(v);
-    faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+    faces = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
              {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-             {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+             {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     for (int step = 0; step < std::clamp(level, 0, 2); ++step) {
         std::vector<std::array<int, 3>> finer;
         finer.reserve(faces.size() * 4);
@@ -167,7 +168,8 @@ bool buildFoamSpheres(Mesh& mesh, const std::vector<float4>& points, const White
     if (!sphereCountsFit(drawable, look.sphereDetail, countLimit)) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "whitewater render: %lld spheres would exceed the mesh's limits - drawn as sprites", drawable);
+                      "whitewater render: %lld spheres would exceed the mesh's limits - drawn as sprites",
+                      drawable);
         const bool built = buildFoamSprites(mesh, points, look, view, problem);
         problem = built ? text : problem;
         return built;

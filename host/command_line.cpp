@@ -17,13 +17,15 @@ const char* const kUsage = R"(usage: kfx [--plugins DIR] COMMAND ...
 
 commands:
   info                               kfx and host SDK versions, the device, the plug-ins and their classes
-  simulate SCENE [--frames A-B] [--out DIR [--preview]]
+  simulate SCENE [--frames A-B] [--out DIR [--preview] [--render]]
                                      move the time frame by frame, evaluating the scene as the viewports
                                      do, with a progress line per frame and a timing summary; with --out,
                                      write the plug-in objects' meshes into DIR as NAME_FRAME.obj; with
                                      --preview also a shaded picture of each frame as preview_FRAME.png,
                                      seen by the scene's camera (default: the fluid domain from the front,
-                                     above)
+                                     above); with --render the meshes written are the render meshes a
+                                     renderer gets through that camera (the whitewater render object's
+                                     sprites, spheres or walls) in place of the viewport meshes
   call SCENE 'Interface.function args...'
                                      call a published script function at the start frame and print
                                      its result
@@ -41,6 +43,7 @@ options:
   --frames A-B    the frames to simulate (default: the scene's start to end frame)
   --out DIR       where simulate writes OBJ meshes (created when missing); for map, the picture
   --preview       simulate: write a preview picture of every frame into the --out folder
+  --render        simulate: write the render meshes, as a renderer gets them, in place of the viewport meshes
   --snapshots DIR write a PNG of every window still open when the scene closes into DIR
   --help          this text
 )";
@@ -100,6 +103,10 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             options.preview = true;
             continue;
         }
+        if (arg == "--render") {
+            options.render = true;
+            continue;
+        }
         if (arg != "--plugins" && arg != "--frames" && arg != "--out" && arg != "--snapshots")
             return usageError(err, "unknown option " + arg);
         if (i + 1 >= args.size()) return usageError(err, arg + " needs a value");
@@ -121,9 +128,12 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.pluginFolder.empty()) options.pluginFolder = executableFolder();
     const std::string& command = positional.front();
     const std::size_t operands = positional.size() - 1;
-    if (command != "simulate" &&
-        (options.frames || options.preview || (!options.outFolder.empty() && command != "map")))
-        return usageError(err, "--frames and --preview belong to simulate, --out to simulate and map");
+    if (command != "simulate" && (options.frames || options.preview || options.render ||
+                                  (!options.outFolder.empty() && command != "map")))
+        return usageError(err,
+                          "--frames, --preview and --render belong to simulate, --out to simulate and map");
+    if (options.render && options.outFolder.empty())
+        return usageError(err, "--render writes its meshes into the --out folder: give --out DIR");
     if (options.preview && options.outFolder.empty())
         return usageError(err, "--preview writes its pictures into the --out folder: give --out DIR");
     if (command == "info") {

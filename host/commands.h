@@ -13,6 +13,7 @@ struct CommandOptions {
     std::optional<std::pair<int, int>> frames;
     std::string outFolder;
     bool preview = false; // simulate: a shaded picture of every frame into outFolder
+    bool render = false;  // simulate: the objects' render meshes (through the scene's camera) into outFolder
 };
 
 int runInfo(const CommandOptions& options, std::ostream& out, std::ostream& err);

@@ -12,6 +12,8 @@
 #include <triobj.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 
@@ -34,21 +36,67 @@ std::string fileSafe(const std::string& name) {
     return safe;
 }
 
-// Writes the evaluated mesh of every plug-in object at t; returns the number of files, -1 on failure.
-int writeMeshes(TimeValue t, int frame, const std::string& folder, std::ostream& err) {
+// The render's view through the scene's camera (or the default camera description): world-to-view looking
+// down -Z, the horizontal field of view and the output size, which the host also reports as its render size.
+View renderViewOf(const std::optional<CameraDescription>& described) {
+    const CameraDescription camera = described.value_or(CameraDescription{});
+    const Point3 position(camera.position[0], camera.position[1], camera.position[2]);
+    const Point3 target(camera.target[0], camera.target[1], camera.target[2]);
+    Point3 back = Normalize(position - target);
+    Point3 right = Point3(0.0f, 0.0f, 1.0f) ^ back;
+    if (right.Length() < 1e-6f) right = Point3(1.0f, 0.0f, 0.0f);
+    right = Normalize(right);
+    const Point3 up = back ^ right;
+    Matrix3 cameraToWorld;
+    cameraToWorld.SetRow(0, right);
+    cameraToWorld.SetRow(1, up);
+    cameraToWorld.SetRow(2, back);
+    cameraToWorld.SetTrans(position);
+    View view;
+    view.worldToView = Inverse(cameraToWorld);
+    view.projType = PROJ_PERSPECTIVE;
+    view.screenW = camera.size[0];
+    view.screenH = camera.size[1];
+    const float verticalHalf = camera.fov * 0.5f * 3.14159265f / 180.0f;
+    view.fov = 2.0f * std::atan(std::tan(verticalHalf) * float(camera.size[0]) / float(camera.size[1]));
+    max::setRenderSize(camera.size[0], camera.size[1]);
+    return view;
+}
+
+// The mesh of a plug-in object at t as the file gets it: the evaluated (viewport) mesh, or with a render
+// view the render mesh. Sets `release` to what the caller deletes afterwards.
+Mesh* meshToWrite(Object* object, INode* node, TimeValue t, View* render, std::function<void()>& release) {
+    if (render) {
+        auto* geometry = dynamic_cast<GeomObject*>(object);
+        if (!geometry) return nullptr;
+        BOOL needDelete = FALSE;
+        Mesh* mesh = geometry->GetRenderMesh(t, node, *render, needDelete);
+        if (mesh && needDelete) release = [mesh] { delete mesh; };
+        return mesh;
+    }
+    if (!object->CanConvertToType(triObjectClassID)) return nullptr;
+    Object* converted = object->ConvertToType(t, triObjectClassID);
+    if (!converted) return nullptr;
+    if (converted != object) release = [converted] { converted->DeleteThis(); };
+    return &static_cast<TriObject*>(converted)->GetMesh();
+}
+
+// Writes the mesh of every plug-in object at t; returns the number of files, -1 on failure.
+int writeMeshes(TimeValue t, int frame, const std::string& folder, View* render, std::ostream& err) {
     int written = 0;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
-        if (!object || !fromPlugin(object) || !object->CanConvertToType(triObjectClassID)) continue;
-        Object* converted = object->ConvertToType(t, triObjectClassID);
-        if (!converted) continue;
+        if (!object || !fromPlugin(object)) continue;
+        std::function<void()> release;
+        Mesh* mesh = meshToWrite(object, node, t, render, release);
+        if (!mesh) continue;
         char name[64];
         std::snprintf(name, sizeof name, "_%04d.obj", frame);
         const std::string path =
             (std::filesystem::path(folder) / (fileSafe(max::nodeName(node)) + name)).string();
         std::string error;
-        const bool ok = writeObjMesh(path, static_cast<TriObject*>(converted)->GetMesh(), error);
-        if (converted != object) converted->DeleteThis();
+        const bool ok = writeObjMesh(path, *mesh, error);
+        if (release) release();
         if (!ok) {
             err << "kfx: " << error << "\n";
             return -1;
@@ -98,6 +146,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     });
 
     Interface* ip = GetCOREInterface();
+    View renderView;
+    if (options.render) renderView = renderViewOf(opened.camera);
     const int frameCount = last - first + 1;
     const std::size_t nodeCount = max::sceneNodes().size();
     using Clock = std::chrono::steady_clock;
@@ -107,21 +157,14 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
-        for (const ActionDescription& action : opened.actions) {
-            if (action.frame != frame) continue;
-            const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, t);
-            if (!outcome.ok) {
-                err << "kfx: " << action.spot.describe() << ": " << outcome.error << "\n";
-                return 1;
-            }
-            out << "  frame " << frame << ": " << action.call << " -> " << outcome.result << "\n";
-        }
+        if (!runFrameActions(opened.actions, frame, t, out, err)) return 1;
         const Clock::time_point frameStart = Clock::now();
         ip->RedrawViews(t);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
         if (ms >= slowestMs) slowestMs = ms, slowestFrame = frame;
         if (!options.outFolder.empty()) {
-            const int written = writeMeshes(t, frame, options.outFolder, err);
+            const int written =
+                writeMeshes(t, frame, options.outFolder, options.render ? &renderView : nullptr, err);
             if (written < 0) return 1;
             filesWritten += written;
         }

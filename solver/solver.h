@@ -198,6 +198,10 @@ bool getFoamCoverageStats(int& surfaceCells, int& foamParticles, float& seedRate
 // is no field) and, when values is not null, the whole field, written only when its cell count fits within
 // capacity floats. False when no solver is set up, there is no field, it does not fit or the copy failed.
 bool readSurfaceFoamField(GridP& grid, float* values, long long capacity);
+// Liquid particles binned and bins holding more than 128 of them at the last binding of foam-tagged
+// particles; 0 after a step without it.
+int getFoamBinnedCount();
+int getFoamOverfullBins();
 
 // --- Grid read-backs ------------------------------------------------------------------------------------
 // Cells corrected and worst excess of the volume correction, the vent probe and the vent's upward speed.

@@ -66,7 +66,7 @@ __global__ void kFoamPotential(float* potential, const float* phi, WWGrid w, flo
     const int3 c = coordsIn(make_int3(g.nx, g.ny, g.nz), cell);
     if (w.cellCount[cell] == 0 || whitewater::solidAt(w, cell)) return;
     if (c.x < 2 || c.y < 2 || c.z < 2 || c.x > g.nx - 3 || c.y > g.ny - 3 || c.z > g.nz - 3) return;
-    const int3 offsets[6] = {make_int3(-1, 0, 0), make_int3(1, 0, 0), make_int3(0, -1, 0),
+    const int3 offsets[6] = {make_int3(-1, 0, 0), make_int3(1, 0, 0),  make_int3(0, -1, 0),
                              make_int3(0, 1, 0),  make_int3(0, 0, -1), make_int3(0, 0, 1)};
     bool airNext = false;
     for (const int3& o : offsets)
@@ -75,7 +75,8 @@ __global__ void kFoamPotential(float* potential, const float* phi, WWGrid w, flo
     float3 n, nb[6];
     if (!surfaceNormal(phi, g, c, n)) return;
     for (int i = 0; i < 6; ++i)
-        if (!surfaceNormal(phi, g, make_int3(c.x + offsets[i].x, c.y + offsets[i].y, c.z + offsets[i].z), nb[i]))
+        if (!surfaceNormal(phi, g, make_int3(c.x + offsets[i].x, c.y + offsets[i].y, c.z + offsets[i].z),
+                           nb[i]))
             return;
     const float kappa = 0.5f * (nb[1].x - nb[0].x + nb[3].y - nb[2].y + nb[5].z - nb[4].z);
 
@@ -95,7 +96,8 @@ __global__ void kFoamPotential(float* potential, const float* phi, WWGrid w, flo
     const float sxx = grad[0].x, syy = grad[1].y, szz = grad[2].z;
     const float sxy = 0.5f * (grad[1].x + grad[0].y), sxz = 0.5f * (grad[2].x + grad[0].z),
                 syz = 0.5f * (grad[2].y + grad[1].z);
-    const float S = sqrtf(2.0f * (sxx * sxx + syy * syy + szz * szz + 2.0f * (sxy * sxy + sxz * sxz + syz * syz)));
+    const float S =
+        sqrtf(2.0f * (sxx * sxx + syy * syy + szz * szz + 2.0f * (sxy * sxy + sxz * sxz + syz * syz)));
     const float churn = whitewater::foamRamp(0.04f * C, 0.5f * C, S * dt);
     const float speedRamp = whitewater::foamRamp(0.02f * C, 0.6f * C, speed * dt / g.h);
     potential[cell] = (crest * kCrestWeight + churn * kChurnWeight) * speedRamp;
@@ -127,7 +129,8 @@ __global__ void kFoam3Source(float* field, FoamStepInputs in, const float* poten
     if (in.sim.cellCount[simCell] == 0 || whitewater::solidAt(in.sim, simCell)) return;
     const float P = whitewater::densityAt(potential, g, p);
     if (!(P > 1e-5f)) return;
-    const float jitter = 0.25f + 1.5f * hashRandom((static_cast<std::uint32_t>(cell) * kSeedStride) ^ 0x9E3779B9u);
+    const float jitter =
+        0.25f + 1.5f * hashRandom((static_cast<std::uint32_t>(cell) * kSeedStride) ^ 0x9E3779B9u);
     field[cell] = whitewater::foamClamp(field[cell] + jitter * P * amount * in.dt);
 }
 
@@ -153,7 +156,8 @@ __global__ void kFoam3Adv(const float* in, float* out, FoamStepInputs inputs, fl
     }
     const float3 U = whitewater::gridVelocityAt(inputs.sim, p);
     const float back = direction * inputs.dt;
-    out[cell] = whitewater::densityAt(in, f, make_float3(p.x - back * U.x, p.y - back * U.y, p.z - back * U.z));
+    out[cell] =
+        whitewater::densityAt(in, f, make_float3(p.x - back * U.x, p.y - back * U.y, p.z - back * U.z));
 }
 
 // The smallest and largest of the eight values around q (cell-centred, clamped).
@@ -189,7 +193,8 @@ __global__ void kFoam3Correct(const float* A, const float* B, const float* C, fl
         return;
     }
     const float3 U = whitewater::gridVelocityAt(in.sim, p);
-    const float2 range = stencilRange(A, f, make_float3(p.x - in.dt * U.x, p.y - in.dt * U.y, p.z - in.dt * U.z));
+    const float2 range =
+        stencilRange(A, f, make_float3(p.x - in.dt * U.x, p.y - in.dt * U.y, p.z - in.dt * U.z));
     float v = fminf(fmaxf(B[cell] + 0.5f * (A[cell] - C[cell]), range.x), range.y);
     v += in.sharpen * (v - whitewater::neighbourMean(B, f, fc));
     out[cell] = whitewater::foamFade(v, whitewater::cellDivergence(in.sim, clampedCellCoordsOf(in.sim.g, p)),
@@ -207,11 +212,12 @@ __global__ void kFoam3Step(const float* in, float* out, FoamStepInputs inputs) {
         return;
     }
     const float3 U = whitewater::gridVelocityAt(inputs.sim, p);
-    float v = whitewater::densityAt(in, f, make_float3(p.x - inputs.dt * U.x, p.y - inputs.dt * U.y,
-                                                       p.z - inputs.dt * U.z));
+    float v = whitewater::densityAt(
+        in, f, make_float3(p.x - inputs.dt * U.x, p.y - inputs.dt * U.y, p.z - inputs.dt * U.z));
     v += inputs.sharpen * (v - whitewater::neighbourMean(in, f, fc));
-    out[cell] = whitewater::foamFade(
-        v, whitewater::cellDivergence(inputs.sim, clampedCellCoordsOf(inputs.sim.g, p)), inputs.dt, inputs.decay);
+    out[cell] =
+        whitewater::foamFade(v, whitewater::cellDivergence(inputs.sim, clampedCellCoordsOf(inputs.sim.g, p)),
+                             inputs.dt, inputs.decay);
 }
 
 namespace whitewater {
@@ -232,7 +238,8 @@ void launchFoamSource(const FoamStepInputs& in, float* field, const float* poten
 void launchFoamSeed(const FoamStepInputs& in, float* field, const float4* positions, const float4* velocities,
                     int window, float amount) {
     if (!positions || !velocities || window <= 0) return;
-    KFX_LAUNCH(kFoam3Seed, blocksFor(window), kBlockThreads)(positions, velocities, window, field, in.foam, amount);
+    KFX_LAUNCH(kFoam3Seed, blocksFor(window), kBlockThreads)
+    (positions, velocities, window, field, in.foam, amount);
 }
 
 float* advectFoamField(const FoamStepInputs& in, float* a, float* b, float* c) {

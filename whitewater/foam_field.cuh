@@ -27,7 +27,8 @@ __host__ __device__ __forceinline__ float3 cellCentre(const GridP& g, int3 c) {
 
 // The simulation cell holding p, unclamped (floor), so callers can tell a point outside the grid.
 __host__ __device__ __forceinline__ int3 cellCoordsOf(const GridP& g, float3 p) {
-    return make_int3(static_cast<int>(floorf((p.x - g.ox) / g.h)), static_cast<int>(floorf((p.y - g.oy) / g.h)),
+    return make_int3(static_cast<int>(floorf((p.x - g.ox) / g.h)),
+                     static_cast<int>(floorf((p.y - g.oy) / g.h)),
                      static_cast<int>(floorf((p.z - g.oz) / g.h)));
 }
 

@@ -64,9 +64,10 @@ bool allocateField(FoamField& foam, const GridP& g) {
             foam.scale = scale;
             foam.cells = cells;
             if (scale == 1)
-                logEvent(kEventWarn, "foam",
-                         "surface foam field fell back to %dx the sim grid - %.0f MB was all the card would give",
-                         scale, static_cast<double>(cells) * 8.0 / kMB);
+                logEvent(
+                    kEventWarn, "foam",
+                    "surface foam field fell back to %dx the sim grid - %.0f MB was all the card would give",
+                    scale, static_cast<double>(cells) * 8.0 / kMB);
             return true;
         }
         forgetField(foam);
@@ -106,7 +107,8 @@ void runFoamField(SolverState& s, const StepParams& p) {
                  static_cast<double>(cellCountOf(g)) * 8.0 / kMB);
         return;
     }
-    const FoamStepInputs in{foamGridOf(s), foam.grid, p.dt, decayOf(p.foamLaceFade, 0.55f), p.foamLaceSharpen};
+    const FoamStepInputs in{foamGridOf(s), foam.grid, p.dt, decayOf(p.foamLaceFade, 0.55f),
+                            p.foamLaceSharpen};
     if (potential) {
         launchFoamPotential(in, foam.phi, foam.potential, p.foamCurlMin);
         launchFoamSource(in, foam.fieldA, foam.potential, 12.0f * p.surfaceFoam);

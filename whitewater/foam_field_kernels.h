@@ -9,10 +9,10 @@
 namespace FluidCuda::whitewater {
 
 struct FoamStepInputs {
-    WWGrid sim;   // cell counts, solid mask, faces, density of the simulation grid
-    GridP foam;   // the foam grid: scale x the simulation grid, same origin
-    float dt;     // seconds
-    float decay;  // fade per second
+    WWGrid sim;  // cell counts, solid mask, faces, density of the simulation grid
+    GridP foam;  // the foam grid: scale x the simulation grid, same origin
+    float dt;    // seconds
+    float decay; // fade per second
     float sharpen;
 };
 

@@ -32,8 +32,8 @@ __global__ void kColumnTop(const std::int32_t* cellCount, GridP g, std::int32_t*
     top[static_cast<long long>(y) * g.nx + x] = highest;
 }
 
-__global__ void kFoamField(const float* src, float* dst, const std::int32_t* top, whitewater::WWGrid w, float dt,
-                           float decay, float sharpen) {
+__global__ void kFoamField(const float* src, float* dst, const std::int32_t* top, whitewater::WWGrid w,
+                           float dt, float decay, float sharpen) {
     const int column = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
     const int row = static_cast<int>(blockIdx.y * blockDim.y + threadIdx.y);
     if (column >= kFoamMapSide || row >= kFoamMapSide) return;
@@ -52,19 +52,20 @@ __global__ void kFoamField(const float* src, float* dst, const std::int32_t* top
     const float fx = floorf(sx), fy = floorf(sy);
     const float tx = fminf(fmaxf(sx - fx, 0.0f), 1.0f), ty = fminf(fmaxf(sy - fy, 0.0f), 1.0f);
     const float limit = static_cast<float>(kFoamMapSide);
-    const int ix = static_cast<int>(fminf(fmaxf(fx, -1.0f), limit)), iy = static_cast<int>(fminf(fmaxf(fy, -1.0f), limit));
+    const int ix = static_cast<int>(fminf(fmaxf(fx, -1.0f), limit)),
+              iy = static_cast<int>(fminf(fmaxf(fy, -1.0f), limit));
     float value = (1.0f - ty) * ((1.0f - tx) * mapAt(src, ix, iy) + tx * mapAt(src, ix + 1, iy)) +
                   ty * ((1.0f - tx) * mapAt(src, ix, iy + 1) + tx * mapAt(src, ix + 1, iy + 1));
-    const float around = mapAt(src, column - 1, row) + mapAt(src, column + 1, row) + mapAt(src, column, row - 1) +
-                         mapAt(src, column, row + 1);
+    const float around = mapAt(src, column - 1, row) + mapAt(src, column + 1, row) +
+                         mapAt(src, column, row - 1) + mapAt(src, column, row + 1);
     value += sharpen * (value - 0.25f * around);
     out = whitewater::foamClamp(value * expf(-decay * dt));
 }
 
 namespace whitewater {
 
-void launchFoamMap(const WWGrid& w, float* map, float* mapNext, std::int32_t* columnTop, float dt, float decay,
-                   float sharpen) {
+void launchFoamMap(const WWGrid& w, float* map, float* mapNext, std::int32_t* columnTop, float dt,
+                   float decay, float sharpen) {
     const dim3 tile(kTile, kTile);
     KFX_LAUNCH(kColumnTop, dim3((w.g.nx + kTile - 1) / kTile, (w.g.ny + kTile - 1) / kTile), tile)
     (w.cellCount, w.g, columnTop);

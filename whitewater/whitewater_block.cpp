@@ -107,6 +107,7 @@ void runWhitewaterBlock(SolverState& s, const StepParams& p, std::uint32_t seed)
         keepWindowAndScan(s);
     runSurfaceFoam(s, p);
     launchWhitewaterUpdate(updateParamsOf(s, p));
+    bindPoolFoam(s, p);
 }
 
 void runFireEmission(SolverState& s, const StepParams& p, std::uint32_t seed) {

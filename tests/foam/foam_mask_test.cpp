@@ -46,8 +46,8 @@ class FoamMaskValues : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(FoamMaskValues, MatchHandWorkedValue) {
     const MaskCase& c = GetParam();
-    EXPECT_NEAR(foam::foamMaskValue(c.params, c.density, {0.3f, 0.7f, 0.1f}, kOrigin, 0.0f, 160.0f), c.expected,
-                1e-3f);
+    EXPECT_NEAR(foam::foamMaskValue(c.params, c.density, {0.3f, 0.7f, 0.1f}, kOrigin, 0.0f, 160.0f),
+                c.expected, 1e-3f);
 }
 
 // A density of 1 under the defaults gives cov = 1 - e^-2.2 = 0.889, cov^2 = 0.790 >= 0.42: full foam.

@@ -66,7 +66,8 @@ protected:
         const GridP& g = grid();
         for (int j = 0; j < kSide; ++j)
             for (int i = 0; i < kSide; ++i) {
-                sc.pObj = Point3(g.nx * g.h * (i + 0.5f) / kSide, g.ny * g.h * (j + 0.5f) / kSide, 0.5f * g.nz * g.h);
+                sc.pObj = Point3(g.nx * g.h * (i + 0.5f) / kSide, g.ny * g.h * (j + 0.5f) / kSide,
+                                 0.5f * g.nz * g.h);
                 values.push_back(texture_->EvalMono(sc));
             }
         return values;
@@ -100,7 +101,8 @@ TEST_F(FoamTextureTest, EightRenderThreadsWhileTheTimelineMovesMatchOneThread) {
     std::vector<std::thread> renderers;
     for (int thread = 0; thread < 8; ++thread)
         renderers.emplace_back([&, thread] {
-            // Even threads shade frame 0 again and again; odd ones shade whatever the timeline published last.
+            // Even threads shade frame 0 again and again; odd ones shade whatever the timeline published
+            // last.
             do {
                 if (thread % 2 == 0) {
                     if (shadeSlice(0) != reference) ++mismatches;

@@ -8,13 +8,13 @@
 
 namespace {
 
-using foam::WhitewaterLook;
 using FluidCuda::g_solver;
+using foam::WhitewaterLook;
 
 // One point of every class code: foam, spray, bubbles, embers, smoke, mist, and a free code.
 std::vector<float4> everyClass() {
-    return {make_float4(0, 0, 0, 0.5f),  make_float4(1, 0, 0, 1.25f), make_float4(2, 0, 0, 2.9f),
-            make_float4(3, 0, 0, 3.5f),  make_float4(4, 0, 0, 4.5f),  make_float4(5, 0, 0, 5.75f),
+    return {make_float4(0, 0, 0, 0.5f), make_float4(1, 0, 0, 1.25f), make_float4(2, 0, 0, 2.9f),
+            make_float4(3, 0, 0, 3.5f), make_float4(4, 0, 0, 4.5f),  make_float4(5, 0, 0, 5.75f),
             make_float4(6, 0, 0, -0.5f)};
 }
 
@@ -56,13 +56,15 @@ TEST_P(LookCounts, FollowThePointsDrawn) {
     EXPECT_TRUE(problem.empty()) << problem;
     std::vector<int> materials;
     for (int f = 0; f < mesh.getNumFaces(); ++f)
-        if (materials.empty() || materials.back() != mesh.faces[f].getMatID()) materials.push_back(mesh.faces[f].getMatID());
+        if (materials.empty() || materials.back() != mesh.faces[f].getMatID())
+            materials.push_back(mesh.faces[f].getMatID());
     if (c.faces > 0) EXPECT_EQ(materials, (std::vector<int>{0, 1, 2, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LookCounts,
-    ::testing::Values(CountCase{"Sprites", lookOf(0), 16, 8}, CountCase{"BubblesLevel0", lookOf(1, 0), 48, 80},
+    ::testing::Values(CountCase{"Sprites", lookOf(0), 16, 8},
+                      CountCase{"BubblesLevel0", lookOf(1, 0), 48, 80},
                       CountCase{"SplashesLevel1", lookOf(2, 1), 4 * 72, 4 * 80},
                       CountCase{"BubblesLevel2", lookOf(1, 2), 4 * 312, 4 * 320},
                       CountCase{"SpritesWithEveryClassOff", withoutClasses(lookOf(0)), 0, 0},
