@@ -31,7 +31,7 @@ protected:
         PoolFixture::SetUp();
         dropFoamSnapshot();
         setUpPool(8, 8, 8, 1024);
-        steptest::fillDevice(mac().cellCount, cellCountOf(grid()), 8);
+        fillGridAtRest();
         texture_.reset(static_cast<KFXFoamTex*>(KFXFoamTexClassDesc.Create(FALSE)));
     }
 

@@ -82,8 +82,8 @@ TEST_F(FluidPluginTest, OffersTheFoamMaskTextureAndTheWhitewaterRenderObject) {
     const Expected expected[] = {
         {Class_ID(0x3f92a1c7, 0x58e4bd06), TEXMAP_CLASS_ID, "KestrineFoam Mask", "KestrineFoamTex", "3D Maps",
          "KestrineFoamTex"},
-        {Class_ID(0x61b3d4a9, 0x2f70c815), GEOMOBJECT_CLASS_ID, "KestrineFoam", "KestrineFoamObject", "KestrineFX",
-         "KestrineFoamObject"},
+        {Class_ID(0x61b3d4a9, 0x2f70c815), GEOMOBJECT_CLASS_ID, "KestrineFoam", "KestrineFoamObject",
+         "KestrineFX", "KestrineFoamObject"},
     };
     ASSERT_EQ(library().classes.size(), 4u);
     for (int i = 0; i < 2; ++i) {

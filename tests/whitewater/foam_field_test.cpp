@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         PoolFixture::SetUp();
         setUpPool(8, 8, 8, 1024);
-        // Liquid in every cell, at rest: nothing is advected away and no potential forms.
-        steptest::fillDevice(mac().cellCount, cellCountOf(grid()), 8);
+        // Nothing is advected away and no potential forms.
+        fillGridAtRest();
     }
 
     static StepParams foamParams() {
