@@ -185,6 +185,27 @@ TEST_F(FoamObjectTest, RendersThePoolInEveryLook) {
     EXPECT_TRUE(object_->renderStatus().empty()) << object_->renderStatus();
 }
 
+// A block of foam four cells wide makes walls enough (a pass of 1,000 triangles or more): triangles with
+// three corners each, all of material 0, and no spheres.
+TEST_F(FoamObjectTest, CellularLookMergesABlockOfFoamIntoWalls) {
+    std::vector<float4> positions(static_cast<std::size_t>(pool().capacity), make_float4(0, 0, 0, -1.0f));
+    std::vector<float4> velocities(positions.size(), make_float4(0, 0, 0, 0.5f));
+    int slot = 0;
+    for (int k = 0; k < 9; ++k)
+        for (int j = 0; j < 9; ++j)
+            for (int i = 0; i < 9; ++i)
+                positions[static_cast<std::size_t>(slot++)] =
+                    make_float4(0.2f + 0.05f * i, 0.2f + 0.05f * j, 0.2f + 0.05f * k, 0.1f);
+    steptest::writeDevice(pool().position, positions);
+    steptest::writeDevice(pool().velocity, velocities);
+    const Mesh* mesh = renderAt(3);
+    ASSERT_GE(mesh->getNumFaces(), 1000);
+    EXPECT_EQ(mesh->getNumVerts(), 3 * mesh->getNumFaces());
+    EXPECT_NE(mesh->getNumFaces(), slot * 20) << "drawn as spheres";
+    for (int f = 0; f < mesh->getNumFaces(); ++f)
+        ASSERT_EQ(mesh->faces[f].getMatID(), 0);
+}
+
 TEST_F(FoamObjectTest, AnEmptyPoolRendersTheEmptyViewportMesh) {
     fillPool(0);
     Mesh* mesh = renderAt(0);
