@@ -27,7 +27,7 @@ constexpr DialogItem spinner(int id, short x, short y) {
     return {TEXT("SpinnerControl"), TEXT(""), id, x, y, 8, 10, kVisible};
 }
 constexpr DialogItem radio(int id, const WCHAR* text, short y, DWORD first = 0) {
-    return {WC_BUTTONW, text, id, 136, y, 78, 10, kVisible | WS_TABSTOP | BS_AUTORADIOBUTTON | first};
+    return {WC_BUTTONW, text, id, 136, y, 78, 10, DWORD(kVisible | WS_TABSTOP | BS_AUTORADIOBUTTON | first)};
 }
 
 // clang-format off

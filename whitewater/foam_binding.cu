@@ -5,6 +5,7 @@
 #include "solver/hash_random.cuh"
 #include "solver/launch.h"
 #include "solver/particle_flags.h"
+#include "whitewater/foam_binding.cuh"
 #include "whitewater/foam_binding_kernels.h"
 #include "whitewater/whitewater_grid.cuh"
 

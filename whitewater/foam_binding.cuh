@@ -1,25 +1,14 @@
-// The top-view bin grid of foam binding and its neighbour scan: up to 24 sampled neighbours in the 3 x 3
+// Foam binding's device helpers: binning and the neighbour scan of up to 24 sampled neighbours in the 3 x 3
 // bins around a particle, each pulled toward a preferred spacing of 0.3 R (pushed harder when closer),
 // and the particle counts of the visited bins as a gradient toward denser foam.
 #pragma once
 
-#include "solver/grid.h"
+#include "platform/cuda/kfx_cuda.h"
+#include "whitewater/foam_bins.h"
 
 #include <cstdint>
 
 namespace FluidCuda::whitewater {
-
-constexpr int kBinSide = 512;
-constexpr int kBinEntries = 128;
-constexpr int kBinNeighbours = 24;
-constexpr long long kBinCount = static_cast<long long>(kBinSide) * kBinSide;
-
-struct FoamBins {
-    std::int32_t* counts;  // kBinCount
-    std::int32_t* entries; // kBinCount x kBinEntries particle indices
-    float binSize;
-    float ox, oy; // the simulation origin
-};
 
 // The bin of (x, y); false when it lies outside 0..511 on either axis.
 __host__ __device__ __forceinline__ bool binOf(const FoamBins& b, float x, float y, int& bx, int& by) {

@@ -3,7 +3,7 @@
 // animated cellular pattern and lose their tag under shear.
 #pragma once
 
-#include "whitewater/foam_binding.cuh"
+#include "whitewater/foam_bins.h"
 #include "whitewater/whitewater_records.h"
 
 namespace FluidCuda::whitewater {
