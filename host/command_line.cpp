@@ -107,6 +107,10 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             (arg == "--preview" ? options.preview : options.render) = true;
             continue;
         }
+        if (arg == "--render") {
+            options.render = true;
+            continue;
+        }
         if (arg != "--plugins" && arg != "--frames" && arg != "--out" && arg != "--snapshots")
             return usageError(err, "unknown option " + arg);
         if (i + 1 >= args.size()) return usageError(err, arg + " needs a value");
@@ -132,10 +136,10 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
                                   (!options.outFolder.empty() && command != "map")))
         return usageError(err,
                           "--frames, --preview and --render belong to simulate, --out to simulate and map");
-    if (options.preview && options.outFolder.empty())
-        return usageError(err, "--preview writes its pictures into the --out folder: give --out DIR");
     if (options.render && options.outFolder.empty())
         return usageError(err, "--render writes its meshes into the --out folder: give --out DIR");
+    if (options.preview && options.outFolder.empty())
+        return usageError(err, "--preview writes its pictures into the --out folder: give --out DIR");
     if (command == "info") {
         if (operands != 0) return usageError(err, "info takes no operands");
         return runInfo(options, out, err);

@@ -8,6 +8,10 @@
 #include "platform/os/text.h"
 #include "png_writer.h"
 #include "scene_builder.h"
+#include "scene_input.h"
+
+#include <box3.h>
+#include <triobj.h>
 
 #include <algorithm>
 #include <atomic>
@@ -77,34 +81,139 @@ ClassDesc* findMapClass(const std::string& name, std::string& error) {
     return desc;
 }
 
-// The first texture map among the scene description's objects, with its values, and the scene's time.
-MapHandle mapFromScene(const std::string& path, TimeValue& t, std::string& label, std::string& error) {
+// The first texture map among the scene description's objects, with its values, and the scene's time; the
+// rest of the scene (every node but the maps) goes to `rest`.
+MapHandle mapFromScene(const std::string& path, TimeValue& t, std::string& label, SceneDescription& rest,
+                       std::string& error) {
     SceneDescription scene;
     if (!readSceneDescription(path, scene, error)) return nullptr;
     SetFrameRate(scene.frameRate);
     t = scene.startFrame * GetTicksPerFrame();
+    rest = scene;
+    rest.nodes.clear();
+    MapHandle found;
     for (const NodeDescription& node : scene.nodes) {
-        if (!node.object) continue;
         std::string ignored;
-        ClassDesc* desc = findMapClass(node.object->className, ignored);
-        if (!desc) continue;
-        MapHandle map(static_cast<Texmap*>(static_cast<ReferenceTarget*>(desc->Create(FALSE))));
-        if (!applyCreationValues(map.get(), *node.object, os::utf16ToUtf8(desc->ClassName()), error))
+        ClassDesc* desc = node.object ? findMapClass(node.object->className, ignored) : nullptr;
+        if (!desc) {
+            rest.nodes.push_back(node);
+            continue;
+        }
+        if (found) continue;
+        found.reset(static_cast<Texmap*>(static_cast<ReferenceTarget*>(desc->Create(FALSE))));
+        if (!applyCreationValues(found.get(), *node.object, os::utf16ToUtf8(desc->ClassName()), error))
             return nullptr;
         label = "\"" + node.name + "\" (" + os::utf16ToUtf8(desc->ClassName()) + ")";
-        return map;
     }
-    error = path + ": no node's object is a texture map";
-    return nullptr;
+    if (!found) error = path + ": no node's object is a texture map";
+    return found;
+}
+
+// Whether the scene holds anything for the map to be shown over: a plug-in object (a fluid domain).
+bool holdsPluginObjects(const SceneDescription& scene) {
+    return std::any_of(scene.nodes.begin(), scene.nodes.end(),
+                       [](const NodeDescription& node) { return node.object.has_value(); });
+}
+
+// Builds the scene and plays it from its start to its end frame as simulate does; t becomes the end time.
+bool playScene(const SceneDescription& scene, TimeValue& t, std::ostream& out, std::ostream& err) {
+    std::string error;
+    if (!buildScene(scene, error)) {
+        err << "kfx: " << error << "\n";
+        return false;
+    }
+    Interface* ip = GetCOREInterface();
+    for (int frame = scene.startFrame; frame <= scene.endFrame; ++frame) {
+        t = frame * GetTicksPerFrame();
+        ip->SetTime(t, FALSE);
+        if (!runFrameActions(scene.actions, frame, t, out, err)) return false;
+        ip->RedrawViews(t);
+    }
+    return true;
+}
+
+// The first plug-in object with faces at t, as a mesh of its own, with its node's name and transform.
+struct SceneSurface {
+    Mesh mesh;
+    Matrix3 tm;
+    std::string name;
+};
+bool firstPluginSurface(TimeValue t, SceneSurface& surface) {
+    for (INode* node : max::sceneNodes()) {
+        Object* object = node->EvalWorldState(t).obj;
+        if (!object || object->ClassID() == triObjectClassID || !object->CanConvertToType(triObjectClassID))
+            continue;
+        Object* converted = object->ConvertToType(t, triObjectClassID);
+        if (!converted) continue;
+        surface.mesh = static_cast<TriObject*>(converted)->GetMesh();
+        if (converted != object) converted->DeleteThis();
+        if (surface.mesh.numFaces <= 0) continue;
+        surface.tm = node->GetObjectTM(t);
+        surface.name = max::nodeName(node);
+        return true;
+    }
+    return false;
+}
+
+// The surface seen from straight above: per pixel of a size x size panel over the mesh's square xy extent,
+// the world point of the topmost face under the pixel's centre (covered false where there is none).
+struct TopView {
+    std::vector<Point3> points;
+    std::vector<bool> covered;
+};
+
+TopView topViewOf(const TopSurface& surface, int size) {
+    TopView view;
+    view.points.assign(std::size_t(size) * std::size_t(size), Point3());
+    view.covered.assign(view.points.size(), false);
+    const Mesh& mesh = *surface.mesh;
+    std::vector<Point3> world(std::size_t(std::max(0, mesh.numVerts)));
+    Box3 box;
+    for (std::size_t v = 0; v < world.size(); ++v)
+        box += world[v] = mesh.verts[v] * surface.tm;
+    if (world.empty()) return view;
+    const float side = std::max({box.pmax.x - box.pmin.x, box.pmax.y - box.pmin.y, 1e-6f});
+    const Point3 centre = (box.pmin + box.pmax) * 0.5f;
+    const float x0 = centre.x - 0.5f * side, y0 = centre.y - 0.5f * side, pixel = side / float(size);
+    for (int f = 0; f < mesh.numFaces; ++f) {
+        const Point3& a = world[mesh.faces[f].v[0]];
+        const Point3& b = world[mesh.faces[f].v[1]];
+        const Point3& c = world[mesh.faces[f].v[2]];
+        const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (std::fabs(area) < 1e-12f) continue;
+        const int i0 = std::max(0, int(std::floor((std::min({a.x, b.x, c.x}) - x0) / pixel)));
+        const int i1 = std::min(size - 1, int(std::floor((std::max({a.x, b.x, c.x}) - x0) / pixel)));
+        const int r0 = std::max(0, int(std::floor((y0 + side - std::max({a.y, b.y, c.y})) / pixel)));
+        const int r1 = std::min(size - 1, int(std::floor((y0 + side - std::min({a.y, b.y, c.y})) / pixel)));
+        for (int r = r0; r <= r1; ++r)
+            for (int i = i0; i <= i1; ++i) {
+                const float x = x0 + (float(i) + 0.5f) * pixel, y = y0 + side - (float(r) + 0.5f) * pixel;
+                const float wb = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / area;
+                const float wc = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / area;
+                const float wa = 1.0f - wb - wc;
+                if (wa < 0.0f || wb < 0.0f || wc < 0.0f) continue;
+                const float z = wa * a.z + wb * b.z + wc * c.z;
+                const std::size_t at = std::size_t(r) * std::size_t(size) + std::size_t(i);
+                if (view.covered[at] && view.points[at].z >= z) continue;
+                view.points[at] = Point3(x, y, z);
+                view.covered[at] = true;
+            }
+    }
+    return view;
 }
 
 } // namespace
 
-MapSamples shadeMapSamples(Texmap& map, int size, TimeValue t) {
+MapSamples shadeMapSamples(Texmap& map, int size, TimeValue t, const TopSurface& surface) {
     Interval valid = FOREVER;
     map.Update(t, valid);
     MapSamples samples;
     samples.size = size;
+    TopView top;
+    if (surface.mesh) {
+        top = topViewOf(surface, size);
+        samples.planeCovered = top.covered;
+    }
     samples.plane.resize(std::size_t(size) * std::size_t(size));
     samples.sphere.assign(samples.plane.size(), AColor(0.0f, 0.0f, 0.0f, 0.0f));
     samples.sphereLight.assign(samples.plane.size(), 0.0f);
@@ -125,7 +234,11 @@ MapSamples shadeMapSamples(Texmap& map, int size, TimeValue t) {
                 Matrix3());
             for (int i = 0; i < size; ++i) {
                 const std::size_t at = std::size_t(j) * std::size_t(size) + std::size_t(i);
-                if (!sphere) {
+                if (!sphere && surface.mesh) {
+                    if (!top.covered[at]) continue;
+                    sc.pObj = top.points[at];
+                    samples.plane[at] = map.EvalColor(sc);
+                } else if (!sphere) {
                     placeOnPlane(sc, size, i, j);
                     samples.plane[at] = map.EvalColor(sc);
                 } else if (placeOnSphere(sc, size, i, j, samples.sphereLight[at])) {
@@ -160,7 +273,8 @@ SampleImage composeSampleImage(const MapSamples& samples) {
         for (int i = 0; i < size; ++i) {
             const std::size_t at = std::size_t(j) * std::size_t(size) + std::size_t(i);
             const AColor& plane = samples.plane[at];
-            put(kMargin + i, kMargin + j, plane.r, plane.g, plane.b);
+            if (samples.planeCovered.empty() || samples.planeCovered[at])
+                put(kMargin + i, kMargin + j, plane.r, plane.g, plane.b);
             const AColor& sphere = samples.sphere[at];
             const float light = samples.sphereLight[at];
             if (sphere.a > 0.0f)
@@ -177,9 +291,10 @@ int runMap(const std::string& sceneOrClass, const std::string& outPath, const st
     std::string error, label;
     TimeValue t = 0;
     MapHandle map;
+    SceneDescription rest;
     std::error_code ec;
     if (std::filesystem::is_regular_file(sceneOrClass, ec)) {
-        map = mapFromScene(sceneOrClass, t, label, error);
+        map = mapFromScene(sceneOrClass, t, label, rest, error);
     } else if (ClassDesc* desc = findMapClass(sceneOrClass, error)) {
         map.reset(static_cast<Texmap*>(static_cast<ReferenceTarget*>(desc->Create(FALSE))));
         label = "\"" + os::utf16ToUtf8(desc->ClassName()) + "\"";
@@ -197,16 +312,32 @@ int runMap(const std::string& sceneOrClass, const std::string& outPath, const st
     else
         err << "kfx: map: the map shows no rollup\n";
 
-    const MapSamples samples = shadeMapSamples(*shown, kSampleSize, t);
+    // Over a liquid: the scene plays with the map in it, so that what the map samples is published for it.
+    SceneSurface surface;
+    TopSurface top;
+    if (holdsPluginObjects(rest)) {
+        if (!playScene(rest, t, out, err)) return 1;
+        if (!firstPluginSurface(t, surface)) {
+            err << "kfx: map: no plug-in object has a surface at frame " << t / GetTicksPerFrame() << "\n";
+            return 1;
+        }
+        top = TopSurface{&surface.mesh, surface.tm};
+        label += " over the surface of \"" + surface.name + "\" at frame " +
+                 std::to_string(t / GetTicksPerFrame());
+    }
+    const MapSamples samples = shadeMapSamples(*shown, kSampleSize, t, top);
     const SampleImage image = composeSampleImage(samples);
     if (!writePng(outPath, image.width, image.height, image.rgba, error)) {
         err << "kfx: " << error << "\n";
         return 1;
     }
     float low = INFINITY, high = -INFINITY;
-    for (const AColor& c : samples.plane)
+    for (std::size_t at = 0; at < samples.plane.size(); ++at) {
+        if (!samples.planeCovered.empty() && !samples.planeCovered[at]) continue;
+        const AColor& c = samples.plane[at];
         for (float v : {c.r, c.g, c.b})
             low = std::min(low, v), high = std::max(high, v);
+    }
     char line[200];
     std::snprintf(line, sizeof line, ": %dx%d sample written to %s (plane values %.3g .. %.3g)\n",
                   image.width, image.height, outPath.c_str(), double(low), double(high));

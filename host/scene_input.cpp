@@ -43,4 +43,18 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
     return true;
 }
 
+bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,
+                     std::ostream& err) {
+    for (const ActionDescription& action : actions) {
+        if (action.frame != frame) continue;
+        const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, t);
+        if (!outcome.ok) {
+            err << "kfx: " << action.spot.describe() << ": " << outcome.error << "\n";
+            return false;
+        }
+        out << "  frame " << frame << ": " << action.call << " -> " << outcome.result << "\n";
+    }
+    return true;
+}
+
 } // namespace kfx::host

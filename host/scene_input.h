@@ -4,6 +4,11 @@
 
 #include "scene_description.h"
 
+#include <maxtypes.h>
+
+#include <ostream>
+#include <vector>
+
 namespace kfx::host {
 
 struct OpenedScene {
@@ -16,5 +21,10 @@ struct OpenedScene {
 };
 
 bool openScene(const std::string& path, OpenedScene& opened, std::string& error);
+
+// Runs the actions of `frame` at t (the time already set), printing each result; false (and the failure on
+// err) when one fails.
+bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,
+                     std::ostream& err);
 
 } // namespace kfx::host

@@ -89,7 +89,8 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::se
     return written;
 }
 
-// The render view through the frame's camera: the world-to-camera transform and a horizontal field of view.
+// The render view through the frame's camera: the world-to-camera transform and a horizontal field of view;
+// the picture's size becomes the host's render size.
 View renderView(TimeValue t, const std::optional<CameraDescription>& described) {
     const PreviewCamera camera = frameCamera(t, described);
     View view;
@@ -99,6 +100,7 @@ View renderView(TimeValue t, const std::optional<CameraDescription>& described) 
     view.screenH = camera.height;
     const float halfHeight = std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
     view.fov = 2.0f * std::atan(halfHeight * float(camera.width) / float(std::max(camera.height, 1)));
+    max::setRenderSize(camera.width, camera.height); // what the host reports as its output size
     return view;
 }
 

@@ -76,12 +76,12 @@ void runFramePasses(SolverState& s, const StepParams& p, std::uint32_t seed) {
     const bool fire = p.fireEnabled && p.temperatureEnabled;
     WhitewaterPool& ww = s.whitewater;
     ww.ranLastStep = (p.wwEnable || fire) && ww.position && ww.capacity > 0;
-    // Seam: the surface foam field and the ocean foam map run between emission and the update, and the
-    // binding of whitewater foam after it, once they are built.
+    // The block runs the surface foam field and the ocean foam map between emission and the update, and
+    // the binding of the pool's foam after it.
     if (ww.ranLastStep) whitewater::runWhitewaterBlock(s, p, seed);
     recordTiming(s, 5);
     recordTiming(s, 6);
-    // Seam: the binding of foam-tagged pool particles runs here.
+    whitewater::bindTaggedFoam(s, p);
     measureDeformationStats(s);
     recordTiming(s, 7);
     updateWetMap(s, p);

@@ -202,6 +202,14 @@ inline constexpr int kFoamMapReadSide = 384; // the ocean foam map over nx x h b
 // into the cover grid, each cell min(1, count / max(1, 4 d^2)) with d = max(nx, ny) / 256 columns per cell,
 // and copies the current ocean foam map. False without a solver, a pool or an active window.
 bool readFoamCover(float* cover, float* map);
+// The surface foam field's grid record {nx, ny, nz, cell size, origin} (zeros with cell size 1 when there
+// is no field) and, when values is not null, the whole field, written only when its cell count fits within
+// capacity floats. False when no solver is set up, there is no field, it does not fit or the copy failed.
+bool readSurfaceFoamField(GridP& grid, float* values, long long capacity);
+// Liquid particles binned and bins holding more than 128 of them at the last binding of foam-tagged
+// particles; 0 after a step without it.
+int getFoamBinnedCount();
+int getFoamOverfullBins();
 
 // --- Grid read-backs ------------------------------------------------------------------------------------
 // Cells corrected and worst excess of the volume correction, the vent probe and the vent's upward speed.

@@ -192,7 +192,11 @@ struct FoamField {
     std::int32_t* coverGrid = nullptr; // 256 x 256, kept for the process
     std::int32_t* binCounts = nullptr; // foam binning, kept for the process
     std::int32_t* binEntries = nullptr;
-    std::int32_t* bindStatistics = nullptr;
+    std::int32_t* bindStatistics = nullptr; // binned, overfull bins; kept for the process
+    float4* bindPositions = nullptr;        // the pool's positions before its binding pass
+    int bindPositionSlots = 0;
+    int binnedCount = 0; // of the last tagged-particle binding; 0 after a step without it
+    int overfullBins = 0;
 };
 
 struct FineMaskStore {

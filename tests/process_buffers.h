@@ -16,6 +16,10 @@ inline void releaseProcessBuffers() {
     FluidCuda::deviceFree(s.clusters.breakCounter);
     FluidCuda::deviceFree(s.foam.coverGrid);
     FluidCuda::deviceFree(s.foam.binCounts);
+    FluidCuda::deviceFree(s.foam.binEntries);
+    FluidCuda::deviceFree(s.foam.bindStatistics);
+    FluidCuda::deviceFree(s.foam.bindPositions);
+    s.foam.bindPositionSlots = 0;
     FluidCuda::deviceFree(s.mesher.activeCells);
     FluidCuda::deviceFree(s.mesher.activeCounter);
     s.mesher.activeCapacity = 0;

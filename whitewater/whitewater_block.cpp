@@ -105,7 +105,9 @@ void runWhitewaterBlock(SolverState& s, const StepParams& p, std::uint32_t seed)
         emit(s, p, seed);
     else
         keepWindowAndScan(s);
+    runSurfaceFoam(s, p);
     launchWhitewaterUpdate(updateParamsOf(s, p));
+    bindPoolFoam(s, p);
 }
 
 void runFireEmission(SolverState& s, const StepParams& p, std::uint32_t seed) {

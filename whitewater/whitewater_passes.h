@@ -13,6 +13,14 @@ namespace FluidCuda::whitewater {
 // The frame step's whitewater block: window upkeep and the free-slot scan, then (with wwEnable) emission
 // and foam seeding, then the update of every live particle. Measures the spray speed for the next step.
 void runWhitewaterBlock(SolverState& s, const StepParams& p, std::uint32_t seed);
+// The surface foam field (allocated, kept or freed as surfaceFoam asks, then grown, seeded and advected)
+// and, with oceanFoamField, the top-view foam map; between emission and the update.
+void runSurfaceFoam(SolverState& s, const StepParams& p);
+// Binding of the pool's foam particles (after the update), with foamBind.
+void bindPoolFoam(SolverState& s, const StepParams& p);
+// Binding of the liquid particles tagged foam or fringe (after the block), with surfaceFoamCohesion and
+// whitewaterClasses; records the binning statistics (0 when it does not run).
+void bindTaggedFoam(SolverState& s, const StepParams& p);
 // Embers out of hot liquid, after the update; scans the window itself when the block did not.
 void runFireEmission(SolverState& s, const StepParams& p, std::uint32_t seed);
 // The liquid particles' whitewater tags and their census (once per frame).

@@ -3,6 +3,7 @@
 #include "object/output/frame_evaluation.h"
 
 #include "editor/setting_keys.h"
+#include "foam/foam_snapshot.h"
 
 #include "object/output/cache_playback.h"
 #include "object/scene/fluid_object.h"
@@ -80,6 +81,8 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
                 break;
             }
         }
+        // The foam mask textures sample this copy on render threads, never the solver itself.
+        publishFoamSnapshot(t);
     }
     object.ivalid.SetInstant(t);
     return built;

@@ -4,6 +4,9 @@
 #include "editor/editor_window.h"
 #include "editor/setting_keys.h"
 #include "object/live/dynamic_domain.h"
+#include "foam/foam_object.h"
+#include "foam/foam_snapshot.h"
+#include "foam/foam_texture.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
@@ -27,7 +30,8 @@ bool commonControlsReady = false;
 constexpr const char* kVersionText = "v4.60";
 
 // The classes the library offers, in the order the host asks for them.
-ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc};
+ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLegacyClassDesc,
+                                     &KFXFoamTexClassDesc, &KFXFoamObjClassDesc};
 
 // Codes 5 and 7: the host is about to reset the scene or start a new one. The editor panel is destroyed and
 // the solver with it (the next evaluation sets it up again), the RAM frame cache of its run is dropped, the
@@ -36,6 +40,7 @@ ClassDesc* const libraryClasses[] = {&KestrineFluidClassDesc, &KestrineFluidLega
 // evaluation and be saved into the next scene.
 void onSceneResetOrNew(void*, NotifyInfo*) {
     destroyEditorPanel();
+    dropFoamSnapshot();
     clearFrameCache();
     resetSettingsToDefaults();
     clearSettingKeys();

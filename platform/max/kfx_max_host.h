@@ -59,6 +59,10 @@ void setSceneFilePath(const std::string& path);
 // What GetDir(which) reports, e.g. APP_SCENE_DIR.
 void setDirectory(int which, const std::string& folder);
 
+// --- Rendering -----------------------------------------------------------------------------------------
+// What GetRendWidth / GetRendHeight report (the render output size in pixels).
+void setRenderSize(int width, int height);
+
 // --- Core interface --------------------------------------------------------------------------------------
 // Off: GetCOREInterface() answers null, as for code running before the host is up.
 void setCoreInterfaceAvailable(bool available);

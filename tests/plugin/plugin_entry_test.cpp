@@ -69,6 +69,44 @@ TEST_F(FluidPluginTest, OffersTheFluidDomainAndItsLegacyAliasFirst) {
     legacy->DeleteThis();
 }
 
+// Then the foam mask texture and the whitewater render object, each with its parameter block, reachable
+// by the names scripts and scene files use.
+TEST_F(FluidPluginTest, OffersTheFoamMaskTextureAndTheWhitewaterRenderObject) {
+    struct Expected {
+        Class_ID id;
+        SClass_ID superClass;
+        const char* className;
+        const char* internalName;
+        const char* category;
+        const char* scriptName;
+    };
+    const Expected expected[] = {
+        {Class_ID(0x3f92a1c7, 0x58e4bd06), TEXMAP_CLASS_ID, "KestrineFoam Mask", "KestrineFoamTex", "3D Maps",
+         "KestrineFoamTex"},
+        {Class_ID(0x61b3d4a9, 0x2f70c815), GEOMOBJECT_CLASS_ID, "KestrineFoam", "KestrineFoamObject",
+         "KestrineFX", "KestrineFoamObject"},
+    };
+    ASSERT_EQ(library().classes.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        ClassDesc* desc = library().classes[std::size_t(i + 2)];
+        SCOPED_TRACE(expected[i].className);
+        EXPECT_EQ(desc->ClassID(), expected[i].id);
+        EXPECT_EQ(desc->SuperClassID(), expected[i].superClass);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->ClassName()), expected[i].className);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->InternalName()), expected[i].internalName);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(desc->Category()), expected[i].category);
+        EXPECT_EQ(desc->IsPublic(), 1);
+        EXPECT_EQ(desc->HInstance(), library().module);
+        EXPECT_EQ(desc->NumParamBlockDescs(), 1);
+        std::string error;
+        EXPECT_EQ(kfx::max::findClassByName(expected[i].scriptName, error), desc) << error;
+        Animatable* made = static_cast<Animatable*>(desc->Create(FALSE));
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(made->GetParamBlock(0), nullptr);
+        made->DeleteThis();
+    }
+}
+
 TEST_F(FluidPluginTest, ItsSessionOpensAtLoadAndClosesCleanlyAtUnload) {
     const fs::path folder = root / "appdata" / "KestrineFX";
     EXPECT_TRUE(fs::exists(folder / "kfx_session.open"));

@@ -23,6 +23,14 @@ protected:
 
     static FluidCuda::WhitewaterPool& pool() { return g_solver.whitewater; }
 
+    // Liquid (8 particles) in every cell and every face at rest, as the splat leaves a full, still grid.
+    void fillGridAtRest() {
+        steptest::fillDevice(mac().cellCount, cellCountOf(grid()), 8);
+        steptest::fillDevice(mac().faceU, uFaceCountOf(grid()), 0.0f);
+        steptest::fillDevice(mac().faceV, vFaceCountOf(grid()), 0.0f);
+        steptest::fillDevice(mac().faceW, wFaceCountOf(grid()), 0.0f);
+    }
+
     static std::vector<float4> slotPositions() {
         return steptest::readDevice(pool().position, pool().capacity);
     }

@@ -14,6 +14,11 @@ class IMtlParams;
 
 // LocalRequirements bits: what a map needs the renderer to supply.
 #define MTLREQ_UV (1 << 4)
+#define MTLREQ_VIEW_DEP (1 << 6) // the value depends on the view
+#define MTLREQ_XYZ (1 << 15)     // the map reads the point in space, not texture coordinates
+
+// The material browser's category of procedural 3D maps.
+#define TEXMAP_CAT_3D _M("3D Maps")
 
 // Frames the shade context converts points and vectors between; its own frame is camera space.
 enum RefFrame { REF_CAMERA = 0, REF_WORLD = 1, REF_OBJECT = 2 };
@@ -47,6 +52,10 @@ public:
     virtual Point3 VectorFromNoScale(const Point3& v, RefFrame ifrom) = 0;
     // Tags the sample with a map's G-buffer id; renderers without a G-buffer ignore it.
     virtual void SetGBufferID(int gbid) {}
+    // The per-sample value cache of maps: a map evaluated twice at one sample may store its value once.
+    // The base keeps nothing.
+    virtual BOOL GetCache(Texmap* map, float& f) { return FALSE; }
+    virtual void PutCache(Texmap* map, float f) {}
 };
 
 // Sub-map slots of maps and materials; every MtlBase has them (none unless a class adds some).

@@ -11,6 +11,7 @@
 #include "ref.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Texmap;
@@ -165,6 +166,15 @@ public:
     virtual void Reset(ReferenceMaker* owner, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
     // The material-editor rollout of obj's first P_AUTO_UI block (see iparamm2.h); null without one.
     virtual IAutoMParamDlg* CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* obj);
+    // The command panel's rollout of obj's first P_AUTO_UI block while obj is edited: opened by
+    // BeginEditParams, closed by EndEditParams.
+    void BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev) override;
+    void EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev) override;
+    // The rollout BeginEditParams opened for obj, or null.
+    IAutoMParamDlg* EditRollup(ReferenceMaker* obj);
+
+private:
+    std::vector<std::pair<ReferenceMaker*, IAutoMParamDlg*>> editRollups_;
 };
 
 // The values of one block: an interface, as in the host. The host makes blocks (CreateParameterBlock2 or

@@ -95,6 +95,10 @@ public:
                                LPARAM param = 0, DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
     virtual void DeleteRollupPage(HWND hRollup);
 
+    // The render output size in pixels.
+    virtual int GetRendWidth();
+    virtual int GetRendHeight();
+
     virtual const MSTR& GetCurFileName();
     virtual const MSTR& GetCurFilePath();
     virtual const MCHAR* GetDir(int which);

@@ -237,6 +237,13 @@ void Interface::SetCancel(BOOL sw) {
     hostState().cancel = sw != FALSE;
 }
 
+int Interface::GetRendWidth() {
+    return hostState().renderWidth;
+}
+int Interface::GetRendHeight() {
+    return hostState().renderHeight;
+}
+
 const MSTR& Interface::GetCurFileName() {
     return hostState().fileName;
 }

@@ -107,6 +107,11 @@ void setAnimPlaying(bool playing) {
     hostState().playing = playing;
 }
 
+void setRenderSize(int width, int height) {
+    hostState().renderWidth = width;
+    hostState().renderHeight = height;
+}
+
 void setSceneFilePath(const std::string& path) {
     HostState& state = hostState();
     state.filePath = MSTR(os::utf8ToUtf16(path));

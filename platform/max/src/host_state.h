@@ -53,6 +53,9 @@ struct HostState {
     int redrawDisabled = 0; // DisableSceneRedraw nesting depth
     std::vector<RedrawViewsCallback*> redrawCallbacks;
 
+    int renderWidth = 640; // the render output size in pixels
+    int renderHeight = 480;
+
     MSTR fileName;
     MSTR filePath;
     std::map<int, MSTR> folders;

@@ -20,3 +20,24 @@ IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, Ref
     }
     return nullptr;
 }
+
+void ClassDesc2::BeginEditParams(IObjParam*, ReferenceMaker* obj, ULONG, Animatable*) {
+    ReferenceTarget* target = dynamic_cast<ReferenceTarget*>(obj);
+    if (!target || EditRollup(obj)) return;
+    if (IAutoMParamDlg* rollup = CreateParamDlgs(nullptr, nullptr, target)) editRollups_.emplace_back(obj, rollup);
+}
+
+void ClassDesc2::EndEditParams(IObjParam*, ReferenceMaker* obj, ULONG, Animatable*) {
+    for (auto it = editRollups_.begin(); it != editRollups_.end(); ++it)
+        if (it->first == obj) {
+            it->second->DeleteThis();
+            editRollups_.erase(it);
+            return;
+        }
+}
+
+IAutoMParamDlg* ClassDesc2::EditRollup(ReferenceMaker* obj) {
+    for (const auto& [owner, rollup] : editRollups_)
+        if (owner == obj) return rollup;
+    return nullptr;
+}

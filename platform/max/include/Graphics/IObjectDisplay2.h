@@ -138,9 +138,13 @@ class CoreExport CustomRenderItemHandle {
 public:
     bool Initialize() { return true; }
     void SetCustomImplementation(ICustomRenderItem* item) { item_ = item; }
+    // The viewport's visibility group of the item (which display filters hide it).
+    void SetVisibilityGroup(int group) { visibilityGroup_ = group; }
+    int GetVisibilityGroup() const { return visibilityGroup_; }
     ICustomRenderItem* GetCustomImplementation() const { return item_; }
 
 private:
+    int visibilityGroup_ = 0;
     ICustomRenderItem* item_ = nullptr;
 };
 

@@ -1,0 +1,146 @@
+// The surface foam field and the ocean foam map on a hand-made grid: where the field lives (scale 2, the
+// fallback to scale 1 kept and accumulating, freed when switched off), the read-back's capacity rule, and
+// the map's dry columns and value bound.
+#include "tests/object/event_capture.h"
+#include "tests/whitewater/pool_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using FluidCuda::g_solver;
+
+class FoamFieldTest : public wwtest::PoolFixture {
+protected:
+    void SetUp() override {
+        PoolFixture::SetUp();
+        setUpPool(8, 8, 8, 1024);
+        // Nothing is advected away and no potential forms.
+        fillGridAtRest();
+    }
+
+    static StepParams foamParams() {
+        StepParams p = restingParams();
+        p.surfaceFoam = 1.0f;
+        return p;
+    }
+
+    static FluidCuda::FoamField& foam() { return g_solver.foam; }
+
+    static std::vector<float> fieldValues() {
+        GridP record{};
+        EXPECT_TRUE(readSurfaceFoamField(record, nullptr, 0));
+        std::vector<float> values(static_cast<std::size_t>(cellCountOf(record)));
+        EXPECT_TRUE(readSurfaceFoamField(record, values.data(), static_cast<long long>(values.size())));
+        return values;
+    }
+
+    static float total(const std::vector<float>& values) {
+        float sum = 0.0f;
+        for (float v : values)
+            sum += v;
+        return sum;
+    }
+};
+
+TEST_F(FoamFieldTest, FieldIsTwiceTheGridWithHalfTheCellsAtTheSimulationOrigin) {
+    FluidCuda::whitewater::runSurfaceFoam(g_solver, foamParams());
+    GridP record{};
+    ASSERT_TRUE(readSurfaceFoamField(record, nullptr, 0));
+    EXPECT_EQ(record.nx, 16);
+    EXPECT_EQ(record.ny, 16);
+    EXPECT_EQ(record.nz, 16);
+    EXPECT_FLOAT_EQ(record.h, grid().h / 2.0f);
+    EXPECT_EQ(foam().scale, 2);
+}
+
+// A card that refuses the double-resolution field gets one at the simulation resolution, once: the field
+// is kept from step to step, so foam seeded by particles builds up instead of restarting from zero, and the
+// fallback is reported a single time.
+TEST_F(FoamFieldTest, FieldThatFellBackToScaleOneIsKeptAndAccumulates) {
+    EventCapture events;
+    setLiveSlots({0, 1, 2, 3});
+    kfxsim::failAllocation(1); // the scale-2 field's first buffer
+    const StepParams p = foamParams();
+    FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+    ASSERT_EQ(foam().scale, 1);
+    const float* field = foam().fieldA;
+    std::vector<float> sums;
+    for (int step = 0; step < 4; ++step) {
+        sums.push_back(total(fieldValues()));
+        FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+    }
+    EXPECT_EQ(foam().scale, 1);
+    EXPECT_TRUE(foam().fieldA == field || foam().fieldB == field || foam().fieldC == field)
+        << "the field's buffers were replaced";
+    for (std::size_t i = 1; i < sums.size(); ++i)
+        EXPECT_GT(sums[i], sums[i - 1]) << "step " << i;
+    int fallbackLines = 0;
+    for (const EventEntry& e : events.logged())
+        fallbackLines += std::string(e.message).find("fell back to 1x the sim grid") != std::string::npos;
+    EXPECT_EQ(fallbackLines, 1);
+}
+
+TEST_F(FoamFieldTest, SwitchingSurfaceFoamOffFreesTheFieldAndOnAgainStartsFromZero) {
+    setLiveSlots({0});
+    StepParams p = foamParams();
+    FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+    ASSERT_GT(total(fieldValues()), 0.0f);
+    p.surfaceFoam = 0.0f;
+    FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+    GridP record{};
+    EXPECT_FALSE(readSurfaceFoamField(record, nullptr, 0));
+    EXPECT_EQ(foam().fieldA, nullptr);
+    setLiveSlots({});
+    p.surfaceFoam = 1.0f;
+    FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+    EXPECT_EQ(total(fieldValues()), 0.0f);
+}
+
+// The read-back writes at most the caller's capacity: a buffer one float short is refused untouched.
+TEST_F(FoamFieldTest, ReadBackWritesAtMostTheCallersCapacity) {
+    GridP record{};
+    EXPECT_FALSE(readSurfaceFoamField(record, nullptr, 0)) << "no field yet";
+    EXPECT_EQ(record.nx, 0);
+    EXPECT_EQ(record.h, 1.0f);
+
+    setLiveSlots({0});
+    FluidCuda::whitewater::runSurfaceFoam(g_solver, foamParams());
+    ASSERT_TRUE(readSurfaceFoamField(record, nullptr, 0));
+    const long long cells = cellCountOf(record);
+    std::vector<float> values(static_cast<std::size_t>(cells) + 1, -7.0f);
+    EXPECT_FALSE(readSurfaceFoamField(record, values.data(), cells - 1));
+    EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return v == -7.0f; }));
+    EXPECT_TRUE(readSurfaceFoamField(record, values.data(), cells));
+    EXPECT_EQ(values.back(), -7.0f) << "written past the field";
+    EXPECT_GT(total(std::vector<float>(values.begin(), values.end() - 1)), 0.0f);
+}
+
+// Over a column without liquid the map is 0 after an update; everywhere it stays within [0, 4].
+TEST_F(FoamFieldTest, FoamMapIsZeroOverDryColumnsAndNeverAboveFour) {
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(cellCountOf(grid())), 8);
+    for (int k = 0; k < grid().nz; ++k)
+        for (int j = 0; j < grid().ny; ++j)
+            counts[static_cast<std::size_t>(cellIndex(grid(), 0, j, k))] = 0; // the column row x = 0 is dry
+    steptest::writeDevice(mac().cellCount, counts);
+    const long long mapCells = static_cast<long long>(FluidCuda::kFoamMapSide) * FluidCuda::kFoamMapSide;
+    steptest::fillDevice(foam().map, mapCells, 9.0f);
+    StepParams p = foamParams();
+    p.oceanFoamField = 1;
+    p.foamLaceSharpen = 0.5f;
+    FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+    const std::vector<float> map = steptest::readDevice(foam().map, mapCells);
+    const int dryColumns = FluidCuda::kFoamMapSide / grid().nx; // map columns over simulation column 0
+    for (int row = 0; row < FluidCuda::kFoamMapSide; ++row)
+        for (int column = 0; column < FluidCuda::kFoamMapSide; ++column) {
+            const float v = map[static_cast<std::size_t>(row * FluidCuda::kFoamMapSide + column)];
+            ASSERT_GE(v, 0.0f);
+            ASSERT_LE(v, 4.0f);
+            if (column < dryColumns) ASSERT_EQ(v, 0.0f) << "column " << column << " row " << row;
+        }
+    EXPECT_EQ(map[static_cast<std::size_t>(100 * FluidCuda::kFoamMapSide + 200)], 4.0f);
+}
+
+} // namespace
