@@ -173,6 +173,19 @@ void stepWhitewaterFrame(SimSettings& s, int frame, int frameRate) {
     stepFrame(&params);
 }
 
+// Before frame `done` of `frames`: the progress line (not in quiet mode) and the timeline moved to `frame`;
+// false when Esc stopped the bake.
+bool beginBakeFrame(Interface* ip, TimelineBake& bake, long long done, long long frames, int frame) {
+    if (!bake.quiet()) {
+        progress(ip, percentOf(done, frames),
+                 formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  Esc = stop", done + 1, frames,
+                            percentOf(done, frames)));
+        if (bake.cancelled()) return false;
+    }
+    bake.showFrame(frame);
+    return bake.quiet() || !bake.cancelled();
+}
+
 } // namespace
 
 std::uint8_t quietModeFlag() {
@@ -229,14 +242,7 @@ int bakeSequence(const std::string& path, int first, int last, int format) {
     for (long long f = first; f <= last; ++f) {
         const long long done = f - first;
         const int frame = int(f);
-        if (!bake.quiet()) {
-            progress(ip, percentOf(done, frames),
-                     formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  Esc = stop", done + 1, frames,
-                                percentOf(done, frames)));
-            if (bake.cancelled()) break;
-        }
-        bake.showFrame(frame);
-        if (!bake.quiet() && bake.cancelled()) break;
+        if (!beginBakeFrame(ip, bake, done, frames, frame)) break;
         const std::optional<std::string> file =
             cache ? cacheFramePath(stem, frame) : particleFramePath(stem, frame);
         std::string problem = "no file name fits the stem " + stem;
@@ -264,14 +270,7 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
     for (long long f = first; f <= last; ++f) {
         const long long done = f - first;
         const int frame = int(f);
-        if (!bake.quiet()) {
-            progress(ip, percentOf(done, frames),
-                     formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  Esc = stop", done + 1, frames,
-                                percentOf(done, frames)));
-            if (bake.cancelled()) break;
-        }
-        bake.showFrame(frame);
-        if (!bake.quiet() && bake.cancelled()) break;
+        if (!beginBakeFrame(ip, bake, done, frames, frame)) break;
         // A class with nothing in it this frame writes no file, and that is no failure.
         for (int whitewaterClass = 0; whitewaterClass < kWhitewaterClassCount; ++whitewaterClass) {
             const std::optional<std::string> file = layerFramePath(stem, whitewaterClass, frame);
