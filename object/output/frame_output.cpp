@@ -4,6 +4,7 @@
 #include "object/output/frame_output.h"
 
 #include "io/obj_export.h"
+#include "object/avalanche/avalanche_host.h"
 #include "object/avalanche/snow_shells.h"
 #include "object/scene/fluid_object.h"
 #include "object/live/live_stepping.h"
@@ -78,6 +79,28 @@ int showServedSample(KestrineFluidObject& object, SimSettings& s, const FrameCac
     return shown;
 }
 
+// What the particle mesh draws besides the liquid: the sand sample's grains (with the sand bed on) and,
+// with the avalanche on, the snow points refreshed for this frame (emptied otherwise).
+GroundParticles groundParticles(KestrineFluidObject& object, const SimSettings& s) {
+    AvalancheHost& avalanche = object.avalanche;
+    if (s.avalancheOn) {
+        sampleSnowParticles(avalanche, s);
+    } else {
+        avalanche.snowPoints.clear();
+        avalanche.snowColours.clear();
+    }
+    GroundParticles ground;
+    if (s.sandBed && object.displaySandCount >= 1 && object.displaySand.data()) {
+        ground.sand = object.displaySand.data();
+        ground.sandCount = object.displaySandCount;
+    }
+    const std::size_t snow = std::min(avalanche.snowPoints.size(), avalanche.snowColours.size());
+    ground.snow = snow > 0 ? avalanche.snowPoints.data() : nullptr;
+    ground.snowColours = snow > 0 ? avalanche.snowColours.data() : nullptr;
+    ground.snowCount = int(snow);
+    return ground;
+}
+
 } // namespace
 
 void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
@@ -105,9 +128,7 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
             if (!s.dotCloud) appendSnowShells(object, object.mesh, s);
         }
     } else if (s.meshInViewport || (object.renderMode && !s.renderDomainBox)) {
-        // Seam: the sand sample's grains (sandBed) and, with avalancheOn, the snow points that
-        // sampleSnowParticles refreshes join the particle mesh here once those subsystems are in the build.
-        buildParticleMesh(object, s, GroundParticles{});
+        buildParticleMesh(object, s, groundParticles(object, s));
     } else {
         buildPlaceholderMesh(object.mesh, s);
     }

@@ -97,17 +97,6 @@ float sizeVariation(int index, float amount) {
     return 1.0f + amount * (2.0f * r - 1.0f);
 }
 
-Color sandColour(float shade, float earthyTint) {
-    const float d = std::clamp(shade, 0.0f, 1.0f);
-    Color colour(0.36f + 0.46f * d, 0.27f + 0.43f * d, 0.17f + 0.31f * d);
-    if (earthyTint < 0.999f) {
-        const Color grey(0.55f, 0.5f, 0.42f);
-        colour = Color(grey.r + earthyTint * (colour.r - grey.r), grey.g + earthyTint * (colour.g - grey.g),
-                       grey.b + earthyTint * (colour.b - grey.b));
-    }
-    return colour;
-}
-
 // In dot-cloud mode the viewport shows the cloud's points as the mesh's vertices, without faces.
 void buildDotMesh(KestrineFluidObject& object, SimSettings& s, int liquid, int whitewater, int alive,
                   bool colouring) {
@@ -363,7 +352,7 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
     for (int g = 0; g < sandCount && roomForOne(); ++g) {
         const float4& grain = ground.sand[g];
         appendParticleShapes(context, liquid, grain.x, grain.y, grain.z, liquidSize, colouring,
-                             sandColour(grain.w, earthyTint), 8);
+                             sandColor(grain.w, earthyTint), 8);
     }
     for (int z = 0; z < snowCount && roomForOne(); ++z) {
         const Point3& point = ground.snow[z];
