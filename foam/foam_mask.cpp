@@ -22,10 +22,6 @@ float inverted(const MaskParams& m, float u) {
     return m.invert ? 1.0f - u : u;
 }
 
-float length(Vec3 v) {
-    return std::sqrt(dot(v, v));
-}
-
 long long clampedCell(float scaled, int n) {
     const float c = std::clamp(std::floor(scaled), 0.0f, static_cast<float>(n - 1));
     return c == c ? static_cast<long long>(c) : 0;

@@ -2,26 +2,14 @@
 // cellular border measure in [0, 1] (the lace's walls). 32-bit lattice keys with wrapping arithmetic.
 #pragma once
 
+#include "fxmap/map_math.h"
+
 #include <cstdint>
 
 namespace foam {
 
-struct Vec3 {
-    float x, y, z;
-};
-
-inline Vec3 operator+(Vec3 a, Vec3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 operator-(Vec3 a, Vec3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 operator*(Vec3 a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-inline float dot(Vec3 a, Vec3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+// The shading maths' small vector, shared with the texture-map plug-in's header.
+using fxmap::Vec3;
 
 // The lattice key of cell (i, j, k) and its mixed hash.
 std::uint32_t latticeHash(std::int32_t i, std::int32_t j, std::int32_t k);
