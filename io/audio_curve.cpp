@@ -96,12 +96,7 @@ bool importAudioCurve(const std::string& path) {
     std::vector<float> values;
     for (const CurveRow& row : rows)
         values.push_back(timeColumn ? row.candidates.b : row.candidates.a);
-    float largest = 0.0f;
-    for (float v : values)
-        largest = std::max(largest, v);
-    const float scale = std::max(1e-6f, largest);
-    for (float& v : values)
-        v = std::clamp(v / scale, 0.0f, 1.0f);
+    normaliseEnvelope(values);
 
     if (audioFromWav() && audioDurationSeconds() > 0.01f) {
         const float seconds = audioDurationSeconds();

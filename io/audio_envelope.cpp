@@ -7,6 +7,7 @@
 #include <maxapi.h>
 #include <maxscript/maxscript.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -41,6 +42,15 @@ void setAudioInfoText(std::string text) {
 int audioSceneFps() {
     const int rate = GetFrameRate();
     return rate < 1 ? 30 : rate;
+}
+
+void normaliseEnvelope(std::vector<float>& values) {
+    float largest = 0.0f;
+    for (float v : values)
+        largest = std::max(largest, v);
+    const float scale = std::max(1e-6f, largest);
+    for (float& v : values)
+        v = std::clamp(v / scale, 0.0f, 1.0f);
 }
 
 bool hasAudioEnvelope() {

@@ -50,3 +50,5 @@ void installAudioLoad(AudioLoad load);
 void setAudioInfoText(std::string text);
 // The scene's frame rate as the loaders use it: 30 when the host reports less than 1.
 int audioSceneFps();
+// Divides every value by the largest (at least 1e-6) and holds the result to 0..1.
+void normaliseEnvelope(std::vector<float>& values);

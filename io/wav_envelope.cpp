@@ -166,15 +166,6 @@ std::vector<float> windowedLoudness(std::ifstream& in, const WavLayout& layout, 
     return loudness;
 }
 
-void normalise(std::vector<float>& values) {
-    float largest = 0.0f;
-    for (float v : values)
-        largest = std::max(largest, v);
-    const float scale = std::max(1e-6f, largest);
-    for (float& v : values)
-        v = std::clamp(v / scale, 0.0f, 1.0f);
-}
-
 bool reject(std::string reason) {
     setAudioInfoText(std::move(reason));
     return false;
@@ -198,7 +189,7 @@ bool analyseWavEnvelope(const std::string& path) {
     std::vector<float> envelope = windowedLoudness(in, layout, fps, problem);
     if (!problem.empty()) return reject(std::move(problem));
     if (envelope.size() < 2) return reject("WAV is too short to analyse");
-    normalise(envelope);
+    normaliseEnvelope(envelope);
     const WavFormat& f = layout.format;
     const std::uint64_t frames = layout.dataSize / (f.bits / 8u * f.channels);
     installAudioLoad({std::move(envelope), float(double(frames) / f.rate), fps, true});
