@@ -92,14 +92,7 @@ __global__ void kFoamBind(whitewater::PoolBindParams params, FoamBins bins) {
             moved.y += dpy;
         }
     }
-    const float glen = sqrtf(s.gx * s.gx + s.gy * s.gy);
-    if (params.foamClumping > 0.001f && s.total > 0.5f && glen > 1e-4f) {
-        const float scale = 2.0f * a * params.foamClumping * bins.binSize * dt / glen;
-        float cx = scale * s.gx, cy = scale * s.gy;
-        whitewater::limitLength(cx, cy, 0.025f * bins.binSize / (dt + 1e-5f));
-        v.x += cx;
-        v.y += cy;
-    }
+    whitewater::clumpTowardNeighbours(v, s, params.foamClumping, 2.0f * a, 0.025f, bins.binSize, dt);
     params.position[slot] = moved;
     params.velocity[slot] = v;
 }
@@ -172,14 +165,7 @@ __global__ void kFoamBindP(whitewater::TaggedBindParams params, FoamBins bins) {
             }
         }
     }
-    const float glen = sqrtf(s.gx * s.gx + s.gy * s.gy);
-    if (params.foamClumping > 0.001f && s.total > 0.5f && glen > 1e-4f) {
-        const float scale = 1.5f * weight * params.foamClumping * bins.binSize * dt / glen;
-        float cx = scale * s.gx, cy = scale * s.gy;
-        whitewater::limitLength(cx, cy, 0.02f * bins.binSize / (dt + 1e-5f));
-        v.x += cx;
-        v.y += cy;
-    }
+    whitewater::clumpTowardNeighbours(v, s, params.foamClumping, 1.5f * weight, 0.02f, bins.binSize, dt);
     params.velocity[i] = v;
     if (params.foamErosion > 0.001f && faces) {
         const float3 U1 = whitewater::gridVelocityAt(w, here);

@@ -86,4 +86,17 @@ __host__ __device__ __forceinline__ void limitLength(float& x, float& y, float l
     }
 }
 
+// Clumping: the foam's velocity pulled up the gradient of its neighbours' count, by strength x clumping x
+// the bin size per second over the gradient's length, held to at most cap x the bin size per step.
+__device__ __forceinline__ void clumpTowardNeighbours(float4& v, const NeighbourScan& s, float clumping,
+                                                      float strength, float cap, float binSize, float dt) {
+    const float glen = sqrtf(s.gx * s.gx + s.gy * s.gy);
+    if (!(clumping > 0.001f && s.total > 0.5f && glen > 1e-4f)) return;
+    const float scale = strength * clumping * binSize * dt / glen;
+    float cx = scale * s.gx, cy = scale * s.gy;
+    limitLength(cx, cy, cap * binSize / (dt + 1e-5f));
+    v.x += cx;
+    v.y += cy;
+}
+
 } // namespace FluidCuda::whitewater
