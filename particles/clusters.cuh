@@ -87,6 +87,17 @@ __host__ __device__ __forceinline__ unsigned brokenClusterId(const ClusterLaunch
     return kRefinedClusterBase + static_cast<unsigned>(level) * kRefinedClustersPerLevel + local;
 }
 
+// Moves particle t (at p4) by `move` and gives it half of that move as velocity over the step.
+__device__ __forceinline__ void shiftParticle(const ClusterLaunch& c, long long t, float4 p4, float3 move) {
+    using namespace g2p;
+    c.position[t] = make_float4(p4.x + move.x, p4.y + move.y, p4.z + move.z, p4.w);
+    if (c.dt > 1e-6f) {
+        const float4 u = c.velocity[t];
+        const float3 dv = (0.5f / c.dt) * move;
+        c.velocity[t] = make_float4(u.x + dv.x, u.y + dv.y, u.z + dv.z, u.w);
+    }
+}
+
 __device__ __forceinline__ void bindToCluster(const ClusterLaunch& c, long long t) {
     using namespace g2p;
     const unsigned slot = clusterSlotOf(c, t);
@@ -107,12 +118,7 @@ __device__ __forceinline__ void bindToCluster(const ClusterLaunch& c, long long 
     }
     const float step = fminf(force * c.dt, 0.33f * distance);
     const float3 move = (step / distance) * v;
-    c.position[t] = make_float4(p4.x + move.x, p4.y + move.y, p4.z + move.z, p4.w);
-    if (c.dt > 1e-6f) {
-        const float4 u = c.velocity[t];
-        const float3 dv = (0.5f / c.dt) * move;
-        c.velocity[t] = make_float4(u.x + dv.x, u.y + dv.y, u.z + dv.z, u.w);
-    }
+    shiftParticle(c, t, p4, move);
 }
 
 // A particle of an unrefined cluster that reaches past the plane halfway to a neighbouring cluster's
@@ -147,12 +153,7 @@ __device__ __forceinline__ void keepInsideClusterCell(const ClusterLaunch& c, lo
                 if (penetration > 0.0f) correction = correction - penetration * unit;
             }
     if (correction.x == 0.0f && correction.y == 0.0f && correction.z == 0.0f) return;
-    c.position[t] = make_float4(p4.x + correction.x, p4.y + correction.y, p4.z + correction.z, p4.w);
-    if (c.dt > 1e-6f) {
-        const float4 u = c.velocity[t];
-        const float3 dv = (0.5f / c.dt) * correction;
-        c.velocity[t] = make_float4(u.x + dv.x, u.y + dv.y, u.z + dv.z, u.w);
-    }
+    shiftParticle(c, t, p4, correction);
 }
 
 // Adds q r^T of the particle to its cluster's moment matrix, capturing its rest offset the first time.
