@@ -3,12 +3,12 @@
 #include "editor/audio_commands.h"
 
 #include "editor/control_bindings.h"
+#include "editor/file_dialogs.h"
 #include "io/audio_envelope.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 #include "solver/event_log.h"
 
-#include <commdlg.h>
 #include <maxapi.h>
 #include <maxscript/maxscript.h>
 
@@ -22,19 +22,6 @@ constexpr int kAudioLabel = 2119;
 
 void showAudio(HWND panel, const std::string& text) {
     if (panel) setControlTextCached(panel, kAudioLabel, text);
-}
-
-// The chosen file (UTF-8), empty when the user cancelled.
-std::string askForFile(HWND panel, const WCHAR* filter) {
-    WCHAR file[260] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = panel;
-    dialog.lpstrFilter = filter;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = 260;
-    dialog.Flags = OFN_FILEMUSTEXIST;
-    return GetOpenFileNameW(&dialog) ? kfx::os::utf16ToUtf8(file) : std::string();
 }
 
 int sceneFrameRate() {
@@ -73,7 +60,7 @@ bool setSoundTrack(const std::string& path) {
 }
 
 void loadWav(HWND panel) {
-    const std::string path = askForFile(panel, TEXT("WAV audio (*.wav)\0*.wav\0All\0*.*\0"));
+    const std::string path = askForFileToOpen(panel, TEXT("WAV audio (*.wav)\0*.wav\0All\0*.*\0"));
     if (path.empty()) return;
     if (!analyseWavEnvelope(path)) {
         showAudio(panel, "audio: WAV not loaded - " + audioInfoText());
@@ -89,7 +76,7 @@ void loadWav(HWND panel) {
 }
 
 void loadCurve(HWND panel) {
-    const std::string path = askForFile(panel, TEXT("DSP CSV (*.csv)\0*.csv\0All\0*.*\0"));
+    const std::string path = askForFileToOpen(panel, TEXT("DSP CSV (*.csv)\0*.csv\0All\0*.*\0"));
     if (path.empty()) return;
     if (!importAudioCurve(path)) {
         showAudio(panel, "audio: CSV not loaded - unreadable, or fewer than two rows of numbers");

@@ -3,8 +3,10 @@
 #include "editor/panel_commands.h"
 
 #include "editor/audio_commands.h"
+#include "editor/cache_commands.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
+#include "editor/export_commands.h"
 #include "editor/setting_keys.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -85,6 +87,11 @@ bool runPanelButton(HWND panel, int controlId) {
     case 2516:
         keyEverySettingNow(panel);
         return true;
+    case 2125: case 2126: case 2128: case 2129: case 2146: case 2147: case 2316: case 2317:
+    case 2318: case 2319: case 2320: case 2321: case 2322:
+        return runExportButton(panel, controlId);
+    case 2225: case 2252:
+        return runCacheButton(panel, controlId);
     default:
         return runAudioButton(panel, controlId);
     }

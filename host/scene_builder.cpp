@@ -327,6 +327,8 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
     }
     for (int answer : scene.messageBoxAnswers)
         win32::queueMessageBoxAnswer(answer);
+    for (const FileDialogAnswer& answer : scene.fileDialogAnswers)
+        answer ? win32::queueFileDialogPath(*answer) : win32::queueFileDialogCancel();
     return true;
 }
 

@@ -1,6 +1,6 @@
 // Building the host's scene from a scene description: meshes and plug-in objects (created as the user
 // would, through the object's creation callback, then given their creation values), transforms, keys,
-// parents and selection; the message-box answers go to the Win32 stand-in's script.
+// parents and selection; the message-box and file-dialog answers go to the Win32 stand-in's script.
 #pragma once
 
 #include "scene_description.h"

@@ -1,5 +1,5 @@
 // A kfx scene as read from its JSON file: time settings, nodes (mesh or plug-in object, transform, keys,
-// parent), selection, message-box answers, the nodes' roles and the settings' keys in the simulation, and
+// parent), selection, message-box and file-dialog answers, the nodes' roles and the settings' keys in the simulation, and
 // the actions to run at given frames.
 // Every part remembers the line it came from, so later errors point into the file.
 #pragma once
@@ -65,10 +65,25 @@ struct NodeDescription {
     SourceSpot spot;
 };
 
+// A file dialog's answer: the path the user picks or types, or nothing for Cancel.
+using FileDialogAnswer = std::optional<std::string>;
+
+// A click on the editor panel, as a user makes it: the nodes selected first (when given), the answers to
+// the dialogs the click opens queued, then the button or checkbox clicked by its id or label.
+struct PressDescription {
+    int controlId = 0;
+    std::string label; // when not empty, the control is found by it
+    std::optional<std::vector<std::string>> selection;
+    std::vector<FileDialogAnswer> fileDialogs;
+    std::vector<int> messageBoxes;
+};
+
+// At `frame`, either a script-interface call or a press.
 struct ActionDescription {
     int frame = 0;
     std::string call; // Interface.function
     std::vector<std::string> args;
+    std::optional<PressDescription> press;
     SourceSpot spot;
 };
 
@@ -121,6 +136,7 @@ struct SceneDescription {
     std::vector<NodeDescription> nodes;
     std::vector<std::string> selection;
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
+    std::vector<FileDialogAnswer> fileDialogAnswers;
     std::vector<PanelSettingDescription> settings;
     std::vector<RoleDescription> roles;
     std::vector<SettingKeyDescription> settingKeys;

@@ -1,8 +1,11 @@
 // Chooses the reader for a scene file and reports the frame range the scene animates over.
 #include "scene_input.h"
 
+#include "editor_press.h"
 #include "kfx_max_host.h"
+#include "kfx_win32_driver.h"
 #include "scene_builder.h"
+#include "platform/os/text.h"
 #include "platform/os/regular_file.h"
 
 #include <fstream>
@@ -43,10 +46,38 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
     return true;
 }
 
+namespace {
+
+// Selects the press's nodes, queues its answers behind any the scene left unused, and clicks.
+bool runPress(const PressDescription& press, std::string& pressed, std::string& error) {
+    if (press.selection) {
+        Interface* ip = GetCOREInterface();
+        ip->ClearNodeSelection(FALSE);
+        for (const std::string& name : *press.selection)
+            ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);
+    }
+    for (const FileDialogAnswer& answer : press.fileDialogs)
+        answer ? win32::queueFileDialogPath(*answer) : win32::queueFileDialogCancel();
+    for (int answer : press.messageBoxes)
+        win32::queueMessageBoxAnswer(answer);
+    return pressEditorControl({press.controlId, press.label}, pressed, error);
+}
+
+} // namespace
+
 bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,
                      std::ostream& err) {
     for (const ActionDescription& action : actions) {
         if (action.frame != frame) continue;
+        if (action.press) {
+            std::string pressed, error;
+            if (!runPress(*action.press, pressed, error)) {
+                err << "kfx: " << action.spot.describe() << ": " << error << "\n";
+                return false;
+            }
+            out << "  frame " << frame << ": press " << pressed << "\n";
+            continue;
+        }
         const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, t);
         if (!outcome.ok) {
             err << "kfx: " << action.spot.describe() << ": " << outcome.error << "\n";

@@ -22,8 +22,8 @@ struct OpenedScene {
 
 bool openScene(const std::string& path, OpenedScene& opened, std::string& error);
 
-// Runs the actions of `frame` at t (the time already set), printing each result; false (and the failure on
-// err) when one fails.
+// Runs the actions of `frame` at t (the time already set): script calls and presses on the editor panel,
+// printing each result; false (and the failure on err) when one fails.
 bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,
                      std::ostream& err);
 

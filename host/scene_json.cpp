@@ -37,8 +37,8 @@ public:
     void read(const json& root, SceneDescription& scene) {
         scene.file = file_;
         object(root, "",
-               {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "settings", "roles",
-                "settingKeys", "audio", "actions", "camera"});
+               {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "fileDialogs", "settings",
+                "roles", "settingKeys", "audio", "actions", "camera"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -63,12 +63,9 @@ public:
                 scene.selection.push_back(name);
             }
         }
-        if (root.contains("messageBoxes")) {
-            array(root["messageBoxes"], "/messageBoxes");
-            for (std::size_t i = 0; i < root["messageBoxes"].size(); ++i)
-                scene.messageBoxAnswers.push_back(
-                    answer(root["messageBoxes"][i], "/messageBoxes/" + std::to_string(i)));
-        }
+        if (root.contains("messageBoxes"))
+            scene.messageBoxAnswers = answers(root["messageBoxes"], "/messageBoxes");
+        if (root.contains("fileDialogs")) scene.fileDialogAnswers = fileDialogs(root["fileDialogs"], "/fileDialogs");
         if (root.contains("settings")) settings(root["settings"], "/settings", scene);
         if (root.contains("roles")) roles(root["roles"], "/roles", scene);
         if (root.contains("settingKeys")) {
@@ -81,7 +78,7 @@ public:
         if (root.contains("actions")) {
             array(root["actions"], "/actions");
             for (std::size_t i = 0; i < root["actions"].size(); ++i)
-                scene.actions.push_back(action(root["actions"][i], "/actions/" + std::to_string(i)));
+                scene.actions.push_back(action(root["actions"][i], "/actions/" + std::to_string(i), scene));
         }
         if (root.contains("camera")) scene.camera = camera(root["camera"], "/camera");
     }
@@ -325,13 +322,65 @@ private:
                        "\" (expected yes, no, ok, cancel, abort, retry or ignore)");
     }
 
-    ActionDescription action(const json& value, const std::string& path) const {
-        object(value, path, {"frame", "call", "args"});
+    std::vector<int> answers(const json& value, const std::string& path) const {
+        array(value, path);
+        std::vector<int> list;
+        for (std::size_t i = 0; i < value.size(); ++i)
+            list.push_back(answer(value[i], path + "/" + std::to_string(i)));
+        return list;
+    }
+
+    // [path or null, ...]: null cancels the dialog.
+    std::vector<FileDialogAnswer> fileDialogs(const json& value, const std::string& path) const {
+        array(value, path);
+        std::vector<FileDialogAnswer> list;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const std::string at = path + "/" + std::to_string(i);
+            if (value[i].is_null()) {
+                list.emplace_back();
+                continue;
+            }
+            if (!value[i].is_string() || value[i].get<std::string>().empty())
+                fail(at, "a file dialog's answer is a path, or null to cancel");
+            list.emplace_back(value[i].get<std::string>());
+        }
+        return list;
+    }
+
+    // "press": a control id or its label, with an optional selection and dialog answers.
+    PressDescription press(const json& value, const std::string& path, const SceneDescription& scene) const {
+        PressDescription press;
+        const json& target = value["press"];
+        if (target.is_number_integer()) {
+            press.controlId = integer(target, path + "/press");
+            if (press.controlId <= 0 || press.controlId > 65535)
+                fail(path + "/press", "a control id lies in 1..65535");
+        } else if (target.is_string() && !target.get<std::string>().empty()) {
+            press.label = target.get<std::string>();
+        } else {
+            fail(path + "/press", "expected a control id or the control's label");
+        }
+        if (value.contains("selection")) press.selection = nodeNames(value["selection"], path + "/selection", scene);
+        if (value.contains("fileDialogs")) press.fileDialogs = fileDialogs(value["fileDialogs"], path + "/fileDialogs");
+        if (value.contains("messageBoxes")) press.messageBoxes = answers(value["messageBoxes"], path + "/messageBoxes");
+        return press;
+    }
+
+    ActionDescription action(const json& value, const std::string& path, const SceneDescription& scene) const {
+        object(value, path, {"frame", "call", "args", "press", "selection", "fileDialogs", "messageBoxes"});
         ActionDescription action;
         action.spot = spot(path);
         if (!value.contains("frame")) fail(path, "an action needs a \"frame\"");
         action.frame = frame(value["frame"], path + "/frame");
-        if (!value.contains("call")) fail(path, "an action needs a \"call\": \"Interface.function\"");
+        if (value.contains("press") == value.contains("call"))
+            fail(path, "an action has either a \"call\": \"Interface.function\" or a \"press\": control id or "
+                       "label");
+        if (value.contains("press")) {
+            action.press = press(value, path, scene);
+            return action;
+        }
+        for (const char* key : {"selection", "fileDialogs", "messageBoxes"})
+            if (value.contains(key)) fail(path + "/" + key, std::string("only a press has \"") + key + "\"");
         action.call = text(value["call"], path + "/call");
         if (action.call.find('.') == std::string::npos)
             fail(path + "/call", "expected \"Interface.function\"");

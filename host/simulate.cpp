@@ -199,15 +199,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
-        for (const ActionDescription& action : opened.actions) {
-            if (action.frame != frame) continue;
-            const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, t);
-            if (!outcome.ok) {
-                err << "kfx: " << action.spot.describe() << ": " << outcome.error << "\n";
-                return 1;
-            }
-            out << "  frame " << frame << ": " << action.call << " -> " << outcome.result << "\n";
-        }
+        if (!runFrameActions(opened.actions, frame, t, out, err)) return 1;
         const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
         const Clock::time_point frameStart = Clock::now();
         ip->RedrawViews(t);

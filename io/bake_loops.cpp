@@ -210,10 +210,14 @@ bool confirmOverwrite(const std::string& stem, int first, int last, int mode) {
     const bool cache = mode == kBakeCacheFiles || mode == kBakeBothFiles;
     const bool particles = mode == kBakeParticleFiles || mode == kBakeBothFiles;
     int existing = 0;
-    for (long long f = first; f <= last; ++f)
+    for (long long f = first; f <= last; ++f) {
         if ((cache && exists(cacheFramePath(stem, int(f)))) ||
             (particles && exists(particleFramePath(stem, int(f)))))
             ++existing;
+        if (mode == kBakeLayerFiles)
+            for (int whitewaterClass = 0; whitewaterClass < kWhitewaterClassCount; ++whitewaterClass)
+                existing += exists(layerFramePath(stem, whitewaterClass, int(f))) ? 1 : 0;
+    }
     if (existing == 0 || isQuietMode()) return true;
     Interface* ip = GetCOREInterface();
     if (!ip) return false;
@@ -263,6 +267,7 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
     Interface* ip = GetCOREInterface();
     if (!timelineRangeUsable(ip, first, last)) return 0;
     const std::string stem = splitExtension(path).stem;
+    if (!confirmOverwrite(stem, first, last, kBakeLayerFiles)) return 0;
 
     TimelineBake bake(ip, TEXT("KestrineFluid: baking layer sequence"));
     const long long frames = static_cast<long long>(last) - first + 1;

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
-// What the overwrite check looks for: "%s_%04d.kes", "%s_%04d.prt" or either.
-enum BakeWriteMode : int { kBakeCacheFiles = 0, kBakeParticleFiles = 1, kBakeBothFiles = 2 };
+// What the overwrite check looks for: "%s_%04d.kes", "%s_%04d.prt", either, or any of the six whitewater
+// class files "%s_<class>_%04d.prt".
+enum BakeWriteMode : int { kBakeCacheFiles = 0, kBakeParticleFiles = 1, kBakeBothFiles = 2, kBakeLayerFiles = 3 };
 // The sequence bake's format argument.
 enum BakeFormat : int { kBakeFormatParticles = 0, kBakeFormatCache = 1 };
 
@@ -44,7 +45,7 @@ bool confirmOverwrite(const std::string& stem, int first, int last, int mode);
 int bakeSequence(const std::string& path, int first, int last, int format);
 
 // The six whitewater classes of every frame as "<stem>_<class>_NNNN.prt"; a class without particles in a
-// frame writes nothing. Returns the files written.
+// frame writes nothing. Asks before overwriting as bakeSequence does. Returns the files written.
 int bakeLayerSequence(const std::string& path, int first, int last);
 
 // Re-simulates whitewater over the cache frames "<stem>_NNNN.kes" first..last, in order, and writes each

@@ -225,7 +225,9 @@ struct FileDialogCall {
     std::string result; // the path written back when accepted
 };
 // The next file dialog returns this path (UTF-8), as if the user had typed it: the default extension is
-// added when the name has none. An unscripted dialog is cancelled.
+// added when the name has none. An unscripted dialog is cancelled. A save dialog with OFN_OVERWRITEPROMPT
+// given a file that exists asks first through MessageBoxW (answered from the message-box queue); No
+// cancels the dialog.
 void queueFileDialogPath(const std::string& path);
 void queueFileDialogCancel();
 const std::vector<FileDialogCall>& fileDialogCalls();

@@ -41,9 +41,22 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "form a loop"},
         {"zero axis", "{\"nodes\": [{\"name\": \"a\",\n \"rotation\": [0, 0, 0, 45]}]}", 2, "non-zero axis"},
         {"bad answer", "{\"messageBoxes\": [\n \"maybe\"]}", 2, "unknown message-box answer \"maybe\""},
-        {"action without call", "{\"actions\": [\n {\"frame\": 3}]}", 2, "an action needs a \"call\""},
-        {"press action", "{\"actions\": [{\"frame\": 3, \"call\": \"A.b\",\n \"press\": 2100}]}", 2,
-         "unknown key \"press\""},
+        {"action without call", "{\"actions\": [\n {\"frame\": 3}]}", 2, "an action has either a \"call\""},
+        {"call and press", "{\"actions\": [\n{\"frame\": 3, \"call\": \"A.b\", \"press\": 2100}]}", 2,
+         "an action has either a \"call\""},
+        {"press of nothing", "{\"actions\": [{\"frame\": 0,\n \"press\": true}]}", 2,
+         "expected a control id or the control's label"},
+        {"press of a negative id", "{\"actions\": [{\"frame\": 0,\n \"press\": -2}]}", 2,
+         "a control id lies in 1..65535"},
+        {"press selecting a missing node",
+         "{\"actions\": [{\"frame\": 0, \"press\": 2070,\n \"selection\": [\"b\"]}]}", 2,
+         "no node is named \"b\""},
+        {"press answer", "{\"actions\": [{\"frame\": 0, \"press\": 2070,\n \"messageBoxes\": [\"maybe\"]}]}",
+         2, "unknown message-box answer \"maybe\""},
+        {"dialog answers for a call", "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"fileDialogs\": []}]}",
+         2, "only a press has \"fileDialogs\""},
+        {"file dialog answer of a number", "{\"fileDialogs\": [\n 3]}", 2,
+         "a file dialog's answer is a path, or null to cancel"},
         {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
         {"role of a missing node", "{\"nodes\": [{\"name\": \"a\"}], \"roles\": {\"colliders\":\n [\"b\"]}}",
          2, "no node is named \"b\""},
@@ -88,6 +101,33 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         EXPECT_EQ(error.rfind(where, 0), 0u) << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << error;
     }
+}
+
+TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
+    ScratchFolder folder("press");
+    const std::string path = folder.write("press.json", R"({
+        "nodes": [{"name": "Post"}],
+        "fileDialogs": ["out/a.prt", null],
+        "actions": [
+            {"frame": 2, "press": "FILL  &&  RESET"},
+            {"frame": 3, "press": 2070, "selection": ["Post"], "fileDialogs": [null, "b.kes"],
+             "messageBoxes": ["yes"]}
+        ]})");
+    kfx::host::SceneDescription scene;
+    std::string error;
+    ASSERT_TRUE(kfx::host::readSceneDescription(path, scene, error)) << error;
+    EXPECT_EQ(scene.fileDialogAnswers,
+              (std::vector<kfx::host::FileDialogAnswer>{std::string("out/a.prt"), std::nullopt}));
+    ASSERT_EQ(scene.actions.size(), 2u);
+    ASSERT_TRUE(scene.actions[0].press);
+    EXPECT_EQ(scene.actions[0].press->label, "FILL  &&  RESET");
+    EXPECT_FALSE(scene.actions[0].press->selection) << "no selection given: the scene's stays";
+    const kfx::host::PressDescription& press = *scene.actions[1].press;
+    EXPECT_EQ(press.controlId, 2070);
+    EXPECT_TRUE(press.label.empty());
+    EXPECT_EQ(press.selection, std::vector<std::string>{"Post"});
+    EXPECT_EQ(press.fileDialogs, (std::vector<kfx::host::FileDialogAnswer>{std::nullopt, std::string("b.kes")}));
+    EXPECT_EQ(press.messageBoxes, std::vector<int>{IDYES});
 }
 
 TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {

@@ -159,9 +159,21 @@ TEST_F(BakeLoopsTest, OverwriteQuestionCountsEachExistingFrameOnce) {
     EXPECT_EQ(fileText(frameFile("w", 3)), "x");
     EXPECT_FALSE(fs::exists(frameFile("w", 0)));
 
+    // Layer files count one by one, whatever their class; the layer bake asks before it writes.
+    touch(folder / "w_foam_0002.prt");
+    touch(folder / "w_mist_0002.prt");
+    touch(folder / "w_spray_0004.prt");
+    kfx::win32::queueMessageBoxAnswer(IDYES);
+    EXPECT_TRUE(confirmOverwrite(s, 0, 3, kBakeLayerFiles));
+    EXPECT_EQ(calls.back().text.substr(0, 10), "2 file(s) ");
+    EXPECT_EQ(bakeLayerSequence(s + ".prt", 0, 9), 0) << "declined";
+    EXPECT_EQ(fileText(folder / "w_foam_0002.prt"), "x");
+    EXPECT_EQ(calls.back().text.substr(0, 10), "3 file(s) ");
+
     kfx::win32::clearPromptRecords();
     const QuietModeScope quiet;
     EXPECT_TRUE(confirmOverwrite(s, 0, 9, kBakeCacheFiles));
+    EXPECT_TRUE(confirmOverwrite(s, 0, 9, kBakeLayerFiles));
     EXPECT_TRUE(kfx::win32::messageBoxCalls().empty());
 }
 

@@ -4,7 +4,13 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include "platform/os/text.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace kfx::win32;
 
@@ -69,6 +75,50 @@ TEST_F(Prompts, SaveDialogAddsDefaultExtensionAndSetsOffsets) {
     EXPECT_EQ(call.filter, (std::vector<std::string>{"Cache files (*.kes)", "*.kes", "All files", "*.*"}));
     EXPECT_EQ(call.flags, DWORD(OFN_OVERWRITEPROMPT));
     EXPECT_EQ(call.result, "/tmp/sim.d/wave.kes");
+}
+
+TEST_F(Prompts, SaveDialogAsksBeforeReplacingAFileThatExists) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kfx_prompts_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "taken.kes") << "x";
+    const std::string taken = (folder / "taken.kes").string();
+    const struct {
+        const char* name;
+        std::string answer;
+        DWORD flags;
+        bool save;
+        int replace; // queued message-box answer, 0: none
+        bool accepted;
+        bool asked;
+    } cases[] = {
+        {"new file", (folder / "new.kes").string(), OFN_OVERWRITEPROMPT, true, 0, true, false},
+        {"replace: yes", taken, OFN_OVERWRITEPROMPT, true, IDYES, true, true},
+        {"replace: no", taken, OFN_OVERWRITEPROMPT, true, IDNO, false, true},
+        {"closed unanswered", taken, OFN_OVERWRITEPROMPT, true, 0, false, true},
+        {"no prompt asked for", taken, 0, true, 0, true, false},
+        {"open dialog", taken, OFN_OVERWRITEPROMPT, false, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearPromptRecords();
+        WCHAR buffer[MAX_PATH] = TEXT("KestrineFluid.kes");
+        OPENFILENAMEW dialog = dialogFor(buffer, MAX_PATH, TEXT("kes"));
+        dialog.Flags = c.flags;
+        dialog.lpstrTitle = TEXT("Export cache frame");
+        queueFileDialogPath(c.answer);
+        if (c.replace) queueMessageBoxAnswer(c.replace);
+        EXPECT_EQ(c.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog), c.accepted ? TRUE : FALSE);
+        EXPECT_EQ(fileDialogCalls().at(0).accepted, c.accepted);
+        EXPECT_EQ(kfx::os::utf16ToUtf8(buffer), c.accepted ? c.answer : std::string("KestrineFluid.kes"));
+        ASSERT_EQ(messageBoxCalls().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(messageBoxCalls()[0].text, "taken.kes already exists.\nDo you want to replace it?");
+            EXPECT_EQ(messageBoxCalls()[0].caption, "Export cache frame");
+            EXPECT_EQ(messageBoxCalls()[0].type & MB_TYPEMASK, UINT(MB_YESNO));
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Prompts, CancelAndTooSmallBufferFailAsWindowsDoes) {

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 
 namespace kfx::win32 {
@@ -49,6 +50,19 @@ std::vector<std::string> filterList(LPCWSTR filter) {
     return pieces;
 }
 
+// A save dialog with OFN_OVERWRITEPROMPT asks, through a message box, before it accepts a file that exists.
+// No takes the user back to the dialog, where the stand-in's user then cancels.
+bool replaceConfirmed(LPOPENFILENAMEW dialog, const std::u16string& path, std::size_t nameStart) {
+    const std::string chosen = kfx::os::utf16ToUtf8(path);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(chosen), ec)) return true;
+    const std::string question =
+        kfx::os::utf16ToUtf8(path.substr(nameStart)) + " already exists.\nDo you want to replace it?";
+    const LPCWSTR caption = dialog->lpstrTitle ? dialog->lpstrTitle : TEXT("Save As");
+    return MessageBoxW(dialog->hwndOwner, kfx::os::utf8ToWide(question).c_str(), caption,
+                       MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 BOOL runFileDialog(LPOPENFILENAMEW dialog, bool save) {
     if (!dialog || dialog->lStructSize != sizeof(OPENFILENAMEW)) {
         lastDialogError = CDERR_STRUCTSIZE;
@@ -80,7 +94,9 @@ BOOL runFileDialog(LPOPENFILENAMEW dialog, bool save) {
             path += u'.';
             path += dialog->lpstrDefExt;
         }
-        if (!dialog->lpstrFile || dialog->nMaxFile < path.size() + 1) {
+        if (save && (dialog->Flags & OFN_OVERWRITEPROMPT) && !replaceConfirmed(dialog, path, nameStart)) {
+            // Declined: the dialog stays cancelled and lpstrFile keeps what it held.
+        } else if (!dialog->lpstrFile || dialog->nMaxFile < path.size() + 1) {
             // Windows reports the size needed in the first two bytes of the buffer.
             if (dialog->lpstrFile && dialog->nMaxFile >= 1) dialog->lpstrFile[0] = WCHAR(path.size() + 1);
             lastDialogError = FNERR_BUFFERTOOSMALL;
