@@ -151,12 +151,13 @@ void exportSequence(HWND panel, int format) {
     const SimSettings& s = simSettings();
     const bool particles = format == kBakeFormatParticles;
     if (particles && !s.stableParticleId) {
-        MessageBoxW(panel,
-                    TEXT("This PRT sequence would carry no stable particle ids.\n\nIts ID channel would fall "
-                         "back to the array index, which the solver reshuffles every frame, so no renderer "
-                         "or tool could follow a particle from one frame to the next.\n\nTick STABLE PARTICLE "
-                         "ID, press FILL & RESET, then export again."),
-                    TEXT("KestrineFX - export sequence"), MB_OK | MB_ICONWARNING);
+        MessageBoxW(
+            panel,
+            TEXT("This PRT sequence would carry no stable particle ids.\n\nIts ID channel would fall "
+                 "back to the array index, which the solver reshuffles every frame, so no renderer "
+                 "or tool could follow a particle from one frame to the next.\n\nTick STABLE PARTICLE "
+                 "ID, press FILL & RESET, then export again."),
+            TEXT("KestrineFX - export sequence"), MB_OK | MB_ICONWARNING);
         return;
     }
     // The bake asks about the numbered files it writes; the name chosen here is only their stem.
@@ -180,8 +181,8 @@ void exportMesh(HWND panel, int request) {
         showExport(panel, "export: turn FOAM SHELL on first");
         return;
     }
-    const std::string path = askForFileToSave(panel, kObjFilter, request == 1 ? "KF_DomainMesh.obj" : "KF_FoamMesh.obj",
-                                              TEXT("obj"));
+    const std::string path = askForFileToSave(
+        panel, kObjFilter, request == 1 ? "KF_DomainMesh.obj" : "KF_FoamMesh.obj", TEXT("obj"));
     if (path.empty()) return;
     kfx::os::copyCut(s.objExportPath, path);
     s.objExportRequest = request;

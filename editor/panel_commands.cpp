@@ -87,10 +87,22 @@ bool runPanelButton(HWND panel, int controlId) {
     case 2516:
         keyEverySettingNow(panel);
         return true;
-    case 2125: case 2126: case 2128: case 2129: case 2146: case 2147: case 2316: case 2317:
-    case 2318: case 2319: case 2320: case 2321: case 2322:
+    case 2125:
+    case 2126:
+    case 2128:
+    case 2129:
+    case 2146:
+    case 2147:
+    case 2316:
+    case 2317:
+    case 2318:
+    case 2319:
+    case 2320:
+    case 2321:
+    case 2322:
         return runExportButton(panel, controlId);
-    case 2225: case 2252:
+    case 2225:
+    case 2252:
         return runCacheButton(panel, controlId);
     default:
         return runAudioButton(panel, controlId);

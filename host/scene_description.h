@@ -1,7 +1,7 @@
 // A kfx scene as read from its JSON file: time settings, nodes (mesh or plug-in object, transform, keys,
-// parent), selection, message-box and file-dialog answers, the nodes' roles and the settings' keys in the simulation, and
-// the actions to run at given frames.
-// Every part remembers the line it came from, so later errors point into the file.
+// parent), selection, message-box and file-dialog answers, the nodes' roles and the settings' keys in the
+// simulation, and the actions to run at given frames. Every part remembers the line it came from, so later
+// errors point into the file.
 #pragma once
 
 #include <array>

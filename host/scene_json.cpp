@@ -65,7 +65,8 @@ public:
         }
         if (root.contains("messageBoxes"))
             scene.messageBoxAnswers = answers(root["messageBoxes"], "/messageBoxes");
-        if (root.contains("fileDialogs")) scene.fileDialogAnswers = fileDialogs(root["fileDialogs"], "/fileDialogs");
+        if (root.contains("fileDialogs"))
+            scene.fileDialogAnswers = fileDialogs(root["fileDialogs"], "/fileDialogs");
         if (root.contains("settings")) settings(root["settings"], "/settings", scene);
         if (root.contains("roles")) roles(root["roles"], "/roles", scene);
         if (root.contains("settingKeys")) {
@@ -360,21 +361,26 @@ private:
         } else {
             fail(path + "/press", "expected a control id or the control's label");
         }
-        if (value.contains("selection")) press.selection = nodeNames(value["selection"], path + "/selection", scene);
-        if (value.contains("fileDialogs")) press.fileDialogs = fileDialogs(value["fileDialogs"], path + "/fileDialogs");
-        if (value.contains("messageBoxes")) press.messageBoxes = answers(value["messageBoxes"], path + "/messageBoxes");
+        if (value.contains("selection"))
+            press.selection = nodeNames(value["selection"], path + "/selection", scene);
+        if (value.contains("fileDialogs"))
+            press.fileDialogs = fileDialogs(value["fileDialogs"], path + "/fileDialogs");
+        if (value.contains("messageBoxes"))
+            press.messageBoxes = answers(value["messageBoxes"], path + "/messageBoxes");
         return press;
     }
 
-    ActionDescription action(const json& value, const std::string& path, const SceneDescription& scene) const {
+    ActionDescription action(const json& value, const std::string& path,
+                             const SceneDescription& scene) const {
         object(value, path, {"frame", "call", "args", "press", "selection", "fileDialogs", "messageBoxes"});
         ActionDescription action;
         action.spot = spot(path);
         if (!value.contains("frame")) fail(path, "an action needs a \"frame\"");
         action.frame = frame(value["frame"], path + "/frame");
         if (value.contains("press") == value.contains("call"))
-            fail(path, "an action has either a \"call\": \"Interface.function\" or a \"press\": control id or "
-                       "label");
+            fail(path,
+                 "an action has either a \"call\": \"Interface.function\" or a \"press\": control id or "
+                 "label");
         if (value.contains("press")) {
             action.press = press(value, path, scene);
             return action;

@@ -9,7 +9,12 @@
 
 // What the overwrite check looks for: "%s_%04d.kes", "%s_%04d.prt", either, or any of the six whitewater
 // class files "%s_<class>_%04d.prt".
-enum BakeWriteMode : int { kBakeCacheFiles = 0, kBakeParticleFiles = 1, kBakeBothFiles = 2, kBakeLayerFiles = 3 };
+enum BakeWriteMode : int {
+    kBakeCacheFiles = 0,
+    kBakeParticleFiles = 1,
+    kBakeBothFiles = 2,
+    kBakeLayerFiles = 3
+};
 // The sequence bake's format argument.
 enum BakeFormat : int { kBakeFormatParticles = 0, kBakeFormatCache = 1 };
 

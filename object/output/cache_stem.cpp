@@ -50,4 +50,3 @@ bool loadCacheStem(std::u16string_view pathOrStem) {
     s.playFromCache = 1;
     return true;
 }
-

@@ -37,16 +37,17 @@ protected:
         panel = CreateWindowExW(0, TEXT("ExportTestPanel"), TEXT("panel"), WS_POPUP | WS_VISIBLE, 0, 0, 800,
                                 600, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(panel, nullptr);
-        for (const auto& [id, text] : {std::pair{2127, TEXT("export: ready")}, std::pair{2224, TEXT("resim: off")},
-                                       std::pair{2254, TEXT("cache: none")}})
+        for (const auto& [id, text] :
+             {std::pair{2127, TEXT("export: ready")}, std::pair{2224, TEXT("resim: off")},
+              std::pair{2254, TEXT("cache: none")}})
             CreateWindowExW(0, TEXT("STATIC"), text, WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, panel,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-        CreateWindowExW(0, TEXT("BUTTON"), TEXT("PLAY FROM CACHE"), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0,
-                        0, 200, 20, panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(2253)), nullptr,
+        CreateWindowExW(0, TEXT("BUTTON"), TEXT("PLAY FROM CACHE"), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                        0, 0, 200, 20, panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(2253)), nullptr,
                         nullptr);
-        folder = fs::temp_directory_path() /
-                 ("kfx_export_panel_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("kfx_export_panel_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -97,7 +98,8 @@ TEST_F(ExportCommandsTest, SingleFileExportsWriteOnlyWhatTheDialogsAgreedTo) {
          "export: ready"},
         {"liquid, question closed", 2125, "KestrineFluid.prt", "liquid.prt", "liquid.prt", true, 0, false,
          "export: ready"},
-        {"cancelled", 2125, "KestrineFluid.prt", std::nullopt, "liquid.prt", false, 0, false, "export: ready"},
+        {"cancelled", 2125, "KestrineFluid.prt", std::nullopt, "liquid.prt", false, 0, false,
+         "export: ready"},
         {"cache frame", 2126, "KestrineFluid.kes", "frame", "frame.kes", false, 0, true, ok},
         {"splash", 2318, "KF_Splash.prt", "splash.prt", "splash.prt", false, 0, false, noClass},
         {"foam", 2319, "KF_Foam.prt", "foam.prt", "foam.prt", false, 0, false, noClass},

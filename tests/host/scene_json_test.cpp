@@ -53,8 +53,9 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "no node is named \"b\""},
         {"press answer", "{\"actions\": [{\"frame\": 0, \"press\": 2070,\n \"messageBoxes\": [\"maybe\"]}]}",
          2, "unknown message-box answer \"maybe\""},
-        {"dialog answers for a call", "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"fileDialogs\": []}]}",
-         2, "only a press has \"fileDialogs\""},
+        {"dialog answers for a call",
+         "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"fileDialogs\": []}]}", 2,
+         "only a press has \"fileDialogs\""},
         {"file dialog answer of a number", "{\"fileDialogs\": [\n 3]}", 2,
          "a file dialog's answer is a path, or null to cancel"},
         {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
@@ -126,7 +127,8 @@ TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
     EXPECT_EQ(press.controlId, 2070);
     EXPECT_TRUE(press.label.empty());
     EXPECT_EQ(press.selection, std::vector<std::string>{"Post"});
-    EXPECT_EQ(press.fileDialogs, (std::vector<kfx::host::FileDialogAnswer>{std::nullopt, std::string("b.kes")}));
+    EXPECT_EQ(press.fileDialogs,
+              (std::vector<kfx::host::FileDialogAnswer>{std::nullopt, std::string("b.kes")}));
     EXPECT_EQ(press.messageBoxes, std::vector<int>{IDYES});
 }
 
