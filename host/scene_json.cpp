@@ -382,6 +382,7 @@ private:
                  "an action has either a \"call\": \"Interface.function\" or a \"press\": control id or "
                  "label");
         if (value.contains("press")) {
+            if (value.contains("args")) fail(path + "/args", "a press takes no \"args\"");
             action.press = press(value, path, scene);
             return action;
         }

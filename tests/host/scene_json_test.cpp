@@ -56,6 +56,8 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"dialog answers for a call",
          "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"fileDialogs\": []}]}", 2,
          "only a press has \"fileDialogs\""},
+        {"press with arguments", "{\"actions\": [{\"frame\": 0, \"press\": 2070,\n \"args\": [1]}]}", 2,
+         "a press takes no \"args\""},
         {"file dialog answer of a number", "{\"fileDialogs\": [\n 3]}", 2,
          "a file dialog's answer is a path, or null to cancel"},
         {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
