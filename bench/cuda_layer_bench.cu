@@ -1,5 +1,6 @@
-// Cost of the CPU execution layer: a streaming kernel (y = a·x + y over 64M floats) through KFX_LAUNCH
-// against the same loop written directly with OpenMP, and the cost of launching an empty kernel.
+// Cost of the CPU execution layer: a streaming kernel (y = a·x + y over 64M floats) through KFX_LAUNCH at
+// each instruction-set level of the block loops against the same loop written directly with OpenMP, and the
+// cost of launching an empty kernel against an empty OpenMP parallel loop over the same chunks.
 #include "platform/cuda/kfx_cuda.h"
 #include "platform/cuda/kfx_sim_device.h"
 
@@ -55,12 +56,20 @@ Streams& streams() {
     return instance;
 }
 
+// Argument: the block loops' level (0 baseline, 1 AVX2, 2 AVX-512).
 void BM_AxpyLaunch(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    if (level > kfxsim::supportedBlockLoopLevel()) {
+        state.SkipWithError("the processor does not support this level");
+        return;
+    }
     Streams& s = streams();
+    kfxsim::setBlockLoopLevel(level);
     for (auto _ : state) {
         KFX_LAUNCH(axpy, blocksFor(elementCount), blockSize)(0.5f, s.x, s.y, elementCount);
         benchmark::ClobberMemory();
     }
+    kfxsim::setBlockLoopLevel(-1);
     if (cudaGetLastError() != cudaSuccess) state.SkipWithError("launch failed");
     state.SetBytesProcessed(state.iterations() * bytesPerPass);
 }
@@ -87,6 +96,17 @@ void BM_EmptyLaunch(benchmark::State& state) {
         KFX_LAUNCH(empty, blocks, blockSize)();
 }
 
+// What a launch cost when the layer's pool was an OpenMP parallel loop: the same chunks, nothing in them.
+void BM_EmptyOpenMpLoop(benchmark::State& state) {
+    const int workers = kfxsim::cpuThreads();
+    const int chunks = 4 * workers;
+    for (auto _ : state) {
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 1)
+        for (int c = 0; c < chunks; ++c)
+            benchmark::DoNotOptimize(c);
+    }
+}
+
 // The machine may be shared: each figure is the best of interleaved repetitions (the most bandwidth, the
 // shortest launch), the run least disturbed by other work.
 double lowest(const std::vector<double>& values) {
@@ -97,6 +117,8 @@ double highest(const std::vector<double>& values) {
 }
 
 BENCHMARK(BM_AxpyLaunch)
+    ->ArgName("level")
+    ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(0.3)
@@ -113,6 +135,11 @@ BENCHMARK(BM_EmptyLaunch)
     ->UseRealTime()
     ->MinTime(0.1)
     ->ComputeStatistics("lowest", lowest);
+BENCHMARK(BM_EmptyOpenMpLoop)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(0.1)
+    ->ComputeStatistics("lowest", lowest);
 
 // Prints the figures the layer is held to after the usual table.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -123,28 +150,30 @@ public:
             if (run.run_type != Run::RT_Aggregate) continue;
             const auto bytes = run.counters.find("bytes_per_second");
             if (run.aggregate_name == "highest" && bytes != run.counters.end())
-                bandwidth_[run.run_name.function_name] = bytes->second.value / 1e9;
+                bandwidth_[run.run_name.function_name + "/" + run.run_name.args] = bytes->second.value / 1e9;
             if (run.aggregate_name == "lowest")
-                launchMicroseconds_[run.run_name.args] = run.GetAdjustedRealTime();
+                launchMicroseconds_[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime();
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double layer = bandwidth_["BM_AxpyLaunch"];
-        const double direct = bandwidth_["BM_AxpyDirect"];
-#if defined(KFX_BASELINE_BLOCK_LOOPS)
-        const char* build = "baseline x86-64 kernels";
-#else
-        const char* build = "kernels with an AVX-512 build where the machine has it";
-#endif
-        std::printf("\n%d workers, %s\n", kfxsim::cpuThreads(), build);
-        std::printf("axpy over %lld floats: KFX_LAUNCH %.2f GB/s, direct OpenMP %.2f GB/s, ratio %.3f "
-                    "(target >= 0.8)\n",
-                    elementCount, layer, direct, direct > 0 ? layer / direct : 0.0);
-        for (const auto& [pool, microseconds] : launchMicroseconds_)
-            std::printf("empty kernel launch, %s: %.3f us (target < 20 us)\n",
-                        pool == "0" ? "1 block on the calling thread" : "4 blocks per worker on the pool",
-                        microseconds);
+        static const char* const levels[] = {"baseline x86-64", "AVX2 (x86-64-v3)", "AVX-512 (x86-64-v4)"};
+        const double direct = bandwidth_["BM_AxpyDirect/"];
+        std::printf("\n%d workers; block loops at %s by default\n", kfxsim::cpuThreads(),
+                    levels[kfxsim::supportedBlockLoopLevel()]);
+        std::printf("axpy over %lld floats, direct OpenMP: %.2f GB/s\n", elementCount, direct);
+        for (int level = 0; level <= kfxsim::supportedBlockLoopLevel(); ++level) {
+            const double layer = bandwidth_["BM_AxpyLaunch/level:" + std::to_string(level)];
+            std::printf("axpy through KFX_LAUNCH, %s: %.2f GB/s, ratio %.3f (target >= 0.8)\n", levels[level],
+                        layer, direct > 0 ? layer / direct : 0.0);
+        }
+        std::printf("empty kernel launch, 1 block on the calling thread: %.3f us (target < 20 us)\n",
+                    launchMicroseconds_["BM_EmptyLaunch/0"]);
+        std::printf("empty kernel launch, 4 blocks per worker on the pool: %.3f us (target < 20 us)\n",
+                    launchMicroseconds_["BM_EmptyLaunch/1"]);
+        std::printf("empty OpenMP parallel loop over the same chunks: %.3f us\n",
+                    launchMicroseconds_["BM_EmptyOpenMpLoop/"]);
     }
 
 private:

@@ -1,5 +1,6 @@
 // Pressure projection around the solve: liquid-cell count, density smoothing, the divergence with its
 // volume correction, the warm start, the gradient subtraction on interior and open faces, the residual.
+// The divergence, the interior faces and the residual sweep the substep's liquid-cell list.
 #include "solver/pressure.h"
 
 #include "object/settings/step_params.h"
@@ -7,6 +8,7 @@
 #include "solver/device_memory.h"
 #include "solver/diffusion.h"
 #include "solver/launch.h"
+#include "solver/liquid_cells.cuh"
 #include "solver/pressure.cuh"
 #include "solver/transfer.h"
 
@@ -20,22 +22,21 @@ __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std
     kfxBlockAdd(counter, t < cells && cellCount[t] != 0 ? 1 : 0);
 }
 
-__global__ void kDivergence(const float* faceU, const float* faceV, const float* faceW,
-                            const std::int32_t* cellCount, const std::uint8_t* solidMask,
+// Cells off the list keep the 0 the divergence was cleared to.
+__global__ void kDivergence(const long long* liquid, long long count, const float* faceU, const float* faceV,
+                            const float* faceW, const std::int32_t* cellCount, const std::uint8_t* solidMask,
                             const float* density, float* divergence, GridP grid, float invParticlesPerCell,
                             float volumeStiff, float invDt, float factor, std::int32_t* counters) {
     const long long t = threadIndex();
-    if (t >= cellCountOf(grid)) return;
-    if (!isLiquidCell(cellCount, solidMask, t)) {
-        divergence[t] = 0.0f;
-        return;
-    }
-    const int3 c = coordsIn(cellDims(grid), t);
+    if (t >= count) return;
+    const long long cell = listedCell(liquid, t);
+    if (!isLiquidCell(cellCount, solidMask, cell)) return;
+    const int3 c = coordsIn(cellDims(grid), cell);
     const VolumeCorrectionInputs in{cellCount,   solidMask, density, invParticlesPerCell,
                                     volumeStiff, invDt,     factor};
     float excess = 0.0f;
-    const float correction = volumeCorrection(in, grid, c, t, excess);
-    divergence[t] = velocityDivergence(faceU, faceV, faceW, grid, c) - correction;
+    const float correction = volumeCorrection(in, grid, c, cell, excess);
+    divergence[cell] = velocityDivergence(faceU, faceV, faceW, grid, c) - correction;
     if (correction != 0.0f) {
         atomicAdd(&counters[0], 1);
         atomicMax(&counters[1], static_cast<std::int32_t>(fminf(excess, 1.0f) * 65536.0f));
@@ -48,14 +49,18 @@ __global__ void kScrubAirP(float* pressure, const std::int32_t* cellCount, const
     if (t < cells && !isLiquidCell(cellCount, solidMask, t)) pressure[t] = 0.0f;
 }
 
-// One thread per element of the largest interior face count; each takes its u, v and w face.
-__global__ void kProject(float* faceU, float* faceV, float* faceW, const float* pressure,
-                         const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid,
-                         float invH) {
+// One thread per listed cell; each takes the faces its cell owns on the three axes.
+__global__ void kProject(const long long* liquid, long long count, float* faceU, float* faceV, float* faceW,
+                         const float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                         GridP grid, float invH) {
     const long long t = threadIndex();
-    projectInteriorFace(faceU, pressure, cellCount, solidMask, grid, 0, t, invH);
-    projectInteriorFace(faceV, pressure, cellCount, solidMask, grid, 1, t, invH);
-    projectInteriorFace(faceW, pressure, cellCount, solidMask, grid, 2, t, invH);
+    if (t >= count) return;
+    const long long cell = listedCell(liquid, t);
+    if (!isLiquidCell(cellCount, solidMask, cell)) return;
+    const int3 a = coordsIn(cellDims(grid), cell);
+    projectLiquidCellFaces(faceU, pressure, cellCount, solidMask, grid, 0, a, cell, invH);
+    projectLiquidCellFaces(faceV, pressure, cellCount, solidMask, grid, 1, a, cell, invH);
+    projectLiquidCellFaces(faceW, pressure, cellCount, solidMask, grid, 2, a, cell, invH);
 }
 
 // One thread per element of the largest side.
@@ -69,15 +74,17 @@ __global__ void kProjectOpen(float* faceU, float* faceV, float* faceW, const flo
 }
 
 // Residuals are non-negative, so their maximum runs on the unsigned float bits.
-__global__ void kMaxResidual(const float* pressure, const float* divergence, const std::int32_t* cellCount,
+__global__ void kMaxResidual(const long long* liquid, long long count, const float* pressure,
+                             const float* divergence, const std::int32_t* cellCount,
                              const std::uint8_t* solidMask, GridP grid, int mask, float h2,
                              std::uint32_t* word) {
     const long long t = threadIndex();
     std::uint32_t bits = 0;
-    if (t < cellCountOf(grid) && isLiquidCell(cellCount, solidMask, t)) {
-        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, t);
-        const float b = -divergence[t] * h2;
-        const float ap = row.diagonal * pressure[t] - row.neighbourSum;
+    const long long cell = t < count ? listedCell(liquid, t) : 0;
+    if (t < count && isLiquidCell(cellCount, solidMask, cell)) {
+        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, cell);
+        const float b = -divergence[cell] * h2;
+        const float ap = row.diagonal * pressure[cell] - row.neighbourSum;
         bits = __float_as_uint(fabsf(b - ap) / h2);
     }
     kfxBlockMax(word, bits);
@@ -114,11 +121,14 @@ void smoothDensity(const MacGrid& m, const GridP& g) {
     smoothCells(m.weightU, m.density, g, 0.6f);
 }
 
-void computeDivergence(const MacGrid& m, const GridP& g, std::int32_t* correctionCounters,
-                       float invParticlesPerCell, float volumeStiff, float invDt, float factor) {
-    KFX_LAUNCH(kDivergence, blocksFor(cellCountOf(g)), kBlockThreads)
-    (m.faceU, m.faceV, m.faceW, m.cellCount, m.solidMask, m.density, m.divergence, g, invParticlesPerCell,
-     volumeStiff, invDt, factor, correctionCounters);
+void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& liquid,
+                       std::int32_t* correctionCounters, float invParticlesPerCell, float volumeStiff,
+                       float invDt, float factor) {
+    clearFloats(m.divergence, cellCountOf(g));
+    if (liquid.count <= 0) return;
+    KFX_LAUNCH(kDivergence, blocksFor(liquid.count), kBlockThreads)
+    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, m.cellCount, m.solidMask, m.density, m.divergence,
+     g, invParticlesPerCell, volumeStiff, invDt, factor, correctionCounters);
 }
 
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub) {
@@ -131,13 +141,11 @@ void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool 
     KFX_LAUNCH(kScrubAirP, blocksFor(cells), kBlockThreads)(m.pressure, m.cellCount, m.solidMask, cells);
 }
 
-void subtractPressureGradient(const MacGrid& m, const GridP& g) {
-    const long long interior = std::max({static_cast<long long>(g.nx - 1) * g.ny * g.nz,
-                                         static_cast<long long>(g.nx) * (g.ny - 1) * g.nz,
-                                         static_cast<long long>(g.nx) * g.ny * (g.nz - 1)});
-    if (interior <= 0) return;
-    KFX_LAUNCH(kProject, blocksFor(interior), kBlockThreads)
-    (m.faceU, m.faceV, m.faceW, m.pressure, m.cellCount, m.solidMask, g, 1.0f / g.h);
+void subtractPressureGradient(const MacGrid& m, const GridP& g, const LiquidCellList& liquid) {
+    if (liquid.count <= 0) return;
+    KFX_LAUNCH(kProject, blocksFor(liquid.count), kBlockThreads)
+    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, m.pressure, m.cellCount, m.solidMask, g,
+     1.0f / g.h);
 }
 
 void subtractOpenSideGradient(const MacGrid& m, const GridP& g, int openSides) {
@@ -146,14 +154,17 @@ void subtractOpenSideGradient(const MacGrid& m, const GridP& g, int openSides) {
     (m.faceU, m.faceV, m.faceW, m.pressure, m.cellCount, m.solidMask, g, 1.0f / g.h, openSides);
 }
 
-float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, int openSides) {
+float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
+                         int openSides) {
     if (!work.maxResidual && deviceAlloc(work.maxResidual, 1) != cudaSuccess) {
         cudaGetLastError();
         return -1.0f;
     }
     if (deviceZero(work.maxResidual, 1) != cudaSuccess) return -1.0f;
-    KFX_LAUNCH(kMaxResidual, blocksFor(cellCountOf(g)), kBlockThreads)
-    (m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, g.h * g.h, work.maxResidual);
+    if (liquid.count <= 0) return 0.0f;
+    KFX_LAUNCH(kMaxResidual, blocksFor(liquid.count), kBlockThreads)
+    (liquid.cells, liquid.count, m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, g.h * g.h,
+     work.maxResidual);
     std::uint32_t bits = 0;
     if (cudaMemcpy(&bits, work.maxResidual, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return -1.0f;
     float residual;
@@ -166,13 +177,14 @@ void projectSubstep(SolverState& s, const StepParams& p, float subDt) {
     MacGrid& m = s.grid;
     smoothDensity(m, g);
     const float factor = measureVolumeCorrectionFactor(s, p.noVolumeCorrection != 0);
-    computeDivergence(m, g, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats), p.volumeStiff,
-                      1.0f / subDt, factor);
+    const LiquidCellList liquid = listLiquidCells(s.pressureWork, m, g);
+    computeDivergence(m, g, liquid, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats),
+                      p.volumeStiff, 1.0f / subDt, factor);
     warmStartPressure(m, g, p.noPressureWarmStart != 0, p.noAirScrub != 0);
     s.stats.pressureIterations =
-        solvePressure(m, s.pressureWork, g, p.openSides, p.pressureSolver, p.pressureIters);
-    subtractPressureGradient(m, g);
-    const float residual = measureMaxResidual(m, s.pressureWork, g, p.openSides);
+        solvePressure(m, s.pressureWork, g, liquid, p.openSides, p.pressureSolver, p.pressureIters);
+    subtractPressureGradient(m, g, liquid);
+    const float residual = measureMaxResidual(m, s.pressureWork, g, liquid, p.openSides);
     if (residual >= 0.0f) s.stats.maxResidual = residual;
     subtractOpenSideGradient(m, g, p.openSides);
     enforceBoundaries(m, g, p.openSides);

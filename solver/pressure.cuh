@@ -1,6 +1,6 @@
 // Per-cell work of the pressure projection: the liquid test, one row of the pressure matrix (scaled by h^2:
 // diagonal = non-solid in-grid neighbours plus open sides touched, -1 per liquid neighbour), the velocity
-// divergence with its capped volume correction, and the gradient subtraction on one face.
+// divergence with its capped volume correction, and the gradient subtraction on a liquid cell's faces.
 #pragma once
 
 #include "solver/boundaries.cuh"
@@ -88,22 +88,27 @@ __device__ __forceinline__ float volumeCorrection(const VolumeCorrectionInputs& 
     return fminf(correction, 0.05f * in.invDt);
 }
 
-// Interior face t of a component (between two cells of the grid): when both cells are not solid and one
-// is liquid, it loses the pressure difference across it times 1/h.
-__device__ __forceinline__ void projectInteriorFace(float* face, const float* pressure,
-                                                    const std::int32_t* cellCount,
-                                                    const std::uint8_t* solidMask, const GridP& g,
-                                                    int component, long long t, float invH) {
-    const int3 interior =
-        make_int3(g.nx - (component == 0), g.ny - (component == 1), g.nz - (component == 2));
-    if (t >= countOf(interior)) return;
-    const int3 a = coordsIn(interior, t);
-    const int3 f = make_int3(a.x + (component == 0), a.y + (component == 1), a.z + (component == 2));
-    const long long high = cellIndex(g, f.x, f.y, f.z);
-    const long long low = cellIndex(g, a.x, a.y, a.z);
-    if (solidMask[low] || solidMask[high]) return;
-    if (cellCount[low] <= 0 && cellCount[high] <= 0) return;
-    face[indexIn(faceDims(g, component), f.x, f.y, f.z)] -= (pressure[high] - pressure[low]) * invH;
+// The faces of liquid cell c (at coordinates a) along one axis that lose the pressure difference across them
+// times 1/h: faces to a non-solid neighbour. Its low face is always its own; its high face only when the cell
+// beyond is not liquid, since a liquid cell there takes that face as its low one, so each face changes once.
+__device__ __forceinline__ void projectLiquidCellFaces(float* face, const float* pressure,
+                                                       const std::int32_t* cellCount,
+                                                       const std::uint8_t* solidMask, const GridP& g,
+                                                       int axis, int3 a, long long cell, float invH) {
+    const int3 step = make_int3(axis == 0, axis == 1, axis == 2);
+    const int along = axis == 0 ? a.x : (axis == 1 ? a.y : a.z);
+    const int cells = axis == 0 ? g.nx : (axis == 1 ? g.ny : g.nz);
+    const int3 dims = faceDims(g, axis);
+    if (along > 0) {
+        const long long low = cellIndex(g, a.x - step.x, a.y - step.y, a.z - step.z);
+        if (!solidMask[low]) face[indexIn(dims, a.x, a.y, a.z)] -= (pressure[cell] - pressure[low]) * invH;
+    }
+    if (along < cells - 1) {
+        const int3 b = make_int3(a.x + step.x, a.y + step.y, a.z + step.z);
+        const long long high = cellIndex(g, b.x, b.y, b.z);
+        if (!solidMask[high] && cellCount[high] <= 0)
+            face[indexIn(dims, b.x, b.y, b.z)] -= (pressure[high] - pressure[cell]) * invH;
+    }
 }
 
 // The two boundary faces of row t on the sides of one axis: on an open side, next to a liquid cell, the

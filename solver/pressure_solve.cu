@@ -1,10 +1,14 @@
-// The pressure Poisson solve over liquid cells: a Jacobi-preconditioned conjugate gradient whose four dot
-// products are summed in double per block on the device (32 bytes read back per iteration), or plain
-// Jacobi sweeps. The reducing kernels keep every thread to the block reduction, out-of-range ones adding 0.
+// The pressure Poisson solve over liquid cells: a Jacobi-preconditioned conjugate gradient over the
+// substep's liquid-cell list, or plain Jacobi sweeps over the grid. The conjugate gradient keeps r, z and q
+// per listed cell and p per grid cell (A p reads it at the neighbours). Its dot products are summed in
+// double per block on the device, and the kernels themselves clear the slots the next kernel sums into and
+// work out alpha from them, so an iteration is three launches and one 48-byte read-back. The reducing
+// kernels keep every thread to the block reduction, out-of-range ones adding 0.
 #include "solver/pressure.h"
 
 #include "solver/device_memory.h"
 #include "solver/launch.h"
+#include "solver/liquid_cells.cuh"
 #include "solver/pressure.cuh"
 
 #include <algorithm>
@@ -13,77 +17,95 @@
 namespace FluidCuda {
 namespace {
 
-// Slots of the dot-product buffer.
-enum DotSlot { kDotRz = 0, kDotPq = 1, kDotBb = 2, kDotRr = 3 };
+// Slots of the dot-product buffer. r.z and p.q alternate between two slots by iteration parity: an
+// iteration reads the r.z of the last and sums the next one, and clears the slots the next iteration sums.
+enum DotSlot { kDotRz0 = 0, kDotRz1 = 1, kDotPq0 = 2, kDotPq1 = 3, kDotBb = 4, kDotRr = 5, kDotSlots = 6 };
 
 } // namespace
 
 // r = b - A x with b = -divergence h^2, z = r / d, p = z; sums r.z and b.b.
-__global__ void kPcgInit(const float* pressure, const float* divergence, const std::int32_t* cellCount,
+__global__ void kPcgInit(const long long* liquid, long long count, const float* pressure,
+                         const float* divergence, const std::int32_t* cellCount,
                          const std::uint8_t* solidMask, GridP grid, int mask, float h2, float* r, float* z,
-                         float* p, double* dotRz, double* dotBb) {
+                         float* p, double* dots) {
     const long long t = threadIndex();
     double rz = 0.0, bb = 0.0;
-    if (t < cellCountOf(grid)) {
+    if (t < count) {
+        const long long cell = listedCell(liquid, t);
         float ri = 0.0f, zi = 0.0f;
-        if (isLiquidCell(cellCount, solidMask, t)) {
-            const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, t);
-            const float b = -divergence[t] * h2;
-            ri = b - (row.diagonal * pressure[t] - row.neighbourSum);
+        if (isLiquidCell(cellCount, solidMask, cell)) {
+            const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, cell);
+            const float b = -divergence[cell] * h2;
+            ri = b - (row.diagonal * pressure[cell] - row.neighbourSum);
             zi = preconditioned(ri, row.diagonal);
             rz = static_cast<double>(ri) * zi;
             bb = static_cast<double>(b) * b;
         }
         r[t] = ri;
         z[t] = zi;
-        p[t] = zi;
+        p[cell] = zi;
     }
-    kfxBlockAdd(dotRz, rz);
-    kfxBlockAdd(dotBb, bb);
+    kfxBlockAdd(dots + kDotRz0, rz);
+    kfxBlockAdd(dots + kDotBb, bb);
 }
 
-// q = A p over liquid cells (0 elsewhere); sums p.q.
-__global__ void kPcgApplyA(const float* p, const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                           GridP grid, int mask, float* q, double* dotPq) {
+// q = A p over liquid cells (0 elsewhere); sums p.q into its slot for this iteration and clears the slots the
+// update and the next iteration sum into (no one reads them meanwhile).
+__global__ void kPcgApplyA(const long long* liquid, long long count, const float* p,
+                           const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, int mask,
+                           float* q, double* dots, int parity) {
     const long long t = threadIndex();
+    if (t == 0) {
+        dots[kDotRz0 + (parity ^ 1)] = 0.0;
+        dots[kDotPq0 + (parity ^ 1)] = 0.0;
+        dots[kDotRr] = 0.0;
+    }
     double pq = 0.0;
-    if (t < cellCountOf(grid)) {
+    if (t < count) {
+        const long long cell = listedCell(liquid, t);
         float qi = 0.0f;
-        if (isLiquidCell(cellCount, solidMask, t)) {
-            const PressureRow row = pressureRow(p, cellCount, solidMask, grid, mask, t);
-            qi = row.diagonal * p[t] - row.neighbourSum;
-            pq = static_cast<double>(p[t]) * qi;
+        if (isLiquidCell(cellCount, solidMask, cell)) {
+            const PressureRow row = pressureRow(p, cellCount, solidMask, grid, mask, cell);
+            qi = row.diagonal * p[cell] - row.neighbourSum;
+            pq = static_cast<double>(p[cell]) * qi;
         }
         q[t] = qi;
     }
-    kfxBlockAdd(dotPq, pq);
+    kfxBlockAdd(dots + kDotPq0 + parity, pq);
 }
 
-// x += alpha p, r -= alpha q, z = r / d over liquid cells; sums the new r.z and r.r.
-__global__ void kPcgUpdate(float* pressure, float* r, float* z, const float* p, const float* q,
-                           const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, int mask,
-                           float alpha, double* dotRz, double* dotRr) {
+// alpha = r.z / p.q; x += alpha p, r -= alpha q, z = r / d over liquid cells; sums the new r.z and r.r. With
+// p.q not above 1e-30 the solve has broken down: nothing changes and the host stops.
+__global__ void kPcgUpdate(const long long* liquid, long long count, float* pressure, float* r, float* z,
+                           const float* p, const float* q, const std::int32_t* cellCount,
+                           const std::uint8_t* solidMask, GridP grid, int mask, double* dots, int parity) {
     const long long t = threadIndex();
+    const double pq = dots[kDotPq0 + parity];
     double rz = 0.0, rr = 0.0;
-    if (t < cellCountOf(grid) && isLiquidCell(cellCount, solidMask, t)) {
-        pressure[t] += alpha * p[t];
-        const float ri = r[t] - alpha * q[t];
-        const float zi =
-            preconditioned(ri, pressureRow(nullptr, cellCount, solidMask, grid, mask, t).diagonal);
-        r[t] = ri;
-        z[t] = zi;
-        rz = static_cast<double>(ri) * zi;
-        rr = static_cast<double>(ri) * ri;
+    if (t < count && pq > 1e-30) {
+        const long long cell = listedCell(liquid, t);
+        if (isLiquidCell(cellCount, solidMask, cell)) {
+            const float alpha = static_cast<float>(dots[kDotRz0 + parity] / pq);
+            pressure[cell] += alpha * p[cell];
+            const float ri = r[t] - alpha * q[t];
+            const float zi =
+                preconditioned(ri, pressureRow(nullptr, cellCount, solidMask, grid, mask, cell).diagonal);
+            r[t] = ri;
+            z[t] = zi;
+            rz = static_cast<double>(ri) * zi;
+            rr = static_cast<double>(ri) * ri;
+        }
     }
-    kfxBlockAdd(dotRz, rz);
-    kfxBlockAdd(dotRr, rr);
+    kfxBlockAdd(dots + kDotRz0 + (parity ^ 1), rz);
+    kfxBlockAdd(dots + kDotRr, rr);
 }
 
-__global__ void kPcgDir(float* p, const float* z, const std::int32_t* cellCount,
-                        const std::uint8_t* solidMask, GridP grid, float beta) {
+__global__ void kPcgDir(const long long* liquid, long long count, float* p, const float* z,
+                        const std::int32_t* cellCount, const std::uint8_t* solidMask, float beta) {
     const long long t = threadIndex();
-    if (t >= cellCountOf(grid)) return;
-    p[t] = isLiquidCell(cellCount, solidMask, t) ? z[t] + beta * p[t] : 0.0f;
+    if (t >= count) return;
+    const long long cell = listedCell(liquid, t);
+    p[cell] = isLiquidCell(cellCount, solidMask, cell) ? z[t] + beta * p[cell] : 0.0f;
 }
 
 // One unweighted sweep into pressureAlt: (sum of liquid neighbours - divergence h^2) / d, 0 off liquid.
@@ -121,54 +143,47 @@ bool conjugateGradientReady(PressureWork& work, long long cells) {
         else
             freeConjugateGradientArrays(work);
     }
-    if (ready && !work.dots) ready = deviceAlloc(work.dots, 4) == cudaSuccess;
+    if (ready && !work.dots) ready = deviceAlloc(work.dots, kDotSlots) == cudaSuccess;
     if (!ready) cudaGetLastError();
     return ready;
 }
 
-bool readDots(const PressureWork& work, double (&dots)[4]) {
+bool readDots(const PressureWork& work, double (&dots)[kDotSlots]) {
     return cudaMemcpy(dots, work.dots, sizeof dots, cudaMemcpyDeviceToHost) == cudaSuccess;
-}
-
-bool zeroDot(const PressureWork& work, DotSlot slot) {
-    return cudaMemset(work.dots + slot, 0, sizeof(double)) == cudaSuccess;
 }
 
 } // namespace
 
-int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, int openSides,
-                      int maxIterations) {
-    const long long cells = cellCountOf(g);
-    const unsigned blocks = blocksFor(cells);
+int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
+                      int openSides, int maxIterations) {
+    if (liquid.count <= 0) return 0;
+    const unsigned blocks = blocksFor(liquid.count);
     const float h2 = g.h * g.h;
-    double dots[4] = {};
+    double dots[kDotSlots] = {};
     if (cudaMemset(work.dots, 0, sizeof dots) != cudaSuccess) return 0;
     KFX_LAUNCH(kPcgInit, blocks, kBlockThreads)
-    (m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, h2, work.r, work.z, work.p,
-     work.dots + kDotRz, work.dots + kDotBb);
+    (liquid.cells, liquid.count, m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, h2, work.r,
+     work.z, work.p, work.dots);
     if (!readDots(work, dots)) return 0;
-    double rz = dots[kDotRz];
+    double rz = dots[kDotRz0];
     const double bb = dots[kDotBb];
     int iterations = 0;
     // A failed copy stops the solve: with the device in error nothing it reads back can be trusted.
-    while (rz > 1e-30) {
-        double pq = 0.0;
-        if (!zeroDot(work, kDotPq)) break;
+    for (int parity = 0; rz > 1e-30; parity ^= 1) {
         KFX_LAUNCH(kPcgApplyA, blocks, kBlockThreads)
-        (work.p, m.cellCount, m.solidMask, g, openSides, work.q, work.dots + kDotPq);
-        if (cudaMemcpy(&pq, work.dots + kDotPq, sizeof pq, cudaMemcpyDeviceToHost) != cudaSuccess ||
-            !(pq > 1e-30))
-            break;
-        if (!zeroDot(work, kDotRz) || !zeroDot(work, kDotRr)) break;
+        (liquid.cells, liquid.count, work.p, m.cellCount, m.solidMask, g, openSides, work.q, work.dots,
+         parity);
         KFX_LAUNCH(kPcgUpdate, blocks, kBlockThreads)
-        (m.pressure, work.r, work.z, work.p, work.q, m.cellCount, m.solidMask, g, openSides,
-         static_cast<float>(rz / pq), work.dots + kDotRz, work.dots + kDotRr);
-        if (!readDots(work, dots)) break;
+        (liquid.cells, liquid.count, m.pressure, work.r, work.z, work.p, work.q, m.cellCount, m.solidMask, g,
+         openSides, work.dots, parity);
+        if (!readDots(work, dots) || !(dots[kDotPq0 + parity] > 1e-30)) break;
         ++iterations;
+        const double nextRz = dots[kDotRz0 + (parity ^ 1)];
         if (dots[kDotRr] <= 1e-8 * bb || iterations >= maxIterations) break;
         KFX_LAUNCH(kPcgDir, blocks, kBlockThreads)
-        (work.p, work.z, m.cellCount, m.solidMask, g, static_cast<float>(dots[kDotRz] / rz));
-        rz = dots[kDotRz];
+        (liquid.cells, liquid.count, work.p, work.z, m.cellCount, m.solidMask,
+         static_cast<float>(nextRz / rz));
+        rz = nextRz;
     }
     return iterations;
 }
@@ -183,11 +198,11 @@ int jacobiSweeps(MacGrid& m, const GridP& g, int openSides, int sweeps) {
     return sweeps;
 }
 
-int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, int openSides, int solverKind,
-                  int iterations) {
+int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid, int openSides,
+                  int solverKind, int iterations) {
     const int maxIterations = std::max(1, iterations);
     if (solverKind == 1 && conjugateGradientReady(work, cellCountOf(g)))
-        return conjugateGradient(m, work, g, openSides, maxIterations);
+        return conjugateGradient(m, work, g, liquid, openSides, maxIterations);
     return jacobiSweeps(m, g, openSides, maxIterations);
 }
 

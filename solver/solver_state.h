@@ -96,8 +96,13 @@ struct PressureWork {
     float* p = nullptr;
     float* q = nullptr;
     long long cells = 0;
-    double* dots = nullptr;               // r.z, p.q, b.b, r.r; kept for the process
+    double* dots = nullptr;               // the reduction slots of pressure_solve.cu; kept for the process
     std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
+    // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
+    long long* liquidCells = nullptr;
+    std::int32_t* segmentCounts = nullptr;
+    long long* groupOffsets = nullptr;
+    long long liquidCapacity = 0;
 };
 
 struct DeformationStatWords; // deformation_stats.cuh

@@ -1,6 +1,7 @@
 // Teardown of the solver: every array that depends on the grid or the pool goes, so the next set-up
 // re-creates each at its new size on first use. Process-lifetime words (reduction slots, bins) stay.
 #include "particles/avalanche.h"
+#include "solver/liquid_cells.h"
 #include "solver/particle_channels.h"
 #include "solver/solver.h"
 
@@ -72,6 +73,7 @@ void freeSideSystems(SolverState& s) {
     for (float** array : {&s.pressureWork.r, &s.pressureWork.z, &s.pressureWork.p, &s.pressureWork.q})
         deviceFree(*array);
     s.pressureWork.cells = 0;
+    freeLiquidCellList(s.pressureWork);
 
     ReadBackBuffers& rb = s.readBack;
     deviceFree(rb.materialCounts);

@@ -115,11 +115,15 @@ struct BlockRange {
 };
 using BlockRunner = void (*)(const void* arguments, const BlockRange& range);
 
-// What the layer knows of one kernel: its fast block loop, the loop of the GPU-fault mode, its name and
-// its pointer arguments (pointers[i] is argument i when that is a pointer to data, else null).
+// The instruction sets the block loops are built for: baseline x86-64, x86-64-v3 (AVX2, FMA, BMI2) and
+// x86-64-v4 (AVX-512). The layer picks the highest the processor supports once, when it is loaded.
+enum BlockLoopLevel { blockLoopBaseline = 0, blockLoopAvx2 = 1, blockLoopAvx512 = 2, blockLoopLevels = 3 };
+
+// What the layer knows of one kernel: its fast block loop per level, the loop of the GPU-fault mode, its
+// name and its pointer arguments (pointers[i] is argument i when that is a pointer to data, else null).
 constexpr int maxKernelParameters = 64;
 struct KernelEntry {
-    BlockRunner run;
+    BlockRunner run[blockLoopLevels];
     BlockRunner runInFaultMode;
     const char* signature;
     void (*pointerArguments)(const void* arguments, const void** pointers);
@@ -131,19 +135,19 @@ struct KernelEntry {
 // error.
 KFX_CUDA_API void launch(dim3 grid, dim3 block, const KernelEntry& kernel, const void* arguments);
 
-// Every kernel's block loop is built twice, for baseline x86-64 and for AVX-512, and picked once at load
-// time: masked vector loads and stores let the compiler run a bounds-checked kernel body on 16 threads at
-// once. Code using this layer compiles without contraction (-ffp-contract=off), so both compute the same
-// IEEE operations as host code and their results are identical.
-// KFX_BASELINE_BLOCK_LOOPS keeps only the baseline build (the benchmark measures it on its own).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(KFX_BASELINE_BLOCK_LOOPS)
-#define KFX_BLOCK_LOOP_CLONES __attribute__((target_clones("default", "arch=x86-64-v4")))
+// Every kernel's block loop is built once per level with the kernel inlined into it (kernels are
+// always-inline in this flavour), so the kernel's body is compiled for the level too: masked vector loads and
+// stores let the compiler run a bounds-checked kernel body on 8 or 16 threads at once. Code using this layer
+// compiles without contraction (-ffp-contract=off), so every level computes the same IEEE operations as host
+// code and their results are identical.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KFX_BLOCK_LOOP_TARGET(isa) __attribute__((target(isa)))
 #else
-#define KFX_BLOCK_LOOP_CLONES
+#define KFX_BLOCK_LOOP_TARGET(isa)
 #endif
 
 template <auto Kernel, class Arguments>
-KFX_BLOCK_LOOP_CLONES void runBlocks(const void* packed, const BlockRange& range) {
+__attribute__((always_inline)) inline void runBlocksInline(const void* packed, const BlockRange& range) {
     // A private copy: the kernel's stores cannot alias it, so its fields stay in registers.
     Arguments arguments = *static_cast<const Arguments*>(packed);
     BlockTotals totals;
@@ -181,6 +185,20 @@ KFX_BLOCK_LOOP_CLONES void runBlocks(const void* packed, const BlockRange& range
     currentBlockTotals = nullptr;
 }
 
+template <auto Kernel, class Arguments> void runBlocks(const void* packed, const BlockRange& range) {
+    runBlocksInline<Kernel, Arguments>(packed, range);
+}
+template <auto Kernel, class Arguments>
+KFX_BLOCK_LOOP_TARGET("arch=x86-64-v3")
+void runBlocksAvx2(const void* packed, const BlockRange& range) {
+    runBlocksInline<Kernel, Arguments>(packed, range);
+}
+template <auto Kernel, class Arguments>
+KFX_BLOCK_LOOP_TARGET("arch=x86-64-v4")
+void runBlocksAvx512(const void* packed, const BlockRange& range) {
+    runBlocksInline<Kernel, Arguments>(packed, range);
+}
+
 // The GPU-fault mode's loop: blocks and threads in the orders the range gives, reductions logged.
 template <auto Kernel, class Arguments>
 void runBlocksInFaultMode(const void* packed, const BlockRange& range);
@@ -207,8 +225,11 @@ template <class Arguments> void pointerArguments(const void* packed, const void*
 
 template <auto Kernel, class Arguments>
 inline constexpr KernelEntry kernelEntry{
-    &runBlocks<Kernel, Arguments>, &runBlocksInFaultMode<Kernel, Arguments>, kernelSignature<Kernel>(),
-    &pointerArguments<Arguments>, static_cast<int>(std::tuple_size_v<Arguments>)};
+    {&runBlocks<Kernel, Arguments>, &runBlocksAvx2<Kernel, Arguments>, &runBlocksAvx512<Kernel, Arguments>},
+    &runBlocksInFaultMode<Kernel, Arguments>,
+    kernelSignature<Kernel>(),
+    &pointerArguments<Arguments>,
+    static_cast<int>(std::tuple_size_v<Arguments>)};
 
 template <auto Kernel, class Arguments>
 void runBlocksInFaultMode(const void* packed, const BlockRange& range) {

@@ -4,8 +4,9 @@
 
 // Kernels have internal linkage: a kernel is launched from the file that defines it (as host wrappers
 // are written), which lets each file keep its own index variables (below). Launching a kernel defined
-// elsewhere fails to link rather than reading another file's indices.
-#define __global__ static
+// elsewhere fails to link rather than reading another file's indices. They are always inlined into the
+// block loops the launch instantiates, which compile them for each instruction-set level.
+#define __global__ static inline __attribute__((always_inline))
 #define __device__
 #define __host__
 #define __constant__

@@ -87,4 +87,11 @@ KFX_CUDA_API GpuFaults gpuFaultsFromEnvironment();
 KFX_CUDA_API void setCpuThreads(int count);
 KFX_CUDA_API int cpuThreads();
 
+// The instruction-set level the kernels' block loops run at (kfxcuda::BlockLoopLevel): at load, the highest
+// the processor supports. A test or benchmark may ask for another; a level above the supported one is
+// clamped to it, and a negative one restores it. Every level computes identical results.
+KFX_CUDA_API void setBlockLoopLevel(int level);
+KFX_CUDA_API int blockLoopLevel();
+KFX_CUDA_API int supportedBlockLoopLevel();
+
 } // namespace kfxsim

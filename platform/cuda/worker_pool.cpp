@@ -1,6 +1,8 @@
-// The worker pool of the CPU execution layer: launch checks and block scheduling over OpenMP.
+// The worker pool of the CPU execution layer: launch checks and block scheduling over the worker team.
 // Blocks go out in contiguous chunks (a few per worker, taken dynamically); one worker runs them in order.
+#include "platform/cuda/block_loop_level.h"
 #include "platform/cuda/sim_device.h"
+#include "platform/cuda/worker_team.h"
 
 #include <omp.h>
 
@@ -70,20 +72,13 @@ void runOnWorkers(BlockRunner run, const void* arguments, const BlockRange& whol
     const int workerCount = workers().load();
     const unsigned long long chunks =
         std::min(blocks, chunksPerWorker * static_cast<unsigned long long>(workerCount));
-    if (chunks <= 1 || workerCount == 1) {
+    // A launch from one of the team's own threads would wait on its own team: it runs where it is.
+    if (chunks <= 1 || workerCount == 1 || onTeamThread()) {
         run(arguments, whole);
         return;
     }
-    const unsigned long long perChunk = blocks / chunks;
-    const unsigned long long remainder = blocks % chunks;
-    // Chunk c starts after c full chunks plus one extra block for each earlier chunk below remainder.
-#pragma omp parallel for num_threads(std::min <unsigned long long>(workerCount, chunks)) schedule(dynamic, 1)
-    for (unsigned long long c = 0; c < chunks; ++c) {
-        BlockRange range = whole;
-        range.firstBlock = c * perChunk + std::min(c, remainder);
-        range.endBlock = range.firstBlock + perChunk + (c < remainder ? 1 : 0);
-        run(arguments, range);
-    }
+    const int helpers = static_cast<int>(std::min<unsigned long long>(workerCount, chunks)) - 1;
+    runOnTeam(ChunkedLaunch{run, arguments, whole, chunks}, helpers);
 }
 
 void launch(dim3 grid, dim3 block, const KernelEntry& kernel, const void* arguments) {
@@ -93,7 +88,8 @@ void launch(dim3 grid, dim3 block, const KernelEntry& kernel, const void* argume
     }
     if (launchInFaultMode(grid, block, kernel, arguments)) return;
     const unsigned long long blocks = static_cast<unsigned long long>(grid.x) * grid.y * grid.z;
-    runOnWorkers(kernel.run, arguments, BlockRange{grid, block, 0, blocks, nullptr, nullptr, false});
+    runOnWorkers(kernel.run[activeBlockLoopLevel()], arguments,
+                 BlockRange{grid, block, 0, blocks, nullptr, nullptr, false});
 }
 
 } // namespace kfxcuda

@@ -1,5 +1,6 @@
 // Launches: invalid configurations fail as on CUDA and run nothing, every thread of a 3-D grid runs once,
-// injected errors are sticky or returned once, kernel arithmetic rounds as host code, one worker repeats.
+// also with launches from two host threads and changing worker counts, injected errors are sticky or
+// returned once, kernel arithmetic rounds as host code at every block-loop level, one worker repeats.
 #include "tests/cuda/device_test_support.h"
 
 #include <algorithm>
@@ -52,6 +53,33 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LaunchShapes,
                                            LaunchShape{"TallGrid", dim3(2, 65535), dim3(2)},
                                            LaunchShape{"WideGrid", dim3(70000), dim3(1)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Launches of many sizes from two host threads at once, each checked for every thread running once, while
+// the worker count changes between rounds.
+using WorkerTeam = kfxtest::DeviceTest;
+
+TEST_F(WorkerTeam, ConcurrentLaunchesRunEveryThreadOnce) {
+    for (int workers : {2, 3, 8}) {
+        kfxsim::setCpuThreads(workers);
+        unsigned long long wrong[2] = {};
+        auto launches = [&wrong](int host) {
+            for (unsigned int k = 0; k < 40; ++k) {
+                const unsigned int blocks = 1 + (k * 37 + host * 11) % 300;
+                const unsigned long long total = blocks * 64ull;
+                DeviceBuffer<unsigned int> stamps(std::vector<unsigned int>(total, 0));
+                KFX_LAUNCH(stampIndices, blocks, 64)(stamps.get(), total);
+                const std::vector<unsigned int> s = stamps.download();
+                wrong[host] += total - std::count(s.begin(), s.end(), 1u);
+            }
+        };
+        std::thread other(launches, 1);
+        launches(0);
+        other.join();
+        EXPECT_EQ(wrong[0] + wrong[1], 0u) << workers << " workers";
+        EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+    }
+    kfxsim::setCpuThreads(0);
+}
 
 class InvalidLaunch : public kfxtest::DeviceTest, public ::testing::WithParamInterface<LaunchShape> {};
 
@@ -139,28 +167,42 @@ TEST_F(LastError, StickyErrorReachesEveryThread) {
     EXPECT_EQ(other, cudaErrorLaunchFailure);
 }
 
-__global__ void scaleAndAdd(float a, const float* x, float* y, long long count) {
-    const long long i = static_cast<long long>(blockIdx.x) * blockDim.x + threadIdx.x;
-    if (i < count) y[i] = a * x[i] + y[i];
+// Products, sums, a quotient and a square root: what a fused multiply-add or a reciprocal estimate in a
+// vectorised build would round differently.
+__host__ __device__ __forceinline__ float mixedArithmetic(float a, float x, float y) {
+    return (a * x + y) / (1.0f + x * x) + sqrtf(x) * y - a * y;
 }
 
-// Whatever build of the block loop the machine picks (vectorised or not), kernel arithmetic rounds
+__global__ void mixedArithmeticKernel(float a, const float* x, float* y, long long count) {
+    const long long i = static_cast<long long>(blockIdx.x) * blockDim.x + threadIdx.x;
+    if (i < count) y[i] = mixedArithmetic(a, x[i], y[i]);
+}
+
+// Every build of the block loop the machine can run (baseline, AVX2, AVX-512) rounds kernel arithmetic
 // exactly as the same expression in host code: no fused multiply-add sneaks in.
 using KernelArithmetic = kfxtest::DeviceTest;
 
-TEST_F(KernelArithmetic, RoundsAsHostCodeDoes) {
+TEST_F(KernelArithmetic, RoundsAsHostCodeDoesAtEveryBlockLoopLevel) {
     constexpr long long count = 10007;
     std::vector<float> x(count), y(count), expected(count);
     const float a = 1.0f / 3.0f;
     for (long long i = 0; i < count; ++i) {
         x[i] = 1.0f + static_cast<float>(i) / 7.0f;
         y[i] = -static_cast<float>(i % 101) / 9.0f;
-        expected[i] = a * x[i] + y[i];
+        expected[i] = mixedArithmetic(a, x[i], y[i]);
     }
-    DeviceBuffer<float> deviceX(x);
-    DeviceBuffer<float> deviceY(y);
-    KFX_LAUNCH(scaleAndAdd, (count + 255) / 256, 256)(a, deviceX.get(), deviceY.get(), count);
-    EXPECT_EQ(deviceY.download(), expected);
+    for (int level = 0; level <= kfxsim::supportedBlockLoopLevel(); ++level) {
+        kfxsim::setBlockLoopLevel(level);
+        ASSERT_EQ(kfxsim::blockLoopLevel(), level);
+        DeviceBuffer<float> deviceX(x);
+        DeviceBuffer<float> deviceY(y);
+        KFX_LAUNCH(mixedArithmeticKernel, (count + 255) / 256, 256)(a, deviceX.get(), deviceY.get(), count);
+        EXPECT_EQ(deviceY.download(), expected) << "block-loop level " << level;
+    }
+    kfxsim::setBlockLoopLevel(kfxsim::supportedBlockLoopLevel() + 1);
+    EXPECT_EQ(kfxsim::blockLoopLevel(), kfxsim::supportedBlockLoopLevel()) << "a level above the machine's";
+    kfxsim::setBlockLoopLevel(-1);
+    EXPECT_EQ(kfxsim::blockLoopLevel(), kfxsim::supportedBlockLoopLevel());
 }
 
 // Float sums whose rounding depends on the order of the additions: with one worker the order is fixed.

@@ -1,13 +1,17 @@
 // The pressure projection: a random field loses its divergence over the liquid (with solids, air and open
-// sides), the conjugate gradient and Jacobi agree, the solver's stop rules and degenerate cells, an open
-// floor lets a column drain, and the volume correction's factor, ramp, cap and exclusions.
+// sides), the sweeps over the liquid-cell list match sweeps over the whole grid, the conjugate gradient and
+// Jacobi agree, the solver's stop rules and degenerate cells, an open floor lets a column drain, and the
+// volume correction's factor, ramp, cap and exclusions.
 #include "step_test_support.h"
 
 #include "solver/boundaries.h"
+#include "solver/liquid_cells.h"
 #include "solver/pressure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 using namespace steptest;
 using namespace FluidCuda;
@@ -58,13 +62,18 @@ protected:
             sum += v * v;
         return std::sqrt(sum);
     }
-    // Divergence without volume correction, a cold start, the solve, and both gradient subtractions.
+    LiquidCellList liquidCells() { return listLiquidCells(g_solver.pressureWork, mac(), grid()); }
+    // Divergence without volume correction, a cold start, the solve, and both gradient subtractions, over
+    // the liquid-cell list or the given sweep.
     int project(int solverKind, int iterations, int openSides) {
-        computeDivergence(mac(), grid(), g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f);
+        return project(solverKind, iterations, openSides, liquidCells());
+    }
+    int project(int solverKind, int iterations, int openSides, const LiquidCellList& liquid) {
+        computeDivergence(mac(), grid(), liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f);
         fillDevice(mac().pressure, cellCountOf(grid()), 0.0f);
         const int used =
-            solvePressure(mac(), g_solver.pressureWork, grid(), openSides, solverKind, iterations);
-        subtractPressureGradient(mac(), grid());
+            solvePressure(mac(), g_solver.pressureWork, grid(), liquid, openSides, solverKind, iterations);
+        subtractPressureGradient(mac(), grid(), liquid);
         subtractOpenSideGradient(mac(), grid(), openSides);
         return used;
     }
@@ -105,6 +114,96 @@ TEST_F(PressureTest, ProjectionLeavesNoDivergenceInTheLiquid) {
     }
 }
 
+// The list holds exactly the cells with particles that are not solid, in index order, across several scan
+// groups (8,192 cells each) and segments cut by the grid's end; without memory it covers the whole grid.
+TEST_F(PressureTest, LiquidCellListHoldsTheLiquidCellsInIndexOrder) {
+    struct Case {
+        const char* name;
+        int liquidPercent, solidPercent;
+        bool noMemory;
+    };
+    const Case cases[] = {{"scattered liquid and solids", 60, 10, false},
+                          {"no liquid", 0, 0, false},
+                          {"every cell liquid", 100, 0, false},
+                          {"no memory for the list", 60, 10, true}};
+    setUpSolver(37, 23, 19); // 16,169 cells
+    const long long cells = cellCountOf(grid());
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (const Case& c : cases) {
+        std::vector<std::int32_t> counts(cells);
+        std::vector<std::uint8_t> solid(cells);
+        std::vector<long long> expected;
+        for (long long cell = 0; cell < cells; ++cell) {
+            counts[cell] = percent(rng) < c.liquidPercent ? 8 : 0;
+            solid[cell] = percent(rng) < c.solidPercent;
+            if (counts[cell] > 0 && !solid[cell]) expected.push_back(cell);
+        }
+        setLiquid(counts, solid);
+        if (c.noMemory) {
+            freeLiquidCellList(g_solver.pressureWork);
+            kfxsim::failAllocation(1);
+        }
+        const LiquidCellList list = liquidCells();
+        kfxsim::failAllocation(0);
+        EXPECT_EQ(cudaGetLastError(), cudaSuccess) << c.name;
+        if (c.noMemory) {
+            EXPECT_EQ(list.cells, nullptr) << c.name;
+            EXPECT_EQ(list.count, cells) << c.name;
+            continue;
+        }
+        ASSERT_EQ(list.count, static_cast<long long>(expected.size())) << c.name;
+        if (list.count > 0) EXPECT_EQ(readDevice(list.cells, list.count), expected) << c.name;
+    }
+}
+
+// The projection over the liquid-cell list against the same projection sweeping every cell of the grid
+// (the element order of a list-less sweep): pressure, faces and residual agree within float rounding.
+TEST_F(PressureTest, ListedSweepsMatchTheWholeGridSweep) {
+    setUpSolver(19, 13, 11, 0.2f);
+    kfxsim::setCpuThreads(0);
+    const GridP& g = grid();
+    const long long cells = cellCountOf(g);
+    std::vector<std::int32_t> counts(cells, 0);
+    std::vector<std::uint8_t> solid(cells, 0);
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const long long cell = cellIndex(g, i, j, k);
+                counts[cell] = i < 12 && k < 8 ? 8 : 0; // a dam: liquid beside air above and to one side
+                solid[cell] = (i * 7 + j * 3 + k * 5) % 23 == 5;
+            }
+    setLiquid(counts, solid);
+    struct Outcome {
+        std::vector<float> pressure, u, v, w;
+        float residual;
+    };
+    auto projectOver = [&](const LiquidCellList& liquid) {
+        randomFaces(11);
+        project(1, 500, 0x12, liquid);
+        return Outcome{readDevice(mac().pressure, cells), readDevice(mac().faceU, uFaceCountOf(g)),
+                       readDevice(mac().faceV, vFaceCountOf(g)), readDevice(mac().faceW, wFaceCountOf(g)),
+                       measureMaxResidual(mac(), g_solver.pressureWork, g, liquid, 0x12)};
+    };
+    const LiquidCellList listed = liquidCells();
+    ASSERT_NE(listed.cells, nullptr);
+    ASSERT_LT(listed.count, cells / 2);
+    const Outcome fromList = projectOver(listed);
+    const Outcome fromGrid = projectOver(LiquidCellList{nullptr, cells});
+    float largest = 0.0f;
+    for (float p : fromGrid.pressure)
+        largest = std::max(largest, std::fabs(p));
+    ASSERT_GT(largest, 0.0f);
+    for (long long c = 0; c < cells; ++c)
+        ASSERT_NEAR(fromList.pressure[c], fromGrid.pressure[c], 1e-5f * largest) << "cell " << c;
+    for (auto [list, whole, name] :
+         {std::tuple{&fromList.u, &fromGrid.u, "u"}, std::tuple{&fromList.v, &fromGrid.v, "v"},
+          std::tuple{&fromList.w, &fromGrid.w, "w"}})
+        for (std::size_t f = 0; f < whole->size(); ++f)
+            ASSERT_NEAR((*list)[f], (*whole)[f], 1e-5f) << name << " face " << f;
+    EXPECT_NEAR(fromList.residual, fromGrid.residual, 1e-3f * (fromGrid.residual + 1e-3f));
+}
+
 TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
     setUpSolver(8, 8, 8, 0.1f);
     const GridP& g = grid();
@@ -119,7 +218,7 @@ TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
         fillDevice(mac().faceW, wFaceCountOf(g), -0.3f);
         enforceWalls(mac(), g, 0);
         project(solverKind, solverKind == 1 ? 200 : 3000, 0);
-        EXPECT_LT(measureMaxResidual(mac(), g_solver.pressureWork, g, 0), 1e-3f * 0.3f / g.h)
+        EXPECT_LT(measureMaxResidual(mac(), g_solver.pressureWork, g, liquidCells(), 0), 1e-3f * 0.3f / g.h)
             << (solverKind == 1 ? "conjugate gradient" : "Jacobi");
         pressures.push_back(readDevice(mac().pressure, cellCountOf(g)));
     }
@@ -254,7 +353,8 @@ TEST_F(PressureTest, VolumeCorrectionRampsFromTheSidesIsCappedAndSkipsCellsBesid
     };
     for (const Case& c : {Case{"below the cap", 0.01f, 0.6f}, Case{"capped", 10.0f, 600.0f}}) {
         fillDevice(g_solver.words.volumeCorrection, 2, 0);
-        computeDivergence(mac(), g, g_solver.words.volumeCorrection, 0.125f, c.stiffness, invDt, 1.0f);
+        computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f, c.stiffness,
+                          invDt, 1.0f);
         const auto divergence = readDevice(mac().divergence, cells);
         int corrected = 0;
         for (int k = 0; k < g.nz; ++k)

@@ -349,6 +349,7 @@ TEST_F(SolverSetupTest, TeardownFreesTheArraysOtherPassesCreated) {
     create("cluster accumulator", s.clusters.accumulator, 9);
     create("foam field", s.foam.fieldA, 4096);
     create("conjugate gradient r", s.pressureWork.r, 512);
+    create("liquid-cell list", s.pressureWork.liquidCells, 512);
     create("particle staging", s.readBack.staged, 100);
     create("mesher triangles", s.mesher.triangles, 900);
     s.wet.cells = 512;

@@ -1,0 +1,16 @@
+// Per-element helpers of the sweeps over the liquid-cell list, and the segment sizes of its scan.
+#pragma once
+
+#include "solver/liquid_cells.h"
+
+namespace FluidCuda {
+
+// One counting thread walks a segment of consecutive cells; one scanning thread a group of segments.
+constexpr int kLiquidSegmentCells = 32;
+constexpr int kLiquidGroupSegments = 256;
+
+__host__ __device__ __forceinline__ long long listedCell(const long long* cells, long long t) {
+    return cells ? cells[t] : t;
+}
+
+} // namespace FluidCuda
