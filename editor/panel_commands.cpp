@@ -3,6 +3,15 @@
 #include "editor/panel_commands.h"
 
 #include "editor/audio_commands.h"
+#include "editor/avalanche_presets.h"
+#include "editor/city_flood.h"
+#include "editor/foam_presets.h"
+#include "editor/force_map_drop.h"
+#include "editor/material_script_buttons.h"
+#include "editor/ramp_commands.h"
+#include "editor/sandcastle.h"
+#include "editor/scene_shots.h"
+#include "editor/setting_buttons.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
 #include "editor/setting_keys.h"
@@ -85,8 +94,34 @@ bool runPanelButton(HWND panel, int controlId) {
     case 2516:
         keyEverySettingNow(panel);
         return true;
+    case 2440:
+        pickForceMap(panel);
+        return true;
+    case 2441:
+        clearForceMap(panel);
+        return true;
+    case 2459:
+        applyFoamPreset(panel);
+        return true;
+    case 2483:
+        setRampFromData(panel);
+        return true;
+    case 2486:
+        fitInspectedChannel(panel);
+        return true;
+    case 2544:
+        floodTheCity(panel);
+        return true;
+    case 2545:
+        buildSandcastle(panel);
+        return true;
+    case 2550:
+        clearSandcastle(panel);
+        return true;
     default:
-        return runAudioButton(panel, controlId);
+        return runSettingButton(panel, controlId) || runSceneShot(panel, controlId) ||
+               runAvalanchePreset(panel, controlId) || runMaterialScriptButton(panel, controlId) ||
+               runAudioButton(panel, controlId);
     }
     notifyAllFluidObjects();
     return true;

@@ -1,5 +1,6 @@
-// What the panel's buttons and controls do, apart from the window: the buttons that give the selected
-// nodes their roles, FILL FROM OBJECT, the key commands, and setting a control to a value as the user would.
+// What the panel's buttons and controls do, apart from the window: every button's command (the node-role,
+// FILL FROM OBJECT and key buttons here, the others through their own files), and setting a control to a
+// value as the user would.
 // `panel` (may be null) shows the outcome in the panel's labels.
 #pragma once
 
