@@ -27,6 +27,7 @@ public:
 class CommandTest : public FluidSceneTest {
 protected:
     HWND panel = nullptr;
+    int placed = 0;
     RedrawCounter redraws;
 
     void SetUp() override {
@@ -44,7 +45,7 @@ protected:
         wndClass.lpszClassName = TEXT("CommandTestPanel");
         RegisterClassExW(&wndClass);
         panel = CreateWindowExW(0, TEXT("CommandTestPanel"), TEXT("panel"), WS_POPUP | WS_VISIBLE, 0, 0, 800,
-                                600, nullptr, nullptr, nullptr, nullptr);
+                                900, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(panel, nullptr);
         GetCOREInterface()->RegisterRedrawViewsCallback(&redraws);
     }
@@ -66,8 +67,11 @@ protected:
         const ControlRow* row = findControlRow(controlId);
         EXPECT_NE(row, nullptr) << controlId;
         if (!row) return nullptr;
+        // Side by side, so that a click at a control's centre lands on that control.
+        const int x = 10 + 260 * (placed % 3), y = 10 + 24 * (placed / 3);
+        ++placed;
         auto make = [&](LPCWSTR className, DWORD style) {
-            return CreateWindowExW(0, className, TEXT(""), WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 20, panel,
+            return CreateWindowExW(0, className, TEXT(""), WS_CHILD | WS_VISIBLE | style, x, y, 250, 20, panel,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), nullptr, nullptr);
         };
         switch (row->kind) {
