@@ -34,13 +34,6 @@ void showCount(HWND panel, int labelId, const char* format, int count) {
     setControlTextCached(panel, labelId, text);
 }
 
-void showFillShape(HWND panel) {
-    if (!panel) return;
-    const std::string name = kfx::os::utf16ToUtf8(fillShapeLabel());
-    setControlTextCached(panel, 2312,
-                         fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
-}
-
 const ControlRow* rowOfSetting(std::string_view setting) {
     for (const ControlRow& row : controlTable()) {
         const bool settable = row.kind == ControlKind::Slider || row.kind == ControlKind::Checkbox ||
@@ -51,6 +44,19 @@ const ControlRow* rowOfSetting(std::string_view setting) {
 }
 
 } // namespace
+
+void showNodeListCounts(HWND panel) {
+    showCount(panel, 2072, "colliders: %d", colliderCount());
+    showCount(panel, 2076, "emitters: %d", emitterCount());
+    showCount(panel, 2277, "floaters: %d", floaterCount());
+}
+
+void showFillShapeLabel(HWND panel) {
+    if (!panel) return;
+    const std::string name = kfx::os::utf16ToUtf8(fillShapeLabel());
+    setControlTextCached(panel, 2312,
+                         fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
+}
 
 bool runPanelButton(HWND panel, int controlId) {
     switch (controlId) {
@@ -71,7 +77,7 @@ bool runPanelButton(HWND panel, int controlId) {
         break;
     case 2309:
         pickFillShapes();
-        showFillShape(panel);
+        showFillShapeLabel(panel);
         return true;
     case 2310:
         if (!fillShapeCount()) {

@@ -3,6 +3,7 @@
 #include "editor/sandcastle.h"
 
 #include "editor/control_bindings.h"
+#include "editor/panel_commands.h"
 #include "editor/presets.h"
 #include "object/live/rigid_body_support.h"
 #include "object/scene/change_notification.h"
@@ -21,15 +22,7 @@ namespace {
 
 constexpr int kSandPreset = 2111;
 constexpr int kSandSubstance = 2;
-constexpr int kFillShapeLabel = 2312;
 constexpr const WCHAR* kTitle = TEXT("KestrineFX - sandcastle");
-
-void showFillShape(HWND panel) {
-    if (!panel) return;
-    setControlTextCached(panel, kFillShapeLabel,
-                         fillShapeCount() ? "fill shape: " + kfx::os::utf16ToUtf8(fillShapeLabel())
-                                          : std::string("fill shape: none (box fill)"));
-}
 
 void fitDomainAround(SimSettings& s, const Box3& box) {
     const Point3 extent = box.Width();
@@ -52,7 +45,7 @@ void buildSandcastle(HWND panel) {
         return;
     }
     pickFillShapes();
-    showFillShape(panel);
+    showFillShapeLabel(panel);
     applyBuiltInPreset(kSandPreset, false);
     SimSettings& s = simSettings();
     s.granularOn = 1;
@@ -84,7 +77,7 @@ void buildSandcastle(HWND panel) {
 void clearSandcastle(HWND panel) {
     clearFillShapes();
     clearNodeKinds();
-    showFillShape(panel);
+    showFillShapeLabel(panel);
     SimSettings& s = simSettings();
     s.granularOn = 0;
     s.carryDeformation = 0;

@@ -3,6 +3,7 @@
 #include "editor/setting_buttons.h"
 
 #include "editor/control_bindings.h"
+#include "editor/panel_commands.h"
 #include "object/live/dynamic_domain.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -31,13 +31,6 @@ constexpr ContainerLook kContainerLooks[] = {
     {2301, 0.25f, 0.3f, 0.45f, 2.0f},  // STAIR TUMBLE
     {2302, 3.0f, 0.1f, 0.85f, 0.6f},   // HEAVY CONTAINER
 };
-
-void showCount(HWND panel, int labelId, const char* format, int count) {
-    if (!panel) return;
-    char text[64];
-    std::snprintf(text, sizeof text, format, count);
-    setControlTextCached(panel, labelId, text);
-}
 
 // The value an unbound slider shows: its thumb's position through the row's scale and offset; `fallback`
 // when the panel has no such slider.
@@ -67,10 +60,8 @@ void factoryReset(HWND panel) {
     clearNodeRoles();
     simSettings().resetRequest = 1;
     refreshEditorControls(panel);
-    showCount(panel, 2072, "colliders: %d", colliderCount());
-    showCount(panel, 2076, "emitters: %d", emitterCount());
-    showCount(panel, 2277, "floaters: %d", floaterCount());
-    if (panel) setControlTextCached(panel, 2312, "fill shape: none (box fill)");
+    showNodeListCounts(panel);
+    showFillShapeLabel(panel);
 }
 
 // A domain measured in hundreds of units reads as an ocean only at a larger world scale; the proposal
