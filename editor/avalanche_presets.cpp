@@ -14,44 +14,148 @@ namespace {
 using Value = std::optional<float>;
 
 struct AvalancheLook {
-    int controlId;
-    bool snow; // a snow look turns the avalanche solver on; a ground look leaves it as it is
-    std::optional<bool> slabRelease;
-    Value snowDepth;
-    float snowDensity;
-    float weakLayerCohesion, weakLayerFriction;
-    float voellmyMu, voellmyXi;
-    float releaseFraction, fractureThreshold;
-    Value fractureDecay;
-    std::optional<std::int32_t> fractureReach;
-    bool erosionDeposition;
-    Value erosionRate, depositionRate, depositionSpeed, noErosionBelowSlope;
-    bool powderCloud;
-    Value powderLift, powderFromSpeed, powderFromImpact, powderSettling;
-    Value grainScatter, showSnowOnMountain, avalancheCfl;
+    int controlId = 0;
+    bool snow = false; // a snow look turns the avalanche solver on; a ground look leaves it as it is
+    std::optional<bool> slabRelease{};
+    Value snowDepth{};
+    float snowDensity = 0.0f;
+    float weakLayerCohesion = 0.0f, weakLayerFriction = 0.0f;
+    float voellmyMu = 0.0f, voellmyXi = 0.0f;
+    float releaseFraction = 0.0f, fractureThreshold = 0.0f;
+    Value fractureDecay{};
+    std::optional<std::int32_t> fractureReach{};
+    bool erosionDeposition = false;
+    Value erosionRate{}, depositionRate{}, depositionSpeed{}, noErosionBelowSlope{};
+    bool powderCloud = false;
+    Value powderLift{}, powderFromSpeed{}, powderFromImpact{}, powderSettling{};
+    Value grainScatter{}, showSnowOnMountain{}, avalancheCfl{};
 };
-
-constexpr std::nullopt_t open = std::nullopt;
 
 const AvalancheLook kLooks[] = {
     // STILL ON THE PEAK: a weak layer stronger than any slope, so nothing releases.
-    {2460, true, false, 3.0f, 300.0f, 900000.0f, 0.9f, 0.6f, 400.0f, 0.0f, 0.0f, open, open, false, open,
-     open, open, open, false, 0.0f, open, open, open, open, 0.6f, open},
-    // SLAB
-    {2461, true, true, 2.5f, 250.0f, 90000.0f, 0.55f, 0.26f, 4000.0f, 0.85f, 0.0f, 0.02f, 24, true, 0.03f,
-     0.5f, 2.0f, 22.0f, false, 0.0f, open, open, open, 0.12f, 0.35f, 0.4f},
-    // POWDER
-    {2462, true, true, 2.0f, 150.0f, 30000.0f, 0.4f, 0.18f, 9000.0f, 0.9f, 0.0f, 0.015f, 32, true, 0.06f,
-     0.3f, 1.2f, 15.0f, true, 400.0f, 0.05f, 0.01f, 0.2f, 0.35f, 0.25f, 0.35f},
-    // WET SNOW
-    {2463, true, true, 3.5f, 450.0f, 260000.0f, 0.45f, 0.45f, 900.0f, 0.7f, 0.0f, 0.06f, 12, true, 0.015f,
-     1.4f, 6.0f, 26.0f, false, 0.0f, open, open, open, 0.06f, 0.45f, 0.4f},
+    {.controlId = 2460,
+     .snow = true,
+     .slabRelease = false,
+     .snowDepth = 3.0f,
+     .snowDensity = 300.0f,
+     .weakLayerCohesion = 900000.0f,
+     .weakLayerFriction = 0.9f,
+     .voellmyMu = 0.6f,
+     .voellmyXi = 400.0f,
+     .releaseFraction = 0.0f,
+     .erosionDeposition = false,
+     .powderCloud = false,
+     .powderLift = 0.0f,
+     .showSnowOnMountain = 0.6f},
+    // SLAB: a cohesive slab letting go in one piece and running as a dense flow.
+    {.controlId = 2461,
+     .snow = true,
+     .slabRelease = true,
+     .snowDepth = 2.5f,
+     .snowDensity = 250.0f,
+     .weakLayerCohesion = 90000.0f,
+     .weakLayerFriction = 0.55f,
+     .voellmyMu = 0.26f,
+     .voellmyXi = 4000.0f,
+     .releaseFraction = 0.85f,
+     .fractureDecay = 0.02f,
+     .fractureReach = 24,
+     .erosionDeposition = true,
+     .erosionRate = 0.03f,
+     .depositionRate = 0.5f,
+     .depositionSpeed = 2.0f,
+     .noErosionBelowSlope = 22.0f,
+     .powderCloud = false,
+     .powderLift = 0.0f,
+     .grainScatter = 0.12f,
+     .showSnowOnMountain = 0.35f,
+     .avalancheCfl = 0.4f},
+    // POWDER: light, dry and fast, with a powder cloud.
+    {.controlId = 2462,
+     .snow = true,
+     .slabRelease = true,
+     .snowDepth = 2.0f,
+     .snowDensity = 150.0f,
+     .weakLayerCohesion = 30000.0f,
+     .weakLayerFriction = 0.4f,
+     .voellmyMu = 0.18f,
+     .voellmyXi = 9000.0f,
+     .releaseFraction = 0.9f,
+     .fractureDecay = 0.015f,
+     .fractureReach = 32,
+     .erosionDeposition = true,
+     .erosionRate = 0.06f,
+     .depositionRate = 0.3f,
+     .depositionSpeed = 1.2f,
+     .noErosionBelowSlope = 15.0f,
+     .powderCloud = true,
+     .powderLift = 400.0f,
+     .powderFromSpeed = 0.05f,
+     .powderFromImpact = 0.01f,
+     .powderSettling = 0.2f,
+     .grainScatter = 0.35f,
+     .showSnowOnMountain = 0.25f,
+     .avalancheCfl = 0.35f},
+    // WET SNOW: heavy and slow, piling into a tongue.
+    {.controlId = 2463,
+     .snow = true,
+     .slabRelease = true,
+     .snowDepth = 3.5f,
+     .snowDensity = 450.0f,
+     .weakLayerCohesion = 260000.0f,
+     .weakLayerFriction = 0.45f,
+     .voellmyMu = 0.45f,
+     .voellmyXi = 900.0f,
+     .releaseFraction = 0.7f,
+     .fractureDecay = 0.06f,
+     .fractureReach = 12,
+     .erosionDeposition = true,
+     .erosionRate = 0.015f,
+     .depositionRate = 1.4f,
+     .depositionSpeed = 6.0f,
+     .noErosionBelowSlope = 26.0f,
+     .powderCloud = false,
+     .powderLift = 0.0f,
+     .grainScatter = 0.06f,
+     .showSnowOnMountain = 0.45f,
+     .avalancheCfl = 0.4f},
     // MUDFLOW
-    {2304, false, true, open, 1600.0f, 700.0f, 0.68f, 0.38f, 300.0f, 0.045f, 0.3f, 0.045f, 8, true, 0.07f,
-     0.7f, 4.0f, open, false, open, open, open, open, open, open, open},
-    // DRY EARTH / SCREE
-    {2305, false, true, open, 1400.0f, 120.0f, 0.58f, 0.4f, 700.0f, 0.05f, 0.2f, 0.03f, 9, true, 0.045f,
-     0.6f, 3.5f, open, true, open, 0.045f, 0.018f, 0.55f, open, open, open},
+    {.controlId = 2304,
+     .slabRelease = true,
+     .snowDensity = 1600.0f,
+     .weakLayerCohesion = 700.0f,
+     .weakLayerFriction = 0.68f,
+     .voellmyMu = 0.38f,
+     .voellmyXi = 300.0f,
+     .releaseFraction = 0.045f,
+     .fractureThreshold = 0.3f,
+     .fractureDecay = 0.045f,
+     .fractureReach = 8,
+     .erosionDeposition = true,
+     .erosionRate = 0.07f,
+     .depositionRate = 0.7f,
+     .depositionSpeed = 4.0f,
+     .powderCloud = false},
+    // DRY EARTH / SCREE: with a dust cloud.
+    {.controlId = 2305,
+     .slabRelease = true,
+     .snowDensity = 1400.0f,
+     .weakLayerCohesion = 120.0f,
+     .weakLayerFriction = 0.58f,
+     .voellmyMu = 0.4f,
+     .voellmyXi = 700.0f,
+     .releaseFraction = 0.05f,
+     .fractureThreshold = 0.2f,
+     .fractureDecay = 0.03f,
+     .fractureReach = 9,
+     .erosionDeposition = true,
+     .erosionRate = 0.045f,
+     .depositionRate = 0.6f,
+     .depositionSpeed = 3.5f,
+     .powderCloud = true,
+     .powderFromSpeed = 0.045f,
+     .powderFromImpact = 0.018f,
+     .powderSettling = 0.55f},
 };
 
 template <typename T, typename V> void setIfGiven(T& field, const std::optional<V>& value) {

@@ -26,9 +26,9 @@ constexpr int kPlayFromCacheBox = 2253;
 constexpr int kAnimateBox = 2512;
 
 // Boxes whose setting is read at the next natural evaluation: no rebuild is asked for.
-constexpr int kStoreOnly[] = {2018, 2063, 2064, 2120, 2180, 2181, 2226, 2228, 2239, 2250, 2251, 2290, 2291,
-                              2292, 2293, 2294, 2295, 2297, 2340, 2341, 2342, 2343, 2344, 2345, 2346, 2348,
-                              2368, 2369, 2396, 2405, 2413, 2418, 2427, 2478};
+constexpr int kStoreOnly[] = {2018, 2063, 2064, 2120, 2180, 2181, 2226, 2228, 2239, 2250, 2251, 2290,
+                              2291, 2292, 2293, 2294, 2295, 2297, 2340, 2341, 2342, 2343, 2344, 2345,
+                              2346, 2348, 2368, 2369, 2396, 2405, 2413, 2418, 2427, 2478};
 // Boxes that change what the simulation starts from: the next evaluation rebuilds it.
 constexpr int kResetting[] = {2148, 2167, 2195, 2211, 2371, 2448, 2536, 2551};
 constexpr int kCollisionControls[] = {2070, 2071, 2092, 2093, 2098, 2116, 2270, 2536};
@@ -171,7 +171,8 @@ bool runEffects(HWND panel, int id, bool checked) {
         return true;
     case kAnimateBox:
         // The row's colours say whether ANIMATE is armed.
-        if (const HWND box = panel ? GetDlgItem(panel, kAnimateBox) : nullptr) InvalidateRect(box, nullptr, TRUE);
+        if (const HWND box = panel ? GetDlgItem(panel, kAnimateBox) : nullptr)
+            InvalidateRect(box, nullptr, TRUE);
         return true;
     case 2482:
         return false;

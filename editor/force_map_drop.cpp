@@ -156,7 +156,8 @@ void pickForceMap(HWND panel) {
 }
 
 void clearForceMap(HWND panel) {
-    if (IParamBlock2* block = newestFluidParamBlock()) block->SetValue(kForceMapParam, 0, static_cast<Texmap*>(nullptr));
+    if (IParamBlock2* block = newestFluidParamBlock())
+        block->SetValue(kForceMapParam, 0, static_cast<Texmap*>(nullptr));
     simSettings().forceMapOn = 0;
     forceMapChanged(panel);
 }

@@ -31,10 +31,11 @@ template <typename Write> bool writeAndRun(HWND panel, const char* fileName, Wri
     std::string script;
     if (!fileInScript(path, script)) {
         tell(panel,
-             kfx::os::formatText("The temporary folder's path cannot be handed to MAXScript (it holds a double "
-                                 "quote or a control character):\n\n%s\n\nNothing was written. Point TEMP at "
-                                 "another folder and press the button again.",
-                                 path.c_str()),
+             kfx::os::formatText(
+                 "The temporary folder's path cannot be handed to MAXScript (it holds a double "
+                 "quote or a control character):\n\n%s\n\nNothing was written. Point TEMP at "
+                 "another folder and press the button again.",
+                 path.c_str()),
              MB_ICONWARNING);
         return false;
     }
@@ -51,17 +52,20 @@ template <typename Write> bool writeAndRun(HWND panel, const char* fileName, Wri
 bool runMaterialScriptButton(HWND panel, int controlId) {
     if (controlId >= kFirstShaderButton && controlId <= kFirstShaderButton + 3) {
         const int look = controlId - kFirstShaderButton;
-        const ShaderEngine engine = simSettings().shaderEngine == 1 ? ShaderEngine::Corona : ShaderEngine::VRay;
+        const ShaderEngine engine =
+            simSettings().shaderEngine == 1 ? ShaderEngine::Corona : ShaderEngine::VRay;
         writeAndRun(panel, "kfluid_shader.ms",
                     [&](const std::string& path) { return writeShaderPresetScript(path, look, engine); });
         return true;
     }
     if (controlId != kSubstanceButton) return false;
     if (writeAndRun(panel, "kfluid_substances.ms", writeSubstanceMaterialScript))
-        tell(panel,
-             "A 17-slot Multi/Sub-Object material was built and assigned.\n\nSlot 1 is the domain. Slot n+1 is "
-             "material row n - so the first substance you pour lands in slot 2. Slot 17 is the foam shell.\n\n"
-             "Change the colours however you like; only the SLOT NUMBERS matter.",
-             MB_ICONINFORMATION);
+        tell(
+            panel,
+            "A 17-slot Multi/Sub-Object material was built and assigned.\n\nSlot 1 is the domain. Slot n+1 "
+            "is "
+            "material row n - so the first substance you pour lands in slot 2. Slot 17 is the foam shell.\n\n"
+            "Change the colours however you like; only the SLOT NUMBERS matter.",
+            MB_ICONINFORMATION);
     return true;
 }

@@ -45,7 +45,8 @@ void setRampFromData(HWND panel) {
     refreshEditorControls(panel);
     notifyAllFluidObjects();
     const std::string text = kfx::os::formatText(
-        "Colour window set from this frame.\n\n    measured   %.2f .. %.2f  (95%%: %.2f)\n    window now %.2f "
+        "Colour window set from this frame.\n\n    measured   %.2f .. %.2f  (95%%: %.2f)\n    window now "
+        "%.2f "
         ".. %.2f\n\nThe top is the 95th percentile, not the maximum: one fast droplet must not stretch the "
         "window and flatten everything else.",
         double(lowest), double(highest), double(percentile95), double(bottom), double(top));

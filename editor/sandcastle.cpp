@@ -38,10 +38,11 @@ void fitDomainAround(SimSettings& s, const Box3& box) {
 void buildSandcastle(HWND panel) {
     Interface* ip = GetCOREInterface();
     if (!ip || ip->GetSelNodeCount() == 0) {
-        MessageBoxW(panel,
-                    TEXT("Select your castle first.\n\nAny closed mesh will do - the plugin fills its VOLUME ")
-                        TEXT("with grains, so a hollow shell gives a hollow castle."),
-                    kTitle, MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(
+            panel,
+            TEXT("Select your castle first.\n\nAny closed mesh will do - the plugin fills its VOLUME ")
+                TEXT("with grains, so a hollow shell gives a hollow castle."),
+            kTitle, MB_OK | MB_ICONINFORMATION);
         return;
     }
     pickFillShapes();

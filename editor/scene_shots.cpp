@@ -182,8 +182,8 @@ struct SceneShot {
 };
 
 constexpr SceneShot kShots[] = {
-    {2306, breakingWave}, {2307, lavaFlow}, {2308, avalanche},   {2537, stormSea},
-    {2538, whirlpool},    {2539, depthCharge}, {2540, rapids}, {2541, mercury},
+    {2306, breakingWave}, {2307, lavaFlow},    {2308, avalanche}, {2537, stormSea},
+    {2538, whirlpool},    {2539, depthCharge}, {2540, rapids},    {2541, mercury},
 };
 
 } // namespace
@@ -206,7 +206,8 @@ bool runSceneShot(HWND panel, int controlId) {
                 kfx::os::formatText(
                     "SHOT applied: domain %.0fx%.0fx%.0f, res %d, mesh %s - press FILL & RESET if it does "
                     "not refill",
-                    double(s.domX), double(s.domY), double(s.domZ), s.resolution, s.surfaceMesh ? "ON" : "off"));
+                    double(s.domX), double(s.domY), double(s.domZ), s.resolution,
+                    s.surfaceMesh ? "ON" : "off"));
         notifyAllFluidObjects();
         return true;
     }

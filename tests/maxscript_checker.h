@@ -31,7 +31,8 @@ inline MaxscriptReading readMaxscript(std::string_view text) {
         reading.ok = false;
     };
     auto isWordChar = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '.';
     };
     std::size_t i = 0;
     while (i < text.size() && reading.ok) {
@@ -100,8 +101,10 @@ inline MaxscriptReading readMaxscript(std::string_view text) {
             ++i;
         } else if (c == ')' || c == ']' || c == '}') {
             const char open = c == ')' ? '(' : c == ']' ? '[' : '{';
-            if (brackets.empty() || brackets.back() != open) fail(std::string("unbalanced ") + c);
-            else brackets.pop_back();
+            if (brackets.empty() || brackets.back() != open)
+                fail(std::string("unbalanced ") + c);
+            else
+                brackets.pop_back();
             lastWord.clear();
             ++i;
         } else if (isWordChar(c)) {

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     Checkboxes, ResimTest,
     ::testing::Values(ResimCase{"AllOff", {false, false, false, false}, {false, false, false, false}},
                       ResimCase{"LiveRunAlreadyOn", {false, false, false, true}, {false, false, false, true}},
-                      ResimCase{"WhitewaterAlreadyOn", {true, false, false, false}, {true, false, false, false}},
+                      ResimCase{
+                          "WhitewaterAlreadyOn", {true, false, false, false}, {true, false, false, false}},
                       // RESIM brought live run but not the cache playback: live run is not its to take.
                       ResimCase{"CacheAlreadyOn", {false, false, true, false}, {false, false, true, true}},
                       ResimCase{"AllOn", {true, true, true, true}, {true, true, true, true}}),
@@ -123,9 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"SnowOnTerrainRelaysThePack", 2424, nullptr, 0, "terrainRebuildRequest", 1, true},
         EffectCase{"DomainAsSnowResets", 2432, nullptr, 0, "resetRequest", 1, true},
         EffectCase{"VramGuardOffReleasesTheHold", 2220, "vramHold", 1, "vramHold", 0, true},
-        EffectCase{"DotCloudTakesTheMeshOutOfTheViewport", 2500, "meshInViewport", 1, "meshInViewport", 0, true},
+        EffectCase{"DotCloudTakesTheMeshOutOfTheViewport", 2500, "meshInViewport", 1, "meshInViewport", 0,
+                   true},
         EffectCase{"KeepSimulatingBringsLiveRun", 2430, "liveRun", 0, "liveRun", 1, true},
-        EffectCase{"ColourByTemperatureNeedsTemperatures", 2265, "temperatureOn", 0, "temperatureOn", 1, true},
+        EffectCase{"ColourByTemperatureNeedsTemperatures", 2265, "temperatureOn", 0, "temperatureOn", 1,
+                   true},
         EffectCase{"ColourBySpeedFollowsTheMeshColour", 2062, "colorBySpeed", 0, "meshColorMode", 2, true},
         EffectCase{"PlainBoxStoresAndNotifies", 2020, "surfaceMesh", 1, "surfaceMesh", 0, true},
         EffectCase{"StoreOnlyBoxDoesNotNotify", 2063, "simWithTimeline", 1, "simWithTimeline", 0, false},
@@ -204,8 +207,9 @@ TEST_F(CommandTest, SubstanceListRelabelsEverySource) {
 
 TEST_F(CommandTest, ValueBoxCommitsWhenItLosesTheFocus) {
     add(2015);
-    const HWND box = CreateWindowExW(0, TEXT("EDIT"), TEXT("250"), WS_CHILD | WS_VISIBLE, 10, 700, 80, 20, panel,
-                                     reinterpret_cast<HMENU>(INT_PTR(2015 + kValueBoxIdOffset)), nullptr, nullptr);
+    const HWND box =
+        CreateWindowExW(0, TEXT("EDIT"), TEXT("250"), WS_CHILD | WS_VISIBLE, 10, 700, 80, 20, panel,
+                        reinterpret_cast<HMENU>(INT_PTR(2015 + kValueBoxIdOffset)), nullptr, nullptr);
     SendMessageW(panel, WM_COMMAND, MAKEWPARAM(2015 + kValueBoxIdOffset, EN_KILLFOCUS), LPARAM(box));
     EXPECT_FLOAT_EQ(simSettings().viscosity, 250.0f);
 }

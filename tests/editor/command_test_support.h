@@ -71,8 +71,9 @@ protected:
         const int x = 10 + 260 * (placed % 3), y = 10 + 24 * (placed / 3);
         ++placed;
         auto make = [&](LPCWSTR className, DWORD style) {
-            return CreateWindowExW(0, className, TEXT(""), WS_CHILD | WS_VISIBLE | style, x, y, 250, 20, panel,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), nullptr, nullptr);
+            return CreateWindowExW(0, className, TEXT(""), WS_CHILD | WS_VISIBLE | style, x, y, 250, 20,
+                                   panel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), nullptr,
+                                   nullptr);
         };
         switch (row->kind) {
         case ControlKind::Checkbox:

@@ -180,10 +180,10 @@ TEST_P(SceneShotTest, NeedsAFluidObjectThenWritesTheShot) {
     EXPECT_EQ(s.showFluidPoints, 0);
     EXPECT_EQ(s.resetRequest, 1);
     EXPECT_EQ(text(2066),
-              kfx::os::formatText("SHOT applied: domain %.0fx%.0fx%.0f, res %d, mesh %s - press FILL & RESET if "
-                                  "it does not refill",
-                                  double(c.domX), double(c.domY), double(c.domZ), c.resolution,
-                                  c.mesh ? "ON" : "off"));
+              kfx::os::formatText(
+                  "SHOT applied: domain %.0fx%.0fx%.0f, res %d, mesh %s - press FILL & RESET if "
+                  "it does not refill",
+                  double(c.domX), double(c.domY), double(c.domZ), c.resolution, c.mesh ? "ON" : "off"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SceneShotTest,
@@ -295,8 +295,9 @@ TEST_P(RampFromDataTest, WindowTopIsThePercentile) {
     EXPECT_EQ(s.rampManual, 1);
     EXPECT_FLOAT_EQ(s.rampMinVelocity, c.bottom);
     EXPECT_FLOAT_EQ(s.rampMaxVelocity, c.top);
-    EXPECT_NE(lastMessage().find(kfx::os::formatText("window now %.2f .. %.2f", double(c.bottom), double(c.top))),
-              std::string::npos)
+    EXPECT_NE(
+        lastMessage().find(kfx::os::formatText("window now %.2f .. %.2f", double(c.bottom), double(c.top))),
+        std::string::npos)
         << lastMessage();
 }
 
@@ -305,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RampFromDataTest,
                                            RampCase{"PercentileAtTheMinimum", 10, 400, 5, 10, 400},
                                            // 90..100 is narrower than a fifth of 100: from 0 to the maximum.
                                            RampCase{"NarrowWindowOpensFromZero", 90, 110, 100, 0, 110},
-                                           RampCase{"TinyRangeGetsAUnitTop", 0.0009f, 0.001f, 0.00095f, 0, 1}),
+                                           RampCase{"TinyRangeGetsAUnitTop", 0.0009f, 0.001f, 0.00095f, 0,
+                                                    1}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(CommandTest, RampFromDataWithNothingMeasuredOnlyWarns) {
