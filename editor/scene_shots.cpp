@@ -7,8 +7,11 @@
 #include "object/scene/change_notification.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/format_text.h"
+#include "platform/os/text.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -200,14 +203,13 @@ bool runSceneShot(HWND panel, int controlId) {
         shot.apply(s);
         s.resetRequest = 1;
         refreshEditorControls(panel);
-        if (panel)
-            setControlTextCached(
-                panel, kStatusLabel,
-                kfx::os::formatText(
-                    "SHOT applied: domain %.0fx%.0fx%.0f, res %d, mesh %s - press FILL & RESET if it does "
-                    "not refill",
-                    double(s.domX), double(s.domY), double(s.domZ), s.resolution,
-                    s.surfaceMesh ? "ON" : "off"));
+        // Kept in the record as well: the panel's tick rewrites the status line from it until the next
+        // simulated frame says something new.
+        const std::string status = kfx::os::formatText(
+            "SHOT applied: domain %.0fx%.0fx%.0f, res %d, mesh %s - press FILL & RESET if it does not refill",
+            double(s.domX), double(s.domY), double(s.domZ), s.resolution, s.surfaceMesh ? "ON" : "off");
+        kfx::os::copyCut(s.statusText, std::string_view(status));
+        if (panel) SetDlgItemTextW(panel, kStatusLabel, kfx::os::utf8ToWide(status).c_str());
         notifyAllFluidObjects();
         return true;
     }

@@ -184,6 +184,7 @@ TEST_P(SceneShotTest, NeedsAFluidObjectThenWritesTheShot) {
                   "SHOT applied: domain %.0fx%.0fx%.0f, res %d, mesh %s - press FILL & RESET if "
                   "it does not refill",
                   double(c.domX), double(c.domY), double(c.domZ), c.resolution, c.mesh ? "ON" : "off"));
+    EXPECT_EQ(kfx::os::fieldToUtf8(s.statusText), text(2066)) << "the panel's tick shows it from the record";
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SceneShotTest,
