@@ -8,6 +8,7 @@
 #include "io/impact_log.h"
 #include "object/scene/scene_node_lists.h"
 #include "tests/collider_meshes.h"
+#include "tests/object/event_capture.h"
 
 #include <vector>
 
@@ -136,6 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"TerrainCapDoesNotNotify", 2236, "terrainCap", 1, "terrainCap", 0, false},
         EffectCase{"CityLinkDoesNotNotify", 2232, "impactExportOn", 0, "impactExportOn", 1, false}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(CommandTest, KeepSimulatingSaysWhenItTurnedLiveRunOn) {
+    const EventCapture events;
+    add(2064);
+    press(2430);
+    EXPECT_TRUE(checked(2064));
+    const std::vector<EventEntry> logged = events.logged();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_STREQ(logged[0].tag, "live");
+    EXPECT_EQ(std::string(logged[0].message).rfind("KEEP SIMULATING WHILE I DRAG also turned LIVE RUN on", 0),
+              0u);
+
+    press(2430);
+    press(2430);
+    EXPECT_EQ(events.logged().size(), 1u) << "live run was on already";
+}
 
 TEST_F(CommandTest, CityLinkArmsAndDisarmsTheImpactLog) {
     press(2232);
