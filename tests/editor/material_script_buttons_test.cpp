@@ -52,15 +52,18 @@ TEST_F(MaterialScriptButtonTest, ShaderScriptRunsFromItsRealPath) {
     }
 }
 
-TEST_F(MaterialScriptButtonTest, ShaderEngineComesFromItsSlider) {
+TEST_F(MaterialScriptButtonTest, ShaderLookAndEngineComeFromTheButtonAndItsSlider) {
     const std::filesystem::path folder = useTemp("engine");
     simSettings().shaderEngine = 1;
     press(2140);
-    EXPECT_EQ(fileText(folder / "kfluid_shader.ms"), fileText(folder / "kfluid_shader.ms"));
-    const std::string corona = fileText(folder / "kfluid_shader.ms");
+    EXPECT_NE(fileText(folder / "kfluid_shader.ms").find("m = CoronaPhysicalMtl name:\"KFluid_Water\""),
+              std::string::npos);
     simSettings().shaderEngine = 0;
-    press(2140);
-    EXPECT_NE(fileText(folder / "kfluid_shader.ms"), corona);
+    press(2143);
+    const std::string snow = fileText(folder / "kfluid_shader.ms");
+    EXPECT_NE(snow.find("m = VRayMtl name:\"KFluid_Snow\""), std::string::npos);
+    const MaxscriptReading reading = readMaxscript(snow);
+    EXPECT_TRUE(reading.ok) << reading.error;
 }
 
 TEST_F(MaterialScriptButtonTest, SubstanceMaterialIsWrittenRunAndExplained) {
