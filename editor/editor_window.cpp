@@ -4,6 +4,8 @@
 #include "editor/editor_window.h"
 
 #include "editor/about_window.h"
+#include "editor/checkbox_commands.h"
+#include "editor/combo_commands.h"
 #include "editor/control_bindings.h"
 #include "editor/control_tooltips.h"
 #include "editor/panel_commands.h"
@@ -13,6 +15,7 @@
 #include "editor/panel_registry.h"
 #include "editor/panel_sections.h"
 #include "editor/panel_state.h"
+#include "editor/panel_timer.h"
 #include "editor/quick_start.h"
 #include "editor/status_readouts.h"
 #include "editor/value_edits.h"
@@ -34,7 +37,6 @@ constexpr UINT kRelayoutDelayMs = 120;
 constexpr UINT kPlacementDelayMs = 400;
 constexpr int kAboutButton = 2133;
 constexpr int kQuickStartButton = 2217;
-constexpr int kShowTipsCheckbox = 2218;
 constexpr int kNodeDeletedCode = NOTIFY_SCENE_POST_DELETED_NODE;
 
 PanelState state;
@@ -98,7 +100,7 @@ void onSize(HWND panel, WPARAM kind, int width) {
 void onTimer(HWND panel, UINT_PTR timer) {
     switch (timer) {
     case kPanelRefreshTimer:
-        if (IsWindowVisible(panel) && !IsIconic(panel)) updateStatusTexts();
+        panelTimerTick(panel);
         return;
     case kPanelRelayoutTimer: {
         KillTimer(panel, timer);
@@ -128,22 +130,34 @@ void onTimer(HWND panel, UINT_PTR timer) {
     }
 }
 
-// A control's command: the header clicks are the window's own; the rest are the panel's commands.
+// A control's command: the typed values and header clicks are the window's own; the rest are the
+// panel's commands. Lists act only when the user picked another entry.
 void onCommand(HWND panel, int id, int notification, HWND control) {
+    if (id > kValueBoxIdOffset) {
+        if (notification == EN_KILLFOCUS) commitTypedValue(panel, id);
+        return;
+    }
     if (id >= kSectionHeaderIdBase && id < kSectionHeaderIdBase + kPanelSectionSlots) {
         if (notification == 0) toggleSectionAt(panel, id - kSectionHeaderIdBase);
         return;
     }
-    if (notification != BN_CLICKED) return;
     const ControlRow* row = findControlRow(id);
     if (!row) return;
-    if (row->kind == ControlKind::Checkbox) {
-        setCheckboxSetting(id, SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
-        if (id == kShowTipsCheckbox) attachControlTooltips(panel);
-        notifyAllFluidObjects();
+    switch (row->kind) {
+    case ControlKind::Combo:
+        if (notification == CBN_SELCHANGE)
+            runComboCommand(panel, id, int(SendMessageW(control, CB_GETCURSEL, 0, 0)));
+        return;
+    case ControlKind::Checkbox:
+        if (notification == BN_CLICKED)
+            runCheckboxCommand(panel, id, SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        return;
+    case ControlKind::Button:
+        break;
+    default:
         return;
     }
-    if (row->kind != ControlKind::Button) return;
+    if (notification != BN_CLICKED) return;
     switch (id) {
     case kAboutButton:
         showAboutWindow();

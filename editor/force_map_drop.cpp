@@ -12,6 +12,7 @@
 
 #include <imtl.h>
 #include <iparamb2.h>
+#include <maxapi.h>
 
 #include <string>
 
@@ -25,6 +26,16 @@ FluidEditor::FmapDAD forceMapDad;
 
 void showRefusal(HWND panel, const std::string& text) {
     if (panel) setControlTextCached(panel, kForceMapLabel, text);
+}
+
+constexpr const char* kNoFluidObject = "force map: no fluid object in the scene to attach one to";
+
+void forceMapChanged(HWND panel) {
+    if (panel) {
+        refreshEditorControls(panel);
+        forceMapButtonText(panel);
+    }
+    notifyAllFluidObjects();
 }
 
 // A material's map: the first in a slot named like a colour slot, else its first map at all.
@@ -99,7 +110,7 @@ void forceMapButtonText(HWND panel) {
 void setForceMapFromDrop(HWND panel, ReferenceTarget* dropped, SClass_ID, bool cloneRequested) {
     IParamBlock2* block = newestFluidParamBlock();
     if (!block) {
-        showRefusal(panel, "force map: no fluid object in the scene to attach one to");
+        showRefusal(panel, kNoFluidObject);
         return;
     }
     if (!dropped) return;
@@ -128,9 +139,25 @@ void setForceMapFromDrop(HWND panel, ReferenceTarget* dropped, SClass_ID, bool c
         if (auto* copy = static_cast<Texmap*>(CloneRefHierarchy(map))) map = copy;
     block->SetValue(kForceMapParam, 0, map);
     simSettings().forceMapOn = 1;
-    if (panel) {
-        refreshEditorControls(panel);
-        forceMapButtonText(panel);
+    forceMapChanged(panel);
+}
+
+void pickForceMap(HWND panel) {
+    if (!newestFluidParamBlock()) {
+        showRefusal(panel, kNoFluidObject);
+        return;
     }
-    notifyAllFluidObjects();
+    Interface* ip = GetCOREInterface();
+    if (!ip) return;
+    BOOL newMap = FALSE, cancelled = FALSE;
+    MtlBase* picked = ip->DoMaterialBrowseDlg(panel, BROWSE_MAPSONLY, newMap, cancelled);
+    if (cancelled || !picked) return;
+    setForceMapFromDrop(panel, picked, picked->SuperClassID(), false);
+}
+
+void clearForceMap(HWND panel) {
+    if (IParamBlock2* block = newestFluidParamBlock())
+        block->SetValue(kForceMapParam, 0, static_cast<Texmap*>(nullptr));
+    simSettings().forceMapOn = 0;
+    forceMapChanged(panel);
 }

@@ -1,5 +1,6 @@
-// The SET FORCE MAP button (2440) as a drop target: a texture map, or a material carrying one, dragged from
-// the material editor onto it becomes the force map of the newest fluid object; the button shows the map.
+// The SET FORCE MAP button (2440): pressed, it opens the host's map browser; as a drop target, a texture
+// map, or a material carrying one, dragged from the material editor onto it becomes the force map of the
+// newest fluid object. The button shows the map; CLEAR FORCE MAP (2441) takes it away.
 #pragma once
 
 #include <custcont.h>
@@ -30,3 +31,9 @@ void forceMapButtonText(HWND panel);
 // Makes the dropped map (or the map a dropped material carries, a copy when `cloneRequested`) the newest
 // fluid object's force map and turns the force map on. Refusals are said in label 2445; nothing changes.
 void setForceMapFromDrop(HWND panel, ReferenceTarget* dropped, SClass_ID superClass, bool cloneRequested);
+
+// SET FORCE MAP...: the map picked in the host's map browser becomes the force map (as a dropped map
+// would). A cancelled browser changes nothing.
+void pickForceMap(HWND panel);
+// CLEAR FORCE MAP: the newest fluid object loses its force map and the force map is turned off.
+void clearForceMap(HWND panel);

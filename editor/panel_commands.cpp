@@ -3,10 +3,19 @@
 #include "editor/panel_commands.h"
 
 #include "editor/audio_commands.h"
+#include "editor/avalanche_presets.h"
 #include "editor/cache_commands.h"
+#include "editor/city_flood.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
 #include "editor/export_commands.h"
+#include "editor/foam_presets.h"
+#include "editor/force_map_drop.h"
+#include "editor/material_script_buttons.h"
+#include "editor/ramp_commands.h"
+#include "editor/sandcastle.h"
+#include "editor/scene_shots.h"
+#include "editor/setting_buttons.h"
 #include "editor/setting_keys.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -27,13 +36,6 @@ void showCount(HWND panel, int labelId, const char* format, int count) {
     setControlTextCached(panel, labelId, text);
 }
 
-void showFillShape(HWND panel) {
-    if (!panel) return;
-    const std::string name = kfx::os::utf16ToUtf8(fillShapeLabel());
-    setControlTextCached(panel, 2312,
-                         fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
-}
-
 const ControlRow* rowOfSetting(std::string_view setting) {
     for (const ControlRow& row : controlTable()) {
         const bool settable = row.kind == ControlKind::Slider || row.kind == ControlKind::Checkbox ||
@@ -44,6 +46,19 @@ const ControlRow* rowOfSetting(std::string_view setting) {
 }
 
 } // namespace
+
+void showNodeListCounts(HWND panel) {
+    showCount(panel, 2072, "colliders: %d", colliderCount());
+    showCount(panel, 2076, "emitters: %d", emitterCount());
+    showCount(panel, 2277, "floaters: %d", floaterCount());
+}
+
+void showFillShapeLabel(HWND panel) {
+    if (!panel) return;
+    const std::string name = kfx::os::utf16ToUtf8(fillShapeLabel());
+    setControlTextCached(panel, 2312,
+                         fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
+}
 
 bool runPanelButton(HWND panel, int controlId) {
     switch (controlId) {
@@ -64,7 +79,7 @@ bool runPanelButton(HWND panel, int controlId) {
         break;
     case 2309:
         pickFillShapes();
-        showFillShape(panel);
+        showFillShapeLabel(panel);
         return true;
     case 2310:
         if (!fillShapeCount()) {
@@ -104,8 +119,34 @@ bool runPanelButton(HWND panel, int controlId) {
     case 2225:
     case 2252:
         return runCacheButton(panel, controlId);
+    case 2440:
+        pickForceMap(panel);
+        return true;
+    case 2441:
+        clearForceMap(panel);
+        return true;
+    case 2459:
+        applyFoamPreset(panel);
+        return true;
+    case 2483:
+        setRampFromData(panel);
+        return true;
+    case 2486:
+        fitInspectedChannel(panel);
+        return true;
+    case 2544:
+        floodTheCity(panel);
+        return true;
+    case 2545:
+        buildSandcastle(panel);
+        return true;
+    case 2550:
+        clearSandcastle(panel);
+        return true;
     default:
-        return runAudioButton(panel, controlId);
+        return runSettingButton(panel, controlId) || runSceneShot(panel, controlId) ||
+               runAvalanchePreset(panel, controlId) || runMaterialScriptButton(panel, controlId) ||
+               runAudioButton(panel, controlId);
     }
     notifyAllFluidObjects();
     return true;

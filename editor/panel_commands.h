@@ -1,5 +1,6 @@
-// What the panel's buttons and controls do, apart from the window: the buttons that give the selected
-// nodes their roles, FILL FROM OBJECT, the key commands, and setting a control to a value as the user would.
+// What the panel's buttons and controls do, apart from the window: every button's command (the node-role,
+// FILL FROM OBJECT and key buttons here, the others through their own files), and setting a control to a
+// value as the user would.
 // `panel` (may be null) shows the outcome in the panel's labels.
 #pragma once
 
@@ -9,6 +10,10 @@
 
 // Runs the button's command; false for an id that is not one of these buttons.
 bool runPanelButton(HWND panel, int controlId);
+
+// The node lists' labels: the collider, emitter and floater counts, and the fill shape's name.
+void showNodeListCounts(HWND panel);
+void showFillShapeLabel(HWND panel);
 
 // Sets the slider, checkbox or combo bound to the setting named `setting` (its field's name): a slider
 // stores the value and is keyed when ANIMATE is armed, a checkbox is checked for a non-zero value, a combo

@@ -8,6 +8,7 @@
 #include "panel_drive.h"
 #include "platform/os/text.h"
 
+#include <imtl.h>
 #include <iparamb2.h>
 #include <triobj.h>
 
@@ -290,6 +291,22 @@ void loadAudio(const SceneDescription& scene, const std::string& sceneFolder) {
     }
 }
 
+// A picked map is made new, as the browser makes one; the scene owns it from the moment it is assigned.
+void queueMapBrowserAnswers(const SceneDescription& scene) {
+    max::clearMaterialBrowseRecord();
+    for (const auto& [className, spot] : scene.mapBrowserAnswers) {
+        if (className.empty()) {
+            max::queueMaterialBrowseCancel();
+            continue;
+        }
+        std::string error;
+        ClassDesc* desc = max::findClassByName(className, error);
+        if (!desc || desc->SuperClassID() != TEXMAP_CLASS_ID)
+            fail(spot, desc ? "class \"" + className + "\" is not a texture map" : error);
+        max::queueMaterialBrowsePick(static_cast<MtlBase*>(desc->Create(FALSE)));
+    }
+}
+
 } // namespace
 
 bool buildScene(const SceneDescription& scene, std::string& error) {
@@ -329,6 +346,13 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
         win32::queueMessageBoxAnswer(answer);
     for (const FileDialogAnswer& answer : scene.fileDialogAnswers)
         answer ? win32::queueFileDialogPath(*answer) : win32::queueFileDialogCancel();
+    try {
+        queueMapBrowserAnswers(scene);
+    } catch (const BuildError& e) {
+        max::closeScene();
+        error = e.message;
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kfx::host {
@@ -137,6 +138,9 @@ struct SceneDescription {
     std::vector<std::string> selection;
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
     std::vector<FileDialogAnswer> fileDialogAnswers;
+    // Answers to the host's material/map browser, in order: a texture map's class name (a new map of that
+    // class is picked) or empty (the browser is cancelled).
+    std::vector<std::pair<std::string, SourceSpot>> mapBrowserAnswers;
     std::vector<PanelSettingDescription> settings;
     std::vector<RoleDescription> roles;
     std::vector<SettingKeyDescription> settingKeys;

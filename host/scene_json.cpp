@@ -38,7 +38,7 @@ public:
         scene.file = file_;
         object(root, "",
                {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "fileDialogs", "settings",
-                "roles", "settingKeys", "audio", "actions", "camera"});
+                "roles", "settingKeys", "audio", "actions", "camera", "mapBrowser"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -67,6 +67,14 @@ public:
             scene.messageBoxAnswers = answers(root["messageBoxes"], "/messageBoxes");
         if (root.contains("fileDialogs"))
             scene.fileDialogAnswers = fileDialogs(root["fileDialogs"], "/fileDialogs");
+        if (root.contains("mapBrowser")) {
+            array(root["mapBrowser"], "/mapBrowser");
+            for (std::size_t i = 0; i < root["mapBrowser"].size(); ++i) {
+                const std::string path = "/mapBrowser/" + std::to_string(i);
+                const std::string word = text(root["mapBrowser"][i], path);
+                scene.mapBrowserAnswers.emplace_back(word == "cancel" ? std::string() : word, spot(path));
+            }
+        }
         if (root.contains("settings")) settings(root["settings"], "/settings", scene);
         if (root.contains("roles")) roles(root["roles"], "/roles", scene);
         if (root.contains("settingKeys")) {

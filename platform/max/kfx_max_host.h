@@ -63,6 +63,24 @@ void setDirectory(int which, const std::string& folder);
 // What GetRendWidth / GetRendHeight report (the render output size in pixels).
 void setRenderSize(int width, int height);
 
+// --- Units ----------------------------------------------------------------------------------------------
+// The length of one system unit in centimetres (GetSystemUnitScale); 2.54 (inches) by default and after
+// a reset. A value that is not a positive finite number is stored as given, as a damaged scene could.
+void setSystemUnitCentimetres(double centimetres);
+
+// --- Material/map browser --------------------------------------------------------------------------------
+struct MaterialBrowseCall {
+    DWORD flags;
+    bool cancelled;
+    MtlBase* picked;
+};
+// The next DoMaterialBrowseDlg returns `picked` (null: the user chose "none"); answers are used in queue
+// order. A browser with no queued answer is cancelled.
+void queueMaterialBrowsePick(MtlBase* picked);
+void queueMaterialBrowseCancel();
+const std::vector<MaterialBrowseCall>& materialBrowseCalls();
+void clearMaterialBrowseRecord();
+
 // --- Core interface --------------------------------------------------------------------------------------
 // Off: GetCOREInterface() answers null, as for code running before the host is up.
 void setCoreInterfaceAvailable(bool available);

@@ -5,6 +5,7 @@
 
 #include "editor/force_map_drop.h"
 #include "editor/substance_script.h"
+#include "tests/editor/named_map.h"
 #include "tests/file_text.h"
 #include "kfx_win32_driver.h"
 #include "platform/os/text.h"
@@ -17,31 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A map the test owns; the copies the drop makes belong to the scene and go with their last reference.
-class NamedMap : public Texmap {
-public:
-    explicit NamedMap(const char* name, bool ownedByScene = false) : ownedByScene_(ownedByScene) {
-        SetName(MSTR(kfx::os::utf8ToWide(name)));
-    }
-    void Update(TimeValue, Interval&) override {}
-    void Reset() override {}
-    Interval Validity(TimeValue) override { return FOREVER; }
-    AColor EvalColor(ShadeContext&) override { return AColor(1.0f, 1.0f, 1.0f); }
-    Point3 EvalNormalPerturb(ShadeContext&) override { return Point3(); }
-    RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override {
-        return REF_SUCCEED;
-    }
-    RefTargetHandle Clone(RemapDir&) override {
-        return new NamedMap(kfx::os::utf16ToUtf8(GetName().data()).c_str(), true);
-    }
-    void DeleteThis() override {
-        if (ownedByScene_) delete this;
-    }
-
-private:
-    bool ownedByScene_;
-};
 
 class SlottedMaterial : public Mtl {
 public:

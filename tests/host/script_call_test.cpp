@@ -80,4 +80,29 @@ TEST_F(ScriptCalls, MessageBoxesAnswerFromTheSceneScript) {
     EXPECT_EQ(boxes[0].caption, "Probe");
 }
 
+TEST_F(ScriptCalls, MapBrowserAnswersFromTheSceneScript) {
+    ScratchFolder folder("browser");
+    const std::string scene = folder.write("scene.json", R"({"mapBrowser": ["cancel", "ProbeMap"]})");
+    kfx::host::OpenedScene opened;
+    std::string error;
+    ASSERT_TRUE(kfx::host::openScene(scene, opened, error)) << error;
+    Interface* ip = GetCOREInterface();
+    BOOL newMap = FALSE, cancelled = FALSE;
+    EXPECT_EQ(ip->DoMaterialBrowseDlg(nullptr, BROWSE_MAPSONLY, newMap, cancelled), nullptr);
+    EXPECT_TRUE(cancelled);
+    MtlBase* picked = ip->DoMaterialBrowseDlg(nullptr, BROWSE_MAPSONLY, newMap, cancelled);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(picked->ClassID(), Class_ID(0x2a3b4c5d, 0x6e7f8091));
+    picked->DeleteThis();
+    ip->DoMaterialBrowseDlg(nullptr, BROWSE_MAPSONLY, newMap, cancelled);
+    EXPECT_TRUE(cancelled) << "an unscripted browser is cancelled";
+
+    const std::string notAMap = folder.write("object.json", R"({"mapBrowser": [
+      "ProbeObject"]})");
+    EXPECT_FALSE(kfx::host::openScene(notAMap, opened, error));
+    EXPECT_NE(error.find("object.json:2: class \"ProbeObject\" is not a texture map"), std::string::npos)
+        << error;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "strclass.h"
 
 class FPInterface;
+class MtlBase;
 
 #define REDRAW_BEGIN (1 << 0)
 #define REDRAW_INTERACTIVE (1 << 1)
@@ -21,6 +22,11 @@ class FPInterface;
 #define APP_TEMP_DIR 9
 
 #define ROLLUP_CAT_STANDARD 4000
+
+// What the material/map browser offers (DoMaterialBrowseDlg flags).
+#define BROWSE_MATSONLY (1 << 0)
+#define BROWSE_MAPSONLY (1 << 1)
+#define BROWSE_INCNONE (1 << 2)
 
 class Interface;
 
@@ -98,6 +104,11 @@ public:
     // The render output size in pixels.
     virtual int GetRendWidth();
     virtual int GetRendHeight();
+
+    // The host's material/map browser: the material or map the user picked (null for "none"), whether it
+    // is a new one, and whether the user cancelled. The headless host answers from its queued answers;
+    // without one the browser is cancelled.
+    virtual MtlBase* DoMaterialBrowseDlg(HWND hParent, DWORD flags, BOOL& newMat, BOOL& cancel);
 
     virtual const MSTR& GetCurFileName();
     virtual const MSTR& GetCurFilePath();

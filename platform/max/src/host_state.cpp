@@ -71,6 +71,7 @@ void HostState::restoreDefaults() {
     redrawDisabled = 0;
     fileName = MSTR();
     filePath = MSTR();
+    systemUnitCentimetres = 2.54;
 }
 
 void resetScene() {

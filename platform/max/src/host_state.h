@@ -53,6 +53,14 @@ struct HostState {
     int redrawDisabled = 0; // DisableSceneRedraw nesting depth
     std::vector<RedrawViewsCallback*> redrawCallbacks;
 
+    double systemUnitCentimetres = 2.54; // one inch, the host's default system unit
+    struct BrowseAnswer {
+        bool cancel;
+        MtlBase* picked;
+    };
+    std::deque<BrowseAnswer> browseAnswers;
+    std::vector<MaterialBrowseCall> browseCalls;
+
     int renderWidth = 640; // the render output size in pixels
     int renderHeight = 480;
 

@@ -1,0 +1,8 @@
+// The buttons that build render materials in the host: the shader looks (Water, Honey, Lava, Snow) and
+// the substance multi-material. Each writes its MAXScript into the temporary folder and runs it there.
+#pragma once
+
+#include <windows.h>
+
+// Runs button `controlId` (2140..2143, 2451); false for any other id.
+bool runMaterialScriptButton(HWND panel, int controlId);
