@@ -5,6 +5,8 @@
 #include "editor/audio_commands.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
+#include "editor/offline_sim_button.h"
+#include "editor/report_buttons.h"
 #include "editor/setting_keys.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -85,6 +87,11 @@ bool runPanelButton(HWND panel, int controlId) {
     case 2516:
         keyEverySettingNow(panel);
         return true;
+    case 2274:
+    case 2457:
+        return runReportButton(panel, controlId);
+    case 2332:
+        return runOfflineSimButton(panel, controlId);
     default:
         return runAudioButton(panel, controlId);
     }
