@@ -26,7 +26,8 @@ double longestWhitewaterLife(const SimSettings& s) {
 }
 
 bool cacheFrameMissing(const SimSettings& s) {
-    const std::u16string_view status(s.cacheStatusText, std::char_traits<char16_t>::length(s.cacheStatusText));
+    const std::u16string_view status(s.cacheStatusText,
+                                     std::char_traits<char16_t>::length(s.cacheStatusText));
     return status.find(u"NOT FOUND") != std::u16string_view::npos;
 }
 
@@ -50,41 +51,45 @@ bool gridVerdict(ReportText& out, const SimSettings& s, const DoctorReadings& r)
         return true;
     }
     const int band = std::clamp(s.bandWidth, 2, 6);
-    out.line("[GRID] Only %.2f particles per filled cell - and NARROW BAND is ON, which is exactly what narrow "
-             "band does. Below the band the water is carried by the GRID, not by particles: Band width %d "
-             "means about %d of the %.0f filled cell layers hold particles at all. This ratio is the feature "
-             "working, not a fault.\r\n      TWO CONSEQUENCES, and they are the whole of it: (a) the particle "
-             "count in the panel no longer measures how much water you have - use 'alive + ballast' on the "
-             "NARROW BAND line; (b) if the viewport looks like an empty tank with a skin floating on top, that "
-             "is the same thing seen with your eyes. Tick BUILD SURFACE MESH to see the water, or untick "
-             "NARROW BAND to get every particle back and pay for them (%.1fM at this resolution).",
-             perCell, band, band, double(s.gridZ) * fill, needM);
+    out.line(
+        "[GRID] Only %.2f particles per filled cell - and NARROW BAND is ON, which is exactly what narrow "
+        "band does. Below the band the water is carried by the GRID, not by particles: Band width %d "
+        "means about %d of the %.0f filled cell layers hold particles at all. This ratio is the feature "
+        "working, not a fault.\r\n      TWO CONSEQUENCES, and they are the whole of it: (a) the particle "
+        "count in the panel no longer measures how much water you have - use 'alive + ballast' on the "
+        "NARROW BAND line; (b) if the viewport looks like an empty tank with a skin floating on top, that "
+        "is the same thing seen with your eyes. Tick BUILD SURFACE MESH to see the water, or untick "
+        "NARROW BAND to get every particle back and pay for them (%.1fM at this resolution).",
+        perCell, band, band, double(s.gridZ) * fill, needM);
     return false;
 }
 
 bool collisionVerdicts(ReportText& out, const SimSettings& s, const DoctorReadings& r) {
     bool problem = false;
     if (s.collisionOn && !s.moveCollidersPerSubstep && r.colliders >= 1) {
-        out.line("[COLLISION] %d collider(s) and MOVE COLLIDERS BETWEEN SUBSTEPS is OFF. The solid field is "
-                 "voxelised once per frame, so all %d substeps solve against the wall's position at the START "
-                 "of the frame. A collider that moves more than half a cell per frame TELEPORTS - water leaks "
-                 "through it and stairsteps against it, and raising Max substeps cannot help because every "
-                 "substep sees the same stale wall. CURE: tick MOVE COLLIDERS BETWEEN SUBSTEPS (costs CPU "
-                 "re-voxelisation per substep).",
-                 r.colliders, s.maxSubsteps);
+        out.line(
+            "[COLLISION] %d collider(s) and MOVE COLLIDERS BETWEEN SUBSTEPS is OFF. The solid field is "
+            "voxelised once per frame, so all %d substeps solve against the wall's position at the START "
+            "of the frame. A collider that moves more than half a cell per frame TELEPORTS - water leaks "
+            "through it and stairsteps against it, and raising Max substeps cannot help because every "
+            "substep sees the same stale wall. CURE: tick MOVE COLLIDERS BETWEEN SUBSTEPS (costs CPU "
+            "re-voxelisation per substep).",
+            r.colliders, s.maxSubsteps);
         problem = true;
     }
     if (s.collisionOn && r.colliders >= 1 && s.sweptPositions > 0) {
         if (s.sweptLimit > 0) {
-            out.line("[COLLISION] the collider moved far enough this frame to need %d swept positions and the "
-                     "cap allowed 96. The swept mask has gaps, and a particle standing in one is never inside "
-                     "the solid at any sampled instant - it ends up on the far side. CURE: slow the collider, "
-                     "raise the frame rate, or lower Resolution so a cell is bigger.",
-                     s.sweptLimit);
+            out.line(
+                "[COLLISION] the collider moved far enough this frame to need %d swept positions and the "
+                "cap allowed 96. The swept mask has gaps, and a particle standing in one is never inside "
+                "the solid at any sampled instant - it ends up on the far side. CURE: slow the collider, "
+                "raise the frame rate, or lower Resolution so a cell is bigger.",
+                s.sweptLimit);
             problem = true;
         } else {
-            out.line("Collider sweep: %d intermediate positions plotted this frame (half-cell spacing, no gaps).",
-                     s.sweptPositions);
+            out.line(
+                "Collider sweep: %d intermediate positions plotted this frame (half-cell spacing, no gaps).",
+                s.sweptPositions);
         }
     }
     return problem;
@@ -97,18 +102,20 @@ bool measuredFoamVerdict(ReportText& out, const SimSettings& s, const DoctorRead
     const double pool = r.poolCapacity >= 1 ? double(r.poolCapacity) : double(s.wwMax);
     const double slotsNeeded = double(r.poolBirths) * life * 30.0;
     if (slotsNeeded > 1.15 * pool) {
-        out.line("[FOAM] MEASURED: %d births last frame x %.1fs life needs about %.1fM slots, but the pool holds "
-                 "%.1fM. Whitewater is recycling before it finishes its life, so foam pops out of existence "
-                 "mid-shot instead of lacing. CURE: raise Whitewater particles, or lower the LIFETIMES - "
-                 "lowering Foam spawn will NOT help, it is a density dial and the births are already capped.",
-                 r.poolBirths, life, slotsNeeded / 1000000.0, pool / 1000000.0);
+        out.line(
+            "[FOAM] MEASURED: %d births last frame x %.1fs life needs about %.1fM slots, but the pool holds "
+            "%.1fM. Whitewater is recycling before it finishes its life, so foam pops out of existence "
+            "mid-shot instead of lacing. CURE: raise Whitewater particles, or lower the LIFETIMES - "
+            "lowering Foam spawn will NOT help, it is a density dial and the births are already capped.",
+            r.poolBirths, life, slotsNeeded / 1000000.0, pool / 1000000.0);
         return true;
     }
     if (r.poolAlive > 0 && double(r.poolAlive) > 0.92 * pool) {
-        out.line("[FOAM] MEASURED: the pool is %.0f%% full (%d of %.0f). At saturation every new foam particle "
-                 "evicts a living one, which reads as a solid white sheet instead of lace. CURE: raise "
-                 "Whitewater particles, or lower the lifetimes.",
-                 double(r.poolAlive) * 100.0 / pool, r.poolAlive, pool);
+        out.line(
+            "[FOAM] MEASURED: the pool is %.0f%% full (%d of %.0f). At saturation every new foam particle "
+            "evicts a living one, which reads as a solid white sheet instead of lace. CURE: raise "
+            "Whitewater particles, or lower the lifetimes.",
+            double(r.poolAlive) * 100.0 / pool, r.poolAlive, pool);
         return true;
     }
     return false;
@@ -121,11 +128,12 @@ bool narrowBandVerdict(ReportText& out, const SimSettings& s, const DoctorReadin
     const long long held = r.alive + r.ballast;
     const long long lost = r.filled - held;
     if (lost > tolerance) {
-        out.line("[NARROW BAND] WATER IS REALLY BEING LOST. The fill made %lld. The domain now holds %lld as "
-                 "particles + %lld as grid ballast = %lld. %lld of it (%.0f%%) is gone - not parked in the "
-                 "grid, gone. This is a solver fault, not a setting: untick NARROW BAND to finish the shot and "
-                 "send this log.",
-                 r.filled, r.alive, r.ballast, held, lost, double(lost) * 100.0 / double(r.filled));
+        out.line(
+            "[NARROW BAND] WATER IS REALLY BEING LOST. The fill made %lld. The domain now holds %lld as "
+            "particles + %lld as grid ballast = %lld. %lld of it (%.0f%%) is gone - not parked in the "
+            "grid, gone. This is a solver fault, not a setting: untick NARROW BAND to finish the shot and "
+            "send this log.",
+            r.filled, r.alive, r.ballast, held, lost, double(lost) * 100.0 / double(r.filled));
         return true;
     }
     if (-lost > tolerance) {
@@ -145,30 +153,33 @@ bool narrowBandVerdict(ReportText& out, const SimSettings& s, const DoctorReadin
 bool settingVerdicts(ReportText& out, const SimSettings& s) {
     bool problem = false;
     if (s.narrowBand && anyOpenSide(s)) {
-        out.line("[NARROW BAND + DOMAIN EXIT] These two contradict each other. Narrow band holds the deep "
-                 "interior as grid BALLAST - no particles - and repays it in full whenever the surface reaches "
-                 "it. An open wall lets water leave, but a ballast cell has no particles to delete, so the "
-                 "interior cannot drain: the tank refills itself from below while the surface falls. CURE: for "
-                 "a shot that pours OUT of the domain, untick NARROW BAND. Keep the band for a closed tank, "
-                 "which is what it is for.");
+        out.line(
+            "[NARROW BAND + DOMAIN EXIT] These two contradict each other. Narrow band holds the deep "
+            "interior as grid BALLAST - no particles - and repays it in full whenever the surface reaches "
+            "it. An open wall lets water leave, but a ballast cell has no particles to delete, so the "
+            "interior cannot drain: the tank refills itself from below while the surface falls. CURE: for "
+            "a shot that pours OUT of the domain, untick NARROW BAND. Keep the band for a closed tank, "
+            "which is what it is for.");
         problem = true;
     }
     if (s.clusterCells > 0 && s.clusterStiffness <= 0.001f) {
-        out.line("[CLUSTERS] Cluster cells is %d but Cluster stiffness is 0, and the solver's gate is BOTH: "
-                 "nothing in the cluster system runs. The ids are still stamped and SHOW CLUSTERS still paints "
-                 "them, which is why it looks like it is working. CURE: Cluster stiffness 80-200, Break force "
-                 "about 3x that, Ice hardness 0.4-0.7.",
-                 s.clusterCells);
+        out.line(
+            "[CLUSTERS] Cluster cells is %d but Cluster stiffness is 0, and the solver's gate is BOTH: "
+            "nothing in the cluster system runs. The ids are still stamped and SHOW CLUSTERS still paints "
+            "them, which is why it looks like it is working. CURE: Cluster stiffness 80-200, Break force "
+            "about 3x that, Ice hardness 0.4-0.7.",
+            s.clusterCells);
         problem = true;
     }
     if (s.avalancheOn && s.slabRelease && (s.fractureThreshold <= 0.001f || s.releaseFraction > 0.2f)) {
-        out.line("[AVALANCHE] The pack is releasing all at once. Fracture threshold %.2f and Release fraction "
-                 "%.2f: a threshold of 0 releases every cell the crack has touched (the fracture field runs "
-                 "0..1, decaying %.2f per cell from the failure point), and 0.6 empties each of those cells in "
-                 "three frames. CURE: Fracture threshold 0.30-0.45 so only a bounded slab goes, and Release "
-                 "fraction 0.02-0.05 so it bleeds into the flow over ~30 frames instead of 3. To prove the "
-                 "pack is firm first, untick SLAB RELEASE - nothing should move at all.",
-                 s.fractureThreshold, s.releaseFraction, s.fractureDecay);
+        out.line(
+            "[AVALANCHE] The pack is releasing all at once. Fracture threshold %.2f and Release fraction "
+            "%.2f: a threshold of 0 releases every cell the crack has touched (the fracture field runs "
+            "0..1, decaying %.2f per cell from the failure point), and 0.6 empties each of those cells in "
+            "three frames. CURE: Fracture threshold 0.30-0.45 so only a bounded slab goes, and Release "
+            "fraction 0.02-0.05 so it bleeds into the flow over ~30 frames instead of 3. To prove the "
+            "pack is firm first, untick SLAB RELEASE - nothing should move at all.",
+            s.fractureThreshold, s.releaseFraction, s.fractureDecay);
         problem = true;
     }
     if (s.wwEnable && s.foamBind < 0.05f) {
@@ -176,15 +187,17 @@ bool settingVerdicts(ReportText& out, const SimSettings& s) {
         problem = true;
     }
     if (s.wwEnable && s.wwThresh > 90.0f) {
-        out.line("[FOAM] Whitewater threshold %.0f is high - only violent water foams, crests look bare. CURE: "
-                 "30-50 for an ocean.",
-                 s.wwThresh);
+        out.line(
+            "[FOAM] Whitewater threshold %.0f is high - only violent water foams, crests look bare. CURE: "
+            "30-50 for an ocean.",
+            s.wwThresh);
         problem = true;
     }
     if (s.playFromCache && cacheFrameMissing(s)) {
-        out.line("[CACHE] PLAY FROM CACHE is on but this frame's .kes file does not exist, so the LIVE sim is "
-                 "showing instead. CURE: bake the frame range first (RUN OFFLINE SIM / .kes sequence export), "
-                 "then LOAD CACHE and pick the FIRST file.");
+        out.line(
+            "[CACHE] PLAY FROM CACHE is on but this frame's .kes file does not exist, so the LIVE sim is "
+            "showing instead. CURE: bake the frame range first (RUN OFFLINE SIM / .kes sequence export), "
+            "then LOAD CACHE and pick the FIRST file.");
         problem = true;
     }
     if (s.sprayAirTurb < 0.05f) {
@@ -211,27 +224,30 @@ bool writeDoctorVerdicts(ReportText& out, const SimSettings& s, const DoctorRead
     out.line("--- DOCTOR (what is wrong, in words) ---");
     bool problem = gridVerdict(out, s, r);
     if (s.maxSubsteps <= 2) {
-        out.line("[SOLVER] Max substeps %d (CFL %.2f): fast water crosses many cells per substep, the pressure "
-                 "solve cannot keep up, density piles up against the floor and walls and the surface goes "
-                 "ragged. Lowering CFL CANNOT help while Max substeps is this low - the adapter is pinned. "
-                 "CURE: Max substeps 6-8.",
-                 s.maxSubsteps, s.cfl);
+        out.line(
+            "[SOLVER] Max substeps %d (CFL %.2f): fast water crosses many cells per substep, the pressure "
+            "solve cannot keep up, density piles up against the floor and walls and the surface goes "
+            "ragged. Lowering CFL CANNOT help while Max substeps is this low - the adapter is pinned. "
+            "CURE: Max substeps 6-8.",
+            s.maxSubsteps, s.cfl);
         problem = true;
     }
     problem |= collisionVerdicts(out, s, r);
     if (s.wwEnable && s.foamSpawn <= s.splashSpawn) {
-        out.line("[FOAM] Foam spawn %d vs Splash spawn %d: most whitewater is born as SPRAY, and Foam bind only "
-                 "binds FOAM - so no lace, no elasticity. CURE: Foam spawn well above Splash spawn.",
-                 s.foamSpawn, s.splashSpawn);
+        out.line(
+            "[FOAM] Foam spawn %d vs Splash spawn %d: most whitewater is born as SPRAY, and Foam bind only "
+            "binds FOAM - so no lace, no elasticity. CURE: Foam spawn well above Splash spawn.",
+            s.foamSpawn, s.splashSpawn);
         problem = true;
     }
     problem |= measuredFoamVerdict(out, s, r);
     problem |= narrowBandVerdict(out, s, r);
     problem |= settingVerdicts(out, s);
     if (s.granularOn && s.yieldStress > 20.0f) {
-        out.line("[MATERIAL] GRANULAR with yield %.1f locks like packed sand and KEEPS the trail an object cut "
-                 "through it - correct granular physics, not a bug. Untick GRANULAR for water.",
-                 s.yieldStress);
+        out.line(
+            "[MATERIAL] GRANULAR with yield %.1f locks like packed sand and KEEPS the trail an object cut "
+            "through it - correct granular physics, not a bug. Untick GRANULAR for water.",
+            s.yieldStress);
     } else if (!problem) {
         out.line("settings look sane - if the look is still off, send this log with a screenshot.");
     }

@@ -48,22 +48,25 @@ bool isFinite(const float4& v) {
 }
 
 void writeOceanLines(ReportText& out, const SimSettings& s) {
-    out.line("Infinite ocean: %s | horizon %.0f domain widths | rings %d | level typed %.2f used %.2f | follow "
-             "fill %d | last built %d tris",
-             s.infiniteOcean ? "ON" : "off", s.oceanHorizon, s.oceanRings, s.oceanWaterLevel, s.oceanLevelUsed,
-             flagValue(s.oceanFollowsFill), s.oceanTriangles);
+    out.line(
+        "Infinite ocean: %s | horizon %.0f domain widths | rings %d | level typed %.2f used %.2f | follow "
+        "fill %d | last built %d tris",
+        s.infiniteOcean ? "ON" : "off", s.oceanHorizon, s.oceanRings, s.oceanWaterLevel, s.oceanLevelUsed,
+        flagValue(s.oceanFollowsFill), s.oceanTriangles);
     if (s.infiniteOcean && s.oceanFollowsFill) {
         out.line("  ^ FOLLOW FILL LEVEL is on, so the height is MEASURED from the water (%.2f) and the Water "
                  "level slider is ignored. Untick it to place the sea by hand",
                  s.oceanLevelUsed);
     } else if (s.infiniteOcean) {
         if (s.oceanWaterLevel > s.domZ || s.oceanWaterLevel < -s.domZ)
-            out.line("  ^ the sea is at z %.2f while the domain is only %.2f tall - the sheet is being built far "
-                     "outside the box and is probably out of frame",
-                     s.oceanWaterLevel, s.domZ);
+            out.line(
+                "  ^ the sea is at z %.2f while the domain is only %.2f tall - the sheet is being built far "
+                "outside the box and is probably out of frame",
+                s.oceanWaterLevel, s.domZ);
     } else {
-        out.line("  ^ Water level moves the INFINITE OCEAN sheet, and that sheet is not being built. It changes "
-                 "nothing until INFINITE OCEAN is ticked");
+        out.line(
+            "  ^ Water level moves the INFINITE OCEAN sheet, and that sheet is not being built. It changes "
+            "nothing until INFINITE OCEAN is ticked");
     }
 }
 
@@ -79,7 +82,8 @@ void writeFillBlock(ReportText& out, const SimSettings& s) {
         const long long cap = getFillCap();
         out.add("  <- STOPPED BY 'Max particles' (%lld in the solver", cap);
         if (cap != s.maxParticles)
-            out.add(", %d on the slider - the solver has not been rebuilt at the slider's value", s.maxParticles);
+            out.add(", %d on the slider - the solver has not been rebuilt at the slider's value",
+                    s.maxParticles);
         out.add("). Raise it and RESET.");
     } else if (status == 2) {
         out.add("  <- stopped by the 384M candidate ceiling");
@@ -94,20 +98,23 @@ void writeFillBlock(ReportText& out, const SimSettings& s) {
     out.line("  box %d x %d x %d cells x %d per voxel", counts[0], counts[1], counts[2], perCell);
     if (status != 0) return;
     out.line("  ^ NOTHING capped this. The count IS the box, so the box is what to change:");
-    out.line("     Fill height  %.3f = %d cells deep of the domain", s.fillHeight, s.resolution < 1 ? 0 : counts[2]);
+    out.line("     Fill height  %.3f = %d cells deep of the domain", s.fillHeight,
+             s.resolution < 1 ? 0 : counts[2]);
     out.line("     Particles per voxel %d of 16 -> x%.1f", perCell, 16.0 / perCell);
-    out.line("     Raising Resolution makes cells SMALLER, so the same box holds more of them - but it costs the "
-             "cube in grid memory");
+    out.line(
+        "     Raising Resolution makes cells SMALLER, so the same box holds more of them - but it costs the "
+        "cube in grid memory");
 }
 
 void writeClassCensus(ReportText& out, const SimSettings& s) {
     int water = 0, spray = 0, foam = 0, fringe = 0, bubble = 0;
     getClassifyStats(water, spray, foam, fringe, bubble);
-    out.line("WW2 class census: water %d | spray %d | foam %d | fringe %d | bubble %d  (classes %s)", water, spray,
-             foam, fringe, bubble, s.ww2Preview ? "ON" : "OFF");
+    out.line("WW2 class census: water %d | spray %d | foam %d | fringe %d | bubble %d  (classes %s)", water,
+             spray, foam, fringe, bubble, s.ww2Preview ? "ON" : "OFF");
     if (s.ww2Preview && water + spray + foam + fringe == 0)
-        out.line("  ^ classes are ON but the census is EMPTY - the classifier never ran (sim not stepped since "
-                 "load?)");
+        out.line(
+            "  ^ classes are ON but the census is EMPTY - the classifier never ran (sim not stepped since "
+            "load?)");
 }
 
 // The census of every live particle read back to the host. Without the memory for the read-back the lines
@@ -136,14 +143,15 @@ void writeParticleCensus(ReportText& out, const SimSettings& s, int alive) {
         if (!isFinite(v))
             ++badVelocities;
         else
-            largestSpeed2 = std::max(largestSpeed2, double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+            largestSpeed2 =
+                std::max(largestSpeed2, double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
         if (p.x < -(halfX + 1.0f) || p.x > halfX + 1.0f || p.y < -(halfY + 1.0f) || p.y > halfY + 1.0f ||
             p.z < -1.0f || p.z > s.domZ + 1.0f)
             ++outside;
     }
     const double largestSpeed = std::sqrt(largestSpeed2);
-    out.line("Particle census: alive %d | NaN pos %d | NaN vel %d | outside domain %d | max speed %.1f", alive,
-             badPositions, badVelocities, outside, largestSpeed);
+    out.line("Particle census: alive %d | NaN pos %d | NaN vel %d | outside domain %d | max speed %.1f",
+             alive, badPositions, badVelocities, outside, largestSpeed);
 
     const double threshold = std::max(50.0, 0.25 * largestSpeed);
     const double floorHeight = 3.0 * s.domX / std::max(s.resolution, 1);
@@ -164,13 +172,14 @@ void writeParticleCensus(ReportText& out, const SimSettings& s, int alive) {
             ++nearWall;
         if (p.z < floorHeight) ++nearFloor;
     }
-    out.line("STRAIGHT-UP CENSUS: fast(>%.0f) %d | straight UP %d (%.1f%%) | straight DOWN %d (%.1f%%)", threshold,
-             fast, up, fast ? up * 100.0 / fast : 0.0, down, fast ? down * 100.0 / fast : 0.0);
+    out.line("STRAIGHT-UP CENSUS: fast(>%.0f) %d | straight UP %d (%.1f%%) | straight DOWN %d (%.1f%%)",
+             threshold, fast, up, fast ? up * 100.0 / fast : 0.0, down, fast ? down * 100.0 / fast : 0.0);
     out.line("  mean particle Z %.3f (volume drift watch)", zCount ? zSum / zCount : 0.0);
     out.line("  vertical movers standing within 5%% of a SIDE WALL: %d | within 3 cells of the FLOOR: %d",
              nearWall, nearFloor);
-    out.line("  VERDICT: NaN>0 -> solver blew up (dt too big: raise Min substeps or lower CFL); band cull >> NB "
-             "births -> narrow band is eating them; purge>0 -> collider swallowed them");
+    out.line(
+        "  VERDICT: NaN>0 -> solver blew up (dt too big: raise Min substeps or lower CFL); band cull >> NB "
+        "births -> narrow band is eating them; purge>0 -> collider swallowed them");
 }
 
 void writeDisplayLines(ReportText& out, const SimSettings& s) {
@@ -193,14 +202,15 @@ void writeDisplayLines(ReportText& out, const SimSettings& s) {
              flagValue(s.rampManual), s.rampMinVelocity, s.rampMaxVelocity, flagValue(s.rankColour),
              flagValue(s.channelRamp), s.colorChannel, s.rampWhitePoint, s.rampBias);
     out.line("display: surfaceMesh=%d showPts=%d meshVC=%d meshInVP=%d showWW=%d sand=%d dotCloud=%d",
-             flagValue(s.surfaceMesh), flagValue(s.showFluidPoints), s.meshColorMode, flagValue(s.meshInViewport),
-             flagValue(s.showWW), flagValue(s.sandBed), flagValue(s.dotCloud));
+             flagValue(s.surfaceMesh), flagValue(s.showFluidPoints), s.meshColorMode,
+             flagValue(s.meshInViewport), flagValue(s.showWW), flagValue(s.sandBed), flagValue(s.dotCloud));
     out.line("cloud: verts=%d ticksArmed=%d emitterOnly=%d", s.cloudVerts, flagValue(s.cloudTicksArmed),
              s.emitterOnly);
     if (s.cloudStride != 0)
-        out.line("  ^ the cloud is drawing a STRIDED SAMPLE, not every particle. Every drawn dot is a vertex in a "
-                 "Max mesh, and that memory is the driver's, not this plugin's - it is what the 'unaccounted' GB "
-                 "in the VRAM bill mostly is.");
+        out.line(
+            "  ^ the cloud is drawing a STRIDED SAMPLE, not every particle. Every drawn dot is a vertex in a "
+            "Max mesh, and that memory is the driver's, not this plugin's - it is what the 'unaccounted' GB "
+            "in the VRAM bill mostly is.");
     out.line("emit: want=%d made=%d rate=%.0fk", s.emitWanted, s.emitMade, s.emitRate);
     if (s.cacheStatusText[0]) out.line("%s", kfx::os::fieldToUtf8(s.cacheStatusText).c_str());
 }
@@ -216,8 +226,8 @@ void writeDiagnosticStateLines(ReportText& out, const SimSettings& s) {
     int temperature = 0, utilisation = 0;
     double usedGB = 0.0, totalGB = 0.0;
     const bool telemetry = gpuTelemetry(temperature, utilisation, usedGB, totalGB);
-    out.line("GPU: %s | temp %dC | util %d%% | VRAM %.1f / %.1f GB", telemetry ? "OK" : "UNAVAILABLE", temperature,
-             utilisation, usedGB, totalGB);
+    out.line("GPU: %s | temp %dC | util %d%% | VRAM %.1f / %.1f GB", telemetry ? "OK" : "UNAVAILABLE",
+             temperature, utilisation, usedGB, totalGB);
     out.line("Last CUDA error: %s", getSolverErrorText());
     if (isDeviceLost())
         out.line("*** CUDA DEVICE LOST (driver reset / TDR) - the GPU context is dead; restart 3ds Max ***");
@@ -225,8 +235,8 @@ void writeDiagnosticStateLines(ReportText& out, const SimSettings& s) {
     unsigned long long births = 0, bandCull = 0, openWall = 0, purge = 0;
     getParticleLedger(births, bandCull, openWall, purge);
     out.line("Particle ledger since reset: NB births %lld | band cull %lld | open-wall %lld | purge %lld",
-             static_cast<long long>(births), static_cast<long long>(bandCull), static_cast<long long>(openWall),
-             static_cast<long long>(purge));
+             static_cast<long long>(births), static_cast<long long>(bandCull),
+             static_cast<long long>(openWall), static_cast<long long>(purge));
     const unsigned nextId = static_cast<unsigned>(getNextParticleId());
     out.line("Particle ID: minted %u (lifetime, never reused) | ID channel: %s", nextId,
              nextId != 0 ? "stable" : "FALLBACK array index");
@@ -235,7 +245,8 @@ void writeDiagnosticStateLines(ReportText& out, const SimSettings& s) {
     writeParticleCensus(out, s, alive);
     if (s.narrowBand) {
         const long long ballast = static_cast<long long>(getNarrowBandInventory());
-        out.line("  ballast inventory: %lld particle-equivalents standing in the grid | alive + ballast = %lld (fill "
+        out.line("  ballast inventory: %lld particle-equivalents standing in the grid | alive + ballast = "
+                 "%lld (fill "
                  "was %lld)",
                  ballast, ballast + alive, static_cast<long long>(getFilledCount()));
     }
@@ -268,8 +279,9 @@ bool writeDiagnosticLog(const char* path, std::string* written, std::string* pro
     const std::size_t units = kfx::os::utf8ToUtf16(target).size();
     if (units >= kPathUnits) {
         if (problem)
-            *problem = kfx::os::formatText("the path is %zu characters long and at most %zu fit - nothing written",
-                                           units, kPathUnits - 1);
+            *problem =
+                kfx::os::formatText("the path is %zu characters long and at most %zu fit - nothing written",
+                                    units, kPathUnits - 1);
         return false;
     }
     return replaceFileWith(target, "\xEF\xBB\xBF" + scrubHomeFolder(diagnosticLogText()), false, problem);

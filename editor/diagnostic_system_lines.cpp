@@ -55,7 +55,8 @@ constexpr OptionalSystem kOptionalSystems[] = {
     {"Infinite ocean", "mesh build only", [](const SimSettings& s) { return s.infiniteOcean != 0; }},
     {"Surface mesh", "the marching pass - usually the biggest single cost",
      [](const SimSettings& s) { return s.surfaceMesh != 0; }},
-    {"Dot cloud", "a Max mesh vertex per drawn particle (CPU)", [](const SimSettings& s) { return s.dotCloud != 0; }},
+    {"Dot cloud", "a Max mesh vertex per drawn particle (CPU)",
+     [](const SimSettings& s) { return s.dotCloud != 0; }},
     {"Particle IDs", "+8 bytes/particle VRAM", [](const SimSettings& s) { return s.stableParticleId != 0; }},
     {"Bodies vs colliders", "1 CPU voxelisation per body per frame",
      [](const SimSettings& s) { return s.rigidVsCollider && floaterCount() > 0; }},
@@ -90,40 +91,53 @@ void writeFrameSplit(ReportText& out, const SimSettings& s) {
     const double percent = total > 0.01 ? 100.0 / total : 0.0;
     out.blankLine();
     out.line("--- WHERE THE FRAME WENT (%.2f ms total) ---", total);
-    out.line("  substep loop   %7.2f ms   %4.1f%%   (pressure, P2G/G2P, %d substeps)", substeps, percent * substeps,
-             s.substepsLastFrame);
-    out.line("  whitewater     %7.2f ms   %4.1f%%   (4 passes over the WORKING SET)", whitewater, percent * whitewater);
-    out.line("  foam cohesion  %7.2f ms   %4.1f%%   (up to 216 neighbours each)", cohesion, percent * cohesion);
-    out.line("  rest           %7.2f ms   %4.1f%%   (mesher, display download, colliders)", rest, percent * rest);
+    out.line("  substep loop   %7.2f ms   %4.1f%%   (pressure, P2G/G2P, %d substeps)", substeps,
+             percent * substeps, s.substepsLastFrame);
+    out.line("  whitewater     %7.2f ms   %4.1f%%   (4 passes over the WORKING SET)", whitewater,
+             percent * whitewater);
+    out.line("  foam cohesion  %7.2f ms   %4.1f%%   (up to 216 neighbours each)", cohesion,
+             percent * cohesion);
+    out.line("  rest           %7.2f ms   %4.1f%%   (mesher, display download, colliders)", rest,
+             percent * rest);
     if (whitewater > 0.35 * total)
-        out.line("  ^ WHITEWATER is most of the frame. Its cost follows the WORKING SET, not the pool setting - read "
+        out.line("  ^ WHITEWATER is most of the frame. Its cost follows the WORKING SET, not the pool "
+                 "setting - read "
                  "the whitewater line on the panel for how many slots are being stepped.");
     if (cohesion > 0.35 * total)
-        out.line("  ^ FOAM COHESION is most of the frame. Lower Surface foam cohesion, or tick FOAM BIND: SURFACE "
-                 "ONLY - that stops the submerged column being binned at all.");
+        out.line(
+            "  ^ FOAM COHESION is most of the frame. Lower Surface foam cohesion, or tick FOAM BIND: SURFACE "
+            "ONLY - that stops the submerged column being binned at all.");
     if (rest > 0.45 * total)
-        out.line("  ^ the SIMULATION is not the bottleneck - most of the frame is display or meshing. Lower Viewport "
+        out.line("  ^ the SIMULATION is not the bottleneck - most of the frame is display or meshing. Lower "
+                 "Viewport "
                  "particles first.");
 }
 
 void writeSolidDetailNotes(ReportText& out, const SimSettings& s) {
     if (s.flatMode)
-        out.line("  FLAT MODE is ON: the whole display pipeline is skipped (v3.03 - it had no write before that and "
+        out.line("  FLAT MODE is ON: the whole display pipeline is skipped (v3.03 - it had no write before "
+                 "that and "
                  "never worked)");
-    if (s.rigidVsCollider && floaterCount() >= 1 && colliderCount() > floaterCount() && s.bodiesInContact == 0)
-        out.line("  ^ nothing is touching. A body only lands on a COLLIDER, and a floating body is not one - the "
-                 "hull or deck has to be in ADD SELECTED OBJECTS under COLLISION");
+    if (s.rigidVsCollider && floaterCount() >= 1 && colliderCount() > floaterCount() &&
+        s.bodiesInContact == 0)
+        out.line(
+            "  ^ nothing is touching. A body only lands on a COLLIDER, and a floating body is not one - the "
+            "hull or deck has to be in ADD SELECTED OBJECTS under COLLISION");
     if (s.colSub > 1 && s.solidGridUsed < s.colSub)
-        out.line("  ^ REDUCED: %dx would exceed the fine-grid cell budget at this resolution. Lower the domain "
-                 "resolution or accept %dx",
-                 s.colSub, s.solidGridUsed);
+        out.line(
+            "  ^ REDUCED: %dx would exceed the fine-grid cell budget at this resolution. Lower the domain "
+            "resolution or accept %dx",
+            s.colSub, s.solidGridUsed);
     if (s.colSub <= 1 && s.colGridFill > 0)
-        out.line("  ^ Grid wall at fill %% does NOTHING at 1x: with no fine grid a cell is either touched or not, "
-                 "and there is no fraction to test");
+        out.line(
+            "  ^ Grid wall at fill %% does NOTHING at 1x: with no fine grid a cell is either touched or not, "
+            "and there is no fraction to test");
     if (s.colSub > 1 && s.colGridFill > 0 && s.solidCellsOpened == 0 && s.solidInteriors)
-        out.line("  ^ the fill %% opened NOTHING. SOLID INTERIORS is on, and the interior flood runs on the FLUID "
-                 "grid - a gap narrower than one fluid cell reads to it as enclosed and is filled before this test "
-                 "is reached. For a city proxy, turn SOLID INTERIORS off");
+        out.line(
+            "  ^ the fill %% opened NOTHING. SOLID INTERIORS is on, and the interior flood runs on the FLUID "
+            "grid - a gap narrower than one fluid cell reads to it as enclosed and is filled before this "
+            "test "
+            "is reached. For a city proxy, turn SOLID INTERIORS off");
 }
 
 // The pool's points counted by class from a staged sample. Without the memory for the sample the line
@@ -141,51 +155,59 @@ void writePoolClassCensus(ReportText& out) {
         if (!(w >= 0.0f)) continue;
         ++counts[std::min(int(w), kCensusClasses - 1)];
     }
-    out.line("  WW POOL CLASS CENSUS (sampled %d): foam %d | spray %d | bubble %d | ember %d | smoke %d | mist %d",
-             staged, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
+    out.line(
+        "  WW POOL CLASS CENSUS (sampled %d): foam %d | spray %d | bubble %d | ember %d | smoke %d | mist %d",
+        staged, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
 }
 
 void writeWhitewaterLines(ReportText& out, const SimSettings& s) {
-    out.line("Whitewater: enabled %d | max %d | speed threshold %.2f | splash spawn %d", flagValue(s.wwEnable),
-             s.wwMax, s.wwThresh, s.splashSpawn);
+    out.line("Whitewater: enabled %d | max %d | speed threshold %.2f | splash spawn %d",
+             flagValue(s.wwEnable), s.wwMax, s.wwThresh, s.splashSpawn);
     int capacity = 0, alive = 0, births = 0;
     getWhitewaterCensus(capacity, alive, births);
-    out.line("  ww POOL: allocated %d (setting %d) | alive %d | births last pass %d | systems F%d S%d B%d M%d",
-             capacity, s.wwMax, alive, births, flagValue(s.foamOn), flagValue(s.splashOn), flagValue(s.bubbleOn),
-             flagValue(s.mistOn));
+    out.line(
+        "  ww POOL: allocated %d (setting %d) | alive %d | births last pass %d | systems F%d S%d B%d M%d",
+        capacity, s.wwMax, alive, births, flagValue(s.foamOn), flagValue(s.splashOn), flagValue(s.bubbleOn),
+        flagValue(s.mistOn));
     writePoolClassCensus(out);
 
     int surfaceCells = 0, foamParticles = 0;
     float seedRate = 0.0f;
     getFoamCoverageStats(surfaceCells, foamParticles, seedRate);
     if (s.foamCoverage > 0.0001f)
-        out.line("  FOAM COVERAGE: surface cells %d | foam %d = %.1f%% covered (4 per cell = full) | target %.0f%% | "
+        out.line("  FOAM COVERAGE: surface cells %d | foam %d = %.1f%% covered (4 per cell = full) | target "
+                 "%.0f%% | "
                  "seed rate in use %.2f of %.2f",
-                 surfaceCells, foamParticles, surfaceCells < 1 ? 0.0 : foamParticles * 100.0 / (4.0 * surfaceCells),
+                 surfaceCells, foamParticles,
+                 surfaceCells < 1 ? 0.0 : foamParticles * 100.0 / (4.0 * surfaceCells),
                  s.foamCoverage * 100.0, seedRate, s.foamSeedRate > 0.0001f ? double(s.foamSeedRate) : 6.0);
     else
         out.line("  FOAM COVERAGE: off (surface cells %d | foam %d)", surfaceCells, foamParticles);
 
     const int stepped = getWhitewaterSlots();
-    out.line("  ww WORK: %d slots stepped of %d reserved (%.1f%%) | alive %d = %.1f%% of the stepped range", stepped,
-             capacity, capacity < 1 ? 0.0 : stepped * 100.0 / capacity, alive,
+    out.line("  ww WORK: %d slots stepped of %d reserved (%.1f%%) | alive %d = %.1f%% of the stepped range",
+             stepped, capacity, capacity < 1 ? 0.0 : stepped * 100.0 / capacity, alive,
              stepped < 1 ? 0.0 : alive * 100.0 / stepped);
     if (capacity > 0 && stepped < capacity)
-        out.line("  ^ the rest of the pool costs NOTHING per frame. Raising Whitewater particles reserves memory; it "
+        out.line("  ^ the rest of the pool costs NOTHING per frame. Raising Whitewater particles reserves "
+                 "memory; it "
                  "no longer buys work");
     const double poolGB = double(capacity) * 52.0 / double(1ull << 30);
     out.line("  ww POOL MEMORY: %.1f GB of VRAM at 52 B/particle", poolGB);
     if (!s.wwEnable)
-        out.line("  ^ WHITEWATER IS OFF, so this pool is now the 64K floor rather than the slider's value. Before "
-                 "v3.90 the full pool was reserved even when the feature was off.");
+        out.line(
+            "  ^ WHITEWATER IS OFF, so this pool is now the 64K floor rather than the slider's value. Before "
+            "v3.90 the full pool was reserved even when the feature was off.");
     if (poolGB > 8.0)
-        out.line("  ^ that is most of a 24 GB card. If VRAM reads full above, LOWER 'Whitewater particles' or tick "
+        out.line("  ^ that is most of a 24 GB card. If VRAM reads full above, LOWER 'Whitewater particles' "
+                 "or tick "
                  "WHITEWATER POOL IN SYSTEM RAM.");
     char bill[kVramBillChars] = {};
     writeVramBill(bill, sizeof bill);
     out.addText(bill);
     if (capacity < s.wwMax)
-        out.line("  ^ the pool was SILENTLY CLAMPED to %d - the setting %d was never allocated", capacity, s.wwMax);
+        out.line("  ^ the pool was SILENTLY CLAMPED to %d - the setting %d was never allocated", capacity,
+                 s.wwMax);
     if (s.whitewaterAlive > 0 && s.whitewaterAlive < alive)
         out.line("  ^ %d alive but only %d drawn/rendered - raise Whitewater drawn / rendered", alive,
                  s.whitewaterAlive);
@@ -194,12 +216,14 @@ void writeWhitewaterLines(ReportText& out, const SimSettings& s) {
     else if (s.wwHostRamFallback == -1)
         out.line("  ^ SYSTEM RAM pool was REQUESTED but could not be pinned - fell back to VRAM");
     if (births >= 1 && alive < births / 4)
-        out.line("  ^ births ARE happening (%d) but almost nothing survives: look at LIFETIMES and the free list, "
-                 "not at emission",
-                 births);
+        out.line(
+            "  ^ births ARE happening (%d) but almost nothing survives: look at LIFETIMES and the free list, "
+            "not at emission",
+            births);
     else if (births == 0 && s.wwEnable)
-        out.line("  ^ ZERO births: emission never fired - threshold too high, or every criterion scored below the "
-                 "dice");
+        out.line(
+            "  ^ ZERO births: emission never fired - threshold too high, or every criterion scored below the "
+            "dice");
 }
 
 void writeFountainAutopsy(ReportText& out, const SimSettings& s) {
@@ -215,17 +239,20 @@ void writeFountainAutopsy(ReportText& out, const SimSettings& s) {
     getPressureStats(iterations, residual);
     out.line("  pressure solve: %s | iterations used %d of %d | linear residual max|b - A p| / h^2 = %.4f /s",
              s.pressureSolver == 1 ? "PCG" : "JACOBI", iterations, s.pressureIters, residual);
-    out.line("  strongest up-vent: cell (%.0f,%.0f,%.0f)  upSpeed %.2f", probe.cell[0], probe.cell[1], probe.cell[2],
-             upwardSpeed);
-    out.line("    rho here %.2f | rho below %.2f (rest 8) | wallSquashed %.0f", probe.density[0], probe.density[1],
-             probe.wallSquashed);
-    out.line("    SOLID NEIGHBOURS of the vent cell: %.0f of 6, of which %.0f are LATERAL", probe.solidNeighbours,
-             probe.lateralSolids);
+    out.line("  strongest up-vent: cell (%.0f,%.0f,%.0f)  upSpeed %.2f", probe.cell[0], probe.cell[1],
+             probe.cell[2], upwardSpeed);
+    out.line("    rho here %.2f | rho below %.2f (rest 8) | wallSquashed %.0f", probe.density[0],
+             probe.density[1], probe.wallSquashed);
+    out.line("    SOLID NEIGHBOURS of the vent cell: %.0f of 6, of which %.0f are LATERAL",
+             probe.solidNeighbours, probe.lateralSolids);
     if (probe.lateralSolids > 0.5f)
-        out.line("    ^ THE JET IS STANDING AGAINST A COLLIDER WALL. Water beside a solid, thrown up because up is "
-                 "the only way out - that is a staircase collision, not the solver. Raise Solid detail (1 -> 4).");
+        out.line(
+            "    ^ THE JET IS STANDING AGAINST A COLLIDER WALL. Water beside a solid, thrown up because up "
+            "is "
+            "the only way out - that is a staircase collision, not the solver. Raise Solid detail (1 -> 4).");
     else if (probe.solidNeighbours < 0.5f)
-        out.line("    ^ NO SOLID TOUCHES THIS CELL. The collider is NOT what threw it - look at the volume term and "
+        out.line("    ^ NO SOLID TOUCHES THIS CELL. The collider is NOT what threw it - look at the volume "
+                 "term and "
                  "the pressure lines below.");
     out.line("    p here %.3f | p below %.3f  (below >> here = pressure pushes up)", probe.pressure[0],
              probe.pressure[1]);
@@ -244,8 +271,9 @@ void writeDiagnosticSystemLines(ReportText& out, const SimSettings& s) {
     out.line("Domain exit: -X%d +X%d -Y%d +Y%d -Z%d +Z%d", flagValue(s.openNegX), flagValue(s.openPosX),
              flagValue(s.openNegY), flagValue(s.openPosY), flagValue(s.openNegZ), flagValue(s.openPosZ));
     writeFountainAutopsy(out, s);
-    out.line("Dynamic domain: %d | mass %.2f | bounce %.2f | friction %.2f | spin %.2f", flagValue(s.domainDynamic),
-             s.containerMass, s.containerBounce, s.containerFriction, s.containerTumble);
+    out.line("Dynamic domain: %d | mass %.2f | bounce %.2f | friction %.2f | spin %.2f",
+             flagValue(s.domainDynamic), s.containerMass, s.containerBounce, s.containerFriction,
+             s.containerTumble);
     out.blankLine();
     out.line("(build: %s %s)", __DATE__, __TIME__);
 }

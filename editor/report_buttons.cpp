@@ -29,8 +29,10 @@ bool inSceneFolder(const std::string& path) {
 void writeDiagnosticLogNow(HWND panel) {
     std::string path, problem;
     if (!writeDiagnosticLog(nullptr, &path, &problem)) {
-        showMessage(panel, kfx::os::formatText("Could not write the log file.\n\n%s\n%s", path.c_str(), problem.c_str()),
-                    TEXT("KestrineFluid"), MB_ICONWARNING);
+        showMessage(
+            panel,
+            kfx::os::formatText("Could not write the log file.\n\n%s\n%s", path.c_str(), problem.c_str()),
+            TEXT("KestrineFluid"), MB_ICONWARNING);
         return;
     }
     const char* where = inSceneFolder(path)
@@ -52,14 +54,16 @@ void saveSupportReportNow(HWND panel) {
     std::string path, problem;
     if (!writeSupportReport(&path, &problem)) {
         showMessage(panel,
-                    kfx::os::formatText("Could not write the support report.\n\n%s\n%s", path.c_str(), problem.c_str()),
+                    kfx::os::formatText("Could not write the support report.\n\n%s\n%s", path.c_str(),
+                                        problem.c_str()),
                     TEXT("KestrineFX"), MB_ICONWARNING);
         return;
     }
-    showMessage(panel,
-                kfx::os::formatText("Support report saved:\n\n%s\n\nSend this file and the .diag.txt beside it.",
-                                    path.c_str()),
-                TEXT("KestrineFX"), MB_ICONINFORMATION);
+    showMessage(
+        panel,
+        kfx::os::formatText("Support report saved:\n\n%s\n\nSend this file and the .diag.txt beside it.",
+                            path.c_str()),
+        TEXT("KestrineFX"), MB_ICONINFORMATION);
     showInExplorer(panel, path);
 }
 

@@ -116,8 +116,9 @@ std::string supportReportText() {
              eventSessionStamp().c_str(), counts[0], counts[1], counts[2], counts[3]);
     const bool crashed = previousSessionCrashed();
     if (crashed)
-        out.line("  PREVIOUS RUN  DID NOT SHUT DOWN CLEANLY - Max was closed by a crash or a kill. The tail of "
-                 "that session is at the end of this file.");
+        out.line(
+            "  PREVIOUS RUN  DID NOT SHUT DOWN CLEANLY - Max was closed by a crash or a kill. The tail of "
+            "that session is at the end of this file.");
     else
         out.line("  previous run  closed cleanly");
     out.blankLine();
@@ -125,7 +126,8 @@ std::string supportReportText() {
     writeEveryControl(out);
     out.blankLine();
     out.line("--- WHAT THE PLUGIN DID, IN ORDER ---");
-    out.line("(the newest is last. ERROR and FATAL are also on disk the moment they happen, so a crash cannot take "
+    out.line("(the newest is last. ERROR and FATAL are also on disk the moment they happen, so a crash "
+             "cannot take "
              "them with it)");
     writeEvents(out);
     if (crashed) writePreviousSessionTail(out);

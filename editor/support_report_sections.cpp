@@ -25,8 +25,8 @@ constexpr int kLabelTextUnits = 300;
 // A REG_SZ value of the Windows version key, at most `bytes` bytes; "?" when it cannot be read.
 std::string windowsVersionValue(const WCHAR* name, DWORD bytes) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"), 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"), 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
         return "?";
     std::u16string value(bytes / sizeof(char16_t) + 1, u'\0');
     DWORD type = 0, size = bytes;
@@ -74,7 +74,7 @@ std::string controlLine(const ControlRow& row, HWND panel) {
             return kfx::os::formatText("  %-58s %d", label.c_str(), *value);
         return kfx::os::formatText("  %-58s <no slot>", label.c_str());
     case ControlKind::Checkbox: {
-        const char* state = !panel                                         ? "?"
+        const char* state = !panel                                                    ? "?"
                             : IsDlgButtonChecked(panel, row.controlId) == BST_CHECKED ? "ON"
                                                                                       : "off";
         return kfx::os::formatText("  %-58s %s", label.c_str(), state);
@@ -124,10 +124,11 @@ void writeMachineSection(ReportText& out) {
     out.line("  GPU           %s", getDeviceName());
     int runtime = 0, driver = 0;
     getCudaVersions(runtime, driver);
-    out.line("  CUDA          runtime %d.%d, driver %d.%d", runtime / 1000, (runtime % 1000) / 10, driver / 1000,
-             (driver % 1000) / 10);
+    out.line("  CUDA          runtime %d.%d, driver %d.%d", runtime / 1000, (runtime % 1000) / 10,
+             driver / 1000, (driver % 1000) / 10);
     if (driver > 0 && driver < runtime)
-        out.line("  ^ THE DRIVER IS OLDER THAN THE RUNTIME THIS PLUGIN WAS BUILT AGAINST. That combination fails in "
+        out.line("  ^ THE DRIVER IS OLDER THAN THE RUNTIME THIS PLUGIN WAS BUILT AGAINST. That combination "
+                 "fails in "
                  "ways that look like anything at all. Update the NVIDIA driver first.");
     out.line("  built for     3ds Max SDK %d.%d", MAX_RELEASE / 1000, (MAX_RELEASE % 1000) / 100);
     out.line("  Plugin        %s   built %s %s", kPluginVersion, __DATE__, __TIME__);
@@ -136,7 +137,8 @@ void writeMachineSection(ReportText& out) {
 void writeEveryControl(ReportText& out) {
     out.blankLine();
     out.line("--- EVERY CONTROL, AND WHAT IT IS SET TO ---");
-    out.line("(generated from the panel's own tables - a control added later appears here with no code change)");
+    out.line(
+        "(generated from the panel's own tables - a control added later appears here with no code change)");
     HWND panel = editorPanelWindow();
     for (const ControlRow& row : controlTable()) {
         const std::string line = boundedLine(controlLine(row, panel));

@@ -167,8 +167,8 @@ std::optional<std::string> particleFramePath(const std::string& stem, int frame)
 }
 
 TimelineBake::TimelineBake(Interface* ip, const MCHAR* title, bool barWhenQuiet)
-    : ip_(ip), settings_(simSettings()), liveRun_(settings_.liveRun), simWithTimeline_(settings_.simWithTimeline),
-      quiet_(isQuietMode()), bar_(!quiet_ || barWhenQuiet) {
+    : ip_(ip), settings_(simSettings()), liveRun_(settings_.liveRun),
+      simWithTimeline_(settings_.simWithTimeline), quiet_(isQuietMode()), bar_(!quiet_ || barWhenQuiet) {
     settings_.liveRun = 0;
     settings_.simWithTimeline = 1;
     if (ip_->IsAnimPlaying()) ip_->EndAnimPlayback();

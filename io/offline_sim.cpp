@@ -70,14 +70,16 @@ void progress(Interface* ip, long long done, long long frames, const std::string
 // Writes frame f's files of the mode; true when all of them were written.
 bool writeOfflineFrame(const std::string& stem, int frame, int writeMode) {
     bool complete = true;
-    const auto write = [&](const std::optional<std::string>& file, bool (*writer)(const std::string&, std::string*)) {
+    const auto write = [&](const std::optional<std::string>& file,
+                           bool (*writer)(const std::string&, std::string*)) {
         std::string problem = "no file name fits the stem " + stem;
         if (file && writer(*file, &problem)) return;
         complete = false;
         logEventFolded(kEventWarn, "offline", "frame %d not written: %s", frame,
                        problem.empty() ? "no particles to write" : problem.c_str());
     };
-    if (writeMode == kBakeCacheFiles || writeMode == kBakeBothFiles) write(cacheFramePath(stem, frame), writeCacheFrame);
+    if (writeMode == kBakeCacheFiles || writeMode == kBakeBothFiles)
+        write(cacheFramePath(stem, frame), writeCacheFrame);
     if (writeMode == kBakeParticleFiles || writeMode == kBakeBothFiles)
         write(particleFramePath(stem, frame), exportLiquidPrt);
     return complete;
@@ -93,22 +95,24 @@ bool planOfflineResolution(OfflineSavedSettings& saved, std::string& message) {
     if (target <= 0.0 || target == tuned) return true;
 
     const double ratio = target / tuned;
-    const int resolution = static_cast<int>(
-        std::clamp(std::round(s.resolution * std::cbrt(ratio)), double(kMinResolution), double(kMaxResolution)));
+    const int resolution = static_cast<int>(std::clamp(std::round(s.resolution * std::cbrt(ratio)),
+                                                       double(kMinResolution), double(kMaxResolution)));
     const int pool = static_cast<int>(std::clamp(std::round(ratio * s.wwMax), 0.0, kMaxWhitewaterPool));
 
     const double gridGB = std::pow(double(resolution), 3.0) * kGridCellBytes / kGiB;
     const double particlesGB = target * kParticleBytes / kGiB;
     const double transferGB =
-        ((s.carryDeformation ? target * kDeformationBytes : 0.0) + (s.apic ? target * kAffineBytes : 0.0)) / kGiB;
+        ((s.carryDeformation ? target * kDeformationBytes : 0.0) + (s.apic ? target * kAffineBytes : 0.0)) /
+        kGiB;
     const double foamGB = s.wwEnable ? double(pool) * kWhitewaterBytes / kGiB : 0.0;
     const double neededGB = gridGB + particlesGB + transferGB + foamGB;
     const double freeGB = s.vramFreeMB / 1024.0;
     if (freeGB > kLeastReadableFreeGB && freeGB < neededGB) {
-        message = formatText("Offline at %.1f M particles needs about %.1f GB and the card has %.1f GB free.\n\ngrid "
-                             "%.1f + particles %.1f + F/APIC %.1f + foam %.1f\n\nLower the offline count, or turn "
-                             "off CARRY DEFORMATION GRADIENT F / APIC for the bake.",
-                             target / 1000000.0, neededGB, freeGB, gridGB, particlesGB, transferGB, foamGB);
+        message = formatText(
+            "Offline at %.1f M particles needs about %.1f GB and the card has %.1f GB free.\n\ngrid "
+            "%.1f + particles %.1f + F/APIC %.1f + foam %.1f\n\nLower the offline count, or turn "
+            "off CARRY DEFORMATION GRADIENT F / APIC for the bake.",
+            target / 1000000.0, neededGB, freeGB, gridGB, particlesGB, transferGB, foamGB);
         return false;
     }
     saved = {s.maxParticles, s.resolution, s.wwMax, true};
@@ -150,8 +154,8 @@ int runOfflineSim(const std::string& path, int first, int last, int writeMode) {
         if (bake.cancelled()) break;
         if (writeOfflineFrame(stem, frame, writeMode)) ++written;
         progress(ip, done + 1, frames,
-                 formatText("OFFLINE SIM: frame %lld / %lld  (%d%%)   %d particles   Esc = stop", done + 1, frames,
-                            int((done + 1) * 100 / frames), simSettings().simulatedParticles));
+                 formatText("OFFLINE SIM: frame %lld / %lld  (%d%%)   %d particles   Esc = stop", done + 1,
+                            frames, int((done + 1) * 100 / frames), simSettings().simulatedParticles));
         if (bake.cancelled()) break;
     }
     return written;

@@ -1,5 +1,5 @@
 // The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, named
-// values, cache playback and the bakes. Script calls arrive on the host's main thread.
+// values, cache playback, the bakes and the diagnostic log. Script calls arrive on the host's main thread.
 #include "object/scene/script_interface.h"
 
 #include "editor/diagnostic_log.h"

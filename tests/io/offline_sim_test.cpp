@@ -56,14 +56,15 @@ TEST_P(OfflinePlanTest, ScalesResolutionByTheCubeRootAndThePoolByTheRatio) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, OfflinePlanTest,
-    ::testing::Values(PlanCase{"ZeroBakesAsTuned", 0, 2000000, 96, 1000000, 96, 1000000, false},
-                      PlanCase{"TheTunedCountChangesNothing", 2000000, 2000000, 96, 1000000, 96, 1000000, false},
-                      PlanCase{"EightTimesDoublesTheResolution", 16000000, 2000000, 96, 1000000, 192, 8000000, true},
-                      // 3M / 2M is 1.5, not 1: 96 x 1.5^(1/3) = 109.9.
-                      PlanCase{"TheRatioIsARealDivision", 3000000, 2000000, 96, 1000000, 110, 1500000, true},
-                      PlanCase{"ResolutionHasACeiling", 150000000, 1000, 96, 0, 4096, 0, true},
-                      PlanCase{"ResolutionHasAFloor", 1000000, 8000000, 20, 800000, 16, 100000, true},
-                      PlanCase{"PoolHasACeiling", 16000000, 2000000, 96, 100000000, 192, 300000000, true}),
+    ::testing::Values(
+        PlanCase{"ZeroBakesAsTuned", 0, 2000000, 96, 1000000, 96, 1000000, false},
+        PlanCase{"TheTunedCountChangesNothing", 2000000, 2000000, 96, 1000000, 96, 1000000, false},
+        PlanCase{"EightTimesDoublesTheResolution", 16000000, 2000000, 96, 1000000, 192, 8000000, true},
+        // 3M / 2M is 1.5, not 1: 96 x 1.5^(1/3) = 109.9.
+        PlanCase{"TheRatioIsARealDivision", 3000000, 2000000, 96, 1000000, 110, 1500000, true},
+        PlanCase{"ResolutionHasACeiling", 150000000, 1000, 96, 0, 4096, 0, true},
+        PlanCase{"ResolutionHasAFloor", 1000000, 8000000, 20, 800000, 16, 100000, true},
+        PlanCase{"PoolHasACeiling", 16000000, 2000000, 96, 100000000, 192, 300000000, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OfflinePlanMemory, RefusesWhatTheCardCannotHoldWithTheFourParts) {
@@ -80,9 +81,10 @@ TEST(OfflinePlanMemory, RefusesWhatTheCardCannotHoldWithTheFourParts) {
     OfflineSavedSettings saved;
     std::string message;
     EXPECT_FALSE(planOfflineResolution(saved, message));
-    EXPECT_EQ(message, "Offline at 60.0 M particles needs about 14.8 GB and the card has 8.0 GB free.\n\n"
-                       "grid 1.4 + particles 4.4 + F/APIC 7.6 + foam 1.5\n\n"
-                       "Lower the offline count, or turn off CARRY DEFORMATION GRADIENT F / APIC for the bake.");
+    EXPECT_EQ(message,
+              "Offline at 60.0 M particles needs about 14.8 GB and the card has 8.0 GB free.\n\n"
+              "grid 1.4 + particles 4.4 + F/APIC 7.6 + foam 1.5\n\n"
+              "Lower the offline count, or turn off CARRY DEFORMATION GRADIENT F / APIC for the bake.");
     EXPECT_FALSE(saved.changed);
     EXPECT_EQ(s.maxParticles, 2000000);
     EXPECT_EQ(s.resolution, 96);
@@ -106,9 +108,9 @@ class OfflineRunTest : public LiveFrameTest {
 protected:
     void SetUp() override {
         LiveFrameTest::SetUp();
-        folder = fs::temp_directory_path() /
-                 ("kfx_offline_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("kfx_offline_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         kfx::win32::clearPromptRecords();
@@ -133,8 +135,9 @@ protected:
         std::vector<std::string> texts;
         for (const kfx::max::ProgressEvent& e : kfx::max::progressRecord())
             texts.push_back(e.kind == kfx::max::ProgressEvent::Start ? "start " + e.text
-                            : e.kind == kfx::max::ProgressEvent::End ? "end"
-                                                                     : std::to_string(e.percent) + " " + e.text);
+                            : e.kind == kfx::max::ProgressEvent::End
+                                ? "end"
+                                : std::to_string(e.percent) + " " + e.text);
         return texts;
     }
 
@@ -166,16 +169,15 @@ TEST_F(OfflineRunTest, BakesAtThePlannedCountAndRestoresTheTunedSettings) {
     EXPECT_EQ(s.simWithTimeline, 0);
     EXPECT_EQ(s.offlineRunning, 0);
     // The bar shows in quiet mode too.
-    EXPECT_EQ(progressTexts(), (std::vector<std::string>{
-                                   "start KestrineFluid: OFFLINE SIM",
-                                   "0 OFFLINE SIM: frame 1 / 2  (0%)   Esc = stop",
-                                   "50 OFFLINE SIM: frame 1 / 2  (50%)   " + offlineCount +
-                                       " particles   Esc = stop",
-                                   "50 OFFLINE SIM: frame 2 / 2  (50%)   Esc = stop",
-                                   "100 OFFLINE SIM: frame 2 / 2  (100%)   " + offlineCount +
-                                       " particles   Esc = stop",
-                                   "end",
-                               }));
+    EXPECT_EQ(progressTexts(),
+              (std::vector<std::string>{
+                  "start KestrineFluid: OFFLINE SIM",
+                  "0 OFFLINE SIM: frame 1 / 2  (0%)   Esc = stop",
+                  "50 OFFLINE SIM: frame 1 / 2  (50%)   " + offlineCount + " particles   Esc = stop",
+                  "50 OFFLINE SIM: frame 2 / 2  (50%)   Esc = stop",
+                  "100 OFFLINE SIM: frame 2 / 2  (100%)   " + offlineCount + " particles   Esc = stop",
+                  "end",
+              }));
 }
 
 TEST_F(OfflineRunTest, BothModeCountsAFrameOnlyWhenBothFilesWereWritten) {
@@ -230,7 +232,8 @@ TEST_F(OfflineRunTest, TheButtonBakesTheSequenceRangeInTheSlidersMode) {
     const kfx::win32::FileDialogCall& dialog = kfx::win32::fileDialogCalls()[0];
     EXPECT_TRUE(dialog.save);
     EXPECT_EQ(dialog.initialFile, "KF_Offline.kes");
-    EXPECT_EQ(dialog.filter, (std::vector<std::string>{"Offline sequence stem (*.kes;*.prt)", "*.kes;*.prt"}));
+    EXPECT_EQ(dialog.filter,
+              (std::vector<std::string>{"Offline sequence stem (*.kes;*.prt)", "*.kes;*.prt"}));
     EXPECT_TRUE(fs::exists(frameFile("button", 1, "prt")));
     EXPECT_FALSE(fs::exists(frameFile("button", 1, "kes")));
 

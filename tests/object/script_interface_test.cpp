@@ -57,7 +57,7 @@ TEST_F(ScriptInterfaceTest, PublishedAsCoreInterfaceWithItsFixedIds) {
         bool published;
     };
     const Function contract[] = {
-        {6, "writeDiag", TYPE_BOOL, {TYPE_STRING}, false},
+        {6, "writeDiag", TYPE_BOOL, {TYPE_STRING}, true},
         {8, "impactCount", TYPE_INT, {}, true},
         {9, "impactFrame", TYPE_INT, {}, true},
         {10, "impactHandle", TYPE_INT, {TYPE_INT}, true},

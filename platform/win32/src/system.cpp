@@ -1,4 +1,4 @@
-// Process-level kernel calls: the last error, environment variables, the temp folder, memory figures
+// Process-level kernel calls: the last error, environment variables, the temp folder, memory figures, the processor count
 // and the no-op module and common-control initialisers.
 #include "kfx_win32_driver.h"
 
