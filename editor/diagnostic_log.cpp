@@ -12,6 +12,7 @@
 #include "particles/staging.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
+#include "solver/event_log.h"
 #include "solver/solver.h"
 
 #include <maxapi.h>
@@ -276,13 +277,17 @@ std::string diagnosticLogText() {
 bool writeDiagnosticLog(const char* path, std::string* written, std::string* problem) {
     const std::string target = diagnosticLogPath(path);
     if (written) *written = target;
+    std::string reason;
     const std::size_t units = kfx::os::utf8ToUtf16(target).size();
-    if (units >= kPathUnits) {
-        if (problem)
-            *problem =
-                kfx::os::formatText("the path is %zu characters long and at most %zu fit - nothing written",
-                                    units, kPathUnits - 1);
-        return false;
+    bool done = false;
+    if (units >= kPathUnits)
+        reason = kfx::os::formatText("the path is %zu characters long and at most %zu fit - nothing written",
+                                     units, kPathUnits - 1);
+    else
+        done = replaceFileWith(target, "\xEF\xBB\xBF" + scrubHomeFolder(diagnosticLogText()), false, &reason);
+    if (!done) {
+        logEvent(kEventWarn, "diag", "diagnostic log not written: %s", reason.c_str());
+        if (problem) *problem = reason;
     }
-    return replaceFileWith(target, "\xEF\xBB\xBF" + scrubHomeFolder(diagnosticLogText()), false, problem);
+    return done;
 }

@@ -1,5 +1,5 @@
-// Process-level kernel calls: the last error, environment variables, the temp folder, memory figures, the processor count
-// and the no-op module and common-control initialisers.
+// Process-level kernel calls: the last error, environment variables, the temp folder, memory figures, the
+// processor count and the no-op module and common-control initialisers.
 #include "kfx_win32_driver.h"
 
 #include "platform/os/folders.h"
