@@ -5,6 +5,7 @@
 #include "editor/diagnostic_doctor.h"
 #include "editor/diagnostic_sections.h"
 #include "editor/home_folder_scrub.h"
+#include "editor/report_folders.h"
 #include "io/file_stem.h"
 #include "io/replace_file.h"
 #include "object/settings/settings_record.h"
@@ -15,7 +16,6 @@
 #include "solver/event_log.h"
 #include "solver/solver.h"
 
-#include <maxapi.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -25,18 +25,7 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 constexpr const char* kDiagnosticFileName = "KestrineFluid_diag.txt";
-
-std::string sceneFolder() {
-    Interface* host = GetCOREInterface();
-    const MCHAR* folder = host ? host->GetDir(APP_SCENE_DIR) : nullptr;
-    return folder ? kfx::os::utf16ToUtf8(folder) : std::string();
-}
 
 std::string temporaryFolder() {
     WCHAR folder[kPathUnits] = {};
@@ -258,10 +247,8 @@ void writeDiagnosticStateLines(ReportText& out, const SimSettings& s) {
 
 std::string diagnosticLogPath(const char* path) {
     if (path && *path) return path;
-    std::string folder = sceneFolder();
-    if (folder.empty()) return temporaryFolder() + kDiagnosticFileName;
-    if (folder.back() != '/' && folder.back() != '\\') folder += kSeparator;
-    return folder + kDiagnosticFileName;
+    const std::string folder = hostSceneFolder();
+    return (folder.empty() ? temporaryFolder() : withTrailingSeparator(folder)) + kDiagnosticFileName;
 }
 
 std::string diagnosticLogText() {

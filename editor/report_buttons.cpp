@@ -3,11 +3,12 @@
 #include "editor/report_buttons.h"
 
 #include "editor/diagnostic_log.h"
+#include "editor/report_folders.h"
 #include "editor/support_report.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 
-#include <maxapi.h>
+#include <strbasic.h>
 #include <shellapi.h>
 
 #include <string>
@@ -20,9 +21,7 @@ void showMessage(HWND panel, const std::string& text, const MCHAR* title, UINT i
 }
 
 bool inSceneFolder(const std::string& path) {
-    Interface* host = GetCOREInterface();
-    const MCHAR* folder = host ? host->GetDir(APP_SCENE_DIR) : nullptr;
-    const std::string scene = folder ? kfx::os::utf16ToUtf8(folder) : std::string();
+    const std::string scene = hostSceneFolder();
     return !scene.empty() && path.compare(0, scene.size(), scene) == 0;
 }
 

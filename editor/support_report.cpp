@@ -4,6 +4,7 @@
 
 #include "editor/diagnostic_log.h"
 #include "editor/home_folder_scrub.h"
+#include "editor/report_folders.h"
 #include "io/file_stem.h"
 #include "io/replace_file.h"
 #include "object/settings/settings_record.h"
@@ -12,20 +13,12 @@
 #include "platform/os/text.h"
 #include "solver/event_log.h"
 
-#include <maxapi.h>
-
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 // The two byte buffers of the report, obtained on first use and kept: a report written when memory is
 // short still has them once it worked.
@@ -41,17 +34,6 @@ char* eventBuffer() {
 char* previousLogBuffer() {
     static const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPreviousLogBytes]);
     return buffer.get();
-}
-
-std::string withSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += kSeparator;
-    return folder;
-}
-
-std::string sceneFolder() {
-    Interface* host = GetCOREInterface();
-    const MCHAR* folder = host ? host->GetDir(APP_SCENE_DIR) : nullptr;
-    return folder ? kfx::os::utf16ToUtf8(folder) : std::string();
 }
 
 bool fitsPathLimit(const std::string& path) {
@@ -139,8 +121,8 @@ std::string supportReportText() {
 std::string supportReportPath() {
     const std::string name = kfx::os::formatText("KestrineFX_support_%s.txt", eventSessionStamp().c_str());
     std::string folder = kfx::os::desktopFolder();
-    if (folder.empty()) folder = sceneFolder();
-    return withSeparator(folder) + name;
+    if (folder.empty()) folder = hostSceneFolder();
+    return withTrailingSeparator(folder) + name;
 }
 
 bool writeSupportReport(std::string* written, std::string* problem) {

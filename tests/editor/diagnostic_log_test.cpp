@@ -295,6 +295,24 @@ TEST_F(DiagnosticLogTest, AfterACrashTheReportEndsWithThePreviousSessionsTail) {
     EXPECT_EQ(report.substr(tail + heading.size(), 9), "TAILSTART");
 }
 
+TEST_F(DiagnosticLogTest, TheEventSectionHoldsTheRingOldestFirst) {
+    const std::string heading = "them with it)\r\n";
+    std::string path;
+    ASSERT_TRUE(writeSupportReport(&path));
+    std::string report = fileText(path);
+    EXPECT_EQ(report.substr(report.find(heading) + heading.size()), "  (nothing recorded)\r\n");
+
+    // The ring keeps the newest 4,096 of 5,000: the section starts with the 905th and ends with the last.
+    for (int i = 1; i <= 5000; ++i)
+        logEvent(kEventInfo, "test", "event %d", i);
+    ASSERT_TRUE(writeSupportReport(&path));
+    report = fileText(path);
+    const std::string events = report.substr(report.find(heading) + heading.size());
+    const std::string first = events.substr(0, events.find('\n') + 1);
+    EXPECT_EQ(first.substr(first.size() - 10), "event 905\n") << first;
+    EXPECT_EQ(events.substr(events.size() - 11), "event 5000\n");
+}
+
 TEST_F(DiagnosticLogTest, ButtonMessagesNameTheFileWritten) {
     simulateFrames();
     EXPECT_TRUE(runPanelButton(nullptr, 2274));

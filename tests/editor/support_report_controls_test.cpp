@@ -16,18 +16,19 @@ protected:
         return out.text();
     }
     static std::string row(const char* label, const std::string& value) {
-        return "\r\n  " + std::string(label) + std::string(58 - std::string(label).size(), ' ') + " " + value +
-               "\r\n";
+        return "\r\n  " + std::string(label) + std::string(58 - std::string(label).size(), ' ') + " " +
+               value + "\r\n";
     }
 };
 
 TEST_F(SupportReportControlsTest, ClosedPanelGivesSlidersAndButtonsOnly) {
     simSettings().simWithTimeline = 1;
     const std::string text = controlSection();
-    EXPECT_EQ(text.rfind("\r\n--- EVERY CONTROL, AND WHAT IT IS SET TO ---\r\n(generated from the panel's own "
-                         "tables - a control added later appears here with no code change)\r\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("\r\n--- EVERY CONTROL, AND WHAT IT IS SET TO ---\r\n(generated from the panel's own "
+                   "tables - a control added later appears here with no code change)\r\n",
+                   0),
+        0u);
     EXPECT_NE(text.find(row("Resolution (longest axis)", "96")), std::string::npos);
     EXPECT_NE(text.find(row("SIM WITH TIMELINE", "?")), std::string::npos);
     EXPECT_NE(text.find(row("Substance", "(nothing selected)")), std::string::npos);
@@ -46,7 +47,8 @@ TEST_F(SupportReportControlsTest, OpenPanelGivesWhatItShows) {
     EXPECT_NE(text.find(row("SIM WITH TIMELINE", "ON")), std::string::npos);
     EXPECT_NE(text.find(row("AUTO RESET ON REWIND", "off")), std::string::npos);
     EXPECT_NE(text.find("\r\n  > export: ready\r\n"), std::string::npos);
-    EXPECT_EQ(text.find(row("Substance", "(nothing selected)")), std::string::npos) << "the combo shows a substance";
+    EXPECT_EQ(text.find(row("Substance", "(nothing selected)")), std::string::npos)
+        << "the combo shows a substance";
 }
 
 } // namespace
