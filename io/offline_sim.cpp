@@ -87,6 +87,13 @@ bool writeOfflineFrame(const std::string& stem, int frame, int writeMode) {
 
 } // namespace
 
+int scaledOfflineResolution(int resolution, double ratio) {
+    const double scaled = std::round(std::cbrt(ratio) * resolution);
+    return std::isfinite(scaled)
+               ? static_cast<int>(std::clamp(scaled, double(kMinResolution), double(kMaxResolution)))
+               : kMinResolution;
+}
+
 bool planOfflineResolution(OfflineSavedSettings& saved, std::string& message) {
     saved = OfflineSavedSettings{};
     SimSettings& s = simSettings();

@@ -14,6 +14,10 @@ struct OfflineSavedSettings {
     bool changed = false;
 };
 
+// The resolution of a run at `ratio` times the tuned particle count: the tuned one scaled by the cube root
+// of the ratio (cells per axis), rounded, within 16..4096.
+int scaledOfflineResolution(int resolution, double ratio);
+
 // Plans the run for `offlineParticles`: with a count above 0 that differs from Max particles, the
 // resolution scales by the cube root of the ratio (16..4096) and the whitewater pool by the ratio
 // (0..300,000,000), and the settings are changed (the old values in `saved`). False, with nothing changed
