@@ -12,7 +12,9 @@
 #include "editor/foam_presets.h"
 #include "editor/force_map_drop.h"
 #include "editor/material_script_buttons.h"
+#include "editor/offline_sim_button.h"
 #include "editor/ramp_commands.h"
+#include "editor/report_buttons.h"
 #include "editor/sandcastle.h"
 #include "editor/scene_shots.h"
 #include "editor/setting_buttons.h"
@@ -143,6 +145,11 @@ bool runPanelButton(HWND panel, int controlId) {
     case 2550:
         clearSandcastle(panel);
         return true;
+    case 2274:
+    case 2457:
+        return runReportButton(panel, controlId);
+    case 2332:
+        return runOfflineSimButton(panel, controlId);
     default:
         return runSettingButton(panel, controlId) || runSceneShot(panel, controlId) ||
                runAvalanchePreset(panel, controlId) || runMaterialScriptButton(panel, controlId) ||

@@ -6,6 +6,7 @@
 
 #include "editor/control_bindings.h"
 #include "editor/editor_window.h"
+#include "io/offline_sim.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "particles/fills.h"
@@ -553,8 +554,7 @@ Readout offlineLine(const SimSettings& s) {
     if (s.offlineParticles <= 0) return "offline: bakes exactly as tuned";
     if (s.offlineParticles == s.maxParticles) return "offline: same as the panel - nothing to scale";
     const double b = double(s.offlineParticles) / std::max(s.maxParticles, 1);
-    const double scaled = std::round(std::cbrt(b) * s.resolution);
-    const int resolution = std::isfinite(scaled) ? int(std::clamp(scaled, 16.0, 4096.0)) : 16;
+    const int resolution = scaledOfflineResolution(s.resolution, b);
     return formatText("offline: %.1fM -> %.1fM (x%.2f) | resolution %d -> %d | foam %.1fM -> %.1fM",
                       s.maxParticles / 1e6, s.offlineParticles / 1e6, b, s.resolution, resolution,
                       s.wwMax / 1e6, b * s.wwMax / 1e6);

@@ -39,10 +39,6 @@ bool exists(const std::optional<std::string>& path) {
     return path && std::filesystem::exists(fileSystemPath(*path), error);
 }
 
-std::optional<std::string> particleFramePath(const std::string& stem, int frame) {
-    return boundedPath(stem, formatText("_%04d.prt", frame));
-}
-
 std::optional<std::string> layerFramePath(const std::string& stem, int whitewaterClass, int frame) {
     return boundedPath(stem, formatText("_%s_%04d.prt", whitewaterClassName(whitewaterClass), frame));
 }
@@ -64,53 +60,6 @@ void progress(Interface* ip, int percent, const std::string& text) {
 bool framesHaveTimes(int first, int last, int ticksPerFrame) {
     return static_cast<long long>(first) * ticksPerFrame >= INT_MIN &&
            static_cast<long long>(last) * ticksPerFrame <= INT_MAX;
-}
-
-// The timeline bakes drive the SIM WITH TIMELINE path with LIVE RUN off, stop playback, and show the
-// progress bar unless quiet; leaving, however it happens, puts the two settings back, resets a pressed Esc
-// and ends the bar.
-class TimelineBake {
-public:
-    TimelineBake(Interface* ip, const MCHAR* title)
-        : ip_(ip), settings_(simSettings()), liveRun_(settings_.liveRun),
-          simWithTimeline_(settings_.simWithTimeline), quiet_(isQuietMode()) {
-        settings_.liveRun = 0;
-        settings_.simWithTimeline = 1;
-        if (ip_->IsAnimPlaying()) ip_->EndAnimPlayback();
-        if (!quiet_) ip_->ProgressStart(title, TRUE);
-    }
-    ~TimelineBake() {
-        if (ip_->GetCancel()) ip_->SetCancel(FALSE);
-        if (!quiet_) ip_->ProgressEnd();
-        settings_.liveRun = liveRun_;
-        settings_.simWithTimeline = simWithTimeline_;
-    }
-    TimelineBake(const TimelineBake&) = delete;
-    TimelineBake& operator=(const TimelineBake&) = delete;
-
-    bool quiet() const { return quiet_; }
-    bool cancelled() const { return ip_->GetCancel() != FALSE; }
-    // The scene at frame f: the time set with a redraw, then every fluid node evaluated.
-    void showFrame(int frame) {
-        const TimeValue t = frame * GetTicksPerFrame();
-        ip_->SetTime(t, TRUE);
-        evaluateFluidNodes(ip_->GetRootNode(), t);
-    }
-
-private:
-    Interface* ip_;
-    SimSettings& settings_;
-    std::uint8_t liveRun_, simWithTimeline_;
-    bool quiet_;
-};
-
-// A range the bake cannot move the time through is said, not skipped silently.
-bool timelineRangeUsable(Interface* ip, int first, int last) {
-    if (!ip || last < first) return false;
-    if (framesHaveTimes(first, last, GetTicksPerFrame())) return true;
-    logEvent(kEventWarn, "bake", "frames %d to %d lie outside the host's time range - nothing baked", first,
-             last);
-    return false;
 }
 
 void reportUnwritten(const std::string& problem) {
@@ -203,6 +152,44 @@ bool isQuietMode() {
 
 QuietModeScope::QuietModeScope() : saved_(quietMode) {
     quietMode = 1;
+}
+
+bool timelineRangeUsable(Interface* ip, int first, int last) {
+    if (!ip || last < first) return false;
+    if (framesHaveTimes(first, last, GetTicksPerFrame())) return true;
+    logEvent(kEventWarn, "bake", "frames %d to %d lie outside the host's time range - nothing baked", first,
+             last);
+    return false;
+}
+
+std::optional<std::string> particleFramePath(const std::string& stem, int frame) {
+    return boundedPath(stem, formatText("_%04d.prt", frame));
+}
+
+TimelineBake::TimelineBake(Interface* ip, const MCHAR* title, bool barWhenQuiet)
+    : ip_(ip), settings_(simSettings()), liveRun_(settings_.liveRun),
+      simWithTimeline_(settings_.simWithTimeline), quiet_(isQuietMode()), bar_(!quiet_ || barWhenQuiet) {
+    settings_.liveRun = 0;
+    settings_.simWithTimeline = 1;
+    if (ip_->IsAnimPlaying()) ip_->EndAnimPlayback();
+    if (bar_) ip_->ProgressStart(title, TRUE);
+}
+
+TimelineBake::~TimelineBake() {
+    if (ip_->GetCancel()) ip_->SetCancel(FALSE);
+    if (bar_) ip_->ProgressEnd();
+    settings_.liveRun = liveRun_;
+    settings_.simWithTimeline = simWithTimeline_;
+}
+
+bool TimelineBake::cancelled() const {
+    return ip_->GetCancel() != FALSE;
+}
+
+void TimelineBake::showFrame(int frame) {
+    const TimeValue t = frame * GetTicksPerFrame();
+    ip_->SetTime(t, TRUE);
+    evaluateFluidNodes(ip_->GetRootNode(), t);
 }
 
 bool confirmOverwrite(const std::string& stem, int first, int last, int mode) {

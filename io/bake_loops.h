@@ -4,8 +4,14 @@
 // question before overwriting an earlier bake, and none of either in quiet mode.
 #pragma once
 
+#include <strbasic.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
+
+class Interface;
+struct SimSettings;
 
 // What the overwrite check looks for: "%s_%04d.kes", "%s_%04d.prt", either, or any of the six whitewater
 // class files "%s_<class>_%04d.prt".
@@ -35,6 +41,36 @@ public:
 
 private:
     std::uint8_t saved_;
+};
+
+// --- The timeline a bake drives -----------------------------------------------------------------------
+// Whether a bake can run over first..last: a host, a range that is not empty, and a time for every frame
+// that the host's clock holds (a range beyond it is logged, not skipped silently).
+bool timelineRangeUsable(Interface* ip, int first, int last);
+// "<stem>_NNNN.prt"; nothing when that name would not fit a Windows path.
+std::optional<std::string> particleFramePath(const std::string& stem, int frame);
+
+// A bake over the timeline drives the SIM WITH TIMELINE path with LIVE RUN off, stops playback, and shows the
+// progress bar unless quiet (or, with barWhenQuiet, always); leaving, however it happens, puts the two
+// settings back, resets a pressed Esc and ends the bar.
+class TimelineBake {
+public:
+    TimelineBake(Interface* ip, const MCHAR* title, bool barWhenQuiet = false);
+    ~TimelineBake();
+    TimelineBake(const TimelineBake&) = delete;
+    TimelineBake& operator=(const TimelineBake&) = delete;
+
+    bool quiet() const { return quiet_; }
+    bool cancelled() const;
+    // The scene at frame f: the time set with a redraw, then every fluid node evaluated.
+    void showFrame(int frame);
+
+private:
+    Interface* ip_;
+    SimSettings& settings_;
+    std::uint8_t liveRun_, simWithTimeline_;
+    bool quiet_;
+    bool bar_;
 };
 
 // --- Loops -----------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, named
-// values, cache playback and the bakes. Script calls arrive on the host's main thread.
+// values, cache playback, the bakes and the diagnostic log. Script calls arrive on the host's main thread.
 #include "object/scene/script_interface.h"
 
+#include "editor/diagnostic_log.h"
 #include "editor/named_values.h"
 #include "io/bake_loops.h"
 #include "io/cache_file.h"
@@ -30,6 +31,11 @@ template <class Bake> int quietBake(const std::string& path, Bake bake) {
 FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams* p) {
     // Every argument is read before any work, so a call short of arguments changes nothing.
     switch (fid) {
+    case kFluidWriteDiag: {
+        const std::string path = scriptText(p->params[0].s);
+        result.Load(TYPE_BOOL, int(writeDiagnosticLog(path.c_str())));
+        return FPS_OK;
+    }
     case kFluidImpactCount:
         result.Load(TYPE_INT, impactRowCount());
         return FPS_OK;
@@ -107,6 +113,8 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
 // clang-format off
 static KFluidEngineIface fluidEngineIface(
     KESTRINE_FLUID_ENGINE_ID, _M("KestrineFluidEngine"), 0, nullptr, FP_CORE,
+    kFluidWriteDiag, _M("writeDiag"), 0, TYPE_BOOL, 0, 1,
+        _M("path"), 0, TYPE_STRING,
     kFluidImpactCount, _M("impactCount"), 0, TYPE_INT, 0, 0,
     kFluidImpactFrame, _M("impactFrame"), 0, TYPE_INT, 0, 0,
     kFluidImpactHandle, _M("impactHandle"), 0, TYPE_INT, 0, 1,

@@ -8,6 +8,7 @@
 
 // Function ids are part of the scripting contract: fixed, and not contiguous.
 enum FluidEngineFunction : FunctionID {
+    kFluidWriteDiag = 6,       // (path: string) -> bool: the diagnostic log written
     kFluidImpactCount = 8,     // () -> int: rows of the last frame's impact list
     kFluidImpactFrame = 9,     // () -> int: the frame of that list
     kFluidImpactHandle = 10,   // (index: int) -> int: the row's node handle, 0 out of range

@@ -57,7 +57,7 @@ TEST_F(ScriptInterfaceTest, PublishedAsCoreInterfaceWithItsFixedIds) {
         bool published;
     };
     const Function contract[] = {
-        {6, "writeDiag", TYPE_BOOL, {TYPE_STRING}, false},
+        {6, "writeDiag", TYPE_BOOL, {TYPE_STRING}, true},
         {8, "impactCount", TYPE_INT, {}, true},
         {9, "impactFrame", TYPE_INT, {}, true},
         {10, "impactHandle", TYPE_INT, {TYPE_INT}, true},
@@ -157,7 +157,7 @@ TEST_F(ScriptInterfaceTest, ShortCallsRaiseBeforeAnythingRuns) {
 TEST_F(ScriptInterfaceTest, UnpublishedIdsAreNoSuchFunction) {
     FPInterfaceDesc* desc = engine();
     ASSERT_NE(desc, nullptr);
-    for (FunctionID id : {0, 5, 6, 7, 14, 23, -1}) {
+    for (FunctionID id : {0, 5, 7, 14, 23, -1}) {
         FPParams params(2, TYPE_STRING, u"domX", TYPE_FLOAT, 1.0);
         FPValue result;
         EXPECT_EQ(desc->Invoke(id, 0, result, &params), FPS_NO_SUCH_FUNCTION) << id;

@@ -12,6 +12,7 @@
 #define DLL_THREAD_DETACH 3
 
 #define INFINITE 0xFFFFFFFF
+#define ALL_PROCESSOR_GROUPS 0xffff
 
 typedef ULONGLONG DWORDLONG;
 
@@ -80,6 +81,8 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 
 BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
+// Logical processors of every processor group (ALL_PROCESSOR_GROUPS) or of one group (here there is one).
+DWORD WINAPI GetActiveProcessorCount(WORD GroupNumber);
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);

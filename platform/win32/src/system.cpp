@@ -1,5 +1,5 @@
-// Process-level kernel calls: the last error, environment variables, the temp folder, memory figures
-// and the no-op module and common-control initialisers.
+// Process-level kernel calls: the last error, environment variables, the temp folder, memory figures, the
+// processor count and the no-op module and common-control initialisers.
 #include "kfx_win32_driver.h"
 
 #include "platform/os/folders.h"
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace kfx::win32::detail {
 namespace {
@@ -135,6 +136,14 @@ BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX status) {
     status->ullAvailVirtual = usedVirtual < totalVirtual ? totalVirtual - usedVirtual : 0;
     status->ullAvailExtendedVirtual = 0;
     return TRUE;
+}
+
+DWORD WINAPI GetActiveProcessorCount(WORD group) {
+    if (group != ALL_PROCESSOR_GROUPS && group != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return static_cast<DWORD>(std::thread::hardware_concurrency());
 }
 
 // Linux sends no thread notifications to a library, so there is nothing to switch off.
