@@ -2,13 +2,14 @@
 // cold rigidity, rest calm, granular yield with wetness and compaction hardening, damping and the speed cap.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/g2p_params.h"
 #include "solver/g2p_vec.cuh"
 
 namespace FluidCuda::g2p {
 
 __host__ __device__ __forceinline__ float clamp01(float x) {
-    return fminf(fmaxf(x, 0.0f), 1.0f);
+    return clampTo(x, 0.0f, 1.0f);
 }
 
 // Air: no particle and no solid.

@@ -5,6 +5,7 @@
 #include "platform/cuda/kfx_cuda.h"
 #include "platform/os/printf_format.h"
 #include "solver/device_records.h"
+#include "solver/pass_clock.h"
 #include "solver/solver_config.h"
 
 #include <cstdint>
@@ -98,6 +99,17 @@ struct PressureWork {
     long long cells = 0;
     double* dots = nullptr;               // r.z, p.q, b.b, r.r; kept for the process
     std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
+};
+
+// The live particles' indices sorted by cell, which the transfer gathers from; made on first use and grown
+// with the cell count and the pool.
+struct ParticleSort {
+    std::int32_t* cellStart = nullptr;   // cells + 1: each cell's first sorted slot, then live
+    std::int32_t* order = nullptr;       // particle indices by cell, ascending within a cell
+    std::int32_t* rank = nullptr;        // each particle's place in its cell as the count handed it out
+    std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
+    long long cells = 0;
+    int slots = 0;
 };
 
 struct DeformationStatWords; // deformation_stats.cuh
@@ -356,6 +368,7 @@ struct SolverState {
     ParticlePool pool;
     MacGrid grid;
     PressureWork pressureWork;
+    ParticleSort particleSort;
     DeviceWords words;
     WhitewaterPool whitewater;
     SandPool sand;
@@ -370,6 +383,7 @@ struct SolverState {
     SolverStatistics stats;
     Tunables tunables;
     cudaEvent_t timing[kTimingEvents] = {};
+    PassClock passClock; // host-side pass timing for a profile; off unless asked for
 };
 
 extern SolverState g_solver;

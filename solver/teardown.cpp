@@ -2,6 +2,7 @@
 // re-creates each at its new size on first use. Process-lifetime words (reduction slots, bins) stay.
 #include "particles/avalanche.h"
 #include "solver/particle_channels.h"
+#include "solver/particle_sort.h"
 #include "solver/solver.h"
 
 #include <algorithm>
@@ -72,6 +73,7 @@ void freeSideSystems(SolverState& s) {
     for (float** array : {&s.pressureWork.r, &s.pressureWork.z, &s.pressureWork.p, &s.pressureWork.q})
         deviceFree(*array);
     s.pressureWork.cells = 0;
+    freeParticleSort(s.particleSort);
 
     ReadBackBuffers& rb = s.readBack;
     deviceFree(rb.materialCounts);

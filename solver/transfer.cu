@@ -3,6 +3,7 @@
 #include "solver/transfer.h"
 
 #include "solver/launch.h"
+#include "solver/particle_sort.h"
 #include "solver/transfer.cuh"
 
 #include <cstring>
@@ -52,6 +53,12 @@ __global__ void kP2G(const float4* position, const float4* velocity, int live, G
     splatComponent(grid, 0, p, v.x, matrix, faceU, weightU);
     splatComponent(grid, 1, p, v.y, matrix ? matrix + 3 : nullptr, faceV, weightV);
     splatComponent(grid, 2, p, v.z, matrix ? matrix + 6 : nullptr, faceW, weightW);
+}
+
+__global__ void kGatherFaces(FaceGather in, int component, float* face, float* weight, long long count) {
+    const long long t = threadIndex();
+    if (t >= count) return;
+    gatherFace(in, component, coordsIn(faceDims(in.grid, component), t), face[t], weight[t]);
 }
 
 __global__ void kCountParticles(const float4* position, int live, GridP grid, std::int32_t* cellCount) {
@@ -110,8 +117,19 @@ void clearSplat(const MacGrid& m, const GridP& g) {
     clearInts(m.cellCount, cellCountOf(g));
 }
 
-void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic) {
+void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
+                    ParticleSort* sort) {
     if (pool.live <= 0) return;
+    if (sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
+        sortParticlesByCell(pool, g, m.cellCount, *sort);
+        const FaceGather in{pool.position, pool.velocity, apic, sort->cellStart, sort->order, g};
+        const long long counts[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
+        float* faces[3] = {m.faceU, m.faceV, m.faceW};
+        float* weights[3] = {m.weightU, m.weightV, m.weightW};
+        for (int c = 0; c < 3; ++c)
+            KFX_LAUNCH(kGatherFaces, blocksFor(counts[c]), kBlockThreads)(in, c, faces[c], weights[c], counts[c]);
+        return;
+    }
     KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.velocity, pool.live, g, m.faceU, m.weightU, m.faceV, m.weightV, m.faceW, m.weightW,
      m.cellCount, apic);

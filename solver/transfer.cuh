@@ -31,6 +31,72 @@ __device__ __forceinline__ void splatComponent(const GridP& g, int component, fl
     }
 }
 
+// The share of face index `face` along one axis of a point at scaled coordinate `scaled`, by the rule of the
+// splat: the lower face takes 1 - frac, the upper frac, and where the stencil is clamped to one face that
+// face takes both.
+__device__ __forceinline__ float axisShare(float scaled, int last, int face) {
+    int lo, hi;
+    float frac;
+    stencilAxis(scaled, last, lo, hi, frac);
+    return (lo == face ? 1.0f - frac : 0.0f) + (hi == face ? frac : 0.0f);
+}
+
+// What the gather of one face reads: the particles, their indices sorted by cell and the grid.
+struct FaceGather {
+    const float4* position;
+    const float4* velocity;
+    const float* apic; // 9 floats per particle, or null
+    const std::int32_t* cellStart;
+    const std::int32_t* order;
+    GridP grid;
+};
+
+// The momentum and weight sums of face f of a component: the splat's sums, taken from the particles
+// that can reach the face. Along the component's own axis those lie in the two cells beside the face,
+// across it in the three cells around the face's row; cells along x are neighbours in the sorted order,
+// so each (y, z) row of cells is one run of slots. Zero weights add nothing, as in the splat.
+__device__ __forceinline__ void gatherFace(const FaceGather& in, int component, int3 f, float& momentum,
+                                           float& weight) {
+    const GridP& g = in.grid;
+    const int3 dims = faceDims(g, component);
+    const int cells[3] = {g.nx, g.ny, g.nz};
+    const int face[3] = {f.x, f.y, f.z};
+    int from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        from[a] = face[a] > 0 ? face[a] - 1 : 0;
+        const int upper = component == a ? face[a] : face[a] + 1;
+        to[a] = upper < cells[a] - 1 ? upper : cells[a] - 1;
+    }
+    const float3 position = facePosition(g, component, f.x, f.y, f.z);
+    float sum = 0.0f, weightSum = 0.0f;
+    for (int k = from[2]; k <= to[2]; ++k)
+        for (int j = from[1]; j <= to[1]; ++j) {
+            const std::int32_t end = in.cellStart[cellIndex(g, to[0], j, k) + 1];
+            for (std::int32_t slot = in.cellStart[cellIndex(g, from[0], j, k)]; slot < end; ++slot) {
+                const std::int32_t t = in.order[slot];
+                const float3 p = xyzOf(in.position[t]);
+                const float3 s = scaledPoint(g, p);
+                const float wz = axisShare(s.z - faceAxisOffset(component, 2), dims.z - 1, f.z);
+                if (wz == 0.0f) continue;
+                const float wy = axisShare(s.y - faceAxisOffset(component, 1), dims.y - 1, f.y);
+                if (wy == 0.0f) continue;
+                const float wx = axisShare(s.x - faceAxisOffset(component, 0), dims.x - 1, f.x);
+                const float w = wx * wy * wz;
+                if (w == 0.0f) continue;
+                float value = axisOf(xyzOf(in.velocity[t]), component);
+                if (in.apic) {
+                    const float* row = in.apic + 9 * static_cast<long long>(t) + 3 * component;
+                    value += row[0] * (position.x - p.x) + row[1] * (position.y - p.y) +
+                             row[2] * (position.z - p.z);
+                }
+                sum += w * value;
+                weightSum += w;
+            }
+        }
+    momentum = sum;
+    weight = weightSum;
+}
+
 // A face's momentum sum over its weight sum; faces no particle reached (weight 1e-8 or less) become 0.
 __host__ __device__ __forceinline__ float normalizedFace(float sum, float weight) {
     return weight > 1e-8f ? sum / weight : 0.0f;

@@ -1,0 +1,16 @@
+// Float clamps as plain comparisons. On the CPU flavour fminf and fmaxf are library calls (their NaN rule
+// needs one), and clamps sit in the innermost loops of the particle passes; a comparison inlines to one
+// instruction on both flavours.
+#pragma once
+
+#include "platform/cuda/kfx_cuda.h"
+
+namespace FluidCuda {
+
+// x held to [lo, hi] (lo <= hi); a NaN gives lo, as fminf(fmaxf(x, lo), hi) does.
+__host__ __device__ __forceinline__ float clampTo(float x, float lo, float hi) {
+    const float low = x > lo ? x : lo;
+    return low < hi ? low : hi;
+}
+
+} // namespace FluidCuda
