@@ -58,7 +58,8 @@ double triadBandwidth() {
 #pragma omp parallel for num_threads(workers) schedule(static)
         for (long long i = 0; i < static_cast<long long>(count); ++i)
             a[i] = b[i] + 3.0f * c[i];
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     if (a[count / 2] != 7.0f) std::fprintf(stderr, "triad: wrong result\n");
     return 3.0 * sizeof(float) * static_cast<double>(count) / best;
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
     }
     const SolverPassProfile& solver = profile.plugin.solver;
     const double substepSeconds = solverMs(profile) / 1000.0 / static_cast<double>(solver.substeps);
-    const double particles = static_cast<double>(solver.particleSubsteps) / static_cast<double>(solver.substeps);
+    const double particles =
+        static_cast<double>(solver.particleSubsteps) / static_cast<double>(solver.substeps);
     const int n = options.large ? 256 : 128;
     const double cells = static_cast<double>(n) * (n / 2) * (n / 2);
     const double bytes = particles * kBytesPerParticle + cells * kBytesPerCell +

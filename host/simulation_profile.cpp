@@ -49,14 +49,16 @@ void printProfile(const SimulationProfile& profile, std::ostream& out) {
     for (int pass = 0; pass < kProfiledPassCount; ++pass)
         printLine(out, "  %-28s %12.3f %7.1f%%", kProfiledPassNames[pass], solver.passMs[pass] / substeps,
                   solverMs > 0.0 ? 100.0 * solver.passMs[pass] / solverMs : 0.0);
-    printLine(out, "  %-28s %12.3f %7.1f%%", "solver total", solverMs / substeps, solverMs > 0.0 ? 100.0 : 0.0);
+    printLine(out, "  %-28s %12.3f %7.1f%%", "solver total", solverMs / substeps,
+              solverMs > 0.0 ? 100.0 : 0.0);
     printLine(out, "  %lld solver step(s), %.2f substep(s) per step, %.0f particle(s) per substep on average",
               solver.frames, static_cast<double>(solver.substeps) / steps,
               static_cast<double>(solver.particleSubsteps) / substeps);
-    printLine(out, "  per frame (%d frame(s)): solver %.2f ms, mesher %.2f ms (%lld frame(s) meshed), output "
-                   "%.2f ms, evaluation %.2f ms",
-              profile.frames, solverMs / frames, profile.plugin.mesherMs / frames, profile.plugin.meshedFrames,
-              profile.outputMs / frames, profile.evaluationMs / frames);
+    printLine(out,
+              "  per frame (%d frame(s)): solver %.2f ms, mesher %.2f ms (%lld frame(s) meshed), output "
+              "%.2f ms, evaluation %.2f ms",
+              profile.frames, solverMs / frames, profile.plugin.mesherMs / frames,
+              profile.plugin.meshedFrames, profile.outputMs / frames, profile.evaluationMs / frames);
 }
 
 } // namespace kfx::host

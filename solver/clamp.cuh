@@ -7,9 +7,14 @@
 
 namespace FluidCuda {
 
+// x, but at least lo; a NaN gives lo, as fmaxf(x, lo) does.
+__host__ __device__ __forceinline__ float atLeast(float x, float lo) {
+    return x > lo ? x : lo;
+}
+
 // x held to [lo, hi] (lo <= hi); a NaN gives lo, as fminf(fmaxf(x, lo), hi) does.
 __host__ __device__ __forceinline__ float clampTo(float x, float lo, float hi) {
-    const float low = x > lo ? x : lo;
+    const float low = atLeast(x, lo);
     return low < hi ? low : hi;
 }
 

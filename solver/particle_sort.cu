@@ -18,7 +18,8 @@ __global__ void kRankInCell(const float4* position, int live, GridP grid, std::i
     rank[t] = atomicAdd(&cellCount[clampedCellOf(grid, make_float3(p.x, p.y, p.z))], 1);
 }
 
-__global__ void kChunkTotals(const std::int32_t* in, long long count, long long chunks, std::int32_t* totals) {
+__global__ void kChunkTotals(const std::int32_t* in, long long count, long long chunks,
+                             std::int32_t* totals) {
     const long long t = threadIndex();
     if (t >= chunks) return;
     long long begin, end;
@@ -59,7 +60,8 @@ __global__ void kScatterByCell(const float4* position, int live, GridP grid, con
     const long long t = threadIndex();
     if (t >= live) return;
     const float4 p = position[t];
-    order[cellStart[clampedCellOf(grid, make_float3(p.x, p.y, p.z))] + rank[t]] = static_cast<std::int32_t>(t);
+    order[cellStart[clampedCellOf(grid, make_float3(p.x, p.y, p.z))] + rank[t]] =
+        static_cast<std::int32_t>(t);
 }
 
 // The ranks came from atomics in whatever order threads ran: ordering by index makes the slots of a cell,
@@ -90,20 +92,22 @@ void scanExclusive(const std::int32_t* in, long long count, std::int32_t* out, s
 void freeParticleSort(ParticleSort& sort) {
     for (std::int32_t** array : {&sort.cellStart, &sort.order, &sort.rank, &sort.scanScratch})
         deviceFree(*array);
+    deviceFree(sort.records);
     sort.cells = 0;
     sort.slots = 0;
 }
 
 bool particleSortReady(ParticleSort& sort, long long cells, int capacity) {
     if (sort.cells == cells && sort.slots >= capacity && sort.cellStart && sort.order && sort.rank &&
-        sort.scanScratch)
+        sort.scanScratch && sort.records)
         return true;
     freeParticleSort(sort);
     // At least one scratch value, so that a made sort always has all four arrays.
     const bool made = deviceAlloc(sort.cellStart, cells + 1) == cudaSuccess &&
                       deviceAlloc(sort.order, capacity) == cudaSuccess &&
                       deviceAlloc(sort.rank, capacity) == cudaSuccess &&
-                      deviceAlloc(sort.scanScratch, scanScratchCount(cells) + 1) == cudaSuccess;
+                      deviceAlloc(sort.scanScratch, scanScratchCount(cells) + 1) == cudaSuccess &&
+                      deviceAlloc(sort.records, capacity) == cudaSuccess;
     if (!made) {
         freeParticleSort(sort);
         cudaGetLastError();

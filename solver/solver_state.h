@@ -5,6 +5,7 @@
 #include "platform/cuda/kfx_cuda.h"
 #include "platform/os/printf_format.h"
 #include "solver/device_records.h"
+#include "solver/gather_record.h"
 #include "solver/pass_clock.h"
 #include "solver/solver_config.h"
 
@@ -108,6 +109,7 @@ struct ParticleSort {
     std::int32_t* order = nullptr;       // particle indices by cell, ascending within a cell
     std::int32_t* rank = nullptr;        // each particle's place in its cell as the count handed it out
     std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
+    GatherRecord* records = nullptr;     // the particles in sorted order, as the gather reads them
     long long cells = 0;
     int slots = 0;
 };

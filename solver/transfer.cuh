@@ -3,6 +3,7 @@
 #pragma once
 
 #include "solver/face_sampling.cuh"
+#include "solver/gather_record.h"
 
 namespace FluidCuda {
 
@@ -31,23 +32,42 @@ __device__ __forceinline__ void splatComponent(const GridP& g, int component, fl
     }
 }
 
-// The share of face index `face` along one axis of a point at scaled coordinate `scaled`, by the rule of the
-// splat: the lower face takes 1 - frac, the upper frac, and where the stencil is clamped to one face that
-// face takes both.
-__device__ __forceinline__ float axisShare(float scaled, int last, int face) {
-    int lo, hi;
-    float frac;
-    stencilAxis(scaled, last, lo, hi, frac);
+// The gather's record of a particle: its stencils along the three axes, taken once per substep.
+__device__ __forceinline__ GatherRecord gatherRecord(const GridP& g, float3 position, float3 velocity,
+                                                     std::int32_t particle) {
+    const StaggeredStencil st = staggeredStencil(g, position);
+    GatherRecord r;
+    for (int a = 0; a < 3; ++a) {
+        const FaceStencil& whole = st.component[a];
+        const FaceStencil& half = st.component[(a + 1) % 3];
+        r.lo[0][a] = whole.lo[a];
+        r.frac[0][a] = whole.frac[a];
+        r.lo[1][a] = half.lo[a];
+        r.frac[1][a] = half.frac[a];
+    }
+    r.velocity = velocity;
+    r.particle = particle;
+    return r;
+}
+
+// The share of face index `face` along one axis, by the rule of the splat: the lower face takes 1 - frac,
+// the upper frac, and where the stencil is clamped to one face (last) that face takes both.
+__device__ __forceinline__ float axisShare(const GatherRecord& r, int component, int axis, int last,
+                                           int face) {
+    const int offset = component == axis ? 0 : 1;
+    const int lo = r.lo[offset][axis];
+    const float frac = r.frac[offset][axis];
+    const int hi = lo < last ? lo + 1 : last;
     return (lo == face ? 1.0f - frac : 0.0f) + (hi == face ? frac : 0.0f);
 }
 
-// What the gather of one face reads: the particles, their indices sorted by cell and the grid.
+// What the gather of one face reads: the sorted particles' records and where each cell's begin, the
+// positions for the affine term, and the grid.
 struct FaceGather {
     const float4* position;
-    const float4* velocity;
     const float* apic; // 9 floats per particle, or null
     const std::int32_t* cellStart;
-    const std::int32_t* order;
+    const GatherRecord* records;
     GridP grid;
 };
 
@@ -73,19 +93,18 @@ __device__ __forceinline__ void gatherFace(const FaceGather& in, int component, 
         for (int j = from[1]; j <= to[1]; ++j) {
             const std::int32_t end = in.cellStart[cellIndex(g, to[0], j, k) + 1];
             for (std::int32_t slot = in.cellStart[cellIndex(g, from[0], j, k)]; slot < end; ++slot) {
-                const std::int32_t t = in.order[slot];
-                const float3 p = xyzOf(in.position[t]);
-                const float3 s = scaledPoint(g, p);
-                const float wz = axisShare(s.z - faceAxisOffset(component, 2), dims.z - 1, f.z);
+                const GatherRecord& r = in.records[slot];
+                const float wz = axisShare(r, component, 2, dims.z - 1, f.z);
                 if (wz == 0.0f) continue;
-                const float wy = axisShare(s.y - faceAxisOffset(component, 1), dims.y - 1, f.y);
+                const float wy = axisShare(r, component, 1, dims.y - 1, f.y);
                 if (wy == 0.0f) continue;
-                const float wx = axisShare(s.x - faceAxisOffset(component, 0), dims.x - 1, f.x);
+                const float wx = axisShare(r, component, 0, dims.x - 1, f.x);
                 const float w = wx * wy * wz;
                 if (w == 0.0f) continue;
-                float value = axisOf(xyzOf(in.velocity[t]), component);
+                float value = axisOf(r.velocity, component);
                 if (in.apic) {
-                    const float* row = in.apic + 9 * static_cast<long long>(t) + 3 * component;
+                    const float3 p = xyzOf(in.position[r.particle]);
+                    const float* row = in.apic + 9 * static_cast<long long>(r.particle) + 3 * component;
                     value += row[0] * (position.x - p.x) + row[1] * (position.y - p.y) +
                              row[2] * (position.z - p.z);
                 }

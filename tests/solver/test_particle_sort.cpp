@@ -82,7 +82,8 @@ protected:
 
     Splat splat(bool sorted, const float* apic) {
         FluidCuda::clearSplat(mac(), grid());
-        FluidCuda::splatParticles(g_solver.pool, mac(), grid(), apic, sorted ? &g_solver.particleSort : nullptr);
+        FluidCuda::splatParticles(g_solver.pool, mac(), grid(), apic,
+                                  sorted ? &g_solver.particleSort : nullptr);
         const GridP& g = grid();
         const long long counts[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
         const float* faces[3] = {mac().faceU, mac().faceV, mac().faceW};
@@ -115,7 +116,8 @@ TEST_F(GatherTest, SortedSlotsHoldEachCellsParticlesInIndexOrder) {
     ASSERT_EQ(start.front(), 0);
     ASSERT_EQ(start.back(), static_cast<std::int32_t>(positions.size()));
     for (long long c = 0; c < cells; ++c)
-        ASSERT_EQ(std::vector<std::int32_t>(order.begin() + start[c], order.begin() + start[c + 1]), expected[c])
+        ASSERT_EQ(std::vector<std::int32_t>(order.begin() + start[c], order.begin() + start[c + 1]),
+                  expected[c])
             << "cell " << c;
 }
 
@@ -127,14 +129,15 @@ TEST_F(GatherTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
         bool nanVelocity; // particle 0 carries a NaN velocity
     };
     const GridP& g = grid();
-    std::vector<float4> crowded(400, make_float4(g.ox + 3.3f * g.h, g.oy + 2.7f * g.h, g.oz + 4.5f * g.h, 0.0f));
+    std::vector<float4> crowded(400,
+                                make_float4(g.ox + 3.3f * g.h, g.oy + 2.7f * g.h, g.oz + 4.5f * g.h, 0.0f));
     const float yMid = g.oy + 2.5f * g.h, zMid = g.oz + 2.5f * g.h;
     const std::vector<float4> edges = {
-        make_float4(g.ox + g.nx * g.h, yMid, zMid, 0.0f),         // on the last u face
-        make_float4(g.ox + (g.nx + 3) * g.h, yMid, zMid, 0.0f),   // beyond it
-        make_float4(g.ox - 2.0f * g.h, g.oy - g.h, zMid, 0.0f),   // below the first faces
+        make_float4(g.ox + g.nx * g.h, yMid, zMid, 0.0f),       // on the last u face
+        make_float4(g.ox + (g.nx + 3) * g.h, yMid, zMid, 0.0f), // beyond it
+        make_float4(g.ox - 2.0f * g.h, g.oy - g.h, zMid, 0.0f), // below the first faces
         make_float4(g.ox + 0.2f * g.h, g.oy + 0.3f * g.h, g.oz + g.nz * g.h + 1.0f, 0.0f),
-        make_float4(std::nanf(""), yMid, zMid, 0.0f),             // a NaN position counts in cell 0
+        make_float4(std::nanf(""), yMid, zMid, 0.0f), // a NaN position counts in cell 0
     };
     const Case cases[] = {
         {"scattered, plain splat", scatteredPositions(2000, 7), false, false},
@@ -167,7 +170,8 @@ TEST_F(GatherTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
         for (int comp = 0; comp < 3; ++comp)
             for (std::size_t f = 0; f < atomic.face[comp].size(); ++f) {
                 const float want = atomic.face[comp][f], got = gathered.face[comp][f];
-                ASSERT_EQ(std::isnan(got), std::isnan(want)) << c.name << ", component " << comp << " face " << f;
+                ASSERT_EQ(std::isnan(got), std::isnan(want))
+                    << c.name << ", component " << comp << " face " << f;
                 if (!std::isnan(want))
                     ASSERT_NEAR(got, want, 1e-5f * std::max(1.0f, std::fabs(want)))
                         << c.name << ", component " << comp << " face " << f;
