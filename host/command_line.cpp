@@ -17,7 +17,7 @@ const char* const kUsage = R"(usage: kfx [--plugins DIR] COMMAND ...
 
 commands:
   info                               kfx and host SDK versions, the device, the plug-ins and their classes
-  simulate SCENE [--frames A-B] [--out DIR [--preview] [--render]]
+  simulate SCENE [--frames A-B] [--out DIR [--preview] [--render]] [--profile]
                                      move the time frame by frame, evaluating the scene as the viewports
                                      do, with a progress line per frame and a timing summary; with --out,
                                      write the plug-in objects' meshes into DIR as NAME_FRAME.obj (and,
@@ -26,7 +26,8 @@ commands:
                                      seen by the scene's camera (default: the fluid domain from the front,
                                      above); with --render also each visible plug-in object's render mesh,
                                      asked for through that camera as a renderer would, as
-                                     NAME_render_FRAME.obj
+                                     NAME_render_FRAME.obj; with --profile a table of the
+                                     solver's passes and the mesher's and output's time at the end
   call SCENE 'Interface.function args...'
                                      call a published script function at the start frame and print
                                      its result
@@ -45,6 +46,8 @@ options:
   --out DIR       where simulate writes OBJ meshes (created when missing); for map, the picture
   --preview       simulate: write a preview picture of every frame into the --out folder
   --render        simulate: write every plug-in object's render mesh of every frame into the --out folder
+  --profile       simulate: time the solver's passes (ms per substep and share), the mesher and the output,
+                  and print the table after the run; the solver waits for the device after each pass
   --snapshots DIR write a PNG of every window still open when the scene closes into DIR; simulate
                   then edits the first plug-in object of the selection (else of the scene) after the
                   last frame, so its rollup and the windows it opens are pictured (a panel with
@@ -107,6 +110,10 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             (arg == "--preview" ? options.preview : options.render) = true;
             continue;
         }
+        if (arg == "--profile") {
+            options.profile = true;
+            continue;
+        }
         if (arg == "--render") {
             options.render = true;
             continue;
@@ -132,10 +139,10 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.pluginFolder.empty()) options.pluginFolder = executableFolder();
     const std::string& command = positional.front();
     const std::size_t operands = positional.size() - 1;
-    if (command != "simulate" && (options.frames || options.preview || options.render ||
+    if (command != "simulate" && (options.frames || options.preview || options.render || options.profile ||
                                   (!options.outFolder.empty() && command != "map")))
-        return usageError(err,
-                          "--frames, --preview and --render belong to simulate, --out to simulate and map");
+        return usageError(
+            err, "--frames, --preview, --profile and --render belong to simulate, --out to simulate and map");
     if (options.render && options.outFolder.empty())
         return usageError(err, "--render writes its meshes into the --out folder: give --out DIR");
     if (options.preview && options.outFolder.empty())

@@ -8,12 +8,17 @@
 
 namespace kfx::host {
 
+struct SimulationProfile;
+
 struct CommandOptions {
     std::string pluginFolder;
     std::optional<std::pair<int, int>> frames;
     std::string outFolder;
     bool preview = false; // simulate: a shaded picture of every frame into outFolder
     bool render = false;  // simulate: every plug-in object's render mesh of every frame into outFolder
+    bool profile = false; // simulate: the pass profile table after the run
+    // simulate with profile: also receives the figures (a benchmark prints its own table from them).
+    SimulationProfile* profileOut = nullptr;
 };
 
 int runInfo(const CommandOptions& options, std::ostream& out, std::ostream& err);

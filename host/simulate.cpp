@@ -13,6 +13,7 @@
 #include "plugin_objects.h"
 #include "preview.h"
 #include "scene_input.h"
+#include "simulation_profile.h"
 #include "window_snapshots.h"
 
 #include <IParticleObjectExt.h>
@@ -155,6 +156,10 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                 std::ostream& err) {
     HostSession session(err);
     if (!session.loadPlugins(options.pluginFolder)) return 1;
+    if (options.profile && !startProfiling(session.loader())) {
+        err << "kfx: --profile: no loaded plug-in offers a profile\n";
+        return 1;
+    }
     OpenedScene opened;
     std::string error;
     if (!openScene(scene, opened, error)) {
@@ -194,6 +199,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     double slowestMs = 0.0;
+    SimulationProfile profile;
     int slowestFrame = first, filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
     std::set<INode*> movedByPlugins;
     for (int frame = first; frame <= last; ++frame) {
@@ -205,8 +211,10 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         ip->RedrawViews(t);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
         if (ms >= slowestMs) slowestMs = ms, slowestFrame = frame;
+        profile.evaluationMs += ms;
         noteMovedNodes(before, t, movedByPlugins);
         const long long particles = interfaceParticles(t);
+        const Clock::time_point outputStart = Clock::now();
         if (!options.outFolder.empty()) {
             const int written = writeMeshes(t, frame, options.outFolder, movedByPlugins, err);
             if (written < 0) return 1;
@@ -229,6 +237,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             if (written < 0) return 1;
             renderMeshesWritten += written;
         }
+        profile.outputMs += std::chrono::duration<double, std::milli>(Clock::now() - outputStart).count();
         char line[160];
         std::snprintf(line, sizeof line, "frame %d  [%d/%d]  %zu node(s) evaluated in %.2f ms", frame,
                       frame - first + 1, frameCount, nodeCount, ms);
@@ -251,6 +260,12 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << renderMeshesWritten << " render mesh(es) written to " << options.outFolder << "\n";
     if (options.preview)
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
+    if (options.profile) {
+        profile.frames = frameCount;
+        readPluginProfile(session.loader(), profile.plugin);
+        printProfile(profile, out);
+        if (options.profileOut) *options.profileOut = profile;
+    }
     if (windowSnapshotsWanted()) pictureObjectEditing(session, err);
     return session.finish();
 }

@@ -2,6 +2,7 @@
 // with their weights, and the clamped cell of a point. The splat and every grid read of particles use it.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/grid_layout.cuh"
 
 namespace FluidCuda {
@@ -16,28 +17,65 @@ struct FaceStencil {
 // The truncated scaled coordinate clamped to [0, last]; a NaN gives 0. The float form of a large last may
 // round up, hence the integer clamp after the conversion.
 __host__ __device__ __forceinline__ int clampedIndex(float scaled, int last) {
-    const int index = static_cast<int>(fminf(fmaxf(scaled, 0.0f), static_cast<float>(last)));
+    const int index = static_cast<int>(clampTo(scaled, 0.0f, static_cast<float>(last)));
     return index < last ? index : last;
 }
 
 // One axis of the rule: the scaled coordinate is clamped to [0, last] (a NaN becomes 0), the lower index is
 // its truncation, the upper the next one clamped to last, the fraction the remainder clamped to [0, 1].
 __host__ __device__ __forceinline__ void stencilAxis(float scaled, int last, int& lo, int& hi, float& frac) {
-    const float s = fminf(fmaxf(scaled, 0.0f), static_cast<float>(last));
+    const float s = clampTo(scaled, 0.0f, static_cast<float>(last));
     lo = clampedIndex(scaled, last);
     hi = lo < last ? lo + 1 : last;
-    frac = fminf(fmaxf(s - static_cast<float>(lo), 0.0f), 1.0f);
+    frac = clampTo(s - static_cast<float>(lo), 0.0f, 1.0f);
+}
+
+// A point in cells from the grid's minimum corner. Every rule below starts from it (the cell of a point
+// and the faces around it must agree on where the point lies); one reciprocal serves the three axes.
+__host__ __device__ __forceinline__ float3 scaledPoint(const GridP& g, float3 p) {
+    const float perCell = 1.0f / g.h;
+    return make_float3((p.x - g.ox) * perCell, (p.y - g.oy) * perCell, (p.z - g.oz) * perCell);
+}
+
+// A component's faces lie at whole scaled coordinates along its own axis and half way across.
+__host__ __device__ __forceinline__ float faceAxisOffset(int component, int axis) {
+    return component == axis ? 0.0f : 0.5f;
 }
 
 __host__ __device__ __forceinline__ FaceStencil faceStencil(const GridP& g, int component, float3 p) {
     FaceStencil st;
     st.dims = faceDims(g, component);
-    stencilAxis((p.x - g.ox) / g.h - (component == 0 ? 0.0f : 0.5f), st.dims.x - 1, st.lo[0], st.hi[0],
-                st.frac[0]);
-    stencilAxis((p.y - g.oy) / g.h - (component == 1 ? 0.0f : 0.5f), st.dims.y - 1, st.lo[1], st.hi[1],
-                st.frac[1]);
-    stencilAxis((p.z - g.oz) / g.h - (component == 2 ? 0.0f : 0.5f), st.dims.z - 1, st.lo[2], st.hi[2],
-                st.frac[2]);
+    const float3 s = scaledPoint(g, p);
+    stencilAxis(s.x - faceAxisOffset(component, 0), st.dims.x - 1, st.lo[0], st.hi[0], st.frac[0]);
+    stencilAxis(s.y - faceAxisOffset(component, 1), st.dims.y - 1, st.lo[1], st.hi[1], st.frac[1]);
+    stencilAxis(s.z - faceAxisOffset(component, 2), st.dims.z - 1, st.lo[2], st.hi[2], st.frac[2]);
+    return st;
+}
+
+// The stencils of all three components at one point. Along each axis the faces lie either at whole scaled
+// coordinates (the axis's own component) or at halves (the other two), so two axis rules per axis serve
+// the three components.
+struct StaggeredStencil {
+    FaceStencil component[3];
+};
+
+__host__ __device__ __forceinline__ StaggeredStencil staggeredStencil(const GridP& g, float3 p) {
+    StaggeredStencil st;
+    const float3 s = scaledPoint(g, p);
+    const int cells[3] = {g.nx, g.ny, g.nz};
+    for (int a = 0; a < 3; ++a) {
+        int wholeLo, wholeHi, halfLo, halfHi;
+        float wholeFrac, halfFrac;
+        stencilAxis(axisOf(s, a), cells[a], wholeLo, wholeHi, wholeFrac);
+        stencilAxis(axisOf(s, a) - 0.5f, cells[a] - 1, halfLo, halfHi, halfFrac);
+        for (int c = 0; c < 3; ++c) {
+            st.component[c].lo[a] = c == a ? wholeLo : halfLo;
+            st.component[c].hi[a] = c == a ? wholeHi : halfHi;
+            st.component[c].frac[a] = c == a ? wholeFrac : halfFrac;
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        st.component[c].dims = faceDims(g, c);
     return st;
 }
 
@@ -52,10 +90,8 @@ __host__ __device__ __forceinline__ float stencilWeight(const FaceStencil& st, i
            ((n & 4) ? st.frac[2] : 1.0f - st.frac[2]);
 }
 
-// Trilinear value of one component's face array at p.
-__host__ __device__ __forceinline__ float sampleFace(const float* face, const GridP& g, int component,
-                                                     float3 p) {
-    const FaceStencil st = faceStencil(g, component, p);
+// Trilinear value of a face array on its component's stencil.
+__host__ __device__ __forceinline__ float sampleStencil(const float* face, const FaceStencil& st) {
     float sum = 0.0f;
     for (int n = 0; n < 8; ++n) {
         const int3 c = stencilCorner(st, n);
@@ -64,11 +100,17 @@ __host__ __device__ __forceinline__ float sampleFace(const float* face, const Gr
     return sum;
 }
 
+// Trilinear value of one component's face array at p.
+__host__ __device__ __forceinline__ float sampleFace(const float* face, const GridP& g, int component,
+                                                     float3 p) {
+    return sampleStencil(face, faceStencil(g, component, p));
+}
+
 // The cell (i, j, k) holding p with each scaled coordinate clamped to [0, n - 1] first, so it always lies in
 // the grid.
 __host__ __device__ __forceinline__ int3 clampedCellCoordsOf(const GridP& g, float3 p) {
-    return make_int3(clampedIndex((p.x - g.ox) / g.h, g.nx - 1), clampedIndex((p.y - g.oy) / g.h, g.ny - 1),
-                     clampedIndex((p.z - g.oz) / g.h, g.nz - 1));
+    const float3 s = scaledPoint(g, p);
+    return make_int3(clampedIndex(s.x, g.nx - 1), clampedIndex(s.y, g.ny - 1), clampedIndex(s.z, g.nz - 1));
 }
 
 // The index of that cell.

@@ -35,10 +35,13 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     const GridP& g = s.config.grid;
     MacGrid& m = s.grid;
     ParticlePool& pool = s.pool;
+    PassClock& clock = s.passClock;
+    countProfiledSubstep(clock, pool.live);
     clearSplat(m, g);
     countWetSource(s);
-    splatParticles(pool, m, g, pool.apicValid ? pool.apic : nullptr);
+    splatParticles(pool, m, g, pool.apicValid ? pool.apic : nullptr, &s.particleSort);
     normalizeFaces(m, g);
+    markPass(clock, ProfiledPass::ParticleToGrid);
     const std::uint32_t bandSeed = schedule.seed * 9781u + static_cast<std::uint32_t>(i) * 6151u;
     if (p.singleSubstep)
         countToFloat(m.cellCount, m.density, cellCountOf(g));
@@ -46,14 +49,19 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
         runNarrowBand(s, p, bandSeed);
     else
         releaseNarrowBand(s, p, bandSeed);
+    markPass(clock, ProfiledPass::BandOrDensity);
     applySubstepForces(m, g, s.forceMap, p, p.simTime + static_cast<float>(i) * schedule.subDt,
                        schedule.subDt);
     if (sandDrag) dragLiquidBySand(s, schedule.subDt);
     enforceBoundaries(m, g, p.openSides);
     if (p.temperatureEnabled) scatterTemperature(s);
+    markPass(clock, ProfiledPass::ForcesAndBoundaries);
     projectSubstep(s, p, schedule.subDt);
+    markPass(clock, ProfiledPass::Pressure);
     applyViscosity(m, g, p, schedule.subDt);
+    markPass(clock, ProfiledPass::Viscosity);
     runGridToParticle(p, schedule.subDt);
+    markPass(clock, ProfiledPass::GridToParticle);
     whitewater::applyTagBuoyancy(s, p, schedule.subDt);
     if (p.fireEnabled && p.temperatureEnabled) burnParticleFuel(s, p, schedule.subDt);
     if (p.narrowBand) {
@@ -62,6 +70,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
         cudaMemcpy(m.bandFaceW, m.faceW, bytesOf<float>(wFaceCountOf(g)), cudaMemcpyDeviceToDevice);
     }
     if (p.openSides != 0) removeParticlesGone(s);
+    markPass(clock, ProfiledPass::ParticleSidePasses);
 }
 
 // The once-per-frame passes after the substeps, timed in three spans. The step seed of the schedule goes
@@ -106,8 +115,10 @@ bool stepFrame(StepParams* params) {
         !(params->dt <= 1e30f))
         return false;
     const StepParams& p = *params;
+    startPassClock(s.passClock);
     const StepSchedule schedule = scheduleStep(s, p);
     const bool sandDrag = sandDragWanted(s, p) && splatSand(s);
+    markPass(s.passClock, ProfiledPass::FramePasses);
     for (int i = 0; i < schedule.substepsToRun; ++i) {
         if (p.substepCallback && schedule.substepsToRun > 1)
             p.substepCallback(p.substepUser, i, schedule.substepsToRun,
@@ -115,8 +126,10 @@ bool stepFrame(StepParams* params) {
         runSubstep(s, p, schedule, i, sandDrag);
         if (s.pool.live < 1) break;
         if (pushApartWanted(p)) pushParticlesApart(s, p);
+        markPass(s.passClock, ProfiledPass::ParticleSidePasses);
     }
     runFramePasses(s, p, schedule.seed);
     measureStepTimings(s);
+    markPass(s.passClock, ProfiledPass::FramePasses);
     return reportStepErrors(s);
 }

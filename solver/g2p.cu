@@ -14,7 +14,26 @@ __global__ void kG2P(G2PParams p) {
     g2p::updateParticle(p, t);
 }
 
+// Any solid byte sets the word; every writer writes the same value.
+__global__ void kAnySolid(const std::uint8_t* solidMask, long long cells, std::int32_t* word) {
+    const long long t = threadIndex();
+    if (t < cells && solidMask[t]) *word = 1;
+}
+
 namespace {
+
+// Whether the solid mask holds a solid cell, asked of the mask itself: whoever wrote it, the particle
+// update must not skip its collisions. True when the answer cannot be had.
+bool anySolidCell(const SolverState& s) {
+    const long long cells = cellCountOf(s.config.grid);
+    std::int32_t* word = s.words.counter;
+    if (!s.grid.solidMask || cells <= 0) return false;
+    if (!word || cudaMemset(word, 0, sizeof *word) != cudaSuccess) return true;
+    KFX_LAUNCH(kAnySolid, blocksFor(cells), kBlockThreads)(s.grid.solidMask, cells, word);
+    std::int32_t any = 1;
+    cudaMemcpy(&any, word, sizeof any, cudaMemcpyDeviceToHost);
+    return any != 0;
+}
 
 G2PParams gridToParticleParams(const StepParams& step, float subDt) {
     const SolverState& s = g_solver;
@@ -41,6 +60,7 @@ G2PParams gridToParticleParams(const StepParams& step, float subDt) {
     p.temperatureGrid = s.grid.temperatureGridWritten ? s.grid.temperatureGrid : nullptr;
     p.wetSource = s.grid.wetSourceWritten ? s.grid.wetSource : nullptr;
     p.solidMask = s.grid.solidMask;
+    p.anySolid = anySolidCell(s) ? 1 : 0;
     p.solidVelocity = s.grid.solidVelocity;
     p.colliderIds = s.grid.colliderIds;
     p.impacts = s.words.impacts;

@@ -45,8 +45,11 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
     float heat = position.w;
     float restKey = velocity.w; // the birth random; negative while asleep
 
-    const VelocitySample grid = sampleVelocityGradient(p.faceU, p.faceV, p.faceW, p.grid, start);
-    const float3 saved = sampleVelocity(p.savedU, p.savedV, p.savedW, p.grid, start);
+    const float* const faces[3] = {p.faceU, p.faceV, p.faceW};
+    const float* const savedFaces[3] = {p.savedU, p.savedV, p.savedW};
+    float3 saved;
+    const VelocitySample grid =
+        sampleOnStencils(faces, savedFaces, staggeredStencil(p.grid, start), 1.0f / p.grid.h, &saved);
     const float gridSpeed = length(grid.velocity);
     const int3 c = clampedCellCoordsOf(p.grid, start);
     const long long cell = cellIndex(p.grid, c.x, c.y, c.z);
@@ -84,7 +87,10 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
         p.rk2 ? capLength(sampleVelocity(p.faceU, p.faceV, p.faceW, p.grid, start + (0.5f * p.dt) * v),
                           speedLimit(p.grid.h, p.dt))
               : v;
-    Motion m = collide(p, collisionGrid(p), start, start + p.dt * move, v);
+    const CollisionGrid cg = collisionGrid(p);
+    // With no solid anywhere the walk would test every step in vain.
+    Motion m = p.anySolid || cg.useFine ? collide(p, cg, start, start + p.dt * move, v)
+                                        : Motion{start + p.dt * move, v};
     m = keepInDomain(p, m);
 
     if (p.sleepSpeed > 0.0f && restKey > 0.0f && mayFallAsleep(p, heat) &&

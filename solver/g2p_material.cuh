@@ -2,13 +2,14 @@
 // cold rigidity, rest calm, granular yield with wetness and compaction hardening, damping and the speed cap.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/g2p_params.h"
 #include "solver/g2p_vec.cuh"
 
 namespace FluidCuda::g2p {
 
 __host__ __device__ __forceinline__ float clamp01(float x) {
-    return fminf(fmaxf(x, 0.0f), 1.0f);
+    return clampTo(x, 0.0f, 1.0f);
 }
 
 // Air: no particle and no solid.
@@ -58,9 +59,9 @@ __device__ __forceinline__ float coldRigidity(const G2PParams& p, float heat) {
 // Slow particles lose horizontal speed, the more the slower: resting liquid settles instead of creeping.
 __device__ __forceinline__ float3 calmAtRest(float3 v, float h, float dt) {
     const float speed = length(v);
-    const float limit = 0.5f * h / fmaxf(dt, 1e-6f);
+    const float limit = 0.5f * h / atLeast(dt, 1e-6f);
     if (speed < limit) {
-        const float keep = fmaxf(0.0f, 1.0f - 2.0f * (1.0f - speed / limit) * dt);
+        const float keep = atLeast(1.0f - 2.0f * (1.0f - speed / limit) * dt, 0.0f);
         v.x *= keep;
         v.y *= keep;
     }
@@ -119,12 +120,12 @@ __device__ __forceinline__ float3 granularVelocity(const G2PParams& p, long long
 // Ten cells per substep: the fastest a particle may move, which also keeps the collision walk's steps
 // (at most 21 per cell size of travel) within half a cell.
 __device__ __forceinline__ float speedLimit(float h, float dt) {
-    return 10.0f * h / fmaxf(dt, 1e-6f);
+    return 10.0f * h / atLeast(dt, 1e-6f);
 }
 
 // Velocity damping, then the speed cap.
 __device__ __forceinline__ float3 dampAndCap(float3 v, float damping, float h, float dt) {
-    return capLength(fmaxf(1.0f - dt * damping, 0.0f) * v, speedLimit(h, dt));
+    return capLength(atLeast(1.0f - dt * damping, 0.0f) * v, speedLimit(h, dt));
 }
 
 } // namespace FluidCuda::g2p

@@ -41,6 +41,7 @@ struct G2PParams {
     const float* wetSource;       // water particles per cell; null until written: no wet grip
 
     const std::uint8_t* solidMask;
+    int anySolid; // 0 when no cell of solidMask is solid
     const float* solidVelocity; // 3 floats per cell
     const std::int16_t* colliderIds;
     ImpactRecord* impacts;

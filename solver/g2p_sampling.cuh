@@ -1,5 +1,5 @@
 // Grid reads of the grid-to-particle update on the shared trilinear rule: the velocity at a point, alone or
-// with the gradient of its interpolant (the weights' derivatives over h).
+// with the gradient of its interpolant (the weights' derivatives over h), and the saved velocity beside it.
 #pragma once
 
 #include "solver/face_sampling.cuh"
@@ -23,30 +23,44 @@ struct VelocitySample {
     float3 gradient[3];
 };
 
-__host__ __device__ __forceinline__ VelocitySample sampleVelocityGradient(const float* u, const float* v,
-                                                                          const float* w, const GridP& g,
-                                                                          float3 p) {
-    const float* faces[3] = {u, v, w};
+// The sample on given stencils; with saved arrays also the trilinear value of those on the same stencils.
+__host__ __device__ __forceinline__ VelocitySample sampleOnStencils(const float* const (&faces)[3],
+                                                                    const float* const* saved,
+                                                                    const StaggeredStencil& stencils,
+                                                                    float perCell, float3* savedVelocity) {
     VelocitySample sample{};
     for (int component = 0; component < 3; ++component) {
-        const FaceStencil st = faceStencil(g, component, p);
-        float value = 0.0f;
+        const FaceStencil& st = stencils.component[component];
+        float value = 0.0f, savedValue = 0.0f;
         float3 slope = make_float3(0.0f, 0.0f, 0.0f);
         for (int n = 0; n < 8; ++n) {
             const int3 c = stencilCorner(st, n);
-            const float f = faces[component][indexIn(st.dims, c.x, c.y, c.z)];
-            value += stencilWeight(st, n) * f;
+            const long long index = indexIn(st.dims, c.x, c.y, c.z);
+            const float f = faces[component][index];
+            const float w = stencilWeight(st, n);
+            value += w * f;
+            if (saved) savedValue += w * saved[component][index];
             slope = slope + f * stencilWeightSlope(st, n);
         }
         axis(sample.velocity, component) = value;
-        sample.gradient[component] = (1.0f / g.h) * slope;
+        sample.gradient[component] = perCell * slope;
+        if (savedVelocity) axis(*savedVelocity, component) = savedValue;
     }
     return sample;
 }
 
+__host__ __device__ __forceinline__ VelocitySample sampleVelocityGradient(const float* u, const float* v,
+                                                                          const float* w, const GridP& g,
+                                                                          float3 p) {
+    const float* const faces[3] = {u, v, w};
+    return sampleOnStencils(faces, nullptr, staggeredStencil(g, p), 1.0f / g.h, nullptr);
+}
+
 __host__ __device__ __forceinline__ float3 sampleVelocity(const float* u, const float* v, const float* w,
                                                           const GridP& g, float3 p) {
-    return make_float3(sampleFace(u, g, 0, p), sampleFace(v, g, 1, p), sampleFace(w, g, 2, p));
+    const StaggeredStencil st = staggeredStencil(g, p);
+    return make_float3(sampleStencil(u, st.component[0]), sampleStencil(v, st.component[1]),
+                       sampleStencil(w, st.component[2]));
 }
 
 } // namespace FluidCuda::g2p

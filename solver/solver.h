@@ -6,6 +6,7 @@
 #include "solver/device_records.h"
 #include "solver/event_log.h"
 #include "solver/grid.h"
+#include "solver/pass_profile.h"
 #include "solver/particle_flags.h"
 #include "solver/solver_config.h"
 
@@ -57,6 +58,11 @@ void setSpraySpeedFactor(float factor); // stored at least 0
 // the end; a pending error is logged once under "cuda", and a device-loss error stops every later step.
 // Keeps nothing of params after the call.
 bool stepFrame(StepParams* params);
+// The pass profile: switching it (on or off) empties the totals; while on, every frame step waits for the
+// device after each pass group and adds the wall time to the group. No solver needed.
+void setSolverProfiling(bool on);
+// The totals so far; returns whether profiling is on.
+bool readSolverProfile(SolverPassProfile& out);
 
 // --- Device (no solver needed unless said) --------------------------------------------------------------
 // The one-time device check: a device exists and device 0 answers. Later calls return the stored result.

@@ -5,6 +5,8 @@
 #include "platform/cuda/kfx_cuda.h"
 #include "platform/os/printf_format.h"
 #include "solver/device_records.h"
+#include "solver/gather_record.h"
+#include "solver/pass_clock.h"
 #include "solver/solver_config.h"
 
 #include <cstdint>
@@ -103,6 +105,18 @@ struct PressureWork {
     std::int32_t* segmentCounts = nullptr;
     long long* groupOffsets = nullptr;
     long long liquidCapacity = 0;
+};
+
+// The live particles' indices sorted by cell, which the transfer gathers from; made on first use and grown
+// with the cell count and the pool.
+struct ParticleSort {
+    std::int32_t* cellStart = nullptr;   // cells + 1: each cell's first sorted slot, then live
+    std::int32_t* order = nullptr;       // particle indices by cell, ascending within a cell
+    std::int32_t* rank = nullptr;        // each particle's place in its cell as the count handed it out
+    std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
+    GatherRecord* records = nullptr;     // the particles in sorted order, as the gather reads them
+    long long cells = 0;
+    int slots = 0;
 };
 
 struct DeformationStatWords; // deformation_stats.cuh
@@ -361,6 +375,7 @@ struct SolverState {
     ParticlePool pool;
     MacGrid grid;
     PressureWork pressureWork;
+    ParticleSort particleSort;
     DeviceWords words;
     WhitewaterPool whitewater;
     SandPool sand;
@@ -375,6 +390,7 @@ struct SolverState {
     SolverStatistics stats;
     Tunables tunables;
     cudaEvent_t timing[kTimingEvents] = {};
+    PassClock passClock; // host-side pass timing for a profile; off unless asked for
 };
 
 extern SolverState g_solver;

@@ -3,6 +3,7 @@
 #include "particles/avalanche.h"
 #include "solver/liquid_cells.h"
 #include "solver/particle_channels.h"
+#include "solver/particle_sort.h"
 #include "solver/solver.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ void freeSideSystems(SolverState& s) {
         deviceFree(*array);
     s.pressureWork.cells = 0;
     freeLiquidCellList(s.pressureWork);
+    freeParticleSort(s.particleSort);
 
     ReadBackBuffers& rb = s.readBack;
     deviceFree(rb.materialCounts);

@@ -3,6 +3,7 @@
 #include "solver/transfer.h"
 
 #include "solver/launch.h"
+#include "solver/particle_sort.h"
 #include "solver/transfer.cuh"
 
 #include <cstring>
@@ -54,6 +55,20 @@ __global__ void kP2G(const float4* position, const float4* velocity, int live, G
     splatComponent(grid, 2, p, v.z, matrix ? matrix + 6 : nullptr, faceW, weightW);
 }
 
+__global__ void kGatherRecords(const float4* position, const float4* velocity, int live, GridP grid,
+                               const std::int32_t* order, GatherRecord* records) {
+    const long long slot = threadIndex();
+    if (slot >= live) return;
+    const std::int32_t t = order[slot];
+    records[slot] = gatherRecord(grid, xyzOf(position[t]), xyzOf(velocity[t]), t);
+}
+
+__global__ void kGatherFaces(FaceGather in, int component, float* face, float* weight, long long count) {
+    const long long t = threadIndex();
+    if (t >= count) return;
+    gatherFace(in, component, coordsIn(faceDims(in.grid, component), t), face[t], weight[t]);
+}
+
 __global__ void kCountParticles(const float4* position, int live, GridP grid, std::int32_t* cellCount) {
     const long long t = threadIndex();
     if (t < live) atomicAdd(&cellCount[clampedCellOf(grid, xyzOf(position[t]))], 1);
@@ -69,9 +84,8 @@ __global__ void kNormalize(float* face, const float* weight, float* saved, long 
 
 void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g) {
     clearInts(m.cellCount, cellCountOf(g));
-    if (pool.live > 0)
-        KFX_LAUNCH(kCountParticles, blocksFor(pool.live), kBlockThreads)
-        (pool.position, pool.live, g, m.cellCount);
+    if (pool.live > 0) KFX_LAUNCH(kCountParticles, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.live, g, m.cellCount);
 }
 
 void clearFloats(float* array, long long count) {
@@ -110,8 +124,22 @@ void clearSplat(const MacGrid& m, const GridP& g) {
     clearInts(m.cellCount, cellCountOf(g));
 }
 
-void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic) {
+void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
+                    ParticleSort* sort) {
     if (pool.live <= 0) return;
+    if (sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
+        sortParticlesByCell(pool, g, m.cellCount, *sort);
+        KFX_LAUNCH(kGatherRecords, blocksFor(pool.live), kBlockThreads)
+        (pool.position, pool.velocity, pool.live, g, sort->order, sort->records);
+        const FaceGather in{pool.position, apic, sort->cellStart, sort->records, g};
+        const long long counts[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
+        float* faces[3] = {m.faceU, m.faceV, m.faceW};
+        float* weights[3] = {m.weightU, m.weightV, m.weightW};
+        for (int c = 0; c < 3; ++c)
+            KFX_LAUNCH(kGatherFaces, blocksFor(counts[c]), kBlockThreads)
+        (in, c, faces[c], weights[c], counts[c]);
+        return;
+    }
     KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.velocity, pool.live, g, m.faceU, m.weightU, m.faceV, m.weightV, m.faceW, m.weightW,
      m.cellCount, apic);

@@ -21,9 +21,12 @@ float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word);
 void clearSplat(const MacGrid& m, const GridP& g);
 // cellCount from the live particles alone (kCountParticles), leaving the face arrays as they are.
 void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
-// kP2G: every live particle's velocity onto the eight faces per component around it, and its cell count.
-// apic is the 9-float matrix per particle, or null for the plain splat.
-void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic);
+// Every live particle's velocity onto the eight faces per component around it, and its cell count; apic is
+// the 9-float matrix per particle, or null for the plain splat. With a sort (made on first use), the
+// particles are sorted by cell and each face gathers its sums, in an order that never depends on thread
+// scheduling; without one, or when its arrays cannot be had, kP2G adds them with float atomics.
+void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
+                    ParticleSort* sort);
 // kNormalize on u, v and w: sums become velocities, copied into the saved arrays.
 void normalizeFaces(const MacGrid& m, const GridP& g);
 

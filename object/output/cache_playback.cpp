@@ -8,6 +8,7 @@
 #include "object/output/frame_evaluation.h"
 #include "object/output/point_cloud.h"
 #include "object/live/live_stepping.h"
+#include "object/scene/run_profile.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
 #include "object/live/solver_bringup.h"
@@ -23,6 +24,7 @@
 #include <maxapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -117,7 +119,10 @@ void buildPlayedSurface(KestrineFluidObject& object, TimeValue t, SimSettings& s
     // Cache files carry no material channel: the substances meshed apart are today's labels, not the
     // frame's.
     s.cacheNoMaterial = s.meshEachSubstance && nodeKindCount() >= 1;
+    const auto mesherStart = std::chrono::steady_clock::now();
     buildWaterSurface(object, object.mesh, s);
+    noteProfiledMesherTime(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mesherStart).count());
     appendShownWhitewater(object, s);
     object.mesh.InvalidateGeomCache();
     object.mesh.InvalidateTopologyCache();

@@ -7,6 +7,7 @@
 #include "object/avalanche/avalanche_host.h"
 #include "object/avalanche/snow_shells.h"
 #include "object/scene/fluid_object.h"
+#include "object/scene/run_profile.h"
 #include "object/live/live_stepping.h"
 #include "object/output/colour_statistics.h"
 #include "object/output/frame_evaluation.h"
@@ -50,6 +51,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
         return;
     }
     buildWaterSurface(object, mesh, s);
+    noteProfiledMesherTime(millisecondsSince(surfaceStart));
     const Clock::time_point channelStart = Clock::now();
     if (object.displayCount >= 1 && object.displayVelocities.capacity() >= object.displayCount &&
         mesh.numVerts >= 1 && mesh.numFaces >= 1)

@@ -38,7 +38,7 @@ protected:
 
     void transfer(const float* apic = nullptr) {
         clearSplat(mac(), grid());
-        splatParticles(g_solver.pool, mac(), grid(), apic);
+        splatParticles(g_solver.pool, mac(), grid(), apic, &g_solver.particleSort);
         normalizeFaces(mac(), grid());
     }
 

@@ -1,0 +1,28 @@
+// The profile of a simulate run: the plug-in's pass and mesher times, read through its profile entry
+// points, with the host's evaluation and output times; and the table kfx prints from them.
+#pragma once
+
+#include "plugin_loader.h"
+
+#include "object/scene/run_profile.h"
+
+#include <ostream>
+
+namespace kfx::host {
+
+struct SimulationProfile {
+    KestrineFluidProfile plugin = {};
+    int frames = 0;
+    double evaluationMs = 0.0; // the views redrawn: the solver, the mesher and the rest of the evaluation
+    double outputMs = 0.0;     // OBJ meshes, preview pictures and render meshes written
+};
+
+// Switches the profile on in every loaded library that offers one; false when none does.
+bool startProfiling(const PluginLoader& loader);
+// The profile of the library that offers one; false when none does.
+bool readPluginProfile(const PluginLoader& loader, KestrineFluidProfile& out);
+// The table: per pass group ms per substep and share of the solver, substeps per frame, particles, and
+// the solver's, mesher's, output's and whole evaluation's time per frame.
+void printProfile(const SimulationProfile& profile, std::ostream& out);
+
+} // namespace kfx::host

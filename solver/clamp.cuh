@@ -1,0 +1,21 @@
+// Float clamps as plain comparisons. On the CPU flavour fminf and fmaxf are library calls (their NaN rule
+// needs one), and clamps sit in the innermost loops of the particle passes; a comparison inlines to one
+// instruction on both flavours.
+#pragma once
+
+#include "platform/cuda/kfx_cuda.h"
+
+namespace FluidCuda {
+
+// x, but at least lo; a NaN gives lo, as fmaxf(x, lo) does.
+__host__ __device__ __forceinline__ float atLeast(float x, float lo) {
+    return x > lo ? x : lo;
+}
+
+// x held to [lo, hi] (lo <= hi); a NaN gives lo, as fminf(fmaxf(x, lo), hi) does.
+__host__ __device__ __forceinline__ float clampTo(float x, float lo, float hi) {
+    const float low = atLeast(x, lo);
+    return low < hi ? low : hi;
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,32 @@
+// Per-thread work of the counting sort by cell: a chunk of the scan, and the ordering of one cell's
+// indices.
+#pragma once
+
+#include "platform/cuda/kfx_cuda.h"
+
+#include <cstdint>
+
+namespace FluidCuda {
+
+// Values per thread in the scan's chunk passes.
+constexpr int kScanChunk = 64;
+
+// Elements [begin, end) of chunk c out of count.
+__host__ __device__ __forceinline__ void scanChunkBounds(long long c, long long count, long long& begin,
+                                                         long long& end) {
+    begin = c * kScanChunk;
+    end = begin + kScanChunk < count ? begin + kScanChunk : count;
+}
+
+// Insertion sort of a cell's indices: a cell holds a handful of particles.
+__device__ __forceinline__ void sortIndices(std::int32_t* first, std::int32_t* last) {
+    for (std::int32_t* i = first + 1; i < last; ++i) {
+        const std::int32_t value = *i;
+        std::int32_t* j = i;
+        for (; j > first && *(j - 1) > value; --j)
+            *j = *(j - 1);
+        *j = value;
+    }
+}
+
+} // namespace FluidCuda
