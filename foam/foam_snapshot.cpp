@@ -70,7 +70,7 @@ void replacePublished(FoamSnapshotPtr next) {
 
 } // namespace
 
-void publishFoamSnapshot(TimeValue t) {
+void publishFoamSnapshot(TimeValue t, const Matrix3* domainToWorld) {
     if (readers.load() <= 0) {
         replacePublished(nullptr);
         return;
@@ -83,6 +83,10 @@ void publishFoamSnapshot(TimeValue t) {
         return;
     }
     snapshot->time = t;
+    if (domainToWorld) {
+        snapshot->placed = true;
+        snapshot->worldToDomain = Inverse(*domainToWorld);
+    }
     readFoam(*snapshot);
     readVelocity(*snapshot);
     replacePublished(std::move(snapshot));

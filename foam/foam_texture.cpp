@@ -35,7 +35,9 @@ FoamSnapshotPtr foamSnapshotFor(TimeValue t) {
         return foamGridCache.front();
     }
     FoamSnapshotPtr latest = latestFoamSnapshot();
-    if (!latest || latest->time != t || !latest->hasFoam()) return nullptr;
+    if (!latest || latest->time != t) return nullptr;
+    // A time without a field is not kept: the next request for it asks again.
+    if (!latest->hasFoam()) return latest;
     if (foamGridCache.size() >= kCachedTimes) foamGridCache.pop_back();
     foamGridCache.insert(foamGridCache.begin(), latest);
     return latest;
@@ -133,7 +135,7 @@ ParamDlg* KFXFoamTex::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
 FoamSnapshotPtr KFXFoamTex::snapshotFor(TimeValue t) {
     {
         std::lock_guard<std::mutex> hold(pinLock_);
-        if (pinned_ && pinned_->time == t) return pinned_;
+        if (pinned_ && pinned_->time == t && pinned_->hasFoam()) return pinned_;
     }
     return foamSnapshotFor(t);
 }
@@ -149,14 +151,16 @@ float KFXFoamTex::EvalMono(ShadeContext& sc) {
     if (sc.GetCache(this, cached)) return cached;
     const TimeValue t = sc.CurTime();
     const foam::MaskParams& m = params_;
-    // World space: the simulation grid's frame while the fluid node sits untransformed at the origin.
-    const foam::Vec3 p = toVec(sc.PointTo(sc.P(), REF_WORLD));
+    // The fluid domain's own frame, the simulation grid's, through the fluid node's transform that was
+    // published with the field for this time.
+    const FoamSnapshotPtr snapshot = snapshotFor(t);
+    const Point3 world = sc.PointTo(sc.P(), REF_WORLD);
+    const foam::Vec3 p = toVec(snapshot ? snapshot->toDomain(world) : world);
     float value = 0.0f;
     if (m.mode == foam::kMaskWhitecap) {
         value = foam::whitecapValue(m, p, static_cast<float>(t) / ticksPerFrame_ / framesPerSecond_);
     } else {
-        const FoamSnapshotPtr snapshot = snapshotFor(t);
-        if (!snapshot) return 0.0f;
+        if (!snapshot || !snapshot->hasFoam()) return 0.0f;
         value = foam::maskFromSnapshot(m, *snapshot, p, static_cast<float>(t), ticksPerFrame_);
     }
     sc.PutCache(this, value);
