@@ -38,6 +38,7 @@ bool readFoam(FoamSnapshot& snapshot) {
 bool readVelocity(FoamSnapshot& snapshot) {
     GridP grid{};
     if (!readCellVelocities(grid, nullptr, nullptr, nullptr, 0)) return false;
+    snapshot.simCellSize = grid.h;
     const long long cells = cellCountOf(grid);
     if (cells <= 0) return false;
     try {

@@ -19,6 +19,7 @@ struct FoamSnapshot {
     std::vector<float> foam;
     // Cell-centred velocity of the simulation grid, same indexing; empty when it could not be read.
     GridP velocityGrid = {};
+    float simCellSize = 0.0f; // the simulation grid's cell size; 0 when it could not be read
     std::vector<float> velocity[3];
 
     // World space to the fluid domain's own frame (the simulation grid's), from the fluid node's transform
