@@ -30,17 +30,21 @@ FoamSnapshotPtr foamSnapshotFor(TimeValue t) {
     std::lock_guard<std::mutex> hold(foamTextureLock);
     const auto cached = std::find_if(foamGridCache.begin(), foamGridCache.end(),
                                      [t](const FoamSnapshotPtr& s) { return s->time == t; });
-    if (cached != foamGridCache.end()) {
-        std::rotate(foamGridCache.begin(), cached, cached + 1);
-        return foamGridCache.front();
-    }
+    // The newest evaluation at t wins over a cached one: the frame may have been simulated again.
     FoamSnapshotPtr latest = latestFoamSnapshot();
-    if (!latest || latest->time != t) return nullptr;
-    // A time without a field is not kept: the next request for it asks again.
-    if (!latest->hasFoam()) return latest;
-    if (foamGridCache.size() >= kCachedTimes) foamGridCache.pop_back();
-    foamGridCache.insert(foamGridCache.begin(), latest);
-    return latest;
+    if (latest && latest->time == t) {
+        // A time without a field is not kept: the next request for it asks again.
+        if (!latest->hasFoam()) return latest;
+        if (cached != foamGridCache.end())
+            foamGridCache.erase(cached);
+        else if (foamGridCache.size() >= kCachedTimes)
+            foamGridCache.pop_back();
+        foamGridCache.insert(foamGridCache.begin(), latest);
+        return latest;
+    }
+    if (cached == foamGridCache.end()) return nullptr;
+    std::rotate(foamGridCache.begin(), cached, cached + 1);
+    return foamGridCache.front();
 }
 
 KFXFoamTex::KFXFoamTex() {
@@ -133,11 +137,9 @@ ParamDlg* KFXFoamTex::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
 }
 
 FoamSnapshotPtr KFXFoamTex::snapshotFor(TimeValue t) {
-    {
-        std::lock_guard<std::mutex> hold(pinLock_);
-        if (pinned_ && pinned_->time == t && pinned_->hasFoam()) return pinned_;
-    }
-    return foamSnapshotFor(t);
+    if (FoamSnapshotPtr shared = foamSnapshotFor(t)) return shared;
+    std::lock_guard<std::mutex> hold(pinLock_);
+    return pinned_ && pinned_->time == t ? pinned_ : nullptr;
 }
 
 AColor KFXFoamTex::EvalColor(ShadeContext& sc) {

@@ -84,8 +84,8 @@ protected:
     void SetReference(int i, RefTargetHandle rtarg) override { pblock = static_cast<IParamBlock2*>(rtarg); }
 
 private:
-    // The snapshot of the time of the last Update, pinned so that a render at that time keeps it however
-    // many other times are shaded meanwhile; else the shared cache's.
+    // The shared cache's snapshot for t (the newest published for that time), else the one pinned at the
+    // last Update, so that a render at that time keeps it however many other times are shaded meanwhile.
     FoamSnapshotPtr snapshotFor(TimeValue t);
 
     Interval ivalid = NEVER;

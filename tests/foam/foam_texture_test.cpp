@@ -146,6 +146,21 @@ TEST_F(FoamTextureTest, AMovedAndTurnedFluidNodeCarriesItsFoamAlong) {
     EXPECT_NE(atTheOldPlace, still) << "the foam stayed where the node was";
 }
 
+// The same frame evaluated again (the fluid node moved meanwhile) shades what was published last, not the
+// field cached for that time before.
+TEST_F(FoamTextureTest, AFrameEvaluatedAgainShadesItsNewestField) {
+    simulateFrame(0);
+    updateTexture(0);
+    const std::vector<float> first = shadeSlice(0);
+    ASSERT_GT(*std::max_element(first.begin(), first.end()), 0.5f);
+    const Matrix3 moved = TransMatrix(Point3(0.3f, 0.1f, 0.0f));
+    publishFoamSnapshot(0, &moved);
+    updateTexture(0);
+    const std::vector<float> again = shadeSlice(0, moved);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_NEAR(again[i], first[i], 1e-3f) << "sample " << i;
+}
+
 // A 3D map reads no texture coordinates: whatever transform it is handed becomes the identity, it tiles
 // in both directions, and it reports the slot type the material editor gave it.
 TEST_F(FoamTextureTest, UsesNoTextureCoordinatesAndKeepsItsSlotType) {
