@@ -60,32 +60,37 @@ const DialogItem textureItems[] = {
      kStatic, 136, 90, 78, 80, kVisible | SS_LEFT},
 };
 
-// Dialog 3300: the look, the class rows (enable, material id, size
+// Dialog 3300: the liquids list with its buttons, the look, the class rows (enable, material id, size
 // factor) and the cellular group.
 constexpr DialogItem check(int id, const WCHAR* text, short y) {
     return {WC_BUTTONW, text, id, 8, y, 60, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX};
 }
 
 const DialogItem objectItems[] = {
-    label(TEXT("Render as"), 4, 4, 44),
-    {WC_COMBOBOXW, TEXT(""), 3313, 50, 2, 80, 80, kVisible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
-    KFX_FOAM_ROW("Size (units)", 3314, 18),
-    KFX_FOAM_ROW("Point size (px)", 3316, 30),
-    KFX_FOAM_ROW("Size variation", 3318, 42),
-    KFX_FOAM_ROW("Sphere detail", 3320, 54),
-    KFX_FOAM_ROW("Max drawn", 3322, 66),
+    label(TEXT("Dazuzi to render"), 4, 2, 126),
+    {WC_LISTBOXW, TEXT(""), 3310, 4, 12, 126, 36, kVisible | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY},
+    {WC_BUTTONW, TEXT("ADD LIQUID"), 3311, 4, 50, 62, 12, kVisible | WS_TABSTOP | BS_PUSHBUTTON},
+    {WC_BUTTONW, TEXT("REMOVE"), 3312, 68, 50, 62, 12, kVisible | WS_TABSTOP | BS_PUSHBUTTON},
 
-    label(TEXT("Class          mat ID      size x"), 8, 80, 120),
-    check(3324, TEXT("foam   1"), 92), edit(3328, 82, 92), spinner(3329, 114, 92),
-    check(3325, TEXT("spray  2"), 104), edit(3330, 82, 104), spinner(3331, 114, 104),
-    check(3326, TEXT("bubble 3"), 116), edit(3332, 82, 116), spinner(3333, 114, 116),
-    check(3327, TEXT("mist   4"), 128), edit(3334, 82, 128), spinner(3335, 114, 128),
+    label(TEXT("Render as"), 4, 68, 44),
+    {WC_COMBOBOXW, TEXT(""), 3313, 50, 66, 80, 80, kVisible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
+    KFX_FOAM_ROW("Size (units)", 3314, 82),
+    KFX_FOAM_ROW("Point size (px)", 3316, 94),
+    KFX_FOAM_ROW("Size variation", 3318, 106),
+    KFX_FOAM_ROW("Sphere detail", 3320, 118),
+    KFX_FOAM_ROW("Max drawn", 3322, 130),
 
-    group(TEXT("Cellular (close-up)"), 4, 142, 126, 60),
-    KFX_FOAM_ROW("Merge radius", 3338, 152),
-    KFX_FOAM_ROW("Wall level", 3336, 164),
-    KFX_FOAM_ROW("Wall curvature", 3340, 176),
-    KFX_FOAM_ROW("Detail", 3342, 188),
+    label(TEXT("Class          mat ID      size x"), 8, 144, 120),
+    check(3324, TEXT("foam   1"), 156), edit(3328, 82, 156), spinner(3329, 114, 156),
+    check(3325, TEXT("spray  2"), 168), edit(3330, 82, 168), spinner(3331, 114, 168),
+    check(3326, TEXT("bubble 3"), 180), edit(3332, 82, 180), spinner(3333, 114, 180),
+    check(3327, TEXT("mist   4"), 192), edit(3334, 82, 192), spinner(3335, 114, 192),
+
+    group(TEXT("Cellular (close-up)"), 4, 206, 126, 60),
+    KFX_FOAM_ROW("Merge radius", 3338, 216),
+    KFX_FOAM_ROW("Wall level", 3336, 228),
+    KFX_FOAM_ROW("Wall curvature", 3340, 240),
+    KFX_FOAM_ROW("Detail", 3342, 252),
 };
 
 #undef KFX_FOAM_ROW
@@ -96,7 +101,7 @@ constexpr DWORD kRolloutStyle = DS_SETFONT | WS_CHILD | WS_VISIBLE;
 const DialogTemplate textureDialog{kRolloutStyle,         0, 0,           0, 217, 176, TEXT(""),
                                    TEXT("MS Sans Serif"), 8, textureItems};
 
-const DialogTemplate objectDialog{kRolloutStyle,         0, 0,          0, 134, 206, TEXT(""),
+const DialogTemplate objectDialog{kRolloutStyle,         0, 0,          0, 134, 270, TEXT(""),
                                   TEXT("MS Sans Serif"), 8, objectItems};
 
 const bool dialogsRegistered = kfx::win32::registerDialogTemplate(IDD_FOAM_TEXTURE, textureDialog) &&

@@ -55,6 +55,22 @@ float sampleDensityGrid(const FoamSnapshot& snapshot, Vec3 p) {
     return sum;
 }
 
+// Along a vertical line the trilinear sample is piecewise linear between the planes of cell centres, so the
+// band's largest value lies at one of those planes or at an end of the band.
+float sampleSurfaceBand(const FoamSnapshot& snapshot, Vec3 p) {
+    if (!snapshot.hasFoam()) return 0.0f;
+    const GridP& g = snapshot.foamGrid;
+    const float simCell = snapshot.simCellSize > 0.0f ? snapshot.simCellSize : 2.0f * g.h;
+    const float depth = kSurfaceBandCells * simCell;
+    float best = sampleDensityGrid(snapshot, {p.x, p.y, p.z - depth});
+    // Cell-centre planes strictly inside the band, from the top down; at most the band's cells plus one.
+    const float top = (p.z - g.oz) / g.h - 0.5f, bottom = top - depth / g.h;
+    const float firstPlane = std::floor(top), lastPlane = std::max(std::ceil(bottom), -1.0f);
+    for (float plane = std::min(firstPlane, static_cast<float>(g.nz)); plane >= lastPlane; plane -= 1.0f)
+        best = std::max(best, sampleDensityGrid(snapshot, {p.x, p.y, g.oz + (plane + 0.5f) * g.h}));
+    return std::max(best, sampleDensityGrid(snapshot, p));
+}
+
 Vec3 cellVelocity(const FoamSnapshot& snapshot, Vec3 p) {
     if (!snapshot.hasVelocity()) return {0.0f, 0.0f, 0.0f};
     const GridP& g = snapshot.velocityGrid;
@@ -123,8 +139,11 @@ float whitecapValue(const MaskParams& m, Vec3 p, float seconds) {
 
 float maskFromSnapshot(const MaskParams& m, const FoamSnapshot& snapshot, Vec3 p, float t,
                        float ticksPerFrame) {
-    const float d = sampleDensityGrid(snapshot, p);
-    if (m.mode == kMaskDensity) return m.invert ? -d : d;
+    if (m.mode == kMaskDensity) {
+        const float d = sampleDensityGrid(snapshot, p);
+        return m.invert ? -d : d;
+    }
+    const float d = sampleSurfaceBand(snapshot, p);
     const bool needsFlow = m.detailAmount > 0.0001f && (m.stretch > 0.0001f || m.flow > 0.0001f);
     return foamMaskValue(m, d, p, needsFlow ? cellVelocity(snapshot, p) : Vec3{0.0f, 0.0f, 0.0f}, t,
                          ticksPerFrame);

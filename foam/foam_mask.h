@@ -30,6 +30,12 @@ struct MaskParams {
 
 // Trilinear over cell centres; 0 without a field or beyond the one-cell margin around the grid.
 float sampleDensityGrid(const FoamSnapshot& snapshot, Vec3 p);
+// The foam under a point of the liquid's surface: the largest trilinear sample on the segment from p down
+// (the domain's -z) through kSurfaceBandCells simulation cells. The foam passes clear the field in every
+// cell without liquid, so the field ends at the centres of the top liquid cells, while the surface marched
+// from the particles (splat radius, iso level, smoothing) lies up to a few cells above them.
+constexpr float kSurfaceBandCells = 3.0f;
+float sampleSurfaceBand(const FoamSnapshot& snapshot, Vec3 p);
 // The velocity of the cell holding p (indices clamped, no interpolation); zero without velocities.
 Vec3 cellVelocity(const FoamSnapshot& snapshot, Vec3 p);
 
@@ -37,7 +43,8 @@ Vec3 cellVelocity(const FoamSnapshot& snapshot, Vec3 p);
 float foamMaskValue(const MaskParams& m, float d, Vec3 p, Vec3 velocity, float t, float ticksPerFrame);
 // Mode 2: where the detail-wave train folds over at time seconds.
 float whitecapValue(const MaskParams& m, Vec3 p, float seconds);
-// The whole evaluation for modes 0 and 1 against a snapshot (which must hold a field).
+// The whole evaluation for modes 0 and 1 against a snapshot (which must hold a field): the mask of the
+// surface band's foam, or the raw density at the point itself.
 float maskFromSnapshot(const MaskParams& m, const FoamSnapshot& snapshot, Vec3 p, float t,
                        float ticksPerFrame);
 

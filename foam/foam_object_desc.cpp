@@ -3,11 +3,21 @@
 #include "foam/foam_class_desc.h"
 #include "foam/foam_object.h"
 #include "foam/foam_resources.h"
+#include "object/scene/fluid_object.h"
+
+#include <inode.h>
 
 namespace {
 void* newFoamObject() {
     return new KFXFoamObj();
 }
+
+// ADD LIQUID takes fluid domains only: a teapot in the list of liquids would render nothing of its own.
+class LiquidValidator : public PBValidator {
+public:
+    BOOL Validate(PB2Value& v) override { return v.node && isFluidObject(v.node->GetObjectRef()); }
+};
+LiquidValidator liquidValidator;
 
 KFXFoamClassDesc foamObjClassDesc({_M("KestrineFoam"), _M("KestrineFoamObject"),
                                    Class_ID(0x61b3d4a9, 0x2f70c815), GEOMOBJECT_CLASS_ID, _M("KestrineFX"),
@@ -30,6 +40,10 @@ ParamBlockDesc2 foamObjParamBlockDesc(
     0,                                                   // reference 0 of the object
     IDD_FOAM_OBJECT, IDS_FOAM_OBJECT_TITLE, 0, 0, nullptr,
 
+    liquids, _M("liquids"), TYPE_INODE_TAB, 0, 0, 0,
+        p_ui, TYPE_NODELISTBOX, 3310, 3311, 0, 3312,
+        p_validator, &liquidValidator,
+        p_end,
     mode, _M("mode"), TYPE_INT, 0, 0,
         p_default, 0, p_range, 0, 3,
         p_ui, TYPE_INT_COMBOBOX, 3313, 4, IDS_FOAM_MODE_ITEMS, IDS_FOAM_MODE_ITEMS + 1, IDS_FOAM_MODE_ITEMS + 2,

@@ -38,6 +38,7 @@ bool readFoam(FoamSnapshot& snapshot) {
 bool readVelocity(FoamSnapshot& snapshot) {
     GridP grid{};
     if (!readCellVelocities(grid, nullptr, nullptr, nullptr, 0)) return false;
+    snapshot.simCellSize = grid.h;
     const long long cells = cellCountOf(grid);
     if (cells <= 0) return false;
     try {
@@ -70,7 +71,7 @@ void replacePublished(FoamSnapshotPtr next) {
 
 } // namespace
 
-void publishFoamSnapshot(TimeValue t) {
+void publishFoamSnapshot(TimeValue t, const Matrix3* domainToWorld) {
     if (readers.load() <= 0) {
         replacePublished(nullptr);
         return;
@@ -83,6 +84,10 @@ void publishFoamSnapshot(TimeValue t) {
         return;
     }
     snapshot->time = t;
+    if (domainToWorld) {
+        snapshot->placed = true;
+        snapshot->worldToDomain = Inverse(*domainToWorld);
+    }
     readFoam(*snapshot);
     readVelocity(*snapshot);
     replacePublished(std::move(snapshot));

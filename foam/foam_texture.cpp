@@ -30,15 +30,21 @@ FoamSnapshotPtr foamSnapshotFor(TimeValue t) {
     std::lock_guard<std::mutex> hold(foamTextureLock);
     const auto cached = std::find_if(foamGridCache.begin(), foamGridCache.end(),
                                      [t](const FoamSnapshotPtr& s) { return s->time == t; });
-    if (cached != foamGridCache.end()) {
-        std::rotate(foamGridCache.begin(), cached, cached + 1);
-        return foamGridCache.front();
-    }
+    // The newest evaluation at t wins over a cached one: the frame may have been simulated again.
     FoamSnapshotPtr latest = latestFoamSnapshot();
-    if (!latest || latest->time != t || !latest->hasFoam()) return nullptr;
-    if (foamGridCache.size() >= kCachedTimes) foamGridCache.pop_back();
-    foamGridCache.insert(foamGridCache.begin(), latest);
-    return latest;
+    if (latest && latest->time == t) {
+        // A time without a field is not kept: the next request for it asks again.
+        if (!latest->hasFoam()) return latest;
+        if (cached != foamGridCache.end())
+            foamGridCache.erase(cached);
+        else if (foamGridCache.size() >= kCachedTimes)
+            foamGridCache.pop_back();
+        foamGridCache.insert(foamGridCache.begin(), latest);
+        return latest;
+    }
+    if (cached == foamGridCache.end()) return nullptr;
+    std::rotate(foamGridCache.begin(), cached, cached + 1);
+    return foamGridCache.front();
 }
 
 KFXFoamTex::KFXFoamTex() {
@@ -131,11 +137,9 @@ ParamDlg* KFXFoamTex::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
 }
 
 FoamSnapshotPtr KFXFoamTex::snapshotFor(TimeValue t) {
-    {
-        std::lock_guard<std::mutex> hold(pinLock_);
-        if (pinned_ && pinned_->time == t) return pinned_;
-    }
-    return foamSnapshotFor(t);
+    if (FoamSnapshotPtr shared = foamSnapshotFor(t)) return shared;
+    std::lock_guard<std::mutex> hold(pinLock_);
+    return pinned_ && pinned_->time == t ? pinned_ : nullptr;
 }
 
 AColor KFXFoamTex::EvalColor(ShadeContext& sc) {
@@ -149,14 +153,16 @@ float KFXFoamTex::EvalMono(ShadeContext& sc) {
     if (sc.GetCache(this, cached)) return cached;
     const TimeValue t = sc.CurTime();
     const foam::MaskParams& m = params_;
-    // World space: the simulation grid's frame while the fluid node sits untransformed at the origin.
-    const foam::Vec3 p = toVec(sc.PointTo(sc.P(), REF_WORLD));
+    // The fluid domain's own frame, the simulation grid's, through the fluid node's transform that was
+    // published with the field for this time.
+    const FoamSnapshotPtr snapshot = snapshotFor(t);
+    const Point3 world = sc.PointTo(sc.P(), REF_WORLD);
+    const foam::Vec3 p = toVec(snapshot ? snapshot->toDomain(world) : world);
     float value = 0.0f;
     if (m.mode == foam::kMaskWhitecap) {
         value = foam::whitecapValue(m, p, static_cast<float>(t) / ticksPerFrame_ / framesPerSecond_);
     } else {
-        const FoamSnapshotPtr snapshot = snapshotFor(t);
-        if (!snapshot) return 0.0f;
+        if (!snapshot || !snapshot->hasFoam()) return 0.0f;
         value = foam::maskFromSnapshot(m, *snapshot, p, static_cast<float>(t), ticksPerFrame_);
     }
     sc.PutCache(this, value);

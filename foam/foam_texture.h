@@ -34,9 +34,9 @@ extern ClassDesc2& KFXFoamTexClassDesc;
 extern ParamBlockDesc2 foamTexParamBlockDesc;
 
 // The foam snapshot the foam mask textures sample for scene time t: from the texture-wide cache of recent
-// times, else the newest published snapshot when it was published for t (it then joins the cache). Null
-// when nothing holds a field for t. One lock serialises the look-up; callers keep the returned snapshot
-// alive while they sample, whatever later refills do.
+// times, else the newest published snapshot when it was published for t (it joins the cache when it holds
+// a field). Null when nothing was published for t. One lock serialises the look-up; callers keep the returned
+// snapshot alive while they sample, whatever later refills do.
 FoamSnapshotPtr foamSnapshotFor(TimeValue t);
 
 class KFXFoamTex : public Texmap {
@@ -69,6 +69,12 @@ public:
     AColor EvalColor(ShadeContext& sc) override;
     float EvalMono(ShadeContext& sc) override;
     Point3 EvalNormalPerturb(ShadeContext& sc) override { return Point3(0.0f, 0.0f, 0.0f); }
+    // A 3D map: texture coordinates play no part, so they are neither moved nor tiled differently.
+    void GetUVTransform(Matrix3& uvtrans) override { uvtrans.IdentityMatrix(); }
+    int GetTextureTiling() override { return U_WRAP | V_WRAP; }
+    void InitSlotType(int sType) override { slotType_ = sType; }
+    int MapSlotType(int i) override { return slotType_; }
+    ReferenceTarget* GetRefTarget() override { return this; }
 
     const foam::MaskParams& cachedParams() const { return params_; }
 
@@ -78,8 +84,8 @@ protected:
     void SetReference(int i, RefTargetHandle rtarg) override { pblock = static_cast<IParamBlock2*>(rtarg); }
 
 private:
-    // The snapshot of the time of the last Update, pinned so that a render at that time keeps it however
-    // many other times are shaded meanwhile; else the shared cache's.
+    // The shared cache's snapshot for t (the newest published for that time), else the one pinned at the
+    // last Update, so that a render at that time keeps it however many other times are shaded meanwhile.
     FoamSnapshotPtr snapshotFor(TimeValue t);
 
     Interval ivalid = NEVER;
@@ -88,4 +94,5 @@ private:
     foam::MaskParams params_;
     float ticksPerFrame_ = 160.0f;
     float framesPerSecond_ = 30.0f;
+    int slotType_ = MAPSLOT_TEXTURE;
 };

@@ -127,6 +127,18 @@ void applyValue(Animatable* object, const CreationValue& value, const std::strin
         block->SetValue(def->ID, 0, point);
         break;
     }
+    case max::ValueKind::NodeTable:
+        if (value.kind != CreationValue::NodeNames) fail(value.spot, label + " takes a list of node names");
+        for (const std::string& name : value.nodeNames) {
+            INode* node = GetCOREInterface()->GetINodeByName(os::utf8ToUtf16(name).c_str());
+            if (!node) fail(value.spot, label + " names \"" + name + "\", which no node listed before it is");
+            PB2Value offered;
+            offered.node = node;
+            if (def->validator && !def->validator->Validate(offered))
+                fail(value.spot, label + " does not take \"" + name + "\"");
+            block->Append(def->ID, 1, &node);
+        }
+        break;
     default:
         fail(value.spot,
              label + " cannot be given a value in a scene file (texture maps and other references)");

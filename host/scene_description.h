@@ -42,10 +42,12 @@ struct MeshDescription {
 
 struct CreationValue {
     std::string name;
-    // One of: integer, number, bool, or a three-number array (colour or point).
-    enum Kind { Integer, Number, Bool, Triple } kind = Number;
+    // One of: integer, number, bool, a three-number array (colour or point), or an array of node names (a
+    // node list, naming nodes the scene lists before this one).
+    enum Kind { Integer, Number, Bool, Triple, NodeNames } kind = Number;
     double number = 0.0;
     std::array<float, 3> triple{};
+    std::vector<std::string> nodeNames;
     SourceSpot spot;
 };
 

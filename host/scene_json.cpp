@@ -308,11 +308,15 @@ private:
                 } else if (x.is_number()) {
                     v.kind = CreationValue::Number;
                     v.number = number(x, at);
+                } else if (x.is_array() && !x.empty() && x[0].is_string()) {
+                    v.kind = CreationValue::NodeNames;
+                    for (std::size_t i = 0; i < x.size(); ++i)
+                        v.nodeNames.push_back(text(x[i], at + "/" + std::to_string(i)));
                 } else if (x.is_array()) {
                     v.kind = CreationValue::Triple;
                     v.triple = numbers<3>(x, at);
                 } else {
-                    fail(at, "expected a number, true/false or [x, y, z]");
+                    fail(at, "expected a number, true/false, [x, y, z] or a list of node names");
                 }
                 object.values.push_back(v);
             }

@@ -9,6 +9,7 @@
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
 #include "object/output/frame_output.h"
+#include "object/output/render_view.h"
 #include "object/live/live_stepping.h"
 #include "object/settings/settings_record.h"
 #include "solver/event_log.h"
@@ -25,6 +26,19 @@ namespace {
 // must not evaluate again.
 uint8_t buildMeshFlag = 0;
 uint8_t evaluationFlag = 0;
+
+// The frame the foam mask textures map shading points into: the rendered node's transform during a render
+// request, else that of the node holding the object at t; false when no node holds it.
+bool domainTransform(KestrineFluidObject& object, TimeValue t, Matrix3& tm) {
+    const RenderNodeTransform& rendered = renderNodeTransform();
+    if (object.renderMode && rendered.valid) {
+        tm = rendered.tm;
+        return true;
+    }
+    INode* node = nodeOf(&object);
+    if (node) tm = node->GetObjectTM(t);
+    return node != nullptr;
+}
 
 } // namespace
 
@@ -82,7 +96,8 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
             }
         }
         // The foam mask textures sample this copy on render threads, never the solver itself.
-        publishFoamSnapshot(t);
+        Matrix3 domainToWorld;
+        publishFoamSnapshot(t, domainTransform(object, t, domainToWorld) ? &domainToWorld : nullptr);
     }
     object.ivalid.SetInstant(t);
     return built;

@@ -18,7 +18,7 @@ namespace kfx::max {
 // --- Value types ---------------------------------------------------------------------------------------
 // How a parameter or argument type's value is held: the unit variants of float (angle, percent, world
 // units, colour channel) are floats; indices, times and radio buttons are ints; colours are points.
-enum class ValueKind { Int, Bool, Float, Point, String, TextureMap, Other };
+enum class ValueKind { Int, Bool, Float, Point, String, TextureMap, NodeTable, Other };
 ValueKind valueKind(int type);
 
 // --- Scene -----------------------------------------------------------------------------------------------

@@ -92,6 +92,56 @@ TEST(FoamMask, DensitySampleIsTrilinearInsideAndZeroBeyondTheMargin) {
     EXPECT_EQ(foam::sampleDensityGrid(FoamSnapshot{}, inside), 0.0f);
 }
 
+// A column of liquid whose foam ends, as the foam passes leave it, at the centre of the top liquid cell
+// (z = 1.75): foam cells of half a simulation cell, 1 up to that cell and 0 in the air above.
+FoamSnapshot foamToTheTopLiquidCell() {
+    FoamSnapshot snapshot;
+    snapshot.foamGrid = GridP{2, 2, 12, 0.5f, 0.0f, 0.0f, 0.0f};
+    snapshot.simCellSize = 1.0f;
+    for (int k = 0; k < 12; ++k)
+        snapshot.foam.insert(snapshot.foam.end(), 4, k <= 3 ? 1.0f : 0.0f);
+    return snapshot;
+}
+
+struct BandCase {
+    const char* name;
+    float z;        // height of the shading point
+    float expected; // the foam it reads
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SurfaceBand : public ::testing::TestWithParam<BandCase> {};
+
+// The band reaches three simulation cells (3 units) below the point: the foam reads full up to 1.75 + 3
+// and fades to none once the band no longer reaches the top liquid cell's centre.
+TEST_P(SurfaceBand, ReadsTheFoamBelowAPointOfTheSurface) {
+    const BandCase& c = GetParam();
+    EXPECT_NEAR(foam::sampleSurfaceBand(foamToTheTopLiquidCell(), {0.5f, 0.5f, c.z}), c.expected, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heights, SurfaceBand,
+    ::testing::Values(BandCase{"AtTheTopFoamCell", 1.75f, 1.0f}, BandCase{"DeepInTheFoam", 0.3f, 1.0f},
+                      BandCase{"OnASurfaceHalfACellAbove", 2.25f, 1.0f},
+                      BandCase{"OnASurfaceTwoAndAHalfCellsAbove", 4.25f, 1.0f},
+                      BandCase{"BandEndsBetweenCentres", 5.0f, 0.5f}, BandCase{"PastTheBand", 5.5f, 0.0f},
+                      BandCase{"FarAboveTheGrid", 1e6f, 0.0f}),
+    [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
+
+// A point of the marched surface above foamy cells is foam in the mask, while the raw density there (what
+// a volume shader reads) is the field's own value, none.
+TEST(FoamMask, TheSurfaceAboveFoamyCellsIsFoamButHoldsNoRawDensity) {
+    const FoamSnapshot snapshot = foamToTheTopLiquidCell();
+    const Vec3 surface{0.5f, 0.5f, 3.0f};
+    MaskParams m = noLace();
+    EXPECT_FLOAT_EQ(foam::maskFromSnapshot(m, snapshot, surface, 0.0f, 160.0f), 1.0f);
+    m.mode = foam::kMaskDensity;
+    EXPECT_FLOAT_EQ(foam::maskFromSnapshot(m, snapshot, surface, 0.0f, 160.0f), 0.0f);
+}
+
 // Flat water (no wave height) has J = 1: no whitecap while the fold threshold is at most 1; a threshold
 // above 1 whitens flat water by ((T - 1) / T)^2.
 TEST(FoamMask, WhitecapOfFlatWater) {

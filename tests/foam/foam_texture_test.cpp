@@ -57,8 +57,9 @@ protected:
         publishFoamSnapshot(frame * GetTicksPerFrame());
     }
 
-    // The mask over a horizontal slice through the middle of the domain.
-    std::vector<float> shadeSlice(TimeValue t) {
+    // The mask over a horizontal slice through the middle of the domain, whose points domainToWorld places
+    // in the world.
+    std::vector<float> shadeSlice(TimeValue t, const Matrix3& domainToWorld = Matrix3()) {
         SampleShadeContext sc;
         sc.SetRendering(true);
         sc.time = t;
@@ -67,7 +68,8 @@ protected:
         for (int j = 0; j < kSide; ++j)
             for (int i = 0; i < kSide; ++i) {
                 sc.pObj = Point3(g.nx * g.h * (i + 0.5f) / kSide, g.ny * g.h * (j + 0.5f) / kSide,
-                                 0.5f * g.nz * g.h);
+                                 0.5f * g.nz * g.h) *
+                          domainToWorld;
                 values.push_back(texture_->EvalMono(sc));
             }
         return values;
@@ -121,6 +123,56 @@ TEST_F(FoamTextureTest, EightRenderThreadsWhileTheTimelineMovesMatchOneThread) {
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_GE(shadedPasses.load(), 8);
     EXPECT_EQ(shadeSlice(0), reference);
+}
+
+// The fluid node moved and turned: the same field, shaded at the world points where the node put the domain
+// points, gives the mask the unmoved node gave at those domain points.
+TEST_F(FoamTextureTest, AMovedAndTurnedFluidNodeCarriesItsFoamAlong) {
+    simulateFrame(0);
+    updateTexture(0);
+    const std::vector<float> still = shadeSlice(0);
+    ASSERT_GT(*std::max_element(still.begin(), still.end()), 0.5f);
+
+    Matrix3 placed = RotateXMatrix(0.4f) * RotateZMatrix(1.1f);
+    placed.SetTrans(Point3(120.0f, -35.0f, 8.0f));
+    const TimeValue t = GetTicksPerFrame();
+    publishFoamSnapshot(t, &placed);
+    updateTexture(t);
+    const std::vector<float> moved = shadeSlice(t, placed);
+    ASSERT_EQ(moved.size(), still.size());
+    for (std::size_t i = 0; i < still.size(); ++i)
+        EXPECT_NEAR(moved[i], still[i], 1e-3f) << "sample " << i;
+    const std::vector<float> atTheOldPlace = shadeSlice(t);
+    EXPECT_NE(atTheOldPlace, still) << "the foam stayed where the node was";
+}
+
+// The same frame evaluated again (the fluid node moved meanwhile) shades what was published last, not the
+// field cached for that time before.
+TEST_F(FoamTextureTest, AFrameEvaluatedAgainShadesItsNewestField) {
+    simulateFrame(0);
+    updateTexture(0);
+    const std::vector<float> first = shadeSlice(0);
+    ASSERT_GT(*std::max_element(first.begin(), first.end()), 0.5f);
+    const Matrix3 moved = TransMatrix(Point3(0.3f, 0.1f, 0.0f));
+    publishFoamSnapshot(0, &moved);
+    updateTexture(0);
+    const std::vector<float> again = shadeSlice(0, moved);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_NEAR(again[i], first[i], 1e-3f) << "sample " << i;
+}
+
+// A 3D map reads no texture coordinates: whatever transform it is handed becomes the identity, it tiles
+// in both directions, and it reports the slot type the material editor gave it.
+TEST_F(FoamTextureTest, UsesNoTextureCoordinatesAndKeepsItsSlotType) {
+    Matrix3 uv = RotateZMatrix(0.5f);
+    uv.SetTrans(Point3(2.0f, 3.0f, 0.0f));
+    texture_->GetUVTransform(uv);
+    EXPECT_EQ(uv, Matrix3());
+    EXPECT_EQ(texture_->GetTextureTiling(), U_WRAP | V_WRAP);
+    EXPECT_EQ(texture_->MapSlotType(0), MAPSLOT_TEXTURE);
+    texture_->InitSlotType(MAPSLOT_ENVIRON);
+    EXPECT_EQ(texture_->MapSlotType(0), MAPSLOT_ENVIRON);
+    EXPECT_EQ(texture_->GetRefTarget(), texture_.get());
 }
 
 } // namespace

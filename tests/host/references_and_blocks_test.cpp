@@ -172,7 +172,7 @@ TEST(ParameterBlocks, DescriptorOutsideTheSubsetIsRefusedWithItsReason) {
     EXPECT_NE(unknownTag.ParseError().find("parameter \"weight\": tag -7 is not supported"), std::string::npos)
         << unknownTag.ParseError();
     EXPECT_EQ(unknownTag.Count(), 1) << "parameters before the fault stay usable";
-    ParamBlockDesc2 unknownType(1, _M("Typed"), 0, &cd, 0, p_count, _M("nodes"), TYPE_INODE_TAB, 0, 0, p_end, p_end);
+    ParamBlockDesc2 unknownType(1, _M("Typed"), 0, &cd, 0, p_count, _M("label"), TYPE_STRING, 0, 0, p_end, p_end);
     EXPECT_NE(unknownType.ParseError().find("is not supported"), std::string::npos);
     ParamBlockDesc2 repeated(2, _M("Repeated"), 0, &cd, 0,
         p_count, _M("a"), TYPE_INT, 0, 0, p_end, p_count, _M("b"), TYPE_INT, 0, 0, p_end, p_end);

@@ -4,6 +4,7 @@
 
 #include "acolor.h"
 #include "bitarray.h"
+#include "matrix3.h"
 #include "plugapi.h"
 #include "ref.h"
 
@@ -16,6 +17,19 @@ class IMtlParams;
 #define MTLREQ_UV (1 << 4)
 #define MTLREQ_VIEW_DEP (1 << 6) // the value depends on the view
 #define MTLREQ_XYZ (1 << 15)     // the map reads the point in space, not texture coordinates
+
+// Where a map is used: the slot type the material editor hands a new map (InitSlotType) and that the map
+// reports back (MapSlotType).
+#define MAPSLOT_TEXTURE 0
+#define MAPSLOT_ENVIRON 1
+#define MAPSLOT_DISPLACEMENT 2
+#define MAPSLOT_BACKGROUND 3
+
+// GetTextureTiling bits: how texture coordinates outside 0..1 repeat.
+#define U_WRAP (1 << 0)
+#define V_WRAP (1 << 1)
+#define U_MIRROR (1 << 2)
+#define V_MIRROR (1 << 3)
 
 // The material browser's category of procedural 3D maps.
 #define TEXMAP_CAT_3D _M("3D Maps")
@@ -66,6 +80,10 @@ public:
     virtual Texmap* GetSubTexmap(int i) { return nullptr; }
     virtual void SetSubTexmap(int i, Texmap* m) {}
     virtual MSTR GetSubTexmapSlotName(int i, bool localized = true);
+    // The slot type of sub-map i (or of the map itself), MAPSLOT_*.
+    virtual int MapSlotType(int i) { return MAPSLOT_TEXTURE; }
+    // The map or material that carries these slots.
+    virtual ReferenceTarget* GetRefTarget() { return nullptr; }
 };
 
 class CoreExport MtlBase : public ReferenceTarget, public ISubMap {
@@ -99,6 +117,12 @@ public:
     virtual float EvalMono(ShadeContext& sc);
     virtual Point3 EvalNormalPerturb(ShadeContext& sc) = 0;
     virtual BOOL IsHighDynamicRange() const { return FALSE; }
+    // The transform of the map's texture coordinates; a map without one leaves uvtrans as it is.
+    virtual void GetUVTransform(Matrix3& uvtrans) {}
+    // U_WRAP, V_WRAP, U_MIRROR, V_MIRROR bits.
+    virtual int GetTextureTiling() { return U_WRAP | V_WRAP; }
+    // The material editor tells a new map the kind of slot it was created in (MAPSLOT_*).
+    virtual void InitSlotType(int sType) {}
 };
 
 // A material: its maps sit in its sub-map slots, named by GetSubTexmapSlotName.

@@ -1,6 +1,7 @@
 // Parameter blocks: ClassDesc2 (automatic blocks), ParamBlockDesc2 (the variable-argument descriptor)
-// and IParamBlock2 (the values). Supported: int, bool, float and its unit variants, colour, point3 and
-// texture-map parameters; defaults, ranges, P_AUTO_CONSTRUCT, P_AUTO_UI and the common p_ui controls.
+// and IParamBlock2 (the values). Supported: int, bool, float and its unit variants, colour, point3,
+// texture-map and node-list (TYPE_INODE_TAB) parameters; defaults, ranges, validators, P_AUTO_CONSTRUCT,
+// P_AUTO_UI and the common p_ui controls.
 // A descriptor outside that subset is refused with a reason (ParseError) instead of being misread.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class Texmap;
+class INode;
 class IParamBlock2;
 class ClassDesc2;
 class ParamMap2UserDlgProc;
@@ -64,7 +66,7 @@ enum ParamTags {
 };
 
 // Controls of the automatic rollout (p_ui); the rollout draws the spinner, radio, check box, colour
-// swatch, edit box, texture-map button and int combo box kinds.
+// swatch, edit box, texture-map button, node list box and int combo box kinds.
 enum ControlType2 {
     TYPE_SPINNER,
     TYPE_RADIO,
@@ -87,6 +89,23 @@ enum ControlType2 {
 };
 
 #define SPIN_AUTOSCALE -1.0f
+
+// A value offered to a parameter, as a validator sees it.
+struct PB2Value {
+    union {
+        int i;
+        float f;
+        INode* node;
+    };
+};
+
+// p_validator: decides whether a value may enter the parameter; for a node list, whether a node may be
+// added to it.
+class CoreExport PBValidator {
+public:
+    virtual ~PBValidator();
+    virtual BOOL Validate(PB2Value& v) = 0;
+};
 
 class CoreExport ParamDef {
 public:
@@ -112,6 +131,7 @@ public:
     float spinScale = 0.0f;
     std::vector<int> stringIDs;
     StringResID tooltip = 0;
+    PBValidator* validator = nullptr;
 };
 
 class CoreExport ParamBlockDesc2 {
@@ -191,6 +211,15 @@ public:
     virtual int IDtoIndex(ParamID id) = 0;
     virtual ParamType2 GetParameterType(ParamID id) = 0;
     virtual ReferenceMaker* GetOwner() = 0;
+
+    // Node lists (TYPE_INODE_TAB). Entries are kept by node handle, so a deleted node leaves an entry that
+    // reads as null rather than a dangling pointer. Count is -1 for a parameter that is no list; Append
+    // adds the nodes in order (nulls included) and returns the new count; Delete removes num entries from
+    // start and returns the new count.
+    virtual int Count(ParamID id) = 0;
+    virtual INode* GetINode(ParamID id, TimeValue t = 0, int tabIndex = 0) = 0;
+    virtual int Append(ParamID id, int num, INode** el) = 0;
+    virtual int Delete(ParamID id, int start, int num) = 0;
 
     // Each returns FALSE for an unknown id or a value of another kind than the parameter's; a change
     // notifies the dependents (the owner first) with REFMSG_CHANGE.

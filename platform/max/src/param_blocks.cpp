@@ -4,7 +4,9 @@
 // initialisation of a plug-in) before the class descriptor that owns them.
 #include "iparamb2.h"
 #include "imtl.h"
+#include "node_list_values.h"
 #include "kfx_max_host.h"
+#include "maxapi.h"
 #include "platform/os/text.h"
 
 #include <algorithm>
@@ -14,8 +16,9 @@ namespace {
 
 using kfx::max::ValueKind;
 
-// Storage of a parameter's value: bools are ints, as in the SDK; strings and tables are not kept.
-enum StorageKind { kIntValue, kFloatValue, kPointValue, kRefValue, kUnsupported };
+// Storage of a parameter's value: bools are ints, as in the SDK; node lists are lists of node handles;
+// strings and other tables are not kept.
+enum StorageKind { kIntValue, kFloatValue, kPointValue, kRefValue, kNodeList, kUnsupported };
 
 StorageKind kindOf(int type) {
     switch (kfx::max::valueKind(type)) {
@@ -28,6 +31,8 @@ StorageKind kindOf(int type) {
         return type == TYPE_POINT3_BV ? kUnsupported : kPointValue;
     case ValueKind::TextureMap:
         return kRefValue;
+    case ValueKind::NodeTable:
+        return kNodeList;
     default:
         return kUnsupported;
     }
@@ -60,6 +65,11 @@ bool readControl(ParamDef& def, va_list& ap) {
     case TYPE_CHECKBUTTON:
     case TYPE_TEXMAPBUTTON:
         def.ctrlIDs.push_back(va_arg(ap, int));
+        return true;
+    case TYPE_NODELISTBOX:
+        // The list box, then the add, replace and delete buttons (0: no such button).
+        for (int i = 0; i < 4; ++i)
+            def.ctrlIDs.push_back(va_arg(ap, int));
         return true;
     case TYPE_INT_COMBOBOX: {
         def.ctrlIDs.push_back(va_arg(ap, int));
@@ -118,6 +128,8 @@ ValueKind valueKind(int type) {
         return ValueKind::String;
     case TYPE_TEXMAP:
         return ValueKind::TextureMap;
+    case TYPE_INODE_TAB:
+        return ValueKind::NodeTable;
     default:
         return ValueKind::Other;
     }
@@ -168,6 +180,8 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringRe
                 fail(name + ": id " + std::to_string(paramId) + " is used twice");
                 break;
             }
+            // A list parameter names its initial size before its flags; lists here start empty.
+            if (def.type & TYPE_TAB) va_arg(ap, int);
             def.flags = va_arg(ap, int);
             def.local_name = va_arg(ap, int);
             bool ended = false;
@@ -179,8 +193,8 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringRe
                     break;
                 case p_default:
                 case p_ms_default:
-                    if (kindOf(def.type) == kRefValue) {
-                        fail(name + ": a texture map has no default");
+                    if (kindOf(def.type) == kRefValue || kindOf(def.type) == kNodeList) {
+                        fail(name + ": a texture map or node list has no default");
                     } else if (tag == p_default) {
                         readValue(def, ap, def.defInt, def.defFloat, def.defPoint);
                         def.hasDefault = true;
@@ -192,8 +206,8 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringRe
                     }
                     break;
                 case p_range:
-                    if (kindOf(def.type) == kRefValue) {
-                        fail(name + ": a texture map has no range");
+                    if (kindOf(def.type) == kRefValue || kindOf(def.type) == kNodeList) {
+                        fail(name + ": a texture map or node list has no range");
                     } else if (kindOf(def.type) == kIntValue) {
                         def.rangeLowInt = va_arg(ap, int);
                         def.rangeHighInt = va_arg(ap, int);
@@ -209,6 +223,9 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringRe
                     break;
                 case p_tooltip:
                     def.tooltip = va_arg(ap, int);
+                    break;
+                case p_validator:
+                    def.validator = va_arg(ap, PBValidator*);
                     break;
                 case p_subtexno:
                 case p_enabled:
@@ -285,6 +302,7 @@ void ClassDesc2::Reset(ReferenceMaker* owner, BOOL updateUI, BOOL callSetHandler
 }
 
 IParamBlock2::~IParamBlock2() = default;
+PBValidator::~PBValidator() = default;
 
 namespace {
 
@@ -306,6 +324,44 @@ public:
     ParamType2 GetParameterType(ParamID id) override {
         const int index = IDtoIndex(id);
         return index >= 0 ? desc_->paramdefs[std::size_t(index)].type : TYPE_VOID;
+    }
+
+    int Count(ParamID id) override {
+        const Value* value = find(id, kNodeList);
+        return value ? int(value->nodes.size()) : -1;
+    }
+    INode* GetINode(ParamID id, TimeValue, int tabIndex) override {
+        const Value* value = find(id, kNodeList);
+        if (!value || tabIndex < 0 || std::size_t(tabIndex) >= value->nodes.size()) return nullptr;
+        const ULONG handle = value->nodes[std::size_t(tabIndex)];
+        Interface* ip = GetCOREInterface();
+        return handle && ip ? ip->GetINodeByHandle(handle) : nullptr;
+    }
+    int Append(ParamID id, int num, INode** el) override {
+        Value* value = find(id, kNodeList);
+        if (!value) return -1;
+        for (int i = 0; i < num && el; ++i)
+            value->nodes.push_back(el[i] ? el[i]->GetHandle() : 0);
+        if (num > 0) changed();
+        return int(value->nodes.size());
+    }
+    std::vector<ULONG>* handles(ParamID id) {
+        Value* value = find(id, kNodeList);
+        return value ? &value->nodes : nullptr;
+    }
+    void handlesChanged() { changed(); }
+
+    int Delete(ParamID id, int start, int num) override {
+        Value* value = find(id, kNodeList);
+        if (!value) return -1;
+        const int size = int(value->nodes.size());
+        const int first = std::clamp(start, 0, size),
+                  last = std::clamp(start + std::max(num, 0), first, size);
+        if (last > first) {
+            value->nodes.erase(value->nodes.begin() + first, value->nodes.begin() + last);
+            changed();
+        }
+        return int(value->nodes.size());
     }
 
     BOOL SetValue(ParamID id, TimeValue, float v, int) override {
@@ -387,6 +443,7 @@ public:
             copy->values_[i].i = values_[i].i;
             copy->values_[i].f = values_[i].f;
             copy->values_[i].p = values_[i].p;
+            copy->values_[i].nodes = values_[i].nodes;
             if (values_[i].ref) copy->ReplaceReference(int(i), remap.CloneRef(values_[i].ref));
         }
         BaseClone(this, copy, remap);
@@ -404,12 +461,14 @@ private:
         float f = 0.0f;
         Point3 p;
         ReferenceTarget* ref = nullptr;
+        std::vector<ULONG> nodes; // node handles, 0 for an empty entry
     };
 
     static void resetSlot(Value& value, const ParamDef& def) {
         value.i = def.defInt;
         value.f = def.defFloat;
         value.p = def.defPoint;
+        value.nodes.clear();
     }
 
     Value* find(ParamID id, int kind) {
@@ -449,6 +508,27 @@ private:
 };
 
 } // namespace
+
+namespace kfx::max::detail {
+
+bool nodeListHandles(IParamBlock2& block, ParamID id, std::vector<ULONG>& handles) {
+    auto* own = dynamic_cast<ParamBlock*>(&block);
+    const std::vector<ULONG>* list = own ? own->handles(id) : nullptr;
+    if (!list) return false;
+    handles = *list;
+    return true;
+}
+
+bool setNodeListHandles(IParamBlock2& block, ParamID id, const std::vector<ULONG>& handles) {
+    auto* own = dynamic_cast<ParamBlock*>(&block);
+    std::vector<ULONG>* list = own ? own->handles(id) : nullptr;
+    if (!list) return false;
+    *list = handles;
+    own->handlesChanged();
+    return true;
+}
+
+} // namespace kfx::max::detail
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* iowner) {
     return new ParamBlock(pdesc, iowner);

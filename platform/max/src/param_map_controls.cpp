@@ -1,12 +1,13 @@
 // The p_ui kinds the automatic rollout draws: spinner (edit field + arrows), radio buttons, check box,
-// colour swatch, edit box (numbers), texture-map button and int combo box. Whole-number parameters (int,
-// bool) and floats are told apart by the parameter's type, not by the control.
+// colour swatch, edit box (numbers), texture-map button, node list box and int combo box. Whole-number
+// parameters (int, bool) and floats are told apart by the parameter's type, not by the control.
 #include "param_map_controls.h"
 
 #include "custom_controls.h"
 #include "kfx_max_host.h"
 
 #include <imtl.h>
+#include <maxapi.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -61,6 +62,39 @@ bool typedNumber(HWND edit, const ParamDef& def, double& value) {
                     ? std::clamp(std::round(value), double(def.rangeLowInt), double(def.rangeHighInt))
                     : std::clamp(value, double(def.rangeLowFloat), double(def.rangeHighFloat));
     return true;
+}
+
+// The list box shows one line per entry, in order, so that a line's index is the entry's; an entry whose
+// node was deleted shows an empty line.
+void showNodeList(HWND dialog, IParamBlock2& block, const ParamDef& def, TimeValue t) {
+    const HWND list = control(dialog, def, 0);
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < block.Count(def.ID); ++i) {
+        INode* node = block.GetINode(def.ID, t, i);
+        const MCHAR* name = node ? node->GetName() : nullptr;
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : TEXT("")));
+    }
+    SendMessageW(list, LB_SETCURSEL, WPARAM(selected), 0);
+}
+
+// The add button takes the nodes the user has selected (the headless host's stand-in for picking them in
+// a viewport): each one the parameter's validator accepts and the list does not hold yet.
+bool addSelectedNodes(IParamBlock2& block, const ParamDef& def, TimeValue t) {
+    Interface* ip = GetCOREInterface();
+    bool added = false;
+    for (int s = 0; ip && s < ip->GetSelNodeCount(); ++s) {
+        INode* node = ip->GetSelNode(s);
+        bool listed = false;
+        for (int i = 0; node && i < block.Count(def.ID) && !listed; ++i)
+            listed = block.GetINode(def.ID, t, i) == node;
+        PB2Value offered;
+        offered.node = node;
+        if (!node || listed || (def.validator && !def.validator->Validate(offered))) continue;
+        block.Append(def.ID, 1, &node);
+        added = true;
+    }
+    return added;
 }
 
 bool takeTypedNumber(HWND dialog, IParamBlock2& block, const ParamDef& def, TimeValue t) {
@@ -146,6 +180,9 @@ void showParamValue(HWND dialog, IParamBlock2& block, const ParamDef& def, TimeV
             ReleaseICustButton(button);
         }
         break;
+    case TYPE_NODELISTBOX:
+        showNodeList(dialog, block, def, t);
+        break;
     default:
         break;
     }
@@ -196,6 +233,13 @@ bool takeControlValue(HWND dialog, IParamBlock2& block, const ParamDef& def, int
     }
     case TYPE_EDITBOX:
         return message == WM_CUSTEDIT_ENTER && isNumber(def) && takeTypedNumber(dialog, block, def, t);
+    case TYPE_NODELISTBOX: {
+        if (!clicked || controlId == def.ctrlIDs[0]) return false;
+        if (controlId == def.ctrlIDs[1]) return addSelectedNodes(block, def, t);
+        if (controlId != def.ctrlIDs[3]) return false;
+        const LRESULT selected = SendMessageW(control(dialog, def, 0), LB_GETCURSEL, 0, 0);
+        return selected >= 0 && block.Delete(def.ID, int(selected), 1) >= 0;
+    }
     default:
         return false;
     }

@@ -5,6 +5,7 @@
 #include "chunk_stream.h"
 #include "host_state.h"
 #include "imtl.h"
+#include "node_list_values.h"
 #include "notify.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/text.h"
@@ -137,6 +138,14 @@ void saveBlock(ChunkWriter& w, IParamBlock2* block, bool& ok, std::string& error
         case ValueKind::TextureMap:
             ref = block->GetTexmap(def.ID);
             break;
+        case ValueKind::NodeTable: {
+            std::vector<ULONG> handles;
+            detail::nodeListHandles(*block, def.ID, handles);
+            value.put(std::uint32_t(handles.size()));
+            for (ULONG handle : handles)
+                value.put(std::uint32_t(handle));
+            break;
+        }
         default:
             value.put(std::int32_t(block->GetInt(def.ID)));
             break;
@@ -492,6 +501,22 @@ void applyParam(IParamBlock2* block, const ParamRecord& param, std::string& erro
             }
         }
         break;
+    case ValueKind::NodeTable: {
+        std::uint32_t count = 0;
+        if (!in.get(count) || in.remaining() != std::size_t(count) * sizeof(std::uint32_t)) {
+            error =
+                "node list parameter " + std::to_string(param.id) + ": the count does not match its entries";
+            break;
+        }
+        std::vector<ULONG> handles(count);
+        for (ULONG& handle : handles) {
+            std::uint32_t stored = 0;
+            in.get(stored);
+            handle = stored;
+        }
+        detail::setNodeListHandles(*block, id, handles);
+        break;
+    }
     case ValueKind::Float: {
         float f = 0.0f;
         if (in.get(f)) block->SetValue(id, 0, f);

@@ -23,6 +23,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WC_BUTTONW TEXT("Button")
 #define WC_EDITW TEXT("Edit")
 #define WC_COMBOBOXW TEXT("ComboBox")
+#define WC_LISTBOXW TEXT("ListBox")
 
 // --- Trackbar ------------------------------------------------------------------------------------------
 #define TRACKBAR_CLASSW TEXT("msctls_trackbar32")

@@ -641,6 +641,20 @@ typedef struct tagTPMPARAMS {
 #define CBN_CLOSEUP 8
 #define CBN_SELENDOK 9
 
+#define LBS_NOTIFY 0x0001L
+#define LB_ADDSTRING 0x0180
+#define LB_INSERTSTRING 0x0181
+#define LB_DELETESTRING 0x0182
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_OKAY 0
+#define LB_ERR (-1)
+#define LBN_SELCHANGE 1
+
 // --- Message boxes -------------------------------------------------------------------------------------
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L

@@ -64,6 +64,7 @@ void registerControlClasses() {
         {TEXT("Button"), buttonProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
         {TEXT("Edit"), editProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
         {TEXT("ComboBox"), comboProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
+        {TEXT("ListBox"), listBoxProc, CS_PARENTDC | CS_DBLCLKS, 0, 0},
         {TEXT("msctls_trackbar32"), trackbarProc, CS_DBLCLKS, 0, 0},
         {TEXT("tooltips_class32"), tooltipProc, CS_DBLCLKS | CS_SAVEBITS, 0, 0},
         {TEXT("CustButton"), buttonProc, CS_DBLCLKS, int(sizeof(LONG_PTR)), 0},

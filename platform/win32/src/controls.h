@@ -1,5 +1,5 @@
-// Shared machinery of the predefined controls (static, button, edit, trackbar, combo box, tooltip and the
-// host's custom button) and the entry points the driver uses to act on them as a user. Internal.
+// Shared machinery of the predefined controls (static, button, edit, trackbar, combo box, list box, tooltip
+// and the host's custom button) and the entry points the driver uses to act on them as a user. Internal.
 #pragma once
 
 #include "window_system.h"
@@ -45,6 +45,7 @@ LRESULT CALLBACK buttonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK editProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK trackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK comboProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK tooltipProc(HWND, UINT, WPARAM, LPARAM);
 
 // What a user's hand does to a trackbar thumb and a drop-down list.
