@@ -1,6 +1,8 @@
 // Reading OBJ meshes into the SDK Mesh and writing meshes out as OBJ text in the C locale.
 #include "obj_mesh.h"
 
+#include "platform/os/format_text.h"
+#include "platform/os/number_text.h"
 #include "platform/os/regular_file.h"
 
 #include <tiny_obj_loader.h>
@@ -15,6 +17,8 @@ namespace {
 
 // Far beyond any mesh a scene node holds; a larger file is refused rather than read into memory.
 constexpr std::uintmax_t kObjFileLimit = std::uintmax_t(8) << 30;
+// Bytes of OBJ text gathered before each write to the file.
+constexpr std::size_t kObjWriteBlock = std::size_t(1) << 20;
 
 } // namespace
 
@@ -75,26 +79,43 @@ bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
         error = temp + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = std::fprintf(file, "# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces) > 0;
-    for (int v = 0; ok && v < mesh.numVerts; ++v)
-        ok = std::fprintf(file, "v %.6f %.6f %.6f\n", double(mesh.verts[v].x), double(mesh.verts[v].y),
-                          double(mesh.verts[v].z)) > 0;
+    // Lines gather in a block that goes to the file whenever it is full: a call into stdio per line
+    // cost as much as meshing the frame.
+    std::string block = os::formatText("# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces);
+    block.reserve(kObjWriteBlock + 256);
+    bool ok = true;
+    const auto flush = [&](std::size_t atLeast) {
+        if (!ok || block.size() < atLeast) return;
+        ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+        block.clear();
+    };
+    for (int v = 0; ok && v < mesh.numVerts; ++v) {
+        os::appendFixedLine<6>(block, "v", mesh.verts[v].x, mesh.verts[v].y, mesh.verts[v].z);
+        flush(kObjWriteBlock);
+    }
     const bool uvs = mesh.mapSupport(1) && mesh.Map(1).fnum == mesh.numFaces;
     if (uvs) {
         const MeshMap& map = mesh.Map(1);
-        for (int v = 0; ok && v < map.vnum; ++v)
-            ok = std::fprintf(file, "vt %.6f %.6f\n", double(map.tv[v].x), double(map.tv[v].y)) > 0;
+        for (int v = 0; ok && v < map.vnum; ++v) {
+            os::appendFixedLine<6>(block, "vt", map.tv[v].x, map.tv[v].y);
+            flush(kObjWriteBlock);
+        }
     }
     for (int f = 0; ok && f < mesh.numFaces; ++f) {
         const DWORD* v = mesh.faces[f].v;
-        if (uvs) {
-            const DWORD* t = mesh.Map(1).tf[f].t;
-            ok = std::fprintf(file, "f %u/%u %u/%u %u/%u\n", v[0] + 1, t[0] + 1, v[1] + 1, t[1] + 1, v[2] + 1,
-                              t[2] + 1) > 0;
-        } else {
-            ok = std::fprintf(file, "f %u %u %u\n", v[0] + 1, v[1] + 1, v[2] + 1) > 0;
+        block += 'f';
+        for (int c = 0; c < 3; ++c) {
+            block += ' ';
+            os::appendInteger(block, v[c] + 1u);
+            if (uvs) {
+                block += '/';
+                os::appendInteger(block, mesh.Map(1).tf[f].t[c] + 1u);
+            }
         }
+        block += '\n';
+        flush(kObjWriteBlock);
     }
+    flush(0);
     if (std::fclose(file) != 0) ok = false;
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {

@@ -12,6 +12,8 @@
 namespace kfx::host {
 namespace {
 
+constexpr int kCompressionLevel = 1; // zlib's Z_BEST_SPEED
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -37,6 +39,9 @@ bool encode(std::FILE* file, int width, int height, const std::vector<std::uint8
     png_init_io(png, file);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Pictures are written every frame and read by people, not archived: zlib's fastest level makes files
+    // a little larger in a fraction of the default level's time.
+    png_set_compression_level(png, kCompressionLevel);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

@@ -1,13 +1,14 @@
 // OBJ files of the frame's mesh. Lines end in a bare LF on every platform; a file replaces its
-// predecessor only whole, so a failed or full-disk write leaves the last good export in place.
+// predecessor only whole, so a failed or full-disk write leaves the last good export in place. The text is
+// built in memory and written at once; numbers go in without a printf format parse each.
 #include "io/obj_export.h"
 
 #include "io/replace_file.h"
 #include "platform/os/format_text.h"
+#include "platform/os/number_text.h"
 
 #include <mesh.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,19 +43,20 @@ int exportObj(const Mesh& mesh, const std::string& path, int materialId) {
     std::string text =
         kfx::os::formatText("# KestrineFluid %s export\no %s\n", foam ? "foam shell" : "water surface",
                             foam ? "KF_Foam" : "KF_Domain");
-    char line[512]; // room for three coordinates of any float
+    text.reserve(text.size() + order.size() * 36 + std::size_t(faces) * 24);
     for (int v : order) {
         const Point3& p = mesh.verts[v];
-        const int n =
-            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", double(p.x), double(p.y), double(p.z));
-        text.append(line, std::size_t(n));
+        kfx::os::appendFixedLine<6>(text, "v", p.x, p.y, p.z);
     }
     for (int f = 0; f < mesh.numFaces; ++f) {
         const Face& face = mesh.faces[f];
         if (face.getMatID() != materialId || !faceIsUsable(mesh, face)) continue;
-        const int n = std::snprintf(line, sizeof line, "f %d %d %d\n", number[face.v[0]], number[face.v[1]],
-                                    number[face.v[2]]);
-        text.append(line, std::size_t(n));
+        text += 'f';
+        for (DWORD v : face.v) {
+            text += ' ';
+            kfx::os::appendInteger(text, number[v]);
+        }
+        text += '\n';
     }
     return replaceFileWith(path, text) ? faces : 0;
 }

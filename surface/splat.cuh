@@ -3,6 +3,7 @@
 #pragma once
 
 #include "surface/cell_sampling.cuh"
+#include "surface/kernel_footprint.cuh"
 #include "surface/mesher_lattice.h"
 #include "surface/vector_math.cuh"
 
@@ -71,12 +72,6 @@ __device__ __forceinline__ float thinSheetRadius(float radius, const SplatShape&
     return radius * (settings.thinScale + (1.0f - settings.thinScale) * t * t * (3.0f - 2.0f * t));
 }
 
-// Node range [first, last] of one axis within extent of g, clipped to n nodes; empty when first > last.
-__device__ __forceinline__ void nodeSpan(float g, float extent, int n, int& first, int& last) {
-    first = max(__float2int_rd(g - extent), 0);
-    last = min(__float2int_ru(g + extent), n - 1);
-}
-
 // Calls visit(i, j, k, w) for every node the kernel of a particle at world position p reaches, with its
 // weight (1 - d^2/R^2)^3; the dense and the sparse splat differ only in where they add it.
 template <class Visit>
@@ -84,14 +79,16 @@ __device__ __forceinline__ void forEachKernelNode(const GridP& nodes, float3 p, 
                                                   const KernelShape& shape, Visit&& visit) {
     const float3 g =
         make_float3((p.x - nodes.ox) / nodes.h, (p.y - nodes.oy) / nodes.h, (p.z - nodes.oz) / nodes.h);
-    const float extent = fmaxf(shape.along, shape.across) * radius;
     const float radius2 = radius * radius;
-    int i0, i1, j0, j1, k0, k1;
-    nodeSpan(g.x, extent, nodes.nx, i0, i1);
-    nodeSpan(g.y, extent, nodes.ny, j0, j1);
-    nodeSpan(g.z, extent, nodes.nz, k0, k1);
+    const KernelFootprint footprint = kernelFootprint(radius, shape.axis, shape.along, shape.across);
+    int k0, k1;
+    footprintLayers(footprint, g.z, nodes.nz, k0, k1);
     for (int k = k0; k <= k1; ++k) {
+        int j0, j1;
+        footprintRows(footprint, g.y, k - g.z, nodes.ny, j0, j1);
         for (int j = j0; j <= j1; ++j) {
+            int i0, i1;
+            footprintNodes(footprint, g.x, j - g.y, k - g.z, nodes.nx, i0, i1);
             for (int i = i0; i <= i1; ++i) {
                 const float3 d = make_float3(i - g.x, j - g.y, k - g.z);
                 float distance2 = dot3(d, d);

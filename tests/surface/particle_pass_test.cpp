@@ -1,6 +1,7 @@
-// Passes over the solver's particles: coincident particles give the analytic sphere of the kernel, a block
-// of particles is enclosed, material and whitewater class masks select what is splatted, the lattice
-// follows detail, slab and memory, and a growing active-cell list leaves the simulation's state alone.
+// Passes over the solver's particles: coincident particles give the analytic sphere of the kernel, the splat
+// reaches exactly the nodes inside each kernel, a block of particles is enclosed, material and whitewater
+// class masks select what is splatted, the lattice follows detail, slab and memory, and a growing
+// active-cell list leaves the simulation's state alone.
 #include "mesh_checks.h"
 #include "mesher_test_support.h"
 
@@ -140,6 +141,121 @@ TEST_F(ParticlePassTest, AnisotropyStretchesAlongTheMotion) {
     const float sphere = std::sqrt(0.5f) * params.splatRadius * kH;
     EXPECT_NEAR(along, sphere * stretch, 0.1f * meshCellSize());
     EXPECT_NEAR(across, sphere / std::sqrt(stretch), 0.2f * meshCellSize());
+}
+
+// Every node's weight and position sums equal the kernel summed over all particles at every node of the
+// lattice, whatever the kernel's shape: particles scattered up to the walls (kernels clipped there), spheres,
+// kernels stretched along the motion in every direction, kernels flattened along the liquid's normal.
+TEST_F(ParticlePassTest, SplatReachesEveryNodeInsideTheKernel) {
+    enum class Shape { Sphere, Stretched, Flattened };
+    struct Case {
+        const char* name;
+        Shape shape;
+    };
+    const Case cases[] = {
+        {"spheres", Shape::Sphere},
+        {"stretched along the motion", Shape::Stretched},
+        {"flattened along the normal", Shape::Flattened},
+    };
+    constexpr int kCells = 16;
+    constexpr float kAnisotropy = 1.0f;
+    // The density ramp whose outward normal flattens the kernels: -(1, 2, 3) / |(1, 2, 3)|.
+    const double normal[3] = {-1.0 / std::sqrt(14.0), -2.0 / std::sqrt(14.0), -3.0 / std::sqrt(14.0)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t seed = 12345u;
+        const auto next = [&seed] { // uniform in [0, 1)
+            seed = seed * 1664525u + 1013904223u;
+            return double(seed >> 8) / double(1u << 24);
+        };
+        std::vector<float4> positions, velocities;
+        for (int n = 0; n < 48; ++n) {
+            positions.push_back(float4{float(next() * kCells * kH), float(next() * kCells * kH),
+                                       float(next() * kCells * kH), 0.0f});
+            const double speed = c.shape == Shape::Stretched ? 20.0 + 400.0 * next() : 0.0;
+            velocities.push_back(float4{float(speed * (next() - 0.5)), float(speed * (next() - 0.5)),
+                                        float(speed * (next() - 0.5)), 0.5f});
+        }
+        setParticles(positions, velocities);
+        if (c.shape == Shape::Flattened) {
+            std::vector<float> ramp;
+            for (int k = 0; k < kCells; ++k)
+                for (int j = 0; j < kCells; ++j)
+                    for (int i = 0; i < kCells; ++i)
+                        ramp.push_back(float(i + 2 * j + 3 * k));
+            upload(g_solver.grid.density, ramp);
+        }
+        MesherParams params = plainParams();
+        params.method = 1; // the position sums too
+        params.detail = 2.0f;
+        params.anisotropy = c.shape == Shape::Sphere ? 0.0f : kAnisotropy;
+        ASSERT_GT(buildSurfaceMesh(params), 0);
+
+        const int nodesPerAxis = 2 * kCells + 1;
+        const std::size_t nodeCount = std::size_t(nodesPerAxis) * nodesPerAxis * nodesPerAxis;
+        ASSERT_EQ(g_solver.mesher.fieldNodes, static_cast<long long>(nodeCount));
+        const double l = meshCellSize();
+        const double radius = 2.0 * params.splatRadius; // fine cells
+        std::vector<double> weight(nodeCount, 0.0), sums[3];
+        for (std::vector<double>& sum : sums)
+            sum.assign(nodeCount, 0.0);
+        for (std::size_t n = 0; n < positions.size(); ++n) {
+            const double p[3] = {positions[n].x, positions[n].y, positions[n].z};
+            const double v[3] = {velocities[n].x, velocities[n].y, velocities[n].z};
+            double axis[3] = {0.0, 0.0, 1.0}, along = 1.0, across = 1.0;
+            bool interior = true; // the cell holding the particle, as the kernel finds it in float
+            for (float coordinate : {positions[n].x, positions[n].y, positions[n].z})
+                interior = interior && int(coordinate / kH) >= 1 && int(coordinate / kH) <= kCells - 2;
+            const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            if (c.shape == Shape::Flattened && interior) {
+                const double q = 1.0 + 1.4 * kAnisotropy;
+                std::copy(normal, normal + 3, axis);
+                along = 1.0 / q;
+                across = std::sqrt(q);
+            } else if (c.shape == Shape::Stretched) {
+                for (int a = 0; a < 3; ++a)
+                    axis[a] = v[a] / speed;
+                along = 1.0 + 1.6 * kAnisotropy * speed / (speed + 40.0);
+                across = 1.0 / std::sqrt(along);
+            }
+            std::size_t node = 0;
+            for (int k = 0; k < nodesPerAxis; ++k)
+                for (int j = 0; j < nodesPerAxis; ++j)
+                    for (int i = 0; i < nodesPerAxis; ++i, ++node) {
+                        const double d[3] = {i - p[0] / l, j - p[1] / l, k - p[2] / l};
+                        const double dAlong = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+                        double dAcross2 = 0.0;
+                        for (int a = 0; a < 3; ++a)
+                            dAcross2 += (d[a] - dAlong * axis[a]) * (d[a] - dAlong * axis[a]);
+                        const double distance2 =
+                            dAlong * dAlong / (along * along) + dAcross2 / (across * across);
+                        if (distance2 >= radius * radius) continue;
+                        const double falloff = 1.0 - distance2 / (radius * radius);
+                        const double w = falloff * falloff * falloff;
+                        weight[node] += w;
+                        for (int a = 0; a < 3; ++a)
+                            sums[a][node] += w * p[a];
+                    }
+        }
+        std::vector<float> field(nodeCount);
+        const float* const splatted[] = {g_solver.mesher.weightField, g_solver.mesher.positionSum[0],
+                                         g_solver.mesher.positionSum[1], g_solver.mesher.positionSum[2]};
+        const std::vector<double>* const expected[] = {&weight, &sums[0], &sums[1], &sums[2]};
+        const char* const names[] = {"weight", "x sum", "y sum", "z sum"};
+        for (int f = 0; f < 4; ++f) {
+            ASSERT_EQ(
+                cudaMemcpy(field.data(), splatted[f], nodeCount * sizeof(float), cudaMemcpyDeviceToHost),
+                cudaSuccess);
+            std::size_t reached = 0, wrong = 0;
+            for (std::size_t node = 0; node < nodeCount; ++node) {
+                const double want = (*expected[f])[node];
+                reached += want > 0.0;
+                wrong += std::fabs(field[node] - want) > 1e-5 * (1.0 + std::fabs(want));
+            }
+            EXPECT_EQ(wrong, 0u) << names[f] << " differs at nodes the kernel reaches";
+            EXPECT_GT(reached, nodeCount / 10) << names[f];
+        }
+    }
 }
 
 // A block of 6 x 6 x 6 particles, eight per simulation cell: one closed surface around all of them.
