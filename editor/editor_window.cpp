@@ -6,6 +6,7 @@
 #include "editor/about_window.h"
 #include "editor/control_bindings.h"
 #include "editor/control_tooltips.h"
+#include "editor/material_library.h"
 #include "editor/panel_commands.h"
 #include "editor/panel_fonts.h"
 #include "editor/panel_layout.h"
@@ -35,6 +36,7 @@ constexpr UINT kPlacementDelayMs = 400;
 constexpr int kAboutButton = 2133;
 constexpr int kQuickStartButton = 2217;
 constexpr int kShowTipsCheckbox = 2218;
+constexpr int kLibraryCombo = 2464;
 constexpr int kNodeDeletedCode = NOTIFY_SCENE_POST_DELETED_NODE;
 
 PanelState state;
@@ -132,6 +134,10 @@ void onTimer(HWND panel, UINT_PTR timer) {
 void onCommand(HWND panel, int id, int notification, HWND control) {
     if (id >= kSectionHeaderIdBase && id < kSectionHeaderIdBase + kPanelSectionSlots) {
         if (notification == 0) toggleSectionAt(panel, id - kSectionHeaderIdBase);
+        return;
+    }
+    if (id == kLibraryCombo && notification == CBN_SELCHANGE) {
+        selectLibraryEntry(int(SendMessageW(control, CB_GETCURSEL, 0, 0)));
         return;
     }
     if (notification != BN_CLICKED) return;

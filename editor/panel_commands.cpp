@@ -5,6 +5,7 @@
 #include "editor/audio_commands.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
+#include "editor/presets.h"
 #include "editor/setting_keys.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -44,6 +45,7 @@ const ControlRow* rowOfSetting(std::string_view setting) {
 } // namespace
 
 bool runPanelButton(HWND panel, int controlId) {
+    if (runPresetButton(panel, controlId)) return true;
     switch (controlId) {
     case 2070:
     case 2071:

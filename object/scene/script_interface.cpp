@@ -1,8 +1,10 @@
-// The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, named
-// values, cache playback and the bakes. Script calls arrive on the host's main thread.
+// The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, the
+// built-in presets, named values, cache playback and the bakes. Script calls arrive on the host's main
+// thread.
 #include "object/scene/script_interface.h"
 
 #include "editor/named_values.h"
+#include "editor/presets.h"
 #include "io/bake_loops.h"
 #include "io/cache_file.h"
 #include "io/impact_log.h"
@@ -98,6 +100,14 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
         result.Load(TYPE_INT, row ? int(row->contacts) : 0);
         return FPS_OK;
     }
+    case kFluidPresetCount:
+        result.Load(TYPE_INT, presetButtonCount());
+        return FPS_OK;
+    case kFluidApplyPreset: {
+        const kfx::os::WideString label = kfx::os::utf8ToWide(applyPresetByIndex(p->params[0].i));
+        result.Load(TYPE_STRING, label.c_str());
+        return FPS_OK;
+    }
     case kFluidExportSequence: {
         const std::string path = scriptText(p->params[0].s);
         const int from = p->params[1].i, to = p->params[2].i, format = p->params[3].i;
@@ -157,6 +167,9 @@ static KFluidEngineIface fluidEngineIface(
     kFluidImpactVector, _M("impactVector"), 0, TYPE_POINT3, 0, 1,
         _M("index"), 0, TYPE_INT,
     kFluidImpactContacts, _M("impactContacts"), 0, TYPE_INT, 0, 1,
+        _M("index"), 0, TYPE_INT,
+    kFluidPresetCount, _M("presetCount"), 0, TYPE_INT, 0, 0,
+    kFluidApplyPreset, _M("applyPresetByIndex"), 0, TYPE_STRING, 0, 1,
         _M("index"), 0, TYPE_INT,
     kFluidExportSequence, _M("exportSequence"), 0, TYPE_INT, 0, 4,
         _M("path"), 0, TYPE_STRING,
