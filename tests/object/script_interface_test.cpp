@@ -142,7 +142,8 @@ TEST_F(ScriptInterfaceTest, ScriptsApplyThePresetButtonsByNumber) {
     EXPECT_EQ(simSettings().resolution, 112);
     const std::vector<unsigned char> before = recordImage();
     for (const char* outside : {"21", "-1", "64"}) {
-        const kfx::max::CallOutcome none = call(std::string("KestrineFluidEngine.applyPresetByIndex ") + outside);
+        const kfx::max::CallOutcome none =
+            call(std::string("KestrineFluidEngine.applyPresetByIndex ") + outside);
         ASSERT_TRUE(none.ok) << none.error;
         EXPECT_EQ(none.result, "\"\"") << outside;
     }
