@@ -122,19 +122,10 @@ struct LoadedValue {
     std::string text; // as the file gave it, for the warnings
 };
 
-// Offset of a named value's field in the settings record.
-std::size_t fieldOffset(const NamedValue& named) {
-    const void* field = named.floatField ? static_cast<const void*>(named.floatField)
-                        : named.intField ? static_cast<const void*>(named.intField)
-                                         : static_cast<const void*>(named.boolField);
-    return std::size_t(static_cast<const unsigned char*>(field) -
-                       reinterpret_cast<const unsigned char*>(&simSettings()));
-}
-
 // Writes one value into `record` as its field's type takes it. An integer is truncated toward zero and held
 // to 32 bits, a float to the float range.
 void storeLoadedValue(SimSettings& record, const LoadedValue& loaded) {
-    unsigned char* field = reinterpret_cast<unsigned char*>(&record) + fieldOffset(*loaded.named);
+    unsigned char* field = reinterpret_cast<unsigned char*>(&record) + namedValueOffset(*loaded.named);
     const std::string_view name = loaded.named->name;
     if (loaded.named->floatField) {
         constexpr double kLargest = std::numeric_limits<float>::max();

@@ -50,11 +50,6 @@ std::vector<unsigned char> recordImage() {
     return {bytes, bytes + sizeof(SimSettings)};
 }
 
-std::size_t offsetOf(const void* field) {
-    return std::size_t(static_cast<const unsigned char*>(field) -
-                       reinterpret_cast<const unsigned char*>(&simSettings()));
-}
-
 // A value of each named setting that differs from its default and lies inside what its control allows.
 void giveEveryNamedValueItsOwnValue() {
     NamedValue table[kNamedValueCount];
@@ -62,10 +57,7 @@ void giveEveryNamedValueItsOwnValue() {
     int n = 0;
     for (const NamedValue& v : table) {
         ++n;
-        const void* field = v.floatField ? static_cast<void*>(v.floatField)
-                            : v.intField ? static_cast<void*>(v.intField)
-                                         : static_cast<void*>(v.boolField);
-        const ControlRow* slider = sliderRowAt(offsetOf(field));
+        const ControlRow* slider = sliderRowAt(namedValueOffset(v));
         const SettingRange range = slider ? sliderValueRange(*slider) : SettingRange{-1e6, 1e6};
         const double low = std::max(range.low, -1e6), high = std::min(range.high, 1e6);
         const double value = low + (high - low) * (0.1 + 0.8 * (n % 17) / 17.0) + 1.0 / 7.0;
