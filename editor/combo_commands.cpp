@@ -1,8 +1,10 @@
-// The Foam preset list only remembers its entry (APPLY FOAM PRESET applies it); the Substance list also
-// relabels every registered source; the Channel list switches the inspected colour channel.
+// The Foam preset and material library lists only remember their entries (their APPLY buttons apply
+// them); the Substance list also relabels every registered source; the Channel list switches the inspected
+// colour channel.
 #include "editor/combo_commands.h"
 
 #include "editor/foam_presets.h"
+#include "editor/material_library.h"
 #include "editor/setting_rules.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int kSubstanceCombo = 2438;
 constexpr int kFoamPresetCombo = 2458;
+constexpr int kLibraryCombo = 2464;
 constexpr int kChannelCombo = 2484;
 
 } // namespace
@@ -24,6 +27,9 @@ bool runComboCommand(HWND panel, int controlId, int selection) {
     switch (controlId) {
     case kFoamPresetCombo:
         s.foamPresetIndex = std::clamp(selection, 0, kFoamPresetCount - 1);
+        return true;
+    case kLibraryCombo:
+        selectLibraryEntry(selection);
         return true;
     case kSubstanceCombo:
         s.substance = std::clamp(selection, 0, kSubstanceKinds - 1);

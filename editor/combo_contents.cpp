@@ -2,6 +2,7 @@
 // and the selection that follows the stored index of each.
 #include "editor/combo_contents.h"
 
+#include "editor/material_library.h"
 #include "object/settings/settings_record.h"
 #include "particles/material_table.h"
 #include "platform/os/format_text.h"
@@ -17,7 +18,6 @@ constexpr int kSubstanceCombo = 2438;
 constexpr int kFoamPresetCombo = 2458;
 constexpr int kLibraryCombo = 2464;
 constexpr int kChannelCombo = 2484;
-constexpr int kLibraryEntryCount = 52;
 
 // In the order of the foam presets' value columns.
 constexpr const WCHAR* kFoamPresetNames[] = {
@@ -78,6 +78,9 @@ bool fillControlCombo(HWND combo, int controlId) {
     case kFoamPresetCombo:
         for (const WCHAR* name : kFoamPresetNames)
             addEntry(combo, name);
+        break;
+    case kLibraryCombo:
+        addLibraryEntries(combo);
         break;
     case kChannelCombo:
         for (const ChannelEntry& entry : kChannelEntries)

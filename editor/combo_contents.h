@@ -4,8 +4,7 @@
 #include <windows.h>
 
 // Fills a combo made for a control row with its entries and selects the stored one: foam presets (2458),
-// substances (2438) and colour channels (2484). False for another id (the material library's list comes
-// with the library).
+// substances (2438), the material library (2464) and colour channels (2484). False for another id.
 bool fillControlCombo(HWND combo, int controlId);
 // The entry that shows the stored setting of combo `controlId`: the stored index when it names an entry,
 // else the first; for the Channel combo the inspected channel + 1. -1 for an id that is no combo.

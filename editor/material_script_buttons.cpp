@@ -2,6 +2,7 @@
 // path as they are. A path that no verbatim string can carry is refused before anything is written.
 #include "editor/material_script_buttons.h"
 
+#include "editor/material_library.h"
 #include "editor/substance_script.h"
 #include "io/material_scripts.h"
 #include "io/maxscript_text.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kFirstShaderButton = 2140;
 constexpr int kSubstanceButton = 2451;
+constexpr int kLibraryMaterialButton = 2466;
 
 void tell(HWND panel, const std::string& text, UINT icon) {
     MessageBoxW(panel, kfx::os::utf8ToWide(text).c_str(), TEXT("KestrineFX"), MB_OK | icon);
@@ -50,10 +52,16 @@ template <typename Write> bool writeAndRun(HWND panel, const char* fileName, Wri
 } // namespace
 
 bool runMaterialScriptButton(HWND panel, int controlId) {
+    const ShaderEngine engine = simSettings().shaderEngine == 1 ? ShaderEngine::Corona : ShaderEngine::VRay;
+    if (controlId == kLibraryMaterialButton) {
+        const LibraryMaterial material = libraryMaterial(libraryEntry(simSettings().libraryIndex));
+        writeAndRun(panel, "kfluid_matlib.ms", [&](const std::string& path) {
+            return writeMaterialLibraryScript(path, material, engine);
+        });
+        return true;
+    }
     if (controlId >= kFirstShaderButton && controlId <= kFirstShaderButton + 3) {
         const int look = controlId - kFirstShaderButton;
-        const ShaderEngine engine =
-            simSettings().shaderEngine == 1 ? ShaderEngine::Corona : ShaderEngine::VRay;
         writeAndRun(panel, "kfluid_shader.ms",
                     [&](const std::string& path) { return writeShaderPresetScript(path, look, engine); });
         return true;

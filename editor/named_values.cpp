@@ -208,6 +208,14 @@ int namedValueTable(std::span<NamedValue, kNamedValueCount> table) {
     return next;
 }
 
+std::size_t namedValueOffset(const NamedValue& named) {
+    const void* field = named.floatField ? static_cast<const void*>(named.floatField)
+                        : named.intField ? static_cast<const void*>(named.intField)
+                                         : static_cast<const void*>(named.boolField);
+    return std::size_t(static_cast<const unsigned char*>(field) -
+                       reinterpret_cast<const unsigned char*>(&simSettings()));
+}
+
 bool setNamedValue(std::string_view name, double value) {
     NamedValue table[kNamedValueCount];
     namedValueTable(table);
@@ -217,12 +225,8 @@ bool setNamedValue(std::string_view name, double value) {
     if (!named || !std::isfinite(value)) return false;
     // A setting with a slider takes only what the slider and its value box could give it: a script must
     // not set, say, a billion pressure iterations.
-    const void* field = named->floatField ? static_cast<const void*>(named->floatField)
-                        : named->intField ? static_cast<const void*>(named->intField)
-                                          : static_cast<const void*>(named->boolField);
-    const auto offset = std::size_t(static_cast<const unsigned char*>(field) -
-                                    reinterpret_cast<const unsigned char*>(&simSettings()));
-    if (const ControlRow* slider = sliderRowAt(offset); slider && !sliderValueRange(*slider).contains(value))
+    if (const ControlRow* slider = sliderRowAt(namedValueOffset(*named));
+        slider && !sliderValueRange(*slider).contains(value))
         return false;
     if (named->floatField) {
         if (std::fabs(value) > double(std::numeric_limits<float>::max())) return false;

@@ -2,6 +2,7 @@
 // conversions between a number and each field's type. Linear lookup over 134 names; no state of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -20,6 +21,9 @@ inline constexpr int kNamedValueCount = 134;
 // Fills `table` with the named values in their fixed order (the order of preset files), pointing into
 // simSettings(); returns kNamedValueCount.
 int namedValueTable(std::span<NamedValue, kNamedValueCount> table);
+
+// Where the named value's field lies: bytes from the start of the settings record.
+std::size_t namedValueOffset(const NamedValue& named);
 
 // Writes `value` into the named field: a float field takes it as float, an integer field truncated toward
 // zero, a yes/no field 1 when it is not 0. False, and nothing written, when the name is empty or unknown

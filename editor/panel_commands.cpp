@@ -18,6 +18,7 @@
 #include "editor/sandcastle.h"
 #include "editor/scene_shots.h"
 #include "editor/setting_buttons.h"
+#include "editor/presets.h"
 #include "editor/setting_keys.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -63,6 +64,7 @@ void showFillShapeLabel(HWND panel) {
 }
 
 bool runPanelButton(HWND panel, int controlId) {
+    if (runPresetButton(panel, controlId)) return true;
     switch (controlId) {
     case 2070:
     case 2071:

@@ -1,9 +1,11 @@
-// The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, named
-// values, cache playback, the bakes and the diagnostic log. Script calls arrive on the host's main thread.
+// The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, the
+// built-in presets, named values, cache playback, the bakes and the diagnostic log. Script calls arrive on
+// the host's main thread.
 #include "object/scene/script_interface.h"
 
 #include "editor/diagnostic_log.h"
 #include "editor/named_values.h"
+#include "editor/presets.h"
 #include "io/bake_loops.h"
 #include "io/cache_file.h"
 #include "io/impact_log.h"
@@ -61,6 +63,14 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
     case kFluidImpactContacts: {
         const ImpactRow* row = impactRow(p->params[0].i);
         result.Load(TYPE_INT, row ? int(row->contacts) : 0);
+        return FPS_OK;
+    }
+    case kFluidPresetCount:
+        result.Load(TYPE_INT, presetButtonCount());
+        return FPS_OK;
+    case kFluidApplyPreset: {
+        const kfx::os::WideString label = kfx::os::utf8ToWide(applyPresetByIndex(p->params[0].i));
+        result.Load(TYPE_STRING, label.c_str());
         return FPS_OK;
     }
     case kFluidExportSequence: {
@@ -124,6 +134,9 @@ static KFluidEngineIface fluidEngineIface(
     kFluidImpactVector, _M("impactVector"), 0, TYPE_POINT3, 0, 1,
         _M("index"), 0, TYPE_INT,
     kFluidImpactContacts, _M("impactContacts"), 0, TYPE_INT, 0, 1,
+        _M("index"), 0, TYPE_INT,
+    kFluidPresetCount, _M("presetCount"), 0, TYPE_INT, 0, 0,
+    kFluidApplyPreset, _M("applyPresetByIndex"), 0, TYPE_STRING, 0, 1,
         _M("index"), 0, TYPE_INT,
     kFluidExportSequence, _M("exportSequence"), 0, TYPE_INT, 0, 4,
         _M("path"), 0, TYPE_STRING,

@@ -15,6 +15,8 @@ enum FluidEngineFunction : FunctionID {
     kFluidImpactForce = 11,    // (index: int) -> float: the row's impulse magnitude, 0 out of range
     kFluidImpactVector = 12,   // (index: int) -> point3: the row's impulse, zero out of range
     kFluidImpactContacts = 13, // (index: int) -> int: the row's contact count, 0 out of range
+    kFluidPresetCount = 14,    // () -> int: the preset buttons of the editor's PRESETS section
+    kFluidApplyPreset = 15,    // (index: int) -> string: applies preset button `index`, gives its label
     kFluidExportSequence = 16, // (path: string, from: int, to: int, fmt: int) -> int: files baked
     kFluidSetValue = 17,       // (name: string, value: float) -> bool
     kFluidGetValue = 18,       // (name: string) -> float

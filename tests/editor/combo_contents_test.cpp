@@ -60,5 +60,5 @@ TEST_F(EditorTest, ComboEntriesReadAsTheUserSeesThem) {
         EXPECT_EQ(entryText(channel, entry), kfx::os::utf16ToUtf8(channelEntry(entry).name));
         EXPECT_EQ(channelEntry(entry).channel, entry - 1);
     }
-    EXPECT_FALSE(fillControlCombo(channel, 2464));
+    EXPECT_FALSE(fillControlCombo(channel, 2465));
 }

@@ -1,6 +1,8 @@
 // The material buttons write their MAXScript into the temporary folder and run it with one `fileIn` on
 // one line, the path as a verbatim string that reads back as the real path; a folder no verbatim string can
 // carry is refused before anything is written.
+#include "editor/material_library.h"
+#include "io/material_scripts.h"
 #include "tests/editor/command_test_support.h"
 #include "tests/file_text.h"
 #include "tests/maxscript_checker.h"
@@ -64,6 +66,21 @@ TEST_F(MaterialScriptButtonTest, ShaderLookAndEngineComeFromTheButtonAndItsSlide
     EXPECT_NE(snow.find("m = VRayMtl name:\"KFluid_Snow\""), std::string::npos);
     const MaxscriptReading reading = readMaxscript(snow);
     EXPECT_TRUE(reading.ok) << reading.error;
+}
+
+TEST_F(MaterialScriptButtonTest, LibraryMaterialIsTheSelectedEntrys) {
+    const std::filesystem::path folder = useTemp("library");
+    for (int entry : {0, 7, kLibraryEntryCount - 1}) {
+        kfx::max::clearMaxscriptRecord();
+        simSettings().libraryIndex = entry;
+        press(2466);
+        const std::string written = fileText(folder / "kfluid_matlib.ms");
+        EXPECT_TRUE(readMaxscript(written).ok) << entry;
+        EXPECT_NE(written.find(sanitizedMaterialName(libraryEntry(entry).name)), std::string::npos) << entry;
+        ASSERT_EQ(kfx::max::maxscriptRecord().size(), 1u);
+        EXPECT_EQ(maxscriptArguments(readMaxscript(kfx::max::maxscriptRecord()[0]), "fileIn"),
+                  std::vector<std::string>{(folder / "kfluid_matlib.ms").string()});
+    }
 }
 
 TEST_F(MaterialScriptButtonTest, SubstanceMaterialIsWrittenRunAndExplained) {

@@ -64,8 +64,8 @@ TEST_F(ScriptInterfaceTest, PublishedAsCoreInterfaceWithItsFixedIds) {
         {11, "impactForce", TYPE_FLOAT, {TYPE_INT}, true},
         {12, "impactVector", TYPE_POINT3, {TYPE_INT}, true},
         {13, "impactContacts", TYPE_INT, {TYPE_INT}, true},
-        {14, "presetCount", TYPE_INT, {}, false},
-        {15, "applyPresetByIndex", TYPE_STRING, {TYPE_INT}, false},
+        {14, "presetCount", TYPE_INT, {}, true},
+        {15, "applyPresetByIndex", TYPE_STRING, {TYPE_INT}, true},
         {16, "exportSequence", TYPE_INT, {TYPE_STRING, TYPE_INT, TYPE_INT, TYPE_INT}, true},
         {17, "setValue", TYPE_BOOL, {TYPE_STRING, TYPE_FLOAT}, true},
         {18, "getValue", TYPE_FLOAT, {TYPE_STRING}, true},
@@ -131,6 +131,25 @@ TEST_F(ScriptInterfaceTest, ScriptCallsSetAndReadNamedValues) {
     EXPECT_EQ(simSettings().rk2, 1);
 }
 
+TEST_F(ScriptInterfaceTest, ScriptsApplyThePresetButtonsByNumber) {
+    simSettings().presetsKeepDomain = 0;
+    const kfx::max::CallOutcome count = call("KestrineFluidEngine.presetCount");
+    ASSERT_TRUE(count.ok) << count.error;
+    EXPECT_EQ(count.result, "21");
+    const kfx::max::CallOutcome glass = call("KestrineFluidEngine.applyPresetByIndex 1");
+    ASSERT_TRUE(glass.ok) << glass.error;
+    EXPECT_EQ(glass.result, "\"GLASS OF WATER (small, high-res)\"");
+    EXPECT_EQ(simSettings().resolution, 112);
+    const std::vector<unsigned char> before = recordImage();
+    for (const char* outside : {"21", "-1", "64"}) {
+        const kfx::max::CallOutcome none =
+            call(std::string("KestrineFluidEngine.applyPresetByIndex ") + outside);
+        ASSERT_TRUE(none.ok) << none.error;
+        EXPECT_EQ(none.result, "\"\"") << outside;
+    }
+    EXPECT_EQ(recordImage(), before);
+}
+
 TEST_F(ScriptInterfaceTest, ShortCallsRaiseBeforeAnythingRuns) {
     FPInterfaceDesc* desc = engine();
     ASSERT_NE(desc, nullptr);
@@ -157,7 +176,7 @@ TEST_F(ScriptInterfaceTest, ShortCallsRaiseBeforeAnythingRuns) {
 TEST_F(ScriptInterfaceTest, UnpublishedIdsAreNoSuchFunction) {
     FPInterfaceDesc* desc = engine();
     ASSERT_NE(desc, nullptr);
-    for (FunctionID id : {0, 5, 7, 14, 23, -1}) {
+    for (FunctionID id : {0, 5, 7, 23, -1}) {
         FPParams params(2, TYPE_STRING, u"domX", TYPE_FLOAT, 1.0);
         FPValue result;
         EXPECT_EQ(desc->Invoke(id, 0, result, &params), FPS_NO_SUCH_FUNCTION) << id;
