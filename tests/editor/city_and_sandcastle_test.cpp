@@ -1,6 +1,7 @@
 // FLOOD THE CITY and SANDCASTLE on a scene of box meshes: the selection takes its role, the domain and
 // the fluid node are fitted around it, and the switches each look needs are on; CLEAR SANDCASTLE takes it
 // all back.
+#include "editor/presets.h"
 #include "tests/editor/command_test_support.h"
 
 #include "io/impact_log.h"
@@ -62,7 +63,9 @@ TEST_F(CommandTest, SandcastleFillsTheCastleWithWetSandAndClearTakesItBack) {
     INode* castle = addMeshNode(boxMesh(Point3(10, 20, 5), Point3(30, 40, 25)));
     GetCOREInterface()->SelectNode(castle);
     add(2312);
-    simSettings().grainWettingRate = 0.0f;
+    simSettings().grainDryingRate = 0.7f;
+    applyBuiltInPreset(2111, false);
+    const float sandDryingRate = simSettings().grainDryingRate;
     simSettings().grainDryingRate = 0.7f;
     press(2545);
 
@@ -74,7 +77,7 @@ TEST_F(CommandTest, SandcastleFillsTheCastleWithWetSandAndClearTakesItBack) {
     EXPECT_EQ(s.granularOn + s.carryDeformation + s.fillRequest + s.liveRun, 4);
     EXPECT_FLOAT_EQ(s.wetSandGrip, 3.5f);
     EXPECT_FLOAT_EQ(s.grainWettingRate, 3.0f);
-    EXPECT_FLOAT_EQ(s.grainDryingRate, 0.7f) << "a drying rate the user set stays";
+    EXPECT_FLOAT_EQ(s.grainDryingRate, sandDryingRate) << "the castle is the SAND preset's sand";
     EXPECT_FLOAT_EQ(s.domX, 44.0f);
     EXPECT_FLOAT_EQ(s.domY, 44.0f);
     EXPECT_FLOAT_EQ(s.domZ, 50.0f);

@@ -250,10 +250,11 @@ TEST_F(PresetFileTest, APresetThatCannotBeWrittenOrReadIsReported) {
     const std::string blocked = (folder / "blocked.kfpre").string();
     fs::create_directories(blocked);
     kfx::win32::queueFileDialogPath(blocked);
+    kfx::win32::queueMessageBoxAnswer(IDYES); // the save dialog's "replace it?"
     ASSERT_TRUE(runPanelButton(panel, 2104));
-    ASSERT_EQ(kfx::win32::messageBoxCalls().size(), 1u);
-    EXPECT_NE(kfx::win32::messageBoxCalls()[0].text.find("The preset was NOT saved."), std::string::npos);
-    EXPECT_NE(kfx::win32::messageBoxCalls()[0].text.find(blocked), std::string::npos);
+    ASSERT_EQ(kfx::win32::messageBoxCalls().size(), 2u);
+    EXPECT_NE(kfx::win32::messageBoxCalls()[1].text.find("The preset was NOT saved."), std::string::npos);
+    EXPECT_NE(kfx::win32::messageBoxCalls()[1].text.find(blocked), std::string::npos);
     EXPECT_TRUE(fs::is_directory(blocked));
 
     // A preset never leaves a half-written file in place of a good one.
@@ -264,9 +265,9 @@ TEST_F(PresetFileTest, APresetThatCannotBeWrittenOrReadIsReported) {
     const std::vector<unsigned char> before = recordImage();
     kfx::win32::queueFileDialogPath(bad);
     ASSERT_TRUE(runPanelButton(panel, 2105));
-    ASSERT_EQ(kfx::win32::messageBoxCalls().size(), 2u);
-    EXPECT_NE(kfx::win32::messageBoxCalls()[1].text.find("no setting changed"), std::string::npos);
-    EXPECT_NE(kfx::win32::messageBoxCalls()[1].text.find("line 1 gives domX no number"), std::string::npos);
+    ASSERT_EQ(kfx::win32::messageBoxCalls().size(), 3u);
+    EXPECT_NE(kfx::win32::messageBoxCalls()[2].text.find("no setting changed"), std::string::npos);
+    EXPECT_NE(kfx::win32::messageBoxCalls()[2].text.find("line 1 gives domX no number"), std::string::npos);
     EXPECT_EQ(recordImage(), before);
 }
 
