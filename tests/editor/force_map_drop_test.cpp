@@ -7,6 +7,7 @@
 #include "editor/substance_script.h"
 #include "tests/editor/named_map.h"
 #include "tests/file_text.h"
+#include "tests/maxscript_checker.h"
 #include "kfx_win32_driver.h"
 #include "platform/os/text.h"
 
@@ -127,6 +128,8 @@ TEST_F(ForceMapDropTest, WithoutAFluidObjectOnlyTheLabelChanges) {
 
 TEST(SubstanceScript, OneSlotPerMaterialIdWithTheSubstanceNames) {
     const std::string script = substanceMaterialScript();
+    const MaxscriptReading reading = readMaxscript(script);
+    ASSERT_TRUE(reading.ok) << reading.error;
     EXPECT_EQ(
         script.rfind("-- KestrineFX Dazuzi: substance material\n-- Generated. One slot per material id the "
                      "mesher emits.\n\n(\n  local m = multiSubMaterial numsubs:17 name:\"KestrineFX "

@@ -1,10 +1,12 @@
-// The generated material scripts: names reach the script only as sanitised text inside escaped literals,
-// every script is well formed MAXScript text (literals closed on their line, brackets balanced), the
-// Part's figures land in the lines, and the files are whole Windows text files.
+// The generated material scripts: outside text reaches a script only inside escaped literals that read back
+// as that text (names in their sanitised form), every script is well formed MAXScript text (literals
+// closed, brackets balanced, known escapes only), the entry's figures land in the lines, and the files are
+// whole Windows text files.
 #include "io/material_scripts.h"
 #include "io/maxscript_text.h"
 
 #include "tests/file_text.h"
+#include "tests/maxscript_checker.h"
 
 #include <gtest/gtest.h>
 
@@ -16,56 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// What a MAXScript reader makes of the text: the decoded string literals in order, or a problem (a literal
-// left open at a line end, an unknown escape, brackets that do not balance).
-struct ScriptReading {
-    std::vector<std::string> literals;
-    std::string problem;
-};
-
-ScriptReading readScript(const std::string& script) {
-    ScriptReading r;
-    int round = 0;
-    for (std::size_t i = 0; i < script.size() && r.problem.empty(); ++i) {
-        const char c = script[i];
-        if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-            i = script.find('\n', i); // a comment runs to the line end
-            if (i == std::string::npos) break;
-        } else if (c == '@' && i + 1 < script.size() && script[i + 1] == '"') {
-            const std::size_t end = script.find('"', i + 2);
-            if (end == std::string::npos || script.find('\n', i) < end)
-                r.problem = "open verbatim literal";
-            else
-                r.literals.push_back(script.substr(i + 2, end - i - 2));
-            i = end;
-        } else if (c == '"') {
-            std::string decoded;
-            for (++i; i < script.size() && script[i] != '"'; ++i) {
-                if (script[i] == '\n' || script[i] == '\r') {
-                    r.problem = "literal open at a line end";
-                    break;
-                }
-                if (script[i] != '\\') {
-                    decoded += script[i];
-                    continue;
-                }
-                const char e = ++i < script.size() ? script[i] : '\0';
-                const std::string known = "\"\\%nrt";
-                if (known.find(e) == std::string::npos) r.problem = std::string("unknown escape \\") + e;
-                decoded += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
-            }
-            if (i >= script.size() && r.problem.empty()) r.problem = "literal open at the end";
-            r.literals.push_back(decoded);
-        } else if (c == '(') {
-            ++round;
-        } else if (c == ')' && --round < 0) {
-            r.problem = "unbalanced )";
-        }
-    }
-    if (r.problem.empty() && round != 0) r.problem = "unbalanced (";
-    return r;
-}
 
 LibraryMaterial entryNamed(std::u16string_view name) {
     return LibraryMaterial{name, 1.33f, 200, 100, 50, 0.005f, 0.9f, false};
@@ -116,21 +68,70 @@ TEST(MaterialScripts, LibraryScriptsCarryTheEntrysFigures) {
                                  "format \"KestrineFX: material Wet_Sand_Mud is in slot 1\\n\"\n"));
 }
 
-// Quotes, backslashes, percent signs, line breaks and characters beyond ASCII in a name change no line of
-// the script but the name's own: the literals decode to the name, and the script has the plain one's shape.
-TEST(MaterialScripts, AHostileNameStaysInsideItsLiterals) {
-    const std::u16string hostile = u"x\") ; deleteFile \"C:\\\\boot.ini\" -- 100% \u00ff\u20ac\r\nfn";
+// Names as an artist may type them, or as a hostile library file may carry them.
+const struct {
+    const char* what;
+    std::u16string name;
+} kAwkwardNames[] = {
+    {"quotes", u"say \"cheese\""},
+    {"backslashes", u"C:\\maps\\new\\tide"},
+    {"a script break-out", u"x\") ; deleteFile \"C:\\\\boot.ini\" -- 100% "},
+    {"line breaks", u"first\r\nsecond\nthird"},
+    {"a format placeholder", u"100% % done"},
+    {"non-ASCII", u"Caf\u00e9 \u00ff\u20ac \u6c34 \U0001F30A"},
+};
+
+// Every string a literal carries reads back as it was given; what cannot stand in a literal (other control
+// characters) is left out.
+TEST(MaterialScripts, StringLiteralsReadBackAsTheirText) {
+    const struct {
+        const char* text;
+        const char* readsBack;
+    } cases[] = {
+        {"plain", "plain"},
+        {"say \"cheese\"", "say \"cheese\""},
+        {"C:\\new\\tmp\\", "C:\\new\\tmp\\"},
+        {"x\") ; deleteFile \"a\" --", "x\") ; deleteFile \"a\" --"},
+        {"one\r\ntwo\tthree\n", "one\r\ntwo\tthree\n"},
+        {"100% %1 done", "100% %1 done"},
+        {"d\xC3\xA9j\xC3\xA0 vu \xE6\xB0\xB4 \xF0\x9F\x8C\x8A",
+         "d\xC3\xA9j\xC3\xA0 vu \xE6\xB0\xB4 \xF0\x9F\x8C\x8A"},
+        {"bell\a nul\x01 del\x7F end", "bell nul del end"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string literal = maxscriptStringLiteral(c.text);
+        const MaxscriptReading reading = readMaxscript("x = " + literal + "\n");
+        ASSERT_TRUE(reading.ok) << c.text << ": " << reading.error;
+        ASSERT_EQ(reading.literals.size(), 1u) << literal;
+        EXPECT_FALSE(reading.literals[0].verbatim);
+        EXPECT_EQ(reading.literals[0].value, c.readsBack) << literal;
+        EXPECT_EQ(literal.find('\n'), std::string::npos) << "the literal stays on its line";
+    }
+}
+
+// An awkward name changes no line of the script but the name's own: the literals decode to the sanitised
+// name, the script has the plain one's shape, and a percent sign feeds no format placeholder.
+TEST(MaterialScripts, AwkwardNamesStayInsideTheirLiterals) {
     for (const ShaderEngine engine : {ShaderEngine::VRay, ShaderEngine::Corona}) {
         const std::string plain = materialLibraryScript(entryNamed(u"Plain"), engine);
-        const std::string script = materialLibraryScript(entryNamed(hostile), engine);
-        const ScriptReading reading = readScript(script);
-        ASSERT_EQ(reading.problem, "") << script;
-        EXPECT_EQ(lineCount(script), lineCount(plain));
-        const std::string name = sanitizedMaterialName(hostile);
-        ASSERT_EQ(reading.literals.size(), readScript(plain).literals.size());
-        EXPECT_EQ(reading.literals[0], "KFX_" + name);
-        EXPECT_EQ(reading.literals.back(), "KestrineFX: material " + name + " is in slot 1\n");
-        EXPECT_NE(script.find("100\\%"), std::string::npos) << "a percent sign feeds no format placeholder";
+        const MaxscriptReading plainReading = readMaxscript(plain);
+        ASSERT_TRUE(plainReading.ok) << plainReading.error;
+        for (const auto& c : kAwkwardNames) {
+            SCOPED_TRACE(c.what);
+            const std::string script = materialLibraryScript(entryNamed(c.name), engine);
+            const MaxscriptReading reading = readMaxscript(script);
+            ASSERT_TRUE(reading.ok) << reading.error << "\n" << script;
+            EXPECT_EQ(lineCount(script), lineCount(plain));
+            ASSERT_EQ(reading.literals.size(), plainReading.literals.size());
+            const std::string name = sanitizedMaterialName(c.name);
+            EXPECT_EQ(reading.literals.front().value, "KFX_" + name);
+            EXPECT_EQ(reading.literals.back().value, "KestrineFX: material " + name + " is in slot 1\n");
+            for (std::size_t i = 1; i + 1 < reading.literals.size(); ++i)
+                EXPECT_EQ(reading.literals[i].value, plainReading.literals[i].value);
+            if (name.find('%') != std::string::npos)
+                EXPECT_NE(script.find("\\%"), std::string::npos) << "a percent sign is escaped for format";
+        }
     }
 }
 
@@ -138,7 +139,8 @@ TEST(MaterialScripts, ShaderPresetsWireTheLookAndTheFluidMap) {
     for (int look = 0; look < 4; ++look)
         for (const ShaderEngine engine : {ShaderEngine::VRay, ShaderEngine::Corona}) {
             const std::string script = shaderPresetScript(look, engine);
-            EXPECT_EQ(readScript(script).problem, "") << "look " << look << "\n" << script;
+            const MaxscriptReading reading = readMaxscript(script);
+            EXPECT_TRUE(reading.ok) << "look " << look << ": " << reading.error << "\n" << script;
             EXPECT_NE(script.find("    for o in kfTargets do o.material = m\n"), std::string::npos);
         }
     const std::string snow = shaderPresetScript(3, ShaderEngine::Corona);
@@ -164,8 +166,8 @@ TEST(MaterialScripts, FileInTakesAPathAsAVerbatimLiteral) {
     std::string script = "unchanged";
     ASSERT_TRUE(fileInScript("C:\\Users\\Ana Lima\\AppData\\Local\\Temp\\kfluid_shader.ms", script));
     EXPECT_EQ(script, "fileIn @\"C:\\Users\\Ana Lima\\AppData\\Local\\Temp\\kfluid_shader.ms\"");
-    EXPECT_EQ(readScript(script).literals.at(0),
-              "C:\\Users\\Ana Lima\\AppData\\Local\\Temp\\kfluid_shader.ms");
+    EXPECT_EQ(maxscriptArguments(readMaxscript(script), "fileIn"),
+              std::vector<std::string>{"C:\\Users\\Ana Lima\\AppData\\Local\\Temp\\kfluid_shader.ms"});
     for (const char* refused : {"C:\\a\"b.ms", "C:\\a\nb.ms", ""}) {
         script = "unchanged";
         EXPECT_FALSE(fileInScript(refused, script)) << refused;
