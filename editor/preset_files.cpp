@@ -3,6 +3,7 @@
 #include "editor/preset_files.h"
 
 #include "editor/control_ranges.h"
+#include "editor/file_dialogs.h"
 #include "editor/named_values.h"
 #include "io/file_stem.h"
 #include "io/replace_file.h"
@@ -12,7 +13,6 @@
 #include "platform/os/text.h"
 #include "solver/event_log.h"
 
-#include <commdlg.h>
 
 #include <algorithm>
 #include <charconv>
@@ -35,7 +35,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kHeader = "# KestrineFluid preset v1";
 // A preset is a few kilobytes; a larger file is not one, and a device or pipe is never read.
 constexpr std::uintmax_t kPresetFileLimit = 1u << 20;
-constexpr WCHAR kDefaultPresetName[] = TEXT("MyFluid.kfpre");
+constexpr const char* kDefaultPresetName = "MyFluid.kfpre";
 constexpr const WCHAR* kPresetFilter = TEXT("KestrineFluid Preset (*.kfpre)\0*.kfpre\0All\0*.*\0");
 // Values quoted in messages are cut to this many bytes.
 constexpr int kQuotedValueLength = 40;
@@ -193,26 +193,6 @@ void showProblem(HWND owner, const std::string& message) {
                 MB_OK | MB_ICONERROR);
 }
 
-// The chosen path (UTF-8), empty when the user cancelled.
-std::string askForPresetPath(HWND owner, bool save) {
-    // The save dialog offers a name; the open dialog starts empty.
-    WCHAR file[kPathUnits] = {};
-    if (save) std::copy_n(kDefaultPresetName, std::size(kDefaultPresetName), file);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kPresetFilter;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = kPathUnits;
-    if (save) {
-        dialog.lpstrDefExt = TEXT("kfpre");
-        dialog.Flags = OFN_OVERWRITEPROMPT;
-        return GetSaveFileNameW(&dialog) ? kfx::os::utf16ToUtf8(file) : std::string();
-    }
-    dialog.Flags = OFN_FILEMUSTEXIST;
-    return GetOpenFileNameW(&dialog) ? kfx::os::utf16ToUtf8(file) : std::string();
-}
-
 } // namespace
 
 std::string presetFileText() {
@@ -271,7 +251,7 @@ bool readPresetFile(const std::string& path, std::string* problem) {
 }
 
 void savePreset(HWND owner) {
-    const std::string path = askForPresetPath(owner, true);
+    const std::string path = askForFileToSave(owner, kPresetFilter, kDefaultPresetName, TEXT("kfpre"));
     if (path.empty()) return;
     std::string problem;
     if (writePresetFile(path, &problem)) return;
@@ -280,7 +260,7 @@ void savePreset(HWND owner) {
 }
 
 bool loadPreset(HWND owner) {
-    const std::string path = askForPresetPath(owner, false);
+    const std::string path = askForFileToOpen(owner, kPresetFilter);
     if (path.empty()) return false;
     std::string problem;
     if (readPresetFile(path, &problem)) return true;
