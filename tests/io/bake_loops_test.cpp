@@ -5,13 +5,11 @@
 
 #include "io/cache_file.h"
 #include "io/file_stem.h"
+#include "tests/io/bake_folder_test.h"
 #include "tests/io/prt_reader.h"
-#include "tests/object/live_test_support.h"
 
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
-
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -20,7 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kfx::max::ProgressEvent;
 
 // A cache frame file cut into its sections, as the format lays them out.
 struct FrameSections {
@@ -58,51 +55,14 @@ std::vector<float4> liveSlots(const fs::path& file) {
     return live;
 }
 
-class BakeLoopsTest : public LiveFrameTest {
+class BakeLoopsTest : public BakeFolderTest {
 protected:
-    void SetUp() override {
-        LiveFrameTest::SetUp();
-        folder =
-            fs::temp_directory_path() / ("kfx_bake_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        kfx::win32::clearPromptRecords();
-        kfx::max::clearProgressRecord();
-        kfx::max::pressEscAtProgressUpdate(0);
-        GetCOREInterface()->SetCancel(FALSE);
-    }
-    void TearDown() override {
-        kfx::win32::clearPromptRecords();
-        kfx::max::pressEscAtProgressUpdate(0);
-        GetCOREInterface()->SetCancel(FALSE);
-        fs::remove_all(folder);
-        LiveFrameTest::TearDown();
-    }
-    std::string stem(const std::string& name) const { return (folder / name).string(); }
-    fs::path frameFile(const std::string& name, int frame, const char* extension = "kes") const {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "_%04d.%s", frame, extension);
-        return folder / (name + suffix);
-    }
     static void touch(const fs::path& file) { std::ofstream(file) << "x"; }
-    static std::vector<std::string> progressTexts() {
-        std::vector<std::string> texts;
-        for (const ProgressEvent& e : kfx::max::progressRecord())
-            texts.push_back((e.kind == ProgressEvent::Start ? "start "
-                             : e.kind == ProgressEvent::End ? "end"
-                                                            : "") +
-                            (e.kind == ProgressEvent::Update ? std::to_string(e.percent) + " " : "") +
-                            e.text);
-        return texts;
-    }
     // A cache of frames 0..last of the small domain, baked quietly.
     int bakeCache(const std::string& name, int last) {
         const QuietModeScope quiet;
         return bakeSequence(stem(name) + ".kes", 0, last, kBakeFormatCache);
     }
-
-    fs::path folder;
 };
 
 TEST(FileStemTest, ExtensionsAreCutFromTheFileNameOnly) {

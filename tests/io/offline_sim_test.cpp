@@ -5,11 +5,9 @@
 
 #include "editor/panel_commands.h"
 #include "io/bake_loops.h"
-#include "tests/object/live_test_support.h"
+#include "tests/io/bake_folder_test.h"
 
 #include "object/settings/settings_record.h"
-
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -104,45 +102,7 @@ TEST(OfflinePlanMemory, RefusesWhatTheCardCannotHoldWithTheFourParts) {
     }
 }
 
-class OfflineRunTest : public LiveFrameTest {
-protected:
-    void SetUp() override {
-        LiveFrameTest::SetUp();
-        folder =
-            fs::temp_directory_path() / ("kfx_offline_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        kfx::win32::clearPromptRecords();
-        kfx::max::clearProgressRecord();
-        kfx::max::pressEscAtProgressUpdate(0);
-        GetCOREInterface()->SetCancel(FALSE);
-    }
-    void TearDown() override {
-        kfx::win32::clearPromptRecords();
-        kfx::max::pressEscAtProgressUpdate(0);
-        GetCOREInterface()->SetCancel(FALSE);
-        fs::remove_all(folder);
-        LiveFrameTest::TearDown();
-    }
-    std::string path(const char* name) const { return (folder / name).string(); }
-    fs::path frameFile(const char* stem, int frame, const char* extension) const {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s_%04d.%s", stem, frame, extension);
-        return folder / name;
-    }
-    static std::vector<std::string> progressTexts() {
-        std::vector<std::string> texts;
-        for (const kfx::max::ProgressEvent& e : kfx::max::progressRecord())
-            texts.push_back(e.kind == kfx::max::ProgressEvent::Start ? "start " + e.text
-                            : e.kind == kfx::max::ProgressEvent::End
-                                ? "end"
-                                : std::to_string(e.percent) + " " + e.text);
-        return texts;
-    }
-
-    fs::path folder;
-};
+using OfflineRunTest = BakeFolderTest;
 
 TEST_F(OfflineRunTest, BakesAtThePlannedCountAndRestoresTheTunedSettings) {
     SimSettings& s = simSettings();
@@ -152,7 +112,7 @@ TEST_F(OfflineRunTest, BakesAtThePlannedCountAndRestoresTheTunedSettings) {
     int resolutionDuringRun = 0;
     {
         const QuietModeScope quiet;
-        EXPECT_EQ(runOfflineSim(path("shot.kes"), 0, 1, kBakeBothFiles), 2);
+        EXPECT_EQ(runOfflineSim(stem("shot") + ".kes", 0, 1, kBakeBothFiles), 2);
         resolutionDuringRun = FluidCuda::g_solver.config.grid.nx;
     }
     const std::string offlineCount = std::to_string(s.simulatedParticles);
@@ -184,12 +144,12 @@ TEST_F(OfflineRunTest, BothModeCountsAFrameOnlyWhenBothFilesWereWritten) {
     // A folder where frame 1's particle file would go: that file cannot be written.
     fs::create_directories(frameFile("both", 1, "prt"));
     const QuietModeScope quiet;
-    EXPECT_EQ(runOfflineSim(path("both"), 0, 2, kBakeBothFiles), 2);
+    EXPECT_EQ(runOfflineSim(stem("both"), 0, 2, kBakeBothFiles), 2);
     EXPECT_TRUE(fs::exists(frameFile("both", 1, "kes"))) << "the cache file of that frame is still written";
     EXPECT_TRUE(fs::exists(frameFile("both", 2, "prt"))) << "the run goes on";
-    EXPECT_EQ(runOfflineSim(path("cacheonly"), 0, 0, kBakeCacheFiles), 1);
+    EXPECT_EQ(runOfflineSim(stem("cacheonly"), 0, 0, kBakeCacheFiles), 1);
     EXPECT_FALSE(fs::exists(frameFile("cacheonly", 0, "prt")));
-    EXPECT_EQ(runOfflineSim(path("bad"), 0, 0, 3), 0) << "no such write mode";
+    EXPECT_EQ(runOfflineSim(stem("bad"), 0, 0, 3), 0) << "no such write mode";
 }
 
 TEST_F(OfflineRunTest, EscStopsTheRunAndTheTunedSettingsComeBack) {
@@ -197,7 +157,7 @@ TEST_F(OfflineRunTest, EscStopsTheRunAndTheTunedSettingsComeBack) {
     s.offlineParticles = 40000;
     // Esc at the third update: the one that opens frame 2, before its time is set.
     kfx::max::pressEscAtProgressUpdate(3);
-    EXPECT_EQ(runOfflineSim(path("esc"), 0, 3, kBakeCacheFiles), 1);
+    EXPECT_EQ(runOfflineSim(stem("esc"), 0, 3, kBakeCacheFiles), 1);
     EXPECT_TRUE(fs::exists(frameFile("esc", 0, "kes")));
     EXPECT_FALSE(fs::exists(frameFile("esc", 1, "kes")));
     EXPECT_FALSE(GetCOREInterface()->GetCancel());
@@ -210,7 +170,7 @@ TEST_F(OfflineRunTest, ARefusedPlanShowsItsMessageAndWritesNothing) {
     SimSettings& s = simSettings();
     s.offlineParticles = 200000000;
     s.vramFreeMB = 1024;
-    EXPECT_EQ(runOfflineSim(path("huge"), 0, 1, kBakeCacheFiles), 0);
+    EXPECT_EQ(runOfflineSim(stem("huge"), 0, 1, kBakeCacheFiles), 0);
     ASSERT_EQ(kfx::win32::messageBoxCalls().size(), 1u);
     const kfx::win32::MessageBoxCall& box = kfx::win32::messageBoxCalls()[0];
     EXPECT_EQ(box.caption, "KestrineFluid - offline sim");
@@ -226,7 +186,7 @@ TEST_F(OfflineRunTest, TheButtonBakesTheSequenceRangeInTheSlidersMode) {
     s.sequenceFrom = 0;
     s.sequenceTo = 1;
     s.offlineWriteFormat = kBakeParticleFiles;
-    kfx::win32::queueFileDialogPath(path("button.kes"));
+    kfx::win32::queueFileDialogPath(stem("button") + ".kes");
     EXPECT_TRUE(runPanelButton(nullptr, 2332));
     ASSERT_EQ(kfx::win32::fileDialogCalls().size(), 1u);
     const kfx::win32::FileDialogCall& dialog = kfx::win32::fileDialogCalls()[0];
