@@ -5,6 +5,7 @@
 #include "editor/panel_commands.h"
 #include "editor/support_report.h"
 
+#include "tests/editor/array_allocation_limit.h"
 #include "tests/file_text.h"
 #include "tests/object/live_test_support.h"
 
@@ -199,6 +200,26 @@ TEST_F(DiagnosticLogTest, SupportReportOfASimulatedFrameHoldsEverySection) {
                  "Dynamic domain: ",
                  "\r\n(build: ",
              }));
+}
+
+// A host without the memory to read every particle back, or to stage the whitewater sample, still gets
+// the whole log: each census is replaced by a line that says why it is missing.
+TEST_F(DiagnosticLogTest, CensusesWithoutMemoryAreSaidAndTheLogIsStillWritten) {
+    simulateFrames();
+    const std::string path = (temp() / "low_memory.diag.txt").string();
+    std::string problem;
+    {
+        const ArrayAllocationLimit limit(kLayerParticles * sizeof(float4));
+        ASSERT_TRUE(writeDiagnosticLog(path.c_str(), nullptr, &problem)) << problem;
+    }
+    const std::string log = fileText(path);
+    EXPECT_TRUE(
+        holdsInOrder(log, {("Particle census: not enough memory to read " + std::to_string(kLayerParticles) +
+                            " particles back - census left out\r\n")
+                               .c_str(),
+                           "  WW POOL CLASS CENSUS: not enough memory for the sample - census left out\r\n",
+                           "\r\n(build: "}));
+    EXPECT_EQ(log.find("Particle census: alive"), std::string::npos);
 }
 
 TEST_F(DiagnosticLogTest, WriteDiagGoesBesideTheSceneOrToTheTemporaryFolder) {
