@@ -2,6 +2,7 @@
 // height it is created with, and the notifications of a user's pick.
 #include "bitmap_font.h"
 #include "controls.h"
+#include "item_list.h"
 
 #include "platform/os/text.h"
 
@@ -12,9 +13,7 @@ namespace {
 
 constexpr int kButtonWidth = 17;
 
-struct ComboState : ControlState {
-    std::vector<std::u16string> items;
-    int selection = CB_ERR;
+struct ComboState : ControlState, ItemList {
     int droppedHeight = 0;
     bool dropped = false;
 };
@@ -28,10 +27,6 @@ void redraw(HWND hwnd) {
     invalidateWindow(*findWindow(hwnd), nullptr, true);
 }
 
-bool validIndex(const ComboState& state, WPARAM index) {
-    return index < state.items.size();
-}
-
 LRESULT insert(HWND hwnd, ComboState& state, int index, LPCWSTR text) {
     const std::u16string item = text ? text : u"";
     if (index < 0) {
@@ -43,11 +38,9 @@ LRESULT insert(HWND hwnd, ComboState& state, int index, LPCWSTR text) {
             index = static_cast<int>(at - state.items.begin());
         }
     }
-    if (index > int(state.items.size())) return CB_ERR;
-    state.items.insert(state.items.begin() + index, item);
-    if (state.selection >= index) ++state.selection;
-    redraw(hwnd);
-    return index;
+    const LRESULT at = state.insertItem(index, item);
+    if (at != CB_ERR) redraw(hwnd);
+    return at;
 }
 
 void drawArrow(HDC dc, const RECT& button) {
@@ -93,7 +86,7 @@ void select(HWND hwnd, int index) {
 void comboUserPick(HWND hwnd, int index) {
     if (!findWindow(hwnd)) return;
     ComboState& state = controlState<ComboState>(hwnd);
-    if (!validIndex(state, WPARAM(index))) return;
+    if (!state.validIndex(WPARAM(index))) return;
     if (!state.dropped) {
         state.dropped = true;
         notifyParent(hwnd, CBN_DROPDOWN);
@@ -147,18 +140,13 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return insert(hwnd, state, -1, reinterpret_cast<LPCWSTR>(lParam));
     case CB_INSERTSTRING:
         return insert(hwnd, state, static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam));
-    case CB_DELETESTRING:
-        if (!validIndex(state, wParam)) return CB_ERR;
-        state.items.erase(state.items.begin() + wParam);
-        if (state.selection == int(wParam))
-            state.selection = CB_ERR;
-        else if (state.selection > int(wParam))
-            --state.selection;
-        redraw(hwnd);
-        return static_cast<LRESULT>(state.items.size());
+    case CB_DELETESTRING: {
+        const LRESULT left = state.eraseItem(wParam);
+        if (left != CB_ERR) redraw(hwnd);
+        return left;
+    }
     case CB_RESETCONTENT:
-        state.items.clear();
-        state.selection = CB_ERR;
+        state.clearItems();
         redraw(hwnd);
         return CB_OKAY;
     case CB_GETCOUNT:
@@ -166,16 +154,13 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case CB_GETCURSEL:
         return state.selection;
     case CB_SETCURSEL:
-        state.selection = validIndex(state, wParam) ? int(wParam) : CB_ERR;
+        state.selectItem(wParam);
         redraw(hwnd);
         return state.selection;
     case CB_GETLBTEXT:
-        if (!validIndex(state, wParam) || !lParam) return CB_ERR;
-        std::copy(state.items[wParam].begin(), state.items[wParam].end(), reinterpret_cast<LPWSTR>(lParam));
-        reinterpret_cast<LPWSTR>(lParam)[state.items[wParam].size()] = u'\0';
-        return static_cast<LRESULT>(state.items[wParam].size());
+        return state.copyItem(wParam, lParam);
     case CB_GETLBTEXTLEN:
-        return validIndex(state, wParam) ? LRESULT(state.items[wParam].size()) : CB_ERR;
+        return state.itemLength(wParam);
     case CB_GETDROPPEDSTATE:
         return state.dropped ? TRUE : FALSE;
     case WM_LBUTTONDOWN:

@@ -2,6 +2,7 @@
 // selection-change notification of a list created with LBS_NOTIFY.
 #include "bitmap_font.h"
 #include "controls.h"
+#include "item_list.h"
 
 #include <windowsx.h>
 
@@ -10,10 +11,7 @@
 namespace kfx::win32::detail {
 namespace {
 
-struct ListBoxState : ControlState {
-    std::vector<std::u16string> items;
-    int selection = LB_ERR;
-};
+struct ListBoxState : ControlState, ItemList {};
 
 int lineHeight(HWND hwnd) {
     return std::max(1, fontMetrics(fontInfo(findWindow(hwnd)->font)).lineHeight);
@@ -23,17 +21,10 @@ void redraw(HWND hwnd) {
     invalidateWindow(*findWindow(hwnd), nullptr, true);
 }
 
-bool validIndex(const ListBoxState& state, WPARAM index) {
-    return index < state.items.size();
-}
-
 LRESULT insert(HWND hwnd, ListBoxState& state, int index, LPCWSTR text) {
-    if (index < 0) index = static_cast<int>(state.items.size());
-    if (index > int(state.items.size())) return LB_ERR;
-    state.items.insert(state.items.begin() + index, text ? std::u16string(text) : std::u16string());
-    if (state.selection >= index) ++state.selection;
-    redraw(hwnd);
-    return index;
+    const LRESULT at = state.insertItem(index, text ? std::u16string(text) : std::u16string());
+    if (at != LB_ERR) redraw(hwnd);
+    return at;
 }
 
 void paintListBox(HWND hwnd) {
@@ -67,18 +58,13 @@ LRESULT CALLBACK listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return insert(hwnd, state, -1, reinterpret_cast<LPCWSTR>(lParam));
     case LB_INSERTSTRING:
         return insert(hwnd, state, static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam));
-    case LB_DELETESTRING:
-        if (!validIndex(state, wParam)) return LB_ERR;
-        state.items.erase(state.items.begin() + std::ptrdiff_t(wParam));
-        if (state.selection == int(wParam))
-            state.selection = LB_ERR;
-        else if (state.selection > int(wParam))
-            --state.selection;
-        redraw(hwnd);
-        return static_cast<LRESULT>(state.items.size());
+    case LB_DELETESTRING: {
+        const LRESULT left = state.eraseItem(wParam);
+        if (left != LB_ERR) redraw(hwnd);
+        return left;
+    }
     case LB_RESETCONTENT:
-        state.items.clear();
-        state.selection = LB_ERR;
+        state.clearItems();
         redraw(hwnd);
         return LB_OKAY;
     case LB_GETCOUNT:
@@ -87,21 +73,18 @@ LRESULT CALLBACK listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return state.selection;
     case LB_SETCURSEL:
         // Selecting no line (-1) is allowed and reports LB_ERR, as Windows does.
-        state.selection = validIndex(state, wParam) ? int(wParam) : LB_ERR;
+        state.selectItem(wParam);
         redraw(hwnd);
         return state.selection;
     case LB_GETTEXT:
-        if (!validIndex(state, wParam) || !lParam) return LB_ERR;
-        std::copy(state.items[wParam].begin(), state.items[wParam].end(), reinterpret_cast<LPWSTR>(lParam));
-        reinterpret_cast<LPWSTR>(lParam)[state.items[wParam].size()] = u'\0';
-        return static_cast<LRESULT>(state.items[wParam].size());
+        return state.copyItem(wParam, lParam);
     case LB_GETTEXTLEN:
-        return validIndex(state, wParam) ? LRESULT(state.items[wParam].size()) : LB_ERR;
+        return state.itemLength(wParam);
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
         if (!findWindow(hwnd)) return 0;
         const int line = (GET_Y_LPARAM(lParam) - 1) / lineHeight(hwnd);
-        if (line < 0 || !validIndex(state, WPARAM(line)) || line == state.selection) return 0;
+        if (line < 0 || !state.validIndex(WPARAM(line)) || line == state.selection) return 0;
         state.selection = line;
         redraw(hwnd);
         if (findWindow(hwnd)->style & LBS_NOTIFY) notifyParent(hwnd, LBN_SELCHANGE);
