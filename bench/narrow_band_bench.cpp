@@ -1,12 +1,11 @@
 // What the narrow band saves in a deep tank: the same tank stepped with the band off and on, reporting the
 // live particles, the ballast held in their place and the frame time. Compare the two rows of one run.
+#include "bench/resting_block.h"
 #include "object/settings/step_params.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
 
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 namespace {
 
@@ -19,18 +18,7 @@ bool fillTank() {
     config.grid = GridP{kSide, kSide, kDepth, kCellSize, 0.0f, 0.0f, 0.0f};
     config.maxParticles = kSide * kSide * kFillLayers * 8 + 65536;
     if (!setupSolver(config)) return false;
-    std::vector<float4> positions, velocities;
-    for (int k = 0; k < kFillLayers; ++k)
-        for (int j = 0; j < kSide; ++j)
-            for (int i = 0; i < kSide; ++i)
-                for (int s = 0; s < 8; ++s) {
-                    positions.push_back(make_float4((i + 0.25f + 0.5f * (s & 1)) * kCellSize,
-                                                    (j + 0.25f + 0.5f * ((s >> 1) & 1)) * kCellSize,
-                                                    (k + 0.25f + 0.5f * ((s >> 2) & 1)) * kCellSize, 0.0f));
-                    velocities.push_back(make_float4(0.0f, 0.0f, 0.0f, 0.5f));
-                }
-    FluidCuda::g_solver.stats.fillParticlesPerCell = 8;
-    return uploadParticles(positions.data(), velocities.data(), static_cast<int>(positions.size()), nullptr);
+    return uploadRestingBlock(kSide, kSide, kFillLayers, kCellSize);
 }
 
 StepParams tankParams(bool band) {

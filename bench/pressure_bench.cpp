@@ -3,6 +3,7 @@
 // then projected again and again from the same faces (a cold start, so every repetition solves the same
 // system). Small and medium tanks; the conjugate-gradient solve alone also sweeping every cell of the grid,
 // as it did before the liquid-cell list, for comparison in the same run.
+#include "bench/resting_block.h"
 #include "object/settings/step_params.h"
 #include "platform/cuda/kfx_sim_device.h"
 #include "solver/pressure.h"
@@ -43,19 +44,7 @@ bool startDamBreak(int nx) {
     config.grid = GridP{nx, ny, nz, h, 0.0f, 0.0f, 0.0f};
     config.maxParticles = blockX * ny * blockZ * 8 + 65536;
     if (!setupSolver(config)) return false;
-    std::vector<float4> positions, velocities;
-    for (int k = 0; k < blockZ; ++k)
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < blockX; ++i)
-                for (int s = 0; s < 8; ++s) {
-                    positions.push_back(make_float4((i + 0.25f + 0.5f * (s & 1)) * h,
-                                                    (j + 0.25f + 0.5f * ((s >> 1) & 1)) * h,
-                                                    (k + 0.25f + 0.5f * ((s >> 2) & 1)) * h, 0.0f));
-                    velocities.push_back(make_float4(0.0f, 0.0f, 0.0f, 0.5f));
-                }
-    g_solver.stats.fillParticlesPerCell = 8;
-    if (!uploadParticles(positions.data(), velocities.data(), static_cast<int>(positions.size()), nullptr))
-        return false;
+    if (!uploadRestingBlock(blockX, ny, blockZ, h)) return false;
     StepParams p = damBreakParams();
     kfxsim::setCpuThreads(1);
     const bool stepped = stepFrame(&p);
