@@ -3,6 +3,7 @@
 #include "solver/transfer.h"
 
 #include "solver/launch.h"
+#include "solver/particle_sort.cuh"
 #include "solver/particle_sort.h"
 #include "solver/transfer.cuh"
 
@@ -127,7 +128,7 @@ void clearSplat(const MacGrid& m, const GridP& g) {
 void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
                     ParticleSort* sort) {
     if (pool.live <= 0) return;
-    if (sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
+    if (sort && particleSortReady(*sort, halfCellCountOf(g), pool.capacity)) {
         sortParticlesByCell(pool, g, m.cellCount, *sort);
         KFX_LAUNCH(kGatherRecords, blocksFor(pool.live), kBlockThreads)
         (pool.position, pool.velocity, pool.live, g, sort->order, sort->records);

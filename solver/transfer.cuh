@@ -4,6 +4,7 @@
 
 #include "solver/face_sampling.cuh"
 #include "solver/gather_record.h"
+#include "solver/particle_sort.cuh"
 
 namespace FluidCuda {
 
@@ -61,7 +62,7 @@ __device__ __forceinline__ float axisShare(const GatherRecord& r, int component,
     return (lo == face ? 1.0f - frac : 0.0f) + (hi == face ? frac : 0.0f);
 }
 
-// What the gather of one face reads: the sorted particles' records and where each cell's begin, the
+// What the gather of one face reads: the sorted particles' records and where each half cell's begin, the
 // positions for the affine term, and the grid.
 struct FaceGather {
     const float4* position;
@@ -71,35 +72,41 @@ struct FaceGather {
     GridP grid;
 };
 
-// The momentum and weight sums of face f of a component: the splat's sums, taken from the particles
-// that can reach the face. Along the component's own axis those lie in the two cells beside the face,
-// across it in the three cells around the face's row; cells along x are neighbours in the sorted order,
-// so each (y, z) row of cells is one run of slots. Zero weights add nothing, as in the splat.
+// The momentum and weight sums of face f of a component: the splat's sums, taken from the particles that
+// can reach the face. Those fill a block four half cells wide along each axis: from one cell below the
+// face to one above along the component's own axis, from half a cell below the face's lower neighbour to
+// half a cell above its upper one across it. Half cells along x are neighbours in the sorted order, so
+// each (y, z) row of the block is one run of slots, and the rows run in slot order: an empty span from
+// the first row's start to the last row's end means no particle is near. Zero weights add nothing, as in
+// the splat.
 __device__ __forceinline__ void gatherFace(const FaceGather& in, int component, int3 f, float& momentum,
                                            float& weight) {
     const GridP& g = in.grid;
     const int3 dims = faceDims(g, component);
-    const int cells[3] = {g.nx, g.ny, g.nz};
+    const int3 halves = halfCellDims(g);
+    const int last[3] = {halves.x - 1, halves.y - 1, halves.z - 1};
     const int face[3] = {f.x, f.y, f.z};
     int from[3], to[3];
     for (int a = 0; a < 3; ++a) {
-        from[a] = face[a] > 0 ? face[a] - 1 : 0;
-        const int upper = component == a ? face[a] : face[a] + 1;
-        to[a] = upper < cells[a] - 1 ? upper : cells[a] - 1;
+        const int lower = component == a ? 2 * face[a] - 2 : 2 * face[a] - 1;
+        from[a] = lower > 0 ? lower : 0;
+        to[a] = lower + 3 < last[a] ? lower + 3 : last[a];
     }
+    momentum = 0.0f;
+    weight = 0.0f;
+    if (in.cellStart[indexIn(halves, from[0], from[1], from[2])] ==
+        in.cellStart[indexIn(halves, to[0], to[1], to[2]) + 1])
+        return;
     const float3 position = facePosition(g, component, f.x, f.y, f.z);
     float sum = 0.0f, weightSum = 0.0f;
     for (int k = from[2]; k <= to[2]; ++k)
         for (int j = from[1]; j <= to[1]; ++j) {
-            const std::int32_t end = in.cellStart[cellIndex(g, to[0], j, k) + 1];
-            for (std::int32_t slot = in.cellStart[cellIndex(g, from[0], j, k)]; slot < end; ++slot) {
+            const std::int32_t end = in.cellStart[indexIn(halves, to[0], j, k) + 1];
+            for (std::int32_t slot = in.cellStart[indexIn(halves, from[0], j, k)]; slot < end; ++slot) {
                 const GatherRecord& r = in.records[slot];
-                const float wz = axisShare(r, component, 2, dims.z - 1, f.z);
-                if (wz == 0.0f) continue;
-                const float wy = axisShare(r, component, 1, dims.y - 1, f.y);
-                if (wy == 0.0f) continue;
-                const float wx = axisShare(r, component, 0, dims.x - 1, f.x);
-                const float w = wx * wy * wz;
+                const float w = axisShare(r, component, 0, dims.x - 1, f.x) *
+                                axisShare(r, component, 1, dims.y - 1, f.y) *
+                                axisShare(r, component, 2, dims.z - 1, f.z);
                 if (w == 0.0f) continue;
                 float value = axisOf(r.velocity, component);
                 if (in.apic) {
