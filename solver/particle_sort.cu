@@ -127,7 +127,7 @@ bool particleSortReady(ParticleSort& sort, long long cells, int capacity) {
                       deviceAlloc(sort.order, capacity) == cudaSuccess &&
                       deviceAlloc(sort.rank, capacity) == cudaSuccess &&
                       deviceAlloc(sort.scanScratch, scanScratchCount(cells) + 1) == cudaSuccess &&
-                      deviceAlloc(sort.records, capacity) == cudaSuccess;
+                      deviceAlloc(sort.records, 3LL * capacity) == cudaSuccess;
     if (!made) {
         freeParticleSort(sort);
         cudaGetLastError();

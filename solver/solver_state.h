@@ -115,7 +115,7 @@ struct ParticleSort {
     std::int32_t* order = nullptr;       // particle indices by half cell, ascending within one
     std::int32_t* rank = nullptr;        // each particle's place in its half cell as the count handed it out
     std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
-    GatherRecord* records = nullptr;     // the particles in sorted order, as the gather reads them
+    GatherRecord* records = nullptr;     // per component, slots apart: the particles in sorted order
     long long cells = 0;                 // half cells
     int slots = 0;
 };

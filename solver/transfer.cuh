@@ -33,18 +33,13 @@ __device__ __forceinline__ void splatComponent(const GridP& g, int component, fl
     }
 }
 
-// The gather's record of a particle: its stencils along the three axes, taken once per substep.
-__device__ __forceinline__ GatherRecord gatherRecord(const GridP& g, float3 position, float3 velocity,
+// The gather's record of a particle for one component: its stencil, taken once per substep.
+__device__ __forceinline__ GatherRecord gatherRecord(const FaceStencil& st, float velocity,
                                                      std::int32_t particle) {
-    const StaggeredStencil st = staggeredStencil(g, position);
     GatherRecord r;
     for (int a = 0; a < 3; ++a) {
-        const FaceStencil& whole = st.component[a];
-        const FaceStencil& half = st.component[(a + 1) % 3];
-        r.lo[0][a] = whole.lo[a];
-        r.frac[0][a] = whole.frac[a];
-        r.lo[1][a] = half.lo[a];
-        r.frac[1][a] = half.frac[a];
+        r.lo[a] = st.lo[a];
+        r.frac[a] = st.frac[a];
     }
     r.velocity = velocity;
     r.particle = particle;
@@ -53,11 +48,9 @@ __device__ __forceinline__ GatherRecord gatherRecord(const GridP& g, float3 posi
 
 // The share of face index `face` along one axis, by the rule of the splat: the lower face takes 1 - frac,
 // the upper frac, and where the stencil is clamped to one face (last) that face takes both.
-__device__ __forceinline__ float axisShare(const GatherRecord& r, int component, int axis, int last,
-                                           int face) {
-    const int offset = component == axis ? 0 : 1;
-    const int lo = r.lo[offset][axis];
-    const float frac = r.frac[offset][axis];
+__device__ __forceinline__ float axisShare(const GatherRecord& r, int axis, int last, int face) {
+    const int lo = r.lo[axis];
+    const float frac = r.frac[axis];
     const int hi = lo < last ? lo + 1 : last;
     return (lo == face ? 1.0f - frac : 0.0f) + (hi == face ? frac : 0.0f);
 }
@@ -68,7 +61,7 @@ struct FaceGather {
     const float4* position;
     const float* apic; // 9 floats per particle, or null
     const std::int32_t* cellStart;
-    const GatherRecord* records;
+    const GatherRecord* records; // the component's
     GridP grid;
 };
 
@@ -104,11 +97,10 @@ __device__ __forceinline__ void gatherFace(const FaceGather& in, int component, 
             const std::int32_t end = in.cellStart[indexIn(halves, to[0], j, k) + 1];
             for (std::int32_t slot = in.cellStart[indexIn(halves, from[0], j, k)]; slot < end; ++slot) {
                 const GatherRecord& r = in.records[slot];
-                const float w = axisShare(r, component, 0, dims.x - 1, f.x) *
-                                axisShare(r, component, 1, dims.y - 1, f.y) *
-                                axisShare(r, component, 2, dims.z - 1, f.z);
+                const float w = axisShare(r, 0, dims.x - 1, f.x) * axisShare(r, 1, dims.y - 1, f.y) *
+                                axisShare(r, 2, dims.z - 1, f.z);
                 if (w == 0.0f) continue;
-                float value = axisOf(r.velocity, component);
+                float value = r.velocity;
                 if (in.apic) {
                     const float3 p = xyzOf(in.position[r.particle]);
                     const float* row = in.apic + 9 * static_cast<long long>(r.particle) + 3 * component;
