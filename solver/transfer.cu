@@ -3,6 +3,7 @@
 #include "solver/transfer.h"
 
 #include "solver/launch.h"
+#include "solver/particle_sort.cuh"
 #include "solver/particle_sort.h"
 #include "solver/transfer.cuh"
 
@@ -55,12 +56,16 @@ __global__ void kP2G(const float4* position, const float4* velocity, int live, G
     splatComponent(grid, 2, p, v.z, matrix ? matrix + 6 : nullptr, faceW, weightW);
 }
 
+// records holds the u, v and w records one after another, slots apart.
 __global__ void kGatherRecords(const float4* position, const float4* velocity, int live, GridP grid,
-                               const std::int32_t* order, GatherRecord* records) {
+                               const std::int32_t* order, GatherRecord* records, long long slots) {
     const long long slot = threadIndex();
     if (slot >= live) return;
     const std::int32_t t = order[slot];
-    records[slot] = gatherRecord(grid, xyzOf(position[t]), xyzOf(velocity[t]), t);
+    const StaggeredStencil st = staggeredStencil(grid, xyzOf(position[t]));
+    const float3 v = xyzOf(velocity[t]);
+    for (int c = 0; c < 3; ++c)
+        records[c * slots + slot] = gatherRecord(st.component[c], axisOf(v, c), t);
 }
 
 __global__ void kGatherFaces(FaceGather in, int component, float* face, float* weight, long long count) {
@@ -127,17 +132,19 @@ void clearSplat(const MacGrid& m, const GridP& g) {
 void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
                     ParticleSort* sort) {
     if (pool.live <= 0) return;
-    if (sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
+    if (sort && particleSortReady(*sort, halfCellCountOf(g), pool.capacity)) {
         sortParticlesByCell(pool, g, m.cellCount, *sort);
         KFX_LAUNCH(kGatherRecords, blocksFor(pool.live), kBlockThreads)
-        (pool.position, pool.velocity, pool.live, g, sort->order, sort->records);
-        const FaceGather in{pool.position, apic, sort->cellStart, sort->records, g};
+        (pool.position, pool.velocity, pool.live, g, sort->order, sort->records, sort->slots);
         const long long counts[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
         float* faces[3] = {m.faceU, m.faceV, m.faceW};
         float* weights[3] = {m.weightU, m.weightV, m.weightW};
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
+            const FaceGather in{pool.position, apic, sort->cellStart,
+                                sort->records + c * static_cast<long long>(sort->slots), g};
             KFX_LAUNCH(kGatherFaces, blocksFor(counts[c]), kBlockThreads)
-        (in, c, faces[c], weights[c], counts[c]);
+            (in, c, faces[c], weights[c], counts[c]);
+        }
         return;
     }
     KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)

@@ -1,10 +1,11 @@
 // The particle-to-grid transfer's gather: the exclusive scan behind the counting sort, the sort's slots
-// (every cell's particles, in index order), sums equal to the atomic splat's within float summation order,
-// and results that do not move when threads run in another order.
+// (every half cell's particles, in index order), sums equal to the atomic splat's within float summation
+// order, and results that do not move when threads run in another order.
 #include "step_test_support.h"
 
 #include "solver/face_sampling.cuh"
 #include "solver/frame_step.h"
+#include "solver/particle_sort.cuh"
 #include "solver/particle_sort.h"
 #include "solver/transfer.h"
 
@@ -98,19 +99,19 @@ protected:
     }
 };
 
-TEST_F(GatherTest, SortedSlotsHoldEachCellsParticlesInIndexOrder) {
+TEST_F(GatherTest, SortedSlotsHoldEachHalfCellsParticlesInIndexOrder) {
     std::vector<float4> positions = scatteredPositions(3000, 5, 0.1f);
     positions.resize(3500, positions[17]); // a crowded cell
     placeParticles(positions);
     splat(true, nullptr);
     const FluidCuda::ParticleSort& sort = g_solver.particleSort;
-    const long long cells = cellCountOf(grid());
+    const long long cells = FluidCuda::halfCellCountOf(grid());
     const auto start = readDevice(sort.cellStart, cells + 1);
     const auto order = readDevice(sort.order, static_cast<long long>(positions.size()));
     std::vector<std::vector<std::int32_t>> expected(static_cast<std::size_t>(cells));
     for (std::size_t n = 0; n < positions.size(); ++n) {
         const float4& p = positions[n];
-        expected[FluidCuda::clampedCellOf(grid(), make_float3(p.x, p.y, p.z))].push_back(
+        expected[FluidCuda::halfCellOf(grid(), make_float3(p.x, p.y, p.z))].push_back(
             static_cast<std::int32_t>(n));
     }
     ASSERT_EQ(start.front(), 0);
@@ -118,7 +119,7 @@ TEST_F(GatherTest, SortedSlotsHoldEachCellsParticlesInIndexOrder) {
     for (long long c = 0; c < cells; ++c)
         ASSERT_EQ(std::vector<std::int32_t>(order.begin() + start[c], order.begin() + start[c + 1]),
                   expected[c])
-            << "cell " << c;
+            << "half cell " << c;
 }
 
 TEST_F(GatherTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
@@ -139,11 +140,20 @@ TEST_F(GatherTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
         make_float4(g.ox + 0.2f * g.h, g.oy + 0.3f * g.h, g.oz + g.nz * g.h + 1.0f, 0.0f),
         make_float4(std::nanf(""), yMid, zMid, 0.0f), // a NaN position counts in cell 0
     };
+    // Every point of the half-cell lattice, from a half cell below the grid to a half cell above: the
+    // edges of the blocks each face gathers from.
+    std::vector<float4> lattice;
+    for (int k = -1; k <= 2 * g.nz + 1; ++k)
+        for (int j = -1; j <= 2 * g.ny + 1; ++j)
+            for (int i = -1; i <= 2 * g.nx + 1; ++i)
+                lattice.push_back(
+                    make_float4(g.ox + 0.5f * i * g.h, g.oy + 0.5f * j * g.h, g.oz + 0.5f * k * g.h, 0.0f));
     const Case cases[] = {
         {"scattered, plain splat", scatteredPositions(2000, 7), false, false},
         {"scattered, affine", scatteredPositions(2000, 8), true, false},
         {"crowded into one cell", crowded, false, false},
         {"on and beyond the grid's edges", edges, true, false},
+        {"on every half-cell boundary", lattice, true, false},
         {"a NaN velocity reaches only its own faces", scatteredPositions(500, 9), false, true},
     };
     for (const Case& c : cases) {
