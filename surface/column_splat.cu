@@ -16,6 +16,10 @@ namespace FluidCuda {
 
 namespace {
 
+// Rows per block of the gather: a lattice has only ny x nz rows, and small blocks keep every worker busy
+// where the liquid fills only some of them.
+constexpr int kRowsPerBlock = 32;
+
 // Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
 constexpr float kFarOutside = 1.0e6f;
 
@@ -24,10 +28,10 @@ constexpr float kFarOutside = 1.0e6f;
 // What the rows test a particle by, worked out once per particle: its splat, node coordinates, footprint
 // and layers.
 struct ColumnSplat {
-    PoolSplat splat;
+    int firstLayer, lastLayer; // first: most rows stop at the layer test
     float3 g;
     KernelFootprint footprint;
-    int firstLayer, lastLayer;
+    PoolSplat splat;
 };
 
 // The particle's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there,
@@ -53,7 +57,7 @@ __global__ void kSfColumnOfParticle(const float4* positions, const float4* veloc
     int k0, k1;
     footprintLayers(f, g.z, nodes.nz, k0, k1);
     if (k0 > k1) return;
-    splats[p] = ColumnSplat{splat, g, f, k0, k1};
+    splats[p] = ColumnSplat{k0, k1, g, f, splat};
     const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
     const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
     const std::int32_t c = j + k * nodes.ny;
@@ -78,19 +82,28 @@ __global__ void kSfOrderWithinColumns(const std::int32_t* columnStart, long long
     if (c < columns) sortIndices(order + columnStart[c], order + columnStart[c + 1]);
 }
 
+// The splats in column order, so that a row reads each column's particles from consecutive memory.
+__global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* order, int count,
+                               const std::int32_t* columnStart, long long columns, ColumnSplat* packed) {
+    const long long slot = threadIndex();
+    if (slot < count && slot < columnStart[columns]) packed[slot] = splats[order[slot]];
+}
+
 // Row (j, k) of the lattice gathers every particle of the columns within reach whose kernel reaches it. The
 // row is this thread's alone, so its nodes take plain additions.
-__global__ void kSfGatherRows(GridP nodes, const ColumnSplat* splats, const std::int32_t* columnStart,
-                              const std::int32_t* order, int reach, SplatTargets targets) {
+__global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std::int32_t* columnStart, int reach,
+                              SplatTargets targets) {
     const long long row = threadIndex();
     if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
-    const int j = static_cast<int>(row % nodes.ny);
-    const int k = static_cast<int>(row / nodes.ny);
+    // Layers vary fastest: a block then spans the liquid's depth and the air above it rather than a run of
+    // rows at one height, and blocks weigh about the same.
+    const int k = static_cast<int>(row % nodes.nz);
+    const int j = static_cast<int>(row / nodes.nz);
     for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(j - reach, 0); jc <= min(j + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
             for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
-                const ColumnSplat& s = splats[order[slot]];
+                const ColumnSplat& s = packed[slot];
                 if (k < s.firstLayer || k > s.lastLayer) continue;
                 int j0, j1;
                 footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
@@ -115,6 +128,7 @@ namespace {
 
 struct ColumnSort {
     ColumnSplat* splats = nullptr;
+    ColumnSplat* packed = nullptr;
     std::int32_t* column = nullptr;
     std::int32_t* rank = nullptr;
     std::int32_t* order = nullptr;
@@ -126,13 +140,14 @@ struct ColumnSort {
 
 void freeColumnSort(ColumnSort& sort) {
     deviceFree(sort.splats);
+    deviceFree(sort.packed);
     for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
                                  &sort.scanScratch, &sort.reach})
         deviceFree(*array);
 }
 
 bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
-    return deviceAlloc(sort.splats, particles) == cudaSuccess &&
+    return deviceAlloc(sort.splats, particles) == cudaSuccess && deviceAlloc(sort.packed, particles) == cudaSuccess &&
            deviceAlloc(sort.column, particles) == cudaSuccess &&
            deviceAlloc(sort.rank, particles) == cudaSuccess && deviceAlloc(sort.order, particles) == cudaSuccess &&
            deviceAlloc(sort.columnCount, columns) == cudaSuccess &&
@@ -162,6 +177,8 @@ bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, cons
     KFX_LAUNCH(kSfScatterToColumns, blocksFor(pool.live), kBlockThreads)
     (sort.column, sort.rank, pool.live, sort.columnStart, sort.order);
     KFX_LAUNCH(kSfOrderWithinColumns, blocksFor(columns), kBlockThreads)(sort.columnStart, columns, sort.order);
+    KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
+    (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed);
     std::int32_t reach = 0;
     if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
         freeColumnSort(sort);
@@ -171,8 +188,9 @@ bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, cons
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     reach = std::min(reach, std::max(nodes.ny, nodes.nz));
     if (reach > 0)
-        KFX_LAUNCH(kSfGatherRows, blocksFor(columns), kBlockThreads)
-    (nodes, sort.splats, sort.columnStart, sort.order, reach, targets);
+        KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((columns + kRowsPerBlock - 1) / kRowsPerBlock),
+                   kRowsPerBlock)
+    (nodes, sort.packed, sort.columnStart, reach, targets);
     freeColumnSort(sort);
     return true;
 }
