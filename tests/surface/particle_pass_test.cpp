@@ -328,6 +328,36 @@ TEST_F(ParticlePassTest, SplatIsTheSameWhateverOrderThreadsRunIn) {
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
 }
 
+// When the sort by columns cannot have its arrays, the splat still adds every particle (with atomics) and
+// leaves no error behind.
+TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
+    std::vector<float4> positions;
+    for (int n = 0; n < 64; ++n)
+        positions.push_back(float4{(0.2f + 0.01f * n) * 16 * kH, (0.7f - 0.005f * n) * 16 * kH,
+                                   (0.3f + 0.007f * n) * 16 * kH, 0.0f});
+    setParticles(positions);
+    const MesherParams params = plainParams();
+    const auto weights = [&] {
+        EXPECT_GT(buildSurfaceMesh(params), 0);
+        std::vector<float> weight(static_cast<std::size_t>(g_solver.mesher.fieldNodes));
+        EXPECT_EQ(cudaMemcpy(weight.data(), g_solver.mesher.weightField, weight.size() * sizeof(float),
+                             cudaMemcpyDeviceToHost),
+                  cudaSuccess);
+        return weight;
+    };
+    const std::vector<float> sorted = weights();
+    kfxsim::failAllocation(1); // the field buffers are kept: the next allocation is the sort's
+    const std::vector<float> fallback = weights();
+    kfxsim::failAllocation(0);
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+    ASSERT_EQ(sorted.size(), fallback.size());
+    std::size_t wrong = 0;
+    for (std::size_t node = 0; node < sorted.size(); ++node)
+        wrong += std::fabs(sorted[node] - fallback[node]) > 1e-5f * (1.0f + std::fabs(sorted[node]));
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(*std::max_element(fallback.begin(), fallback.end()), 1.0f);
+}
+
 TEST_F(ParticlePassTest, MaterialMaskSelectsParticles) {
     setParticles(std::vector<float4>(8, kCentre), {}, 3);
     MesherParams params = plainParams();
