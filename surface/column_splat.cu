@@ -28,7 +28,9 @@ constexpr float kFarOutside = 1.0e6f;
 // What the rows test a particle by, worked out once per particle: its splat, node coordinates, footprint
 // and layers.
 struct ColumnSplat {
-    int firstLayer, lastLayer; // first: most rows stop at the layer test
+    // First: most rows stop at these integer tests. The rows bound every layer's rows, a hundredth of a
+    // node wider than the kernel's marginal extent in y so that no rounding drops one.
+    int firstLayer, lastLayer, firstRow, lastRow;
     float3 g;
     KernelFootprint footprint;
     PoolSplat splat;
@@ -53,11 +55,13 @@ __global__ void kSfColumnOfParticle(const float4* positions, const float4* veloc
     if (!(reachY < kFarOutside && reachZ < kFarOutside && g.y > -kFarOutside && g.y < kFarOutside &&
           g.z > -kFarOutside && g.z < kFarOutside))
         return;
-    if (g.y < -reachY - 1.0f || g.y > nodes.ny + reachY) return;
     int k0, k1;
     footprintLayers(f, g.z, nodes.nz, k0, k1);
     if (k0 > k1) return;
-    splats[p] = ColumnSplat{k0, k1, g, f, splat};
+    int j0, j1;
+    footprintSpan(g.y, reachY + 0.01f, nodes.ny, j0, j1);
+    if (j0 > j1) return;
+    splats[p] = ColumnSplat{k0, k1, j0, j1, g, f, splat};
     const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
     const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
     const std::int32_t c = j + k * nodes.ny;
@@ -104,7 +108,7 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std:
             const std::int32_t c = jc + kc * nodes.ny;
             for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
                 const ColumnSplat& s = packed[slot];
-                if (k < s.firstLayer || k > s.lastLayer) continue;
+                if (k < s.firstLayer || k > s.lastLayer || j < s.firstRow || j > s.lastRow) continue;
                 int j0, j1;
                 footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
                 if (j < j0 || j > j1) continue;
