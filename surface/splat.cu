@@ -2,6 +2,7 @@
 // position sums and attribute sum, in launches of about 600,000,000 node visits; kSfSplatDeep: the cells
 // the narrow band holds without particles.
 #include "surface/band_stand_ins.cuh"
+#include "surface/column_splat.h"
 #include "surface/mesher_stages.h"
 #include "surface/splat.cuh"
 
@@ -74,7 +75,9 @@ void splatMainPool(const MesherParams& params, const GridP& nodes, float refinem
     const CellGrid foam{s.foam.cells > 0 ? s.foam.fieldA : nullptr, s.foam.grid};
     const SplatTargets targets =
         splatTargets(s.mesher, usesImplicitSurface(params), params.attributeMode != 0);
-    for (long long offset = 0; offset < s.pool.live; offset += chunk) {
+    // Float atomics per node only when the column sort's arrays cannot be had.
+    const bool gathered = splatMainPoolByColumns(nodes, settings, density, foam, targets);
+    for (long long offset = 0; !gathered && offset < s.pool.live; offset += chunk) {
         const long long count = std::min<long long>(chunk, s.pool.live - offset);
         KFX_LAUNCH(kSfSplat, blocksFor(count), kBlockThreads)
         (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,

@@ -72,13 +72,40 @@ __device__ __forceinline__ float thinSheetRadius(float radius, const SplatShape&
     return radius * (settings.thinScale + (1.0f - settings.thinScale) * t * t * (3.0f - 2.0f * t));
 }
 
+// Node coordinates of world position p.
+__device__ __forceinline__ float3 nodeCoordinates(const GridP& nodes, float3 p) {
+    return make_float3((p.x - nodes.ox) / nodes.h, (p.y - nodes.oy) / nodes.h, (p.z - nodes.oz) / nodes.h);
+}
+
+// Calls visit(i, w) for the nodes of row (j, k) that the kernel centred at node coordinates g reaches, with
+// their weight (1 - d^2/R^2)^3.
+template <class Visit>
+__device__ __forceinline__ void forEachRowNode(const GridP& nodes, const KernelFootprint& footprint, float3 g,
+                                               float radius2, const KernelShape& shape, int j, int k,
+                                               Visit&& visit) {
+    int i0, i1;
+    footprintNodes(footprint, g.x, j - g.y, k - g.z, nodes.nx, i0, i1);
+    for (int i = i0; i <= i1; ++i) {
+        const float3 d = make_float3(i - g.x, j - g.y, k - g.z);
+        float distance2 = dot3(d, d);
+        if (!shape.sphere) {
+            const float along = dot3(d, shape.axis);
+            const float3 across = sub3(d, scale3(shape.axis, along));
+            distance2 = (along / shape.along) * (along / shape.along) +
+                        dot3(across, across) / (shape.across * shape.across);
+        }
+        if (!(distance2 < radius2)) continue;
+        const float falloff = 1.0f - distance2 / radius2;
+        visit(i, falloff * falloff * falloff);
+    }
+}
+
 // Calls visit(i, j, k, w) for every node the kernel of a particle at world position p reaches, with its
 // weight (1 - d^2/R^2)^3; the dense and the sparse splat differ only in where they add it.
 template <class Visit>
 __device__ __forceinline__ void forEachKernelNode(const GridP& nodes, float3 p, float radius,
                                                   const KernelShape& shape, Visit&& visit) {
-    const float3 g =
-        make_float3((p.x - nodes.ox) / nodes.h, (p.y - nodes.oy) / nodes.h, (p.z - nodes.oz) / nodes.h);
+    const float3 g = nodeCoordinates(nodes, p);
     const float radius2 = radius * radius;
     const KernelFootprint footprint = kernelFootprint(radius, shape.axis, shape.along, shape.across);
     int k0, k1;
@@ -86,23 +113,8 @@ __device__ __forceinline__ void forEachKernelNode(const GridP& nodes, float3 p, 
     for (int k = k0; k <= k1; ++k) {
         int j0, j1;
         footprintRows(footprint, g.y, k - g.z, nodes.ny, j0, j1);
-        for (int j = j0; j <= j1; ++j) {
-            int i0, i1;
-            footprintNodes(footprint, g.x, j - g.y, k - g.z, nodes.nx, i0, i1);
-            for (int i = i0; i <= i1; ++i) {
-                const float3 d = make_float3(i - g.x, j - g.y, k - g.z);
-                float distance2 = dot3(d, d);
-                if (!shape.sphere) {
-                    const float along = dot3(d, shape.axis);
-                    const float3 across = sub3(d, scale3(shape.axis, along));
-                    distance2 = (along / shape.along) * (along / shape.along) +
-                                dot3(across, across) / (shape.across * shape.across);
-                }
-                if (!(distance2 < radius2)) continue;
-                const float falloff = 1.0f - distance2 / radius2;
-                visit(i, j, k, falloff * falloff * falloff);
-            }
-        }
+        for (int j = j0; j <= j1; ++j)
+            forEachRowNode(nodes, footprint, g, radius2, shape, j, k, [&](int i, float w) { visit(i, j, k, w); });
     }
 }
 

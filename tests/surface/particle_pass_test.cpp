@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace meshtest;
@@ -151,11 +152,14 @@ TEST_F(ParticlePassTest, SplatReachesEveryNodeInsideTheKernel) {
     struct Case {
         const char* name;
         Shape shape;
+        double outside; // cells beyond the walls that particles reach
     };
     const Case cases[] = {
-        {"spheres", Shape::Sphere},
-        {"stretched along the motion", Shape::Stretched},
-        {"flattened along the normal", Shape::Flattened},
+        {"spheres", Shape::Sphere, 0.0},
+        {"stretched along the motion", Shape::Stretched, 0.0},
+        {"spheres beyond the walls reaching in", Shape::Sphere, 3.0},
+        {"stretched kernels beyond the walls", Shape::Stretched, 3.0},
+        {"flattened along the normal", Shape::Flattened, 0.0}, // last: the density ramp stays uploaded
     };
     constexpr int kCells = 16;
     constexpr float kAnisotropy = 1.0f;
@@ -170,8 +174,9 @@ TEST_F(ParticlePassTest, SplatReachesEveryNodeInsideTheKernel) {
         };
         std::vector<float4> positions, velocities;
         for (int n = 0; n < 48; ++n) {
-            positions.push_back(float4{float(next() * kCells * kH), float(next() * kCells * kH),
-                                       float(next() * kCells * kH), 0.0f});
+            const auto coordinate = [&] { return float((next() * (kCells + 2.0 * c.outside) - c.outside) * kH); };
+            const float x = coordinate(), y = coordinate(), z = coordinate();
+            positions.push_back(float4{x, y, z, 0.0f});
             const double speed = c.shape == Shape::Stretched ? 20.0 + 400.0 * next() : 0.0;
             velocities.push_back(float4{float(speed * (next() - 0.5)), float(speed * (next() - 0.5)),
                                         float(speed * (next() - 0.5)), 0.5f});
@@ -283,6 +288,74 @@ TEST_F(ParticlePassTest, ParticleBlockIsEnclosed) {
         EXPECT_LT(high[a] - low[a], 0.25f + 2.0f * params.splatRadius * kH);
     }
     EXPECT_GT(signedVolume(soup), 0.25 * 0.25 * 0.25);
+}
+
+// Nodes where many kernels overlap (a crowded spot among scattered particles, stretched kernels) take the
+// same field bit for bit whatever order blocks and threads ran in, on several workers.
+TEST_F(ParticlePassTest, SplatIsTheSameWhateverOrderThreadsRunIn) {
+    std::uint32_t seed = 777u;
+    const auto next = [&seed] { // uniform in [0, 1)
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    std::vector<float4> positions, velocities;
+    for (int n = 0; n < 1000; ++n) {
+        const bool crowded = n % 3 == 0;
+        const float spread = crowded ? 0.2f : 1.0f, offset = crowded ? 0.4f : 0.0f;
+        positions.push_back(float4{(offset + spread * next()) * 16 * kH, (offset + spread * next()) * 16 * kH,
+                                   (offset + spread * next()) * 16 * kH, 0.0f});
+        velocities.push_back(float4{200.0f * (next() - 0.5f), 200.0f * (next() - 0.5f), 200.0f * (next() - 0.5f),
+                                    0.5f});
+    }
+    setParticles(positions, velocities);
+    MesherParams params = plainParams();
+    params.method = 1; // the position sums too
+    params.anisotropy = 1.0f;
+    const auto splatUnder = [&](unsigned long long order) {
+        kfxsim::setCpuThreads(4);
+        kfxsim::setGpuFaults({true, false, true, false, order});
+        EXPECT_GT(buildSurfaceMesh(params), 0);
+        std::vector<float> weight(static_cast<std::size_t>(g_solver.mesher.fieldNodes));
+        EXPECT_EQ(cudaMemcpy(weight.data(), g_solver.mesher.weightField, weight.size() * sizeof(float),
+                             cudaMemcpyDeviceToHost),
+                  cudaSuccess);
+        kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
+        kfxsim::setCpuThreads(0);
+        return weight;
+    };
+    const std::vector<float> first = splatUnder(1), second = splatUnder(2);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+// When the sort by columns cannot have its arrays, the splat still adds every particle (with atomics) and
+// leaves no error behind.
+TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
+    std::vector<float4> positions;
+    for (int n = 0; n < 64; ++n)
+        positions.push_back(float4{(0.2f + 0.01f * n) * 16 * kH, (0.7f - 0.005f * n) * 16 * kH,
+                                   (0.3f + 0.007f * n) * 16 * kH, 0.0f});
+    setParticles(positions);
+    const MesherParams params = plainParams();
+    const auto weights = [&] {
+        EXPECT_GT(buildSurfaceMesh(params), 0);
+        std::vector<float> weight(static_cast<std::size_t>(g_solver.mesher.fieldNodes));
+        EXPECT_EQ(cudaMemcpy(weight.data(), g_solver.mesher.weightField, weight.size() * sizeof(float),
+                             cudaMemcpyDeviceToHost),
+                  cudaSuccess);
+        return weight;
+    };
+    const std::vector<float> sorted = weights();
+    kfxsim::failAllocation(1); // the field buffers are kept: the next allocation is the sort's
+    const std::vector<float> fallback = weights();
+    kfxsim::failAllocation(0);
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+    ASSERT_EQ(sorted.size(), fallback.size());
+    std::size_t wrong = 0;
+    for (std::size_t node = 0; node < sorted.size(); ++node)
+        wrong += std::fabs(sorted[node] - fallback[node]) > 1e-5f * (1.0f + std::fabs(sorted[node]));
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(*std::max_element(fallback.begin(), fallback.end()), 1.0f);
 }
 
 TEST_F(ParticlePassTest, MaterialMaskSelectsParticles) {

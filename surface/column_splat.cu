@@ -1,0 +1,202 @@
+// kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns and kSfGatherRows: the counting sort of
+// the main pool by node column and the row-by-row gather that replaces one float atomic per node and sum.
+#include "surface/column_splat.h"
+#include "surface/splat.cuh"
+
+#include "solver/device_memory.h"
+#include "solver/launch.h"
+#include "solver/particle_sort.cuh"
+#include "solver/particle_sort.h"
+#include "solver/solver_state.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace FluidCuda {
+
+namespace {
+
+// Rows per block of the gather: a lattice has only ny x nz rows, and small blocks keep every worker busy
+// where the liquid fills only some of them.
+constexpr int kRowsPerBlock = 32;
+
+// Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
+constexpr float kFarOutside = 1.0e6f;
+
+} // namespace
+
+// What the rows test a particle by, worked out once per particle: its splat, node coordinates, footprint
+// and layers.
+struct ColumnSplat {
+    // First: most rows stop at these integer tests. The rows bound every layer's rows, a hundredth of a
+    // node wider than the kernel's marginal extent in y so that no rounding drops one.
+    int firstLayer, lastLayer, firstRow, lastRow;
+    float3 g;
+    KernelFootprint footprint;
+    PoolSplat splat;
+};
+
+// The particle's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there,
+// and the widest reach in columns of any kernel. Particles whose kernel reaches no layer get column -1.
+__global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
+                                    const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
+                                    CellGrid density, CellGrid foam, ColumnSplat* splats, std::int32_t* column,
+                                    std::int32_t* rank, std::int32_t* columnCount, std::int32_t* reach) {
+    const long long p = threadIndex();
+    if (p >= count) return;
+    column[p] = -1;
+    if (!keepsMaterial(settings.materialMask, flags, p)) return;
+    const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
+    const float3 g = nodeCoordinates(nodes, splat.world);
+    const KernelFootprint f = kernelFootprint(splat.radius, splat.shape.axis, splat.shape.along,
+                                              splat.shape.across);
+    const float reachY = sqrtf(f.reach2 * f.sYY), reachZ = sqrtf(f.reach2 * f.sZZ);
+    // Written so that NaN fails every test: such a kernel weighs no node.
+    if (!(reachY < kFarOutside && reachZ < kFarOutside && g.y > -kFarOutside && g.y < kFarOutside &&
+          g.z > -kFarOutside && g.z < kFarOutside))
+        return;
+    int k0, k1;
+    footprintLayers(f, g.z, nodes.nz, k0, k1);
+    if (k0 > k1) return;
+    int j0, j1;
+    footprintSpan(g.y, reachY + 0.01f, nodes.ny, j0, j1);
+    if (j0 > j1) return;
+    splats[p] = ColumnSplat{k0, k1, j0, j1, g, f, splat};
+    const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
+    const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
+    const std::int32_t c = j + k * nodes.ny;
+    // The rows a kernel reaches lie within its marginal extent of the centre, and the centre within half a
+    // node of its column (or beyond the clamped edge, farther from every row): a hundredth of a node more
+    // covers the spans' slack and rounding.
+    atomicMax(reach, static_cast<std::int32_t>(ceilf(fmaxf(reachY, reachZ) + 0.51f)));
+    rank[p] = atomicAdd(&columnCount[c], 1);
+    column[p] = c;
+}
+
+__global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
+                                    const std::int32_t* columnStart, std::int32_t* order) {
+    const long long p = threadIndex();
+    if (p < count && column[p] >= 0) order[columnStart[column[p]] + rank[p]] = static_cast<std::int32_t>(p);
+}
+
+// The ranks came from atomics in whatever order threads ran: ordered by index, every node's sum is taken
+// in the same order on every run.
+__global__ void kSfOrderWithinColumns(const std::int32_t* columnStart, long long columns, std::int32_t* order) {
+    const long long c = threadIndex();
+    if (c < columns) sortIndices(order + columnStart[c], order + columnStart[c + 1]);
+}
+
+// The splats in column order, so that a row reads each column's particles from consecutive memory.
+__global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* order, int count,
+                               const std::int32_t* columnStart, long long columns, ColumnSplat* packed) {
+    const long long slot = threadIndex();
+    if (slot < count && slot < columnStart[columns]) packed[slot] = splats[order[slot]];
+}
+
+// Row (j, k) of the lattice gathers every particle of the columns within reach whose kernel reaches it. The
+// row is this thread's alone, so its nodes take plain additions.
+__global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std::int32_t* columnStart, int reach,
+                              SplatTargets targets) {
+    const long long row = threadIndex();
+    if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
+    // Layers vary fastest: a block then spans the liquid's depth and the air above it rather than a run of
+    // rows at one height, and blocks weigh about the same.
+    const int k = static_cast<int>(row % nodes.nz);
+    const int j = static_cast<int>(row / nodes.nz);
+    for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
+        for (int jc = max(j - reach, 0); jc <= min(j + reach, nodes.ny - 1); ++jc) {
+            const std::int32_t c = jc + kc * nodes.ny;
+            for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
+                const ColumnSplat& s = packed[slot];
+                if (k < s.firstLayer || k > s.lastLayer || j < s.firstRow || j > s.lastRow) continue;
+                int j0, j1;
+                footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
+                if (j < j0 || j > j1) continue;
+                const PoolSplat& splat = s.splat;
+                forEachRowNode(nodes, s.footprint, s.g, splat.radius * splat.radius, splat.shape, j, k, [&](int i, float w) {
+                    const long long address = nodeIndex(nodes, i, j, k);
+                    targets.weight[address] += w;
+                    if (targets.sumX) {
+                        targets.sumX[address] += w * splat.world.x;
+                        targets.sumY[address] += w * splat.world.y;
+                        targets.sumZ[address] += w * splat.world.z;
+                    }
+                    if (targets.attribute) targets.attribute[address] += w * splat.attribute;
+                });
+            }
+        }
+    }
+}
+
+namespace {
+
+struct ColumnSort {
+    ColumnSplat* splats = nullptr;
+    ColumnSplat* packed = nullptr;
+    std::int32_t* column = nullptr;
+    std::int32_t* rank = nullptr;
+    std::int32_t* order = nullptr;
+    std::int32_t* columnCount = nullptr;
+    std::int32_t* columnStart = nullptr;
+    std::int32_t* scanScratch = nullptr;
+    std::int32_t* reach = nullptr;
+};
+
+void freeColumnSort(ColumnSort& sort) {
+    deviceFree(sort.splats);
+    deviceFree(sort.packed);
+    for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
+                                 &sort.scanScratch, &sort.reach})
+        deviceFree(*array);
+}
+
+bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
+    return deviceAlloc(sort.splats, particles) == cudaSuccess && deviceAlloc(sort.packed, particles) == cudaSuccess &&
+           deviceAlloc(sort.column, particles) == cudaSuccess &&
+           deviceAlloc(sort.rank, particles) == cudaSuccess && deviceAlloc(sort.order, particles) == cudaSuccess &&
+           deviceAlloc(sort.columnCount, columns) == cudaSuccess &&
+           deviceAlloc(sort.columnStart, columns + 1) == cudaSuccess &&
+           deviceAlloc(sort.scanScratch, scanScratchCount(columns) + 1) == cudaSuccess &&
+           deviceAlloc(sort.reach, 1) == cudaSuccess && deviceZero(sort.columnCount, columns) == cudaSuccess &&
+           deviceZero(sort.reach, 1) == cudaSuccess;
+}
+
+} // namespace
+
+bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
+                            const CellGrid& foam, const SplatTargets& targets) {
+    const ParticlePool& pool = g_solver.pool;
+    if (pool.live <= 0) return true;
+    const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
+    ColumnSort sort;
+    if (!allocateColumnSort(sort, pool.live, columns)) {
+        freeColumnSort(sort);
+        cudaGetLastError();
+        return false;
+    }
+    KFX_LAUNCH(kSfColumnOfParticle, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, sort.splats,
+     sort.column, sort.rank, sort.columnCount, sort.reach);
+    scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
+    KFX_LAUNCH(kSfScatterToColumns, blocksFor(pool.live), kBlockThreads)
+    (sort.column, sort.rank, pool.live, sort.columnStart, sort.order);
+    KFX_LAUNCH(kSfOrderWithinColumns, blocksFor(columns), kBlockThreads)(sort.columnStart, columns, sort.order);
+    KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
+    (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed);
+    std::int32_t reach = 0;
+    if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
+        freeColumnSort(sort);
+        cudaGetLastError();
+        return false;
+    }
+    // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
+    reach = std::min(reach, std::max(nodes.ny, nodes.nz));
+    if (reach > 0)
+        KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((columns + kRowsPerBlock - 1) / kRowsPerBlock),
+                   kRowsPerBlock)
+    (nodes, sort.packed, sort.columnStart, reach, targets);
+    freeColumnSort(sort);
+    return true;
+}
+
+} // namespace FluidCuda
