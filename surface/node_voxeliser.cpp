@@ -30,14 +30,19 @@ void setText(const std::string& text) {
     kfx::os::copyCut(simSettings().voxeliserText, std::string_view(text));
 }
 
-// Cells trunc((p - origin) / h) per axis, relative to the box start; false outside the box.
+// Cells trunc((p - origin) / h) per axis, relative to the box start; false for a point that is no number.
+// The box holds the whole shape with a margin except where it is cut by the grid's walls, so a point outside
+// it lies beyond a wall: it is taken onto the wall's layer of cells, which closes a shape that crosses or
+// touches the wall there (its surface beyond the grid would otherwise leave the interior open to the flood
+// and the shape would fill only in part).
 bool boxCell(const GridP& g, const ShapeVoxels& box, const Point3& p, long long& cell) {
     const double q[3] = {(p.x - g.ox) / g.h, (p.y - g.oy) / g.h, (p.z - g.oz) / g.h};
     const int start[3] = {box.ox, box.oy, box.oz}, size[3] = {box.sx, box.sy, box.sz};
     long long at[3];
     for (int a = 0; a < 3; ++a) {
-        if (!(q[a] >= start[a] && q[a] < static_cast<double>(start[a]) + size[a])) return false;
-        at[a] = static_cast<long long>(q[a]) - start[a];
+        if (std::isnan(q[a])) return false;
+        const double inBox = std::clamp(q[a], static_cast<double>(start[a]), start[a] + size[a] - 0.5);
+        at[a] = static_cast<long long>(inBox) - start[a];
     }
     cell = (at[2] * box.sy + at[1]) * box.sx + at[0];
     return true;

@@ -209,6 +209,17 @@ TEST_F(ColliderVoxeliserTest, NodeVoxeliserFillsClosedShapesAndExplainsTheRest) 
     EXPECT_EQ(std::count(voxels.voxels.begin(), voxels.voxels.end(), std::uint8_t{1}), 75);
     EXPECT_EQ(voxeliserText(), "FILL FROM OBJECT: solid 31% of the shape's box, 75 cells.");
 
+    // A box that touches or crosses the grid's walls is closed by them: every cell of it within the grid
+    // fills (x 0..8 with the surface at x = 0, all 8 rows of y, z 0..4 with the surface at z = 5): flush
+    // with four walls, across four, and across one while flush with another.
+    for (const auto& [lo, hi] : {std::pair{Point3(-10.0f, -5.0f, 0.0f), Point3(0.0f, 5.0f, 5.0f)},
+                                 std::pair{Point3(-14.0f, -9.0f, -3.0f), Point3(0.0f, 9.0f, 5.0f)},
+                                 std::pair{Point3(-12.0f, -4.0f, 0.0f), Point3(0.0f, 5.0f, 5.0f)}}) {
+        ASSERT_TRUE(voxeliseNodeGuarded(fluid(), addMeshNode(boxMesh(lo, hi)), 0, voxels));
+        EXPECT_EQ(std::count(voxels.voxels.begin(), voxels.voxels.end(), std::uint8_t{1}), 9 * 8 * 5)
+            << lo.x << " " << lo.y << " " << lo.z;
+    }
+
     // An open sheet across a box of 128^3 cells marks one cell per column and holds nothing.
     fluid().builtGrid.grid = GridP{128, 128, 128, 1.0f, 0.0f, 0.0f, 0.0f};
     ASSERT_TRUE(voxeliseNodeGuarded(fluid(),
