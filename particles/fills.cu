@@ -1,6 +1,6 @@
 // The box and mask fills (kFill, kFillMask): the side fields a new pool must not inherit are reset, the
-// pool grows without keeping its particles, one launch appends the lattice, and the count it made becomes
-// the live count. Host main thread; one kernel launch per fill.
+// pool grows without keeping its particles, the lattice is appended in candidate order, and the count it
+// made becomes the live count. Host main thread.
 #include "particles/fills.h"
 
 #include "particles/fills_lattice.cuh"
@@ -8,9 +8,11 @@
 #include "solver/device_memory.h"
 #include "solver/exchange_copy.h"
 #include "solver/launch.h"
+#include "solver/particle_sort.h"
 #include "solver/solver.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace FluidCuda {
@@ -27,6 +29,15 @@ __global__ void kFillMask(MaskFillLaunch f) {
     fillMaskCandidate(f, t);
 }
 
+// After the writing launch of an ordered fill: the counter holds every particle made, as the counter's own
+// claims would have left it, and the ids move past those written.
+__global__ void kFinishOrderedFill(const std::int32_t* total, int capacity, std::int32_t* counter,
+                                   std::int32_t* nextId) {
+    if (threadIndex() != 0) return;
+    *counter = *total;
+    if (nextId) *nextId += min(*total, capacity);
+}
+
 namespace {
 
 template <class T> void zeroIfAllocated(T* array, long long count) {
@@ -34,7 +45,8 @@ template <class T> void zeroIfAllocated(T* array, long long count) {
 }
 
 // What only makes sense for the particles a fill replaces: the step counter that seeds the per-step random
-// numbers, the probe's column tops, the narrow band's labels, ballast and held faces and, for a box fill, the foam maps.
+// numbers, the probe's column tops, the narrow band's labels, ballast and held faces and, for a box fill, the
+// foam maps.
 void resetFillSideFields(SolverState& s, bool foamMaps) {
     s.stats.frameSeed = 0;
     // The floating-body probe's column tops describe the liquid that is being replaced.
@@ -70,6 +82,42 @@ int2 cellSpan(float a0, float a1, float origin, float h, int n) {
         return static_cast<int>(std::fmax(-1.0f, std::fmin(c, static_cast<float>(n))));
     };
     return make_int2(std::max(0, cell(a0)), std::min(n - 1, cell(a1)));
+}
+
+// The arrays of an ordered fill over `candidates`; freed when they go out of scope.
+struct FillOrderArrays {
+    std::int32_t* keep = nullptr;
+    std::int32_t* slotOf = nullptr;
+    std::int32_t* scratch = nullptr;
+    ~FillOrderArrays() {
+        deviceFree(keep);
+        deviceFree(slotOf);
+        deviceFree(scratch);
+    }
+    bool ready(long long candidates) {
+        const bool ready = candidates < INT32_MAX && deviceAlloc(keep, candidates) == cudaSuccess &&
+                           deviceAlloc(slotOf, candidates + 1) == cudaSuccess &&
+                           deviceAlloc(scratch, scanScratchCount(candidates)) == cudaSuccess &&
+                           deviceZero(keep, candidates) == cudaSuccess;
+        if (!ready) cudaGetLastError();
+        return ready;
+    }
+};
+
+// Runs a fill's kernel (launch(order)) in candidate order: marking, scan, writing; or, without room for
+// that, once with slots from the counter.
+template <class LaunchWith>
+void runFill(long long candidates, const NewParticleChannels& out, const LaunchWith& launch) {
+    FillOrderArrays arrays;
+    if (!arrays.ready(candidates)) {
+        launch(FillOrder{nullptr, nullptr});
+        return;
+    }
+    launch(FillOrder{arrays.keep, nullptr});
+    scanExclusive(arrays.keep, candidates, arrays.slotOf, arrays.scratch);
+    launch(FillOrder{nullptr, arrays.slotOf});
+    KFX_LAUNCH(kFinishOrderedFill, 1, 1)(arrays.slotOf + candidates, out.capacity, out.counter, out.nextId);
+    cudaDeviceSynchronize();
 }
 
 bool zeroAppendCounter(SolverState& s) {
@@ -127,8 +175,13 @@ int fillBox(float x0, float y0, float z0, float x1, float y1, float z1, std::uin
                                    plan.candidates,
                                    s.grid.solidMask,
                                    clusterRuleOf(s.tunables),
-                                   newParticleChannels(s)};
-        KFX_LAUNCH(kFill, blocksFor(plan.candidates), kBlockThreads)(launch);
+                                   newParticleChannels(s),
+                                   FillOrder{}};
+        runFill(plan.candidates, launch.out, [&](FillOrder order) {
+            BoxFillLaunch ordered = launch;
+            ordered.order = order;
+            KFX_LAUNCH(kFill, blocksFor(plan.candidates), kBlockThreads)(ordered);
+        });
     }
     emptyWhitewaterPool(s, false);
     return finishFill(s, plan.perCell);
@@ -164,8 +217,13 @@ int fillMask(const std::uint8_t* mask, int particlesPerCell, std::uint32_t seed)
     const long long candidates = cells * plan.launchedPerCell;
     const MaskFillLaunch launch{
         g,          deviceMask,       plan.launchedPerCell,      seed,
-        candidates, s.grid.solidMask, clusterRuleOf(s.tunables), newParticleChannels(s)};
-    KFX_LAUNCH(kFillMask, blocksFor(candidates), kBlockThreads)(launch);
+        candidates, s.grid.solidMask, clusterRuleOf(s.tunables), newParticleChannels(s),
+        FillOrder{}};
+    runFill(candidates, launch.out, [&](FillOrder order) {
+        MaskFillLaunch ordered = launch;
+        ordered.order = order;
+        KFX_LAUNCH(kFillMask, blocksFor(candidates), kBlockThreads)(ordered);
+    });
     const int made = finishFill(s, plan.perCell);
     deviceFree(deviceMask);
     return made;

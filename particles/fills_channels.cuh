@@ -69,15 +69,17 @@ __device__ __forceinline__ std::uint32_t takeParticleId(std::int32_t* nextId) {
 // Writes the particle at slot: position with its temperature in w, velocity with its birth random in w,
 // fuel and flags as given; wetness, deformation (identity F, no plastic strain, a whole grain, no stress),
 // APIC matrix and cluster rest offset start empty.
-__device__ __forceinline__ void writeNewParticle(const NewParticleChannels& c, int slot, float3 p,
-                                                 float temperature, float3 v, float birthRandom, float fuel,
-                                                 ParticleFlags flags) {
+// id is written only when ids are kept.
+__device__ __forceinline__ void writeNewParticleWithId(const NewParticleChannels& c, int slot,
+                                                       std::uint32_t id, float3 p, float temperature,
+                                                       float3 v, float birthRandom, float fuel,
+                                                       ParticleFlags flags) {
     c.position[slot] = make_float4(p.x, p.y, p.z, temperature);
     c.velocity[slot] = make_float4(v.x, v.y, v.z, birthRandom);
     c.fuel[slot] = fuel;
     c.wetness[slot] = 0.0f;
     c.flags[slot] = flags;
-    if (c.id) c.id[slot] = takeParticleId(c.nextId);
+    if (c.id) c.id[slot] = id;
     if (slot < c.deformationSlots) {
         float* record = c.deformation + 12ll * slot;
         for (int i = 0; i < 12; ++i)
@@ -90,6 +92,13 @@ __device__ __forceinline__ void writeNewParticle(const NewParticleChannels& c, i
             matrix[i] = 0.0f;
     }
     if (slot < c.clusterRestSlots) c.clusterRest[slot] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+__device__ __forceinline__ void writeNewParticle(const NewParticleChannels& c, int slot, float3 p,
+                                                 float temperature, float3 v, float birthRandom, float fuel,
+                                                 ParticleFlags flags) {
+    writeNewParticleWithId(c, slot, c.id ? takeParticleId(c.nextId) : 0u, p, temperature, v, birthRandom,
+                           fuel, flags);
 }
 
 } // namespace FluidCuda

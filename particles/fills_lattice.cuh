@@ -16,6 +16,16 @@ namespace FluidCuda {
 constexpr float kFillTemperature = 1.0f;
 constexpr float kFillFuel = 1.0f;
 
+// Where a fill's particles go. Slots taken from the append counter go to whichever thread asks first, so
+// a re-run would number the same particles differently and every sum over them would add in another
+// order: a fill runs twice instead, first marking which candidates make a particle (keep, zeroed
+// beforehand), then writing each at its rank among them (slotOf, their exclusive scan) with the id that
+// follows from it. With neither (their arrays could not be had) the counter hands out the slots.
+struct FillOrder {
+    std::int32_t* keep;
+    const std::int32_t* slotOf;
+};
+
 // kFill: one candidate per lattice slot of the box's cells.
 struct BoxFillLaunch {
     GridP grid;
@@ -27,6 +37,7 @@ struct BoxFillLaunch {
     const std::uint8_t* solidMask;
     ClusterCellRule cluster;
     NewParticleChannels out;
+    FillOrder order;
 };
 
 // kFillMask: perCell candidates per grid cell, of which only marked, non-solid cells make particles.
@@ -39,6 +50,7 @@ struct MaskFillLaunch {
     const std::uint8_t* solidMask;
     ClusterCellRule cluster;
     NewParticleChannels out;
+    FillOrder order;
 };
 
 // Whether the fine collider mask (when one is set) covers p. Points outside the fine grid are free.
@@ -56,16 +68,29 @@ __device__ __forceinline__ bool fineMaskCovers(float3 p) {
     return (fine.bits[bit >> 5] >> (bit & 31)) & 1u;
 }
 
-// Appends the particle at p (unless the fine mask covers it). The birth random comes from the candidate,
-// not the slot: which thread wins which slot changes from run to run on a GPU, and the particle must not.
-// Where it lands in the pool does not matter: no pass depends on the order of particles.
-__device__ __forceinline__ void appendFillParticle(const NewParticleChannels& out, const GridP& g,
-                                                   const ClusterCellRule& cluster, float3 p, float birth) {
+// Appends the particle of candidate t at p (unless the fine mask covers it), or marks it as kept. The birth
+// random comes from the candidate, not the slot.
+__device__ __forceinline__ void appendFillParticle(const NewParticleChannels& out, const FillOrder& order,
+                                                   const GridP& g, const ClusterCellRule& cluster,
+                                                   long long t, float3 p, float birth) {
     if (fineMaskCovers(p)) return;
-    const int slot = claimParticleSlot(out);
-    if (slot < 0) return;
-    writeNewParticle(out, slot, p, kFillTemperature, make_float3(0.0f, 0.0f, 0.0f), birth, kFillFuel,
-                     newParticleFlags(cluster, p, g));
+    if (order.keep) {
+        order.keep[t] = 1;
+        return;
+    }
+    int slot;
+    std::uint32_t id = 0u;
+    if (order.slotOf) {
+        slot = order.slotOf[t];
+        if (slot >= out.capacity) return;
+        if (out.id) id = static_cast<std::uint32_t>(*out.nextId) + static_cast<std::uint32_t>(slot);
+    } else {
+        slot = claimParticleSlot(out);
+        if (slot < 0) return;
+        if (out.id) id = takeParticleId(out.nextId);
+    }
+    writeNewParticleWithId(out, slot, id, p, kFillTemperature, make_float3(0.0f, 0.0f, 0.0f), birth,
+                           kFillFuel, newParticleFlags(cluster, p, g));
 }
 
 // Candidate t of the box: cell q = t / perCell, sub-slot s = its octant (rotated per cell unless the cell
@@ -89,7 +114,7 @@ __device__ __forceinline__ void fillBoxCandidate(const BoxFillLaunch& f, long lo
     const float3 p =
         make_float3(g.ox + g.h * (static_cast<float>(i) + ox), g.oy + g.h * (static_cast<float>(j) + oy),
                     g.oz + g.h * (static_cast<float>(k) + oz));
-    appendFillParticle(f.out, g, f.cluster, p,
+    appendFillParticle(f.out, f.order, g, f.cluster, t, p,
                        hashRandom(static_cast<std::uint32_t>(t) * kSeedStrideAlt + f.seed));
 }
 
@@ -106,7 +131,7 @@ __device__ __forceinline__ void fillMaskCandidate(const MaskFillLaunch& f, long 
     const float3 p = make_float3(g.ox + g.h * (static_cast<float>(i) + hashRandom(r)),
                                  g.oy + g.h * (static_cast<float>(j) + hashRandom(r + 1u)),
                                  g.oz + g.h * (static_cast<float>(k) + hashRandom(r + 2u)));
-    appendFillParticle(f.out, g, f.cluster, p, hashRandom(r + 3u));
+    appendFillParticle(f.out, f.order, g, f.cluster, t, p, hashRandom(r + 3u));
 }
 
 } // namespace FluidCuda

@@ -1,8 +1,10 @@
 // The pressure Poisson solve over liquid cells: a Jacobi-preconditioned conjugate gradient over the
 // substep's liquid-cell list, or plain Jacobi sweeps over the grid. The conjugate gradient keeps r, z and q
 // per listed cell and p per grid cell (A p reads it at the neighbours). Its dot products are summed in
-// double per block on the device, and the kernels themselves clear the slots the next kernel sums into and
-// work out alpha from them, so an iteration is three launches and one 48-byte read-back. The reducing
+// double per block on the device into one word per block and slot, and a one-thread-per-slot kernel adds
+// those words in block order: a sum taken in whatever order blocks finished would change the last bits,
+// then alpha and beta, then the pressure, and a re-run of a scene would not repeat. The kernels work out
+// alpha from the slots themselves, so an iteration is five launches and one 48-byte read-back. The reducing
 // kernels keep every thread to the block reduction, out-of-range ones adding 0.
 #include "solver/pressure.h"
 
@@ -18,8 +20,17 @@ namespace FluidCuda {
 namespace {
 
 // Slots of the dot-product buffer. r.z and p.q alternate between two slots by iteration parity: an
-// iteration reads the r.z of the last and sums the next one, and clears the slots the next iteration sums.
+// iteration reads the r.z of the last and sums the next one.
 enum DotSlot { kDotRz0 = 0, kDotRz1 = 1, kDotPq0 = 2, kDotPq1 = 3, kDotBb = 4, kDotRr = 5, kDotSlots = 6 };
+
+constexpr unsigned slotBit(int slot) {
+    return 1u << slot;
+}
+
+// The word of the running block in the partial sums of a slot (kDotSlots rows of one word per block).
+__device__ __forceinline__ double* blockPartial(double* partials, int slot) {
+    return partials + static_cast<long long>(slot) * gridDim.x + blockIdx.x;
+}
 
 } // namespace
 
@@ -27,7 +38,7 @@ enum DotSlot { kDotRz0 = 0, kDotRz1 = 1, kDotPq0 = 2, kDotPq1 = 3, kDotBb = 4, k
 __global__ void kPcgInit(const long long* liquid, long long count, const float* pressure,
                          const float* divergence, const std::int32_t* cellCount,
                          const std::uint8_t* solidMask, GridP grid, int mask, float h2, float* r, float* z,
-                         float* p, double* dots) {
+                         float* p, double* partials) {
     const long long t = threadIndex();
     double rz = 0.0, bb = 0.0;
     if (t < count) {
@@ -45,21 +56,15 @@ __global__ void kPcgInit(const long long* liquid, long long count, const float* 
         z[t] = zi;
         p[cell] = zi;
     }
-    kfxBlockAdd(dots + kDotRz0, rz);
-    kfxBlockAdd(dots + kDotBb, bb);
+    kfxBlockPartial(blockPartial(partials, kDotRz0), rz);
+    kfxBlockPartial(blockPartial(partials, kDotBb), bb);
 }
 
-// q = A p over liquid cells (0 elsewhere); sums p.q into its slot for this iteration and clears the slots the
-// update and the next iteration sum into (no one reads them meanwhile).
+// q = A p over liquid cells (0 elsewhere); sums p.q into its slot for this iteration.
 __global__ void kPcgApplyA(const long long* liquid, long long count, const float* p,
                            const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, int mask,
-                           float* q, double* dots, int parity) {
+                           float* q, double* partials, int parity) {
     const long long t = threadIndex();
-    if (t == 0) {
-        dots[kDotRz0 + (parity ^ 1)] = 0.0;
-        dots[kDotPq0 + (parity ^ 1)] = 0.0;
-        dots[kDotRr] = 0.0;
-    }
     double pq = 0.0;
     if (t < count) {
         const long long cell = listedCell(liquid, t);
@@ -71,14 +76,15 @@ __global__ void kPcgApplyA(const long long* liquid, long long count, const float
         }
         q[t] = qi;
     }
-    kfxBlockAdd(dots + kDotPq0 + parity, pq);
+    kfxBlockPartial(blockPartial(partials, kDotPq0 + parity), pq);
 }
 
 // alpha = r.z / p.q; x += alpha p, r -= alpha q, z = r / d over liquid cells; sums the new r.z and r.r. With
 // p.q not above 1e-30 the solve has broken down: nothing changes and the host stops.
 __global__ void kPcgUpdate(const long long* liquid, long long count, float* pressure, float* r, float* z,
                            const float* p, const float* q, const std::int32_t* cellCount,
-                           const std::uint8_t* solidMask, GridP grid, int mask, double* dots, int parity) {
+                           const std::uint8_t* solidMask, GridP grid, int mask, const double* dots,
+                           double* partials, int parity) {
     const long long t = threadIndex();
     const double pq = dots[kDotPq0 + parity];
     double rz = 0.0, rr = 0.0;
@@ -96,8 +102,22 @@ __global__ void kPcgUpdate(const long long* liquid, long long count, float* pres
             rr = static_cast<double>(ri) * ri;
         }
     }
-    kfxBlockAdd(dots + kDotRz0 + (parity ^ 1), rz);
-    kfxBlockAdd(dots + kDotRr, rr);
+    kfxBlockPartial(blockPartial(partials, kDotRz0 + (parity ^ 1)), rz);
+    kfxBlockPartial(blockPartial(partials, kDotRr), rr);
+}
+
+// One thread per slot in slots: the slot's block words added in block order into dots, and zeroed for the
+// next kernel that sums into them.
+__global__ void kPcgSumPartials(double* partials, long long blocks, unsigned slots, double* dots) {
+    const long long t = threadIndex();
+    if (t >= kDotSlots || !((slots >> t) & 1u)) return;
+    double* row = partials + t * blocks;
+    double sum = 0.0;
+    for (long long b = 0; b < blocks; ++b) {
+        sum += row[b];
+        row[b] = 0.0;
+    }
+    dots[t] = sum;
 }
 
 __global__ void kPcgDir(const long long* liquid, long long count, float* p, const float* z,
@@ -127,17 +147,23 @@ namespace {
 void freeConjugateGradientArrays(PressureWork& work) {
     for (float** array : {&work.r, &work.z, &work.p, &work.q})
         deviceFree(*array);
+    deviceFree(work.dotPartials);
     work.cells = 0;
+}
+
+long long dotPartialWords(long long cells) {
+    return kDotSlots * static_cast<long long>(blocksFor(cells));
 }
 
 // The four work arrays at the current cell count and the dot buffer; on failure the arrays are gone, the
 // error is cleared and the caller falls back to Jacobi (the next substep tries again).
 bool conjugateGradientReady(PressureWork& work, long long cells) {
-    bool ready = work.cells >= cells && work.r && work.z && work.p && work.q;
+    bool ready = work.cells >= cells && work.r && work.z && work.p && work.q && work.dotPartials;
     if (!ready) {
         freeConjugateGradientArrays(work);
         ready = deviceAlloc(work.r, cells) == cudaSuccess && deviceAlloc(work.z, cells) == cudaSuccess &&
-                deviceAlloc(work.p, cells) == cudaSuccess && deviceAlloc(work.q, cells) == cudaSuccess;
+                deviceAlloc(work.p, cells) == cudaSuccess && deviceAlloc(work.q, cells) == cudaSuccess &&
+                deviceAlloc(work.dotPartials, dotPartialWords(cells)) == cudaSuccess;
         if (ready)
             work.cells = cells;
         else
@@ -160,10 +186,16 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
     const unsigned blocks = blocksFor(liquid.count);
     const float h2 = g.h * g.h;
     double dots[kDotSlots] = {};
-    if (cudaMemset(work.dots, 0, sizeof dots) != cudaSuccess) return 0;
+    // Fresh words hold whatever memory held; after this every sum leaves the words it read at zero.
+    if (cudaMemset(work.dotPartials, 0, dotPartialWords(liquid.count) * sizeof(double)) != cudaSuccess)
+        return 0;
+    const auto sumPartials = [&](unsigned slots) {
+        KFX_LAUNCH(kPcgSumPartials, 1, kBlockThreads)(work.dotPartials, blocks, slots, work.dots);
+    };
     KFX_LAUNCH(kPcgInit, blocks, kBlockThreads)
     (liquid.cells, liquid.count, m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, h2, work.r,
-     work.z, work.p, work.dots);
+     work.z, work.p, work.dotPartials);
+    sumPartials(slotBit(kDotRz0) | slotBit(kDotBb));
     if (!readDots(work, dots)) return 0;
     double rz = dots[kDotRz0];
     const double bb = dots[kDotBb];
@@ -171,11 +203,13 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
     // A failed copy stops the solve: with the device in error nothing it reads back can be trusted.
     for (int parity = 0; rz > 1e-30; parity ^= 1) {
         KFX_LAUNCH(kPcgApplyA, blocks, kBlockThreads)
-        (liquid.cells, liquid.count, work.p, m.cellCount, m.solidMask, g, openSides, work.q, work.dots,
+        (liquid.cells, liquid.count, work.p, m.cellCount, m.solidMask, g, openSides, work.q, work.dotPartials,
          parity);
+        sumPartials(slotBit(kDotPq0 + parity));
         KFX_LAUNCH(kPcgUpdate, blocks, kBlockThreads)
         (liquid.cells, liquid.count, m.pressure, work.r, work.z, work.p, work.q, m.cellCount, m.solidMask, g,
-         openSides, work.dots, parity);
+         openSides, work.dots, work.dotPartials, parity);
+        sumPartials(slotBit(kDotRz0 + (parity ^ 1)) | slotBit(kDotRr));
         if (!readDots(work, dots) || !(dots[kDotPq0 + parity] > 1e-30)) break;
         ++iterations;
         const double nextRz = dots[kDotRz0 + (parity ^ 1)];

@@ -99,6 +99,7 @@ struct PressureWork {
     float* q = nullptr;
     long long cells = 0;
     double* dots = nullptr;               // the reduction slots of pressure_solve.cu; kept for the process
+    double* dotPartials = nullptr;        // their per-block words, grown with r, z, p and q
     std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
     // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
     long long* liquidCells = nullptr;

@@ -73,6 +73,7 @@ void freeSideSystems(SolverState& s) {
     std::fill(std::begin(s.words.censusHost), std::end(s.words.censusHost), 0);
     for (float** array : {&s.pressureWork.r, &s.pressureWork.z, &s.pressureWork.p, &s.pressureWork.q})
         deviceFree(*array);
+    deviceFree(s.pressureWork.dotPartials);
     s.pressureWork.cells = 0;
     freeLiquidCellList(s.pressureWork);
     freeParticleSort(s.particleSort);

@@ -8,12 +8,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <numeric>
 
 namespace {
 
 constexpr std::int32_t kMaxTiles = 16;
 constexpr std::int32_t kHostCopyFloor = 1000;
+
+// The device appends triangles in whatever order its threads take slots, and the weld keeps the first
+// corner of each key and numbers vertices as they come: welding in an order fixed by the triangles
+// themselves (their corners' bits, then their attributes) gives the same mesh on every run.
+void orderTriangles(SurfaceBuild& build, std::int32_t count, bool attributes) {
+    build.order.resize(std::size_t(count));
+    std::iota(build.order.begin(), build.order.end(), 0);
+    const auto bits = [](const float* values, int n, std::uint32_t* out) {
+        std::memcpy(out, values, sizeof(float) * std::size_t(n));
+    };
+    std::sort(build.order.begin(), build.order.end(), [&](std::int32_t a, std::int32_t b) {
+        std::uint32_t ka[12] = {}, kb[12] = {};
+        bits(build.triangles.data() + 9 * std::size_t(a), 9, ka);
+        bits(build.triangles.data() + 9 * std::size_t(b), 9, kb);
+        if (attributes) {
+            bits(build.attributes.data() + 3 * std::size_t(a), 3, ka + 9);
+            bits(build.attributes.data() + 3 * std::size_t(b), 3, kb + 9);
+        }
+        return std::lexicographical_compare(ka, ka + 12, kb, kb + 12);
+    });
+}
 
 // Mesher attribute for a vertex-colour mode: foam amount, temperature, speed (temperature when the
 // particles are coloured by temperature), or none.
@@ -145,8 +168,9 @@ void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool wi
     const bool attributes = withAttributes && readAttributes(build.attributes, copied);
     const float tolerance = weld ? std::max(0.00001f, 0.2f * meshCellSize()) : 0.0f;
 
+    orderTriangles(build, copied, attributes);
     build.builder.reserveMore(std::size_t(copied) / 2 + 64, std::size_t(copied));
-    for (std::int32_t t = 0; t < copied; ++t) {
+    for (const std::int32_t t : build.order) {
         const float* corners = build.triangles.data() + 9 * std::size_t(t);
         const float centroidZ = (corners[2] + corners[5] + corners[8]) * 0.33333334f;
         if (centroidZ < zlo || !(centroidZ < zhi)) continue;

@@ -21,6 +21,7 @@ struct SurfaceBuild {
     SurfaceMeshBuilder builder;
     std::vector<float> triangles;
     std::vector<float> attributes;
+    std::vector<std::int32_t> order; // of the copied triangles, by their corners
 };
 
 // A centroid band with no limit on either side.

@@ -6,6 +6,9 @@
 // defines the kernel. Block-wide sums and maxima go through kfxBlockAdd / kfxBlockMax(T* global, T term):
 // every thread of the block calls them in uniform control flow (out-of-range threads with a neutral term:
 // 0 for sums, the lowest value for maxima) and the block's total reaches *global with one atomic.
+// Float sums that must not depend on which block finishes first go through kfxBlockPartial(T* blockWord,
+// T term) instead: the block's total is added, without an atomic, to a word only that block writes (one
+// per block, zeroed beforehand), and a later kernel sums those words in block order.
 // kfxAtomicMax / kfxAtomicMin also take float and double words.
 //
 // CPU build: each file has its own threadIdx / blockIdx / blockDim / gridDim (that is what lets the

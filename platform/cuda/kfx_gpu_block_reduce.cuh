@@ -47,6 +47,11 @@ template <class T> __device__ __forceinline__ void kfxBlockAdd(T* global, std::t
     T total;
     if (kfxcuda::blockReduce(term, kfxcuda::SumOf{}, &total)) atomicAdd(global, total);
 }
+template <class T>
+__device__ __forceinline__ void kfxBlockPartial(T* blockWord, std::type_identity_t<T> term) {
+    T total;
+    if (kfxcuda::blockReduce(term, kfxcuda::SumOf{}, &total)) *blockWord += total;
+}
 template <class T> __device__ __forceinline__ void kfxBlockMax(T* global, std::type_identity_t<T> term) {
     T total;
     if (kfxcuda::blockReduce(term, kfxcuda::MaxOf{}, &total)) kfxAtomicMax(global, total);

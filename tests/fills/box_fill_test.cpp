@@ -9,6 +9,7 @@
 
 #include <array>
 #include <set>
+#include <vector>
 
 using namespace filltest;
 
@@ -45,17 +46,16 @@ TEST_F(BoxFillTest, EightPerCellPutsOneParticleInEveryOctantOfEveryFreeCell) {
 }
 
 TEST_F(BoxFillTest, EveryNewParticleStartsAtRestWithFullFuelAndItsBirthRandom) {
-    // The threads run in a shuffled order, as on a GPU: each particle must still carry the birth random of
-    // its own candidate, whichever slot it was handed.
-    std::set<std::array<float, 4>> firstRun;
+    // The threads run in a shuffled order, as on a GPU: each particle still lands in the slot of its own
+    // candidate with that candidate's birth random, so a re-run numbers the same particles the same way.
+    std::vector<std::array<float, 4>> firstRun;
     for (const unsigned long long seed : {1ull, 2ull}) {
         kfxsim::setGpuFaults(kfxsim::GpuFaults{true, false, true, true, seed});
         setUpGrid(6, 6, 6);
         const int made = fillCells(make_int3(0, 0, 0), make_int3(6, 6, 3), 8);
         ASSERT_EQ(made, 6 * 6 * 3 * 8);
         const PoolCopy pool = readPool();
-        std::multiset<float> expectedKeys, keys;
-        std::set<std::array<float, 4>> particles;
+        std::vector<std::array<float, 4>> particles;
         for (int i = 0; i < made; ++i) {
             EXPECT_EQ(pool.position[i].w, 1.0f);
             EXPECT_EQ(pool.velocity[i].x, 0.0f);
@@ -64,17 +64,16 @@ TEST_F(BoxFillTest, EveryNewParticleStartsAtRestWithFullFuelAndItsBirthRandom) {
             EXPECT_EQ(pool.fuel[i], 1.0f);
             EXPECT_EQ(pool.wetness[i], 0.0f);
             EXPECT_EQ(pool.flags[i], 0u) << "domain material, no tag, no cluster";
-            expectedKeys.insert(FluidCuda::hashRandom(static_cast<std::uint32_t>(i) * 0x85EBCA77u + 1337u));
-            keys.insert(pool.velocity[i].w);
-            particles.insert(
+            EXPECT_EQ(pool.velocity[i].w,
+                      FluidCuda::hashRandom(static_cast<std::uint32_t>(i) * 0x85EBCA77u + 1337u))
+                << "slot " << i << " holds candidate " << i;
+            particles.push_back(
                 {pool.position[i].x, pool.position[i].y, pool.position[i].z, pool.velocity[i].w});
         }
-        EXPECT_EQ(keys, expectedKeys) << "every candidate's birth random, once";
-        EXPECT_GT(std::set<float>(keys.begin(), keys.end()).size(), static_cast<std::size_t>(made) * 9 / 10);
         if (firstRun.empty())
             firstRun = particles;
         else
-            EXPECT_EQ(particles, firstRun) << "the same particles, each with the same birth random";
+            EXPECT_EQ(particles, firstRun) << "the same particles in the same slots";
     }
     kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
 }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -188,6 +189,40 @@ TEST_F(FrameStepTest, ColumnAtRestStaysAtRest) {
     for (int k = 0; k + 1 < 6; ++k)
         EXPECT_GT(pressure[cellIndex(grid(), 4, 4, k)], pressure[cellIndex(grid(), 4, 4, k + 1)])
             << "pressure grows with depth";
+}
+
+// A column slumping across the floor on four workers, blocks and threads in two shuffled orders: the
+// particles and the pressure come out the same bit for bit (sums taken in whatever order blocks finish,
+// such as the conjugate gradient's dot products, would change the last bits and then everything after).
+TEST_F(FrameStepTest, StepsAreTheSameWhateverOrderBlocksRunIn) {
+    setUpSolver(16, 8, 10, 0.1f);
+    const auto column = latticeParticles(grid(), make_int3(0, 0, 0), make_int3(6, 8, 8));
+    StepParams p = restingParams();
+    p.minSubsteps = 3;
+    struct State {
+        std::vector<float4> position, velocity;
+        std::vector<float> pressure;
+    };
+    const auto stepUnder = [&](unsigned long long seed) {
+        placeParticles(column);
+        kfxsim::setCpuThreads(4);
+        kfxsim::setGpuFaults({true, true, true, false, seed});
+        for (int frame = 0; frame < 2; ++frame)
+            EXPECT_TRUE(stepFrame(&p));
+        kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
+        kfxsim::setCpuThreads(1);
+        EXPECT_GT(g_solver.stats.pressureIterations, 1);
+        return State{readDevice(g_solver.pool.position, g_solver.pool.live),
+                     readDevice(g_solver.pool.velocity, g_solver.pool.live),
+                     readDevice(mac().pressure, cellCountOf(grid()))};
+    };
+    const State first = stepUnder(1), second = stepUnder(2);
+    const auto same = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+    };
+    EXPECT_TRUE(same(first.position, second.position));
+    EXPECT_TRUE(same(first.velocity, second.velocity));
+    EXPECT_TRUE(same(first.pressure, second.pressure));
 }
 
 // A blob floating in the middle of the box: a uniform pull has no divergence, so every face of the blob
