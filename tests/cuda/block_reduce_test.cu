@@ -1,6 +1,6 @@
 // Block reductions: totals over counts that are not multiples of the block size equal the host's,
-// out-of-range threads add nothing, many words per block stay exact, and 2-D 16×16 launches cover
-// every cell once.
+// out-of-range threads add nothing, each block's partial reaches its own word, many words per block stay
+// exact, and 2-D 16×16 launches cover every cell once.
 #include "platform/cuda/sample/sample_kernels.h"
 #include "tests/cuda/device_test_support.h"
 
@@ -40,12 +40,43 @@ TEST_P(BlockSum, MaxOfNegativesIgnoresNeutralTerms) {
     EXPECT_EQ(maximum.download()[0], *std::max_element(values.begin(), values.end()));
 }
 
+// More words than a worker keeps per block.
+constexpr int wordCount = 11;
+
+// Each block's total into its own word of each of more rows than a worker keeps per block (so totals are
+// flushed early and must add up), for sums taken afterwards in block order.
+__global__ void blockPartials(const double* values, long long count, double* partials) {
+    const long long i = static_cast<long long>(blockIdx.x) * blockDim.x + threadIdx.x;
+    for (int w = 0; w < wordCount; ++w)
+        kfxBlockPartial(partials + static_cast<long long>(w) * gridDim.x + blockIdx.x,
+                        i < count ? values[i] * (w + 1) : 0.0);
+}
+
+TEST_P(BlockSum, PartialsHoldEachBlocksOwnTotal) {
+    const long long count = GetParam();
+    const long long blocks = (count + 255) / 256;
+    std::vector<double> values(count);
+    for (long long i = 0; i < count; ++i)
+        values[i] = static_cast<double>(i % 1000 - 300);
+    DeviceBuffer<double> device(values);
+    DeviceBuffer<double> partials(std::vector<double>(static_cast<std::size_t>(wordCount * blocks), 0.0));
+    KFX_LAUNCH(blockPartials, blocks, 256)(device.get(), count, partials.get());
+    ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+    const auto words = partials.download();
+    for (int w = 0; w < wordCount; ++w)
+        for (long long b = 0; b < blocks; ++b) {
+            double expected = 0.0;
+            for (long long i = b * 256; i < std::min(count, (b + 1) * 256); ++i)
+                expected += values[i] * (w + 1);
+            ASSERT_EQ(words[static_cast<std::size_t>(w * blocks + b)], expected)
+                << "row " << w << ", block " << b;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, BlockSum, ::testing::Values(1, 255, 256, 257, 1000003),
                          [](const auto& info) { return "Count" + std::to_string(info.param); });
 
-// Each thread feeds more words than a worker keeps per block, in every type, with sums and maxima.
-constexpr int wordCount = 11;
-
+// Each thread feeds wordCount words, in every type, with sums and maxima.
 __global__ void manyWords(long long count, unsigned long long* counts, int* signedSums, double* sums,
                           float* maxima, unsigned int* unsignedMaxima) {
     const long long i = static_cast<long long>(blockIdx.x) * blockDim.x + threadIdx.x;

@@ -195,8 +195,6 @@ TEST_F(FrameStepTest, ColumnAtRestStaysAtRest) {
 // particles and the pressure come out the same bit for bit (sums taken in whatever order blocks finish,
 // such as the conjugate gradient's dot products, would change the last bits and then everything after).
 TEST_F(FrameStepTest, StepsAreTheSameWhateverOrderBlocksRunIn) {
-    setUpSolver(16, 8, 10, 0.1f);
-    const auto column = latticeParticles(grid(), make_int3(0, 0, 0), make_int3(6, 8, 8));
     StepParams p = restingParams();
     p.minSubsteps = 3;
     struct State {
@@ -204,7 +202,8 @@ TEST_F(FrameStepTest, StepsAreTheSameWhateverOrderBlocksRunIn) {
         std::vector<float> pressure;
     };
     const auto stepUnder = [&](unsigned long long seed) {
-        placeParticles(column);
+        setUpSolver(20, 12, 12, 0.1f); // afresh: the last run's pressure would be the next one's first guess
+        placeParticles(latticeParticles(grid(), make_int3(0, 0, 0), make_int3(10, 12, 10)));
         kfxsim::setCpuThreads(4);
         kfxsim::setGpuFaults({true, true, true, false, seed});
         for (int frame = 0; frame < 2; ++frame)
