@@ -17,7 +17,7 @@ __host__ __device__ __forceinline__ float atMost(float x, float hi) {
     return x < hi ? x : hi;
 }
 
-// x held to [lo, hi] (lo <= hi); a NaN gives lo, as fminf(fmaxf(x, lo), hi) does.
+// x held to [lo, hi]; a NaN gives lo and lo > hi gives hi, as fminf(fmaxf(x, lo), hi) does.
 __host__ __device__ __forceinline__ float clampTo(float x, float lo, float hi) {
     const float low = atLeast(x, lo);
     return low < hi ? low : hi;
