@@ -2,6 +2,7 @@
 // value noise. Fills and emitters stamp it into a new particle's flags; display staging colours by it.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/grid.h"
 #include "solver/hash_random.cuh"
 #include "solver/particle_flags.h"
@@ -59,7 +60,7 @@ __host__ __device__ __forceinline__ float clusterLattice(float p, float origin, 
     float extent = h * static_cast<float>(n);
     if (extent <= 1e-6f) extent = 1.0f;
     // Kept far inside the int range (a NaN becomes the low end), so the cell indices below stay defined.
-    return fminf(fmaxf((p - origin) / extent * static_cast<float>(edge), -1.0e6f), 1.0e6f);
+    return clampTo((p - origin) / extent * static_cast<float>(edge), -1.0e6f, 1.0e6f);
 }
 
 __host__ __device__ __forceinline__ ClusterCellSearch searchClusterCell(float3 p, const GridP& g, int edge,
@@ -67,7 +68,7 @@ __host__ __device__ __forceinline__ ClusterCellSearch searchClusterCell(float3 p
     float u[3] = {clusterLattice(p.x, g.ox, g.h, g.nx, edge), clusterLattice(p.y, g.oy, g.h, g.ny, edge),
                   clusterLattice(p.z, g.oz, g.h, g.nz, edge)};
     if (amplitude > 1e-4f) {
-        const float scale = 1.0f / fmaxf(noiseSize, 0.05f);
+        const float scale = 1.0f / atLeast(noiseSize, 0.05f);
         const float offsets[3][3] = {{0.0f, 0.0f, 0.0f}, {31.7f, 11.3f, 5.9f}, {71.1f, 47.5f, 23.1f}};
         float bend[3];
         for (int a = 0; a < 3; ++a)

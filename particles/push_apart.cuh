@@ -3,6 +3,7 @@
 // domain's margin. Velocity is left alone: the move only evens out the spacing the grid cannot see.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/constant_tables.h"
 #include "solver/face_sampling.cuh"
 #include "solver/g2p_vec.cuh"
@@ -38,8 +39,8 @@ __device__ __forceinline__ float pushDensityAt(const PushApartLaunch& a, float3 
     int lo[3], hi[3];
     float f[3];
     for (int axis = 0; axis < 3; ++axis) {
-        const float top = fmaxf(static_cast<float>(n[axis] - 1) - 0.0001f, 0.0f);
-        const float s = fminf(fmaxf(c[axis], 0.0f), top); // a NaN becomes 0
+        const float top = atLeast(static_cast<float>(n[axis] - 1) - 0.0001f, 0.0f);
+        const float s = clampTo(c[axis], 0.0f, top); // a NaN becomes 0
         lo[axis] = static_cast<int>(s);
         hi[axis] = lo[axis] + 1 < n[axis] ? lo[axis] + 1 : lo[axis];
         f[axis] = s - static_cast<float>(lo[axis]);
@@ -56,8 +57,8 @@ __device__ __forceinline__ float pushDensityAt(const PushApartLaunch& a, float3 
 }
 
 __device__ __forceinline__ int pushCoverIndex(float x, int n) {
-    const float s = fminf(fmaxf(x, 1.0f), static_cast<float>(n - 2));
-    const int i = static_cast<int>(fmaxf(s, 0.0f));
+    const float s = clampTo(x, 1.0f, static_cast<float>(n - 2));
+    const int i = static_cast<int>(atLeast(s, 0.0f));
     return i < n ? i : n - 1;
 }
 
@@ -65,7 +66,7 @@ __device__ __forceinline__ int pushCoverIndex(float x, int n) {
 __device__ __forceinline__ float pushStrength(const PushApartLaunch& a, float rho, float heat,
                                               std::uint32_t particle) {
     const float h = a.grid.h;
-    const float cold = fminf(fmaxf(1.0f - heat, 0.0f), 1.0f);
+    const float cold = clampTo(1.0f - heat, 0.0f, 1.0f);
     if (rho < 0.3f) {
         if (a.temperatureOn && rho < a.strandTear) return 0.0f; // a stretched strand tears
         float k = a.cohesion;
@@ -97,7 +98,7 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
         axis(up, ax) += 1.0f;
         axis(down, ax) -= 1.0f;
         const float d = (pushDensityAt(a, up) - pushDensityAt(a, down)) * 0.5f * a.inverseRestDensity;
-        axis(gradient, ax) = fminf(fmaxf(d, -2.0f), 2.0f);
+        axis(gradient, ax) = clampTo(d, -2.0f, 2.0f);
     }
     const int cx = pushCoverIndex(x.x, g.nx), cy = pushCoverIndex(x.y, g.ny), cz = pushCoverIndex(x.z, g.nz);
     // A downward pull with liquid above would drag the particle into the layer under it: only the open
@@ -115,7 +116,7 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
     const float o[3] = {g.ox, g.oy, g.oz};
     for (int ax = 0; ax < 3; ++ax)
         axis(moved, ax) =
-            fminf(fmaxf(axis(moved, ax), o[ax] + 0.51f * g.h), o[ax] + n[ax] * g.h - 0.51f * g.h);
+            clampTo(axis(moved, ax), o[ax] + 0.51f * g.h, o[ax] + n[ax] * g.h - 0.51f * g.h);
     a.position[t] = make_float4(moved.x, moved.y, moved.z, p4.w);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "particles/cluster_cells.cuh"
+#include "solver/clamp.cuh"
 #include "solver/grid.h"
 #include "solver/hash_random.cuh"
 
@@ -40,7 +41,7 @@ __host__ __device__ __forceinline__ float clusterColour(const ClusterDisplay& cd
             p = make_float3(r.x + cd.domainCentre.x, r.y + cd.domainCentre.y, r.z + cd.domainCentre.z);
     }
     const ClusterCellSearch search = searchClusterCell(p, g, edge, cd.amplitude, cd.noiseSize);
-    const float border = fminf(fmaxf(sqrtf(search.second) - sqrtf(search.nearest), 0.0f), 1.0f);
+    const float border = clampTo(sqrtf(search.second) - sqrtf(search.nearest), 0.0f, 1.0f);
     const std::uint32_t recomputed = static_cast<std::uint32_t>(search.cell + 1) & 0xFFFFu;
     if (border < cd.boundaryThickness || (!refined && stored != 0 && stored != recomputed)) return -1.0f;
     return 0.05f + 0.9f * hashRandom(stored * kSeedStride + 17u);

@@ -4,6 +4,7 @@
 
 #include "particles/staging.h"
 #include "particles/staging_cluster.cuh"
+#include "solver/clamp.cuh"
 #include "solver/face_sampling.cuh"
 #include "solver/g2p_vec.cuh"
 #include "solver/particle_flags.h"
@@ -64,7 +65,7 @@ __device__ __forceinline__ float displayValue(const StageInputs& in, float4 p, f
     case kDisplayDensity:
         return in.density[clampedCellOf(in.grid, at)] / 8.0f;
     case kDisplaySparseness:
-        return fminf(fmaxf(1.0f - in.density[clampedCellOf(in.grid, at)] / 2.4f, 0.0f), 1.0f);
+        return clampTo(1.0f - in.density[clampedCellOf(in.grid, at)] / 2.4f, 0.0f, 1.0f);
     default:
         return speed;
     }

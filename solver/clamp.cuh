@@ -12,7 +12,12 @@ __host__ __device__ __forceinline__ float atLeast(float x, float lo) {
     return x > lo ? x : lo;
 }
 
-// x held to [lo, hi] (lo <= hi); a NaN gives lo, as fminf(fmaxf(x, lo), hi) does.
+// x, but at most hi; a NaN gives hi, as fminf(x, hi) does.
+__host__ __device__ __forceinline__ float atMost(float x, float hi) {
+    return x < hi ? x : hi;
+}
+
+// x held to [lo, hi]; a NaN gives lo and lo > hi gives hi, as fminf(fmaxf(x, lo), hi) does.
 __host__ __device__ __forceinline__ float clampTo(float x, float lo, float hi) {
     const float low = atLeast(x, lo);
     return low < hi ? low : hi;

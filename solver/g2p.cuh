@@ -3,6 +3,7 @@
 // and its collisions, the domain walls, falling asleep.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/forces.cuh"
 #include "solver/g2p_collision.cuh"
 #include "solver/g2p_material.cuh"
@@ -25,8 +26,8 @@ __device__ __forceinline__ float3 blendFlipPic(const G2PParams& p, float3 positi
     if (p.temperatureOn) {
         const float rigidity = coldRigidity(p, heat);
         if (rigidity > 0.0f) {
-            ratio = fmaxf(1.0f - rigidity, 0.02f) * p.flipRatio;
-            flip = fmaxf(1.0f - 3.0f * rigidity * p.dt, 0.05f) * flip;
+            ratio = atLeast(1.0f - rigidity, 0.02f) * p.flipRatio;
+            flip = atLeast(1.0f - 3.0f * rigidity * p.dt, 0.05f) * flip;
         }
     }
     return ratio * flip + (1.0f - ratio) * grid;

@@ -3,6 +3,7 @@
 // walls with their open sides. Paths are walked in steps of at most half a collision cell.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/constant_tables.h"
 #include "solver/g2p_params.h"
 #include "solver/g2p_sampling.cuh"
@@ -141,7 +142,7 @@ __device__ __forceinline__ Motion collide(const G2PParams& p, const CollisionGri
                                           float3 target, float3 v) {
     float3 lastFree, blocked;
     if (!walkHitsSolid(cg, start, target, lastFree, blocked)) return Motion{target, v};
-    const float restitution = fminf(0.35f * p.bounce, 0.5f);
+    const float restitution = atMost(0.35f * p.bounce, 0.5f);
     float3 resolved = lastFree;
     for (int a = 0; a < 3; ++a) {
         if (axis(target, a) == axis(resolved, a)) continue; // no move on this axis, nothing to enter

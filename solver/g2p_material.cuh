@@ -40,9 +40,9 @@ __device__ __forceinline__ float heatExposure(const G2PParams& p, int3 c) {
 // it), then surface and core cooling by exposure (or the pull towards the hold temperature). Normalised to
 // 0..1.
 __device__ __forceinline__ float exchangeHeat(const G2PParams& p, int3 c, long long cell, float heat) {
-    if (p.temperatureGrid) heat += fminf(p.dt * p.heatConduction, 1.0f) * (p.temperatureGrid[cell] - heat);
+    if (p.temperatureGrid) heat += atMost(p.dt * p.heatConduction, 1.0f) * (p.temperatureGrid[cell] - heat);
     const float rate = (p.coreCooling + (p.surfaceCooling - p.coreCooling) * heatExposure(p, c)) * p.dt;
-    heat = p.holdOn ? heat + (p.holdLevel - heat) * fminf(rate, 1.0f) : heat - rate;
+    heat = p.holdOn ? heat + (p.holdLevel - heat) * atMost(rate, 1.0f) : heat - rate;
     return clamp01(heat);
 }
 
@@ -71,7 +71,7 @@ __device__ __forceinline__ float3 calmAtRest(float3 v, float h, float dt) {
 // A grain's wetness moves towards its cell's share of water, or dries when the cell holds hardly any.
 __device__ __forceinline__ float updateWetness(const G2PParams& p, long long cell, float wetness) {
     const float target =
-        p.particlesPerCell > 0.5f ? fminf(p.wetSource[cell] / p.particlesPerCell, 1.0f) : 0.0f;
+        p.particlesPerCell > 0.5f ? atMost(p.wetSource[cell] / p.particlesPerCell, 1.0f) : 0.0f;
     if (target > 0.02f)
         wetness += (target - wetness) * (1.0f - expf(-p.dt * p.wettingRate));
     else
@@ -85,7 +85,7 @@ __device__ __forceinline__ float granularYield(const G2PParams& p, long long cel
                                                float wetness) {
     float yield = p.yieldStress;
     if (p.density && (p.compactionHardening > 1e-4f || p.internalFriction > 1e-4f)) {
-        const float packing = fminf(fmaxf(p.density[cell] / p.particlesPerCell - 1.0f, 0.0f), 4.0f);
+        const float packing = clampTo(p.density[cell] / p.particlesPerCell - 1.0f, 0.0f, 4.0f);
         yield = (1.0f + sinhf(packing * p.compactionHardening)) * yield +
                 packing * p.internalFrictionAlpha * yield;
     }
@@ -101,7 +101,7 @@ __device__ __forceinline__ float granularYield(const G2PParams& p, long long cel
 __device__ __forceinline__ float3 yieldGranular(float3 before, float3 after, float yield, float dt) {
     const float3 change = after - before;
     const float amount = length(change);
-    if (amount < yield * dt) return fmaxf(1.0f - 6.0f * dt, 0.0f) * before;
+    if (amount < yield * dt) return atLeast(1.0f - 6.0f * dt, 0.0f) * before;
     return before + ((amount - yield * dt) / (amount + 1e-4f)) * change;
 }
 

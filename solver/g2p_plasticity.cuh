@@ -3,6 +3,7 @@
 // Jacobi singular value decomposition. A few hundred flops per particle.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/g2p_params.h"
 #include "solver/grid_layout.cuh"
 #include "solver/g2p_vec.cuh"
@@ -108,8 +109,8 @@ __host__ __device__ __forceinline__ Svd3 singularValueDecomposition(const Mat3& 
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             out.u.a[i][j] = axis(u[j], i);
-    out.sigma = make_float3(fmaxf(dot(columns[0], u[0]), 0.0f), fmaxf(dot(columns[1], u[1]), 0.0f),
-                            fmaxf(dot(columns[2], u[2]), 0.0f));
+    out.sigma = make_float3(atLeast(dot(columns[0], u[0]), 0.0f), atLeast(dot(columns[1], u[1]), 0.0f),
+                            atLeast(dot(columns[2], u[2]), 0.0f));
     return out;
 }
 
@@ -127,8 +128,8 @@ __host__ __device__ __forceinline__ Mat3 recompose(const Svd3& svd, float3 d) {
 __host__ __device__ __forceinline__ float projectOntoCone(Mat3& f, float alpha, float dilation,
                                                           float& deviatoricNorm) {
     const Svd3 svd = singularValueDecomposition(f);
-    const float3 strain = make_float3(logf(fmaxf(svd.sigma.x, 1e-6f)), logf(fmaxf(svd.sigma.y, 1e-6f)),
-                                      logf(fmaxf(svd.sigma.z, 1e-6f)));
+    const float3 strain = make_float3(logf(atLeast(svd.sigma.x, 1e-6f)), logf(atLeast(svd.sigma.y, 1e-6f)),
+                                      logf(atLeast(svd.sigma.z, 1e-6f)));
     const float trace = strain.x + strain.y + strain.z;
     const float3 deviatoric = strain - (trace / 3.0f) * make_float3(1.0f, 1.0f, 1.0f);
     deviatoricNorm = length(deviatoric);
@@ -170,14 +171,14 @@ __device__ __forceinline__ float advanceDeformation(const G2PParams& p, float* r
         if (p.hardening[0] > 1e-6f) {
             const float angle =
                 p.frictionAngle + (p.hardening[0] * strain - p.hardening[2]) * expf(-p.hardening[1] * strain);
-            alpha = druckerPragerAlpha(fminf(fmaxf(angle, 0.0f), 70.0f));
+            alpha = druckerPragerAlpha(clampTo(angle, 0.0f, 70.0f));
         }
         float deviatoricNorm = 0.0f;
         const float increment = projectOntoCone(f, alpha, p.dpDilation, deviatoricNorm);
         record[9] = strain + increment;
         record[11] = 2.0f * p.dpMu * deviatoricNorm;
         if (increment > 0.0f)
-            flow = fminf(fmaxf(1.0f / (1.0f + increment / fmaxf(p.dt, 1e-6f) * p.plasticFlow), 0.0f), 1.0f);
+            flow = clampTo(1.0f / (1.0f + increment / atLeast(p.dt, 1e-6f) * p.plasticFlow), 0.0f, 1.0f);
     }
     for (int i = 0; i < 9; ++i)
         record[i] = f.a[i / 3][i % 3];

@@ -2,6 +2,7 @@
 // open-air test above a cell.
 #pragma once
 
+#include "solver/clamp.cuh"
 #include "solver/face_sampling.cuh"
 #include "solver/hash_random.cuh"
 #include "whitewater/whitewater_records.h"
@@ -32,8 +33,8 @@ __device__ __forceinline__ float densityAt(const float* density, const GridP& g,
     float f[3];
     for (int a = 0; a < 3; ++a) {
         const float b = floorf(s[a]);
-        f[a] = fminf(fmaxf(s[a] - b, 0.0f), 1.0f);
-        const int base = b != b ? 0 : static_cast<int>(fminf(fmaxf(b, -1.0f), static_cast<float>(n[a])));
+        f[a] = clampTo(s[a] - b, 0.0f, 1.0f);
+        const int base = b != b ? 0 : static_cast<int>(clampTo(b, -1.0f, static_cast<float>(n[a])));
         lo[a] = base < 0 ? 0 : (base > n[a] - 1 ? n[a] - 1 : base);
         hi[a] = base + 1 < 0 ? 0 : (base + 1 > n[a] - 1 ? n[a] - 1 : base + 1);
     }
@@ -57,8 +58,8 @@ __device__ __forceinline__ bool airAbove(const WWGrid& w, int3 c) {
 // The map cell of the 384 x 384 top-view foam map under a point, each index clamped to [lo, hi].
 __device__ __forceinline__ int2 foamMapCell(const GridP& g, float3 p, int side, int lo, int hi) {
     const float fx = (p.x - g.ox) / (g.h * g.nx) * side, fy = (p.y - g.oy) / (g.h * g.ny) * side;
-    const int cx = static_cast<int>(fminf(fmaxf(fx, static_cast<float>(lo)), static_cast<float>(hi)));
-    const int cy = static_cast<int>(fminf(fmaxf(fy, static_cast<float>(lo)), static_cast<float>(hi)));
+    const int cx = static_cast<int>(clampTo(fx, static_cast<float>(lo), static_cast<float>(hi)));
+    const int cy = static_cast<int>(clampTo(fy, static_cast<float>(lo), static_cast<float>(hi)));
     return make_int2(cx, cy);
 }
 
@@ -84,7 +85,7 @@ __device__ __forceinline__ float streakValue(float3 p, float2 d, float spacing, 
                 f2 = dist;
             }
         }
-    return 0.15f + 0.85f * (1.0f - fminf(fmaxf((f2 - f1) * 2.2f, 0.0f), 1.0f));
+    return 0.15f + 0.85f * (1.0f - clampTo((f2 - f1) * 2.2f, 0.0f, 1.0f));
 }
 
 // The unit horizontal direction of a velocity, or fallback when it is shorter than minLength.

@@ -1,5 +1,5 @@
 // The worker pool of the CPU execution layer: launch checks and block scheduling over the worker team.
-// Blocks go out in contiguous chunks (a few per worker, taken dynamically); one worker runs them in order.
+// Blocks go out in contiguous chunks (many per worker, taken dynamically); one worker runs them in order.
 #include "platform/cuda/block_loop_level.h"
 #include "platform/cuda/sim_device.h"
 #include "platform/cuda/worker_team.h"
@@ -18,9 +18,12 @@ __thread BlockTotals* currentBlockTotals;
 namespace {
 
 constexpr int maxWorkers = 1024;
-// Chunks per worker: enough to even out blocks of unequal cost, few enough that each chunk streams
-// through a long contiguous stretch of memory.
-constexpr unsigned long long chunksPerWorker = 4;
+// Chunks per worker: enough to even out blocks of unequal cost (a liquid filling part of the grid leaves
+// whole runs of blocks nearly idle, and a few big chunks per worker left some workers waiting on others for
+// a third of a pass), few enough that each chunk still streams through a long contiguous stretch of memory
+// and claiming stays a small part of a chunk's time.
+constexpr unsigned long long chunksPerWorker = 16;
+static_assert(chunksPerWorker * maxWorkers <= 0xFFFF, "the team's ticket holds a chunk index in 16 bits");
 
 int defaultWorkers() {
     const int cores = std::max(1, omp_get_max_threads());

@@ -39,7 +39,7 @@ template <class Done> bool spinFor(Done done) {
 }
 
 // The ticket packs the launch's generation (high 32 bits), its chunk count and the next unclaimed chunk
-// (16 bits each: a launch has at most 4 chunks for each of at most 1,024 workers).
+// (16 bits each: a launch has at most 16 chunks for each of at most 1,024 workers).
 constexpr std::uint64_t ticketOf(std::uint32_t generation, std::uint64_t chunks, std::uint64_t next) {
     return static_cast<std::uint64_t>(generation) << 32 | chunks << 16 | next;
 }
