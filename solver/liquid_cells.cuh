@@ -5,9 +5,8 @@
 
 namespace FluidCuda {
 
-// One counting thread walks a segment of consecutive cells; one scanning thread a group of segments.
+// One counting thread walks a segment of consecutive cells.
 constexpr int kLiquidSegmentCells = 32;
-constexpr int kLiquidGroupSegments = 256;
 
 __host__ __device__ __forceinline__ long long listedCell(const long long* cells, long long t) {
     return cells ? cells[t] : t;

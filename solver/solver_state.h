@@ -104,7 +104,8 @@ struct PressureWork {
     // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
     long long* liquidCells = nullptr;
     std::int32_t* segmentCounts = nullptr;
-    long long* groupOffsets = nullptr;
+    std::int32_t* segmentOffsets = nullptr; // segments + 1: the last holds the number of liquid cells
+    std::int32_t* scanScratch = nullptr;
     long long liquidCapacity = 0;
 };
 
