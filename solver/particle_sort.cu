@@ -1,7 +1,6 @@
-// Counting sort of the live particles by half cell, one thread per particle, chunk, half cell or cell: the
-// count with each particle's rank in its half cell, the exclusive scan of the counts (chunk totals, their
-// scan, chunk offsets), the scatter of indices to their slots, the order by index within each half cell,
-// and the cells' counts read off the slots.
+// Counting sort of the live particles by cell, one thread per particle, chunk or cell: the count with each
+// particle's rank in its cell, the exclusive scan of the counts (chunk totals, their scan, chunk offsets),
+// the scatter of indices to their slots and the order by index within each cell.
 #include "solver/particle_sort.h"
 
 #include "solver/device_memory.h"
@@ -12,12 +11,12 @@
 
 namespace FluidCuda {
 
-__global__ void kRankInHalfCell(const float4* position, int live, GridP grid, std::int32_t* halfCount,
-                                std::int32_t* rank) {
+__global__ void kRankInCell(const float4* position, int live, GridP grid, std::int32_t* cellCount,
+                            std::int32_t* rank) {
     const long long t = threadIndex();
     if (t >= live) return;
     const float4 p = position[t];
-    rank[t] = atomicAdd(&halfCount[halfCellOf(grid, make_float3(p.x, p.y, p.z))], 1);
+    rank[t] = atomicAdd(&cellCount[clampedCellOf(grid, make_float3(p.x, p.y, p.z))], 1);
 }
 
 __global__ void kChunkTotals(const std::int32_t* in, long long count, long long chunks,
@@ -57,36 +56,19 @@ __global__ void kScanLastChunk(const std::int32_t* in, long long count, std::int
     out[count] = running;
 }
 
-__global__ void kScatterByHalfCell(const float4* position, int live, GridP grid,
-                                   const std::int32_t* cellStart, const std::int32_t* rank,
-                                   std::int32_t* order) {
+__global__ void kScatterByCell(const float4* position, int live, GridP grid, const std::int32_t* cellStart,
+                               const std::int32_t* rank, std::int32_t* order) {
     const long long t = threadIndex();
     if (t >= live) return;
     const float4 p = position[t];
-    order[cellStart[halfCellOf(grid, make_float3(p.x, p.y, p.z))] + rank[t]] = static_cast<std::int32_t>(t);
+    order[cellStart[clampedCellOf(grid, make_float3(p.x, p.y, p.z))] + rank[t]] = static_cast<std::int32_t>(t);
 }
 
-// The ranks came from atomics in whatever order threads ran: ordering by index makes the slots of a half
-// cell, and every sum taken over them, the same on every run.
-__global__ void kOrderWithinHalfCells(const std::int32_t* cellStart, long long halfCells,
-                                      std::int32_t* order) {
+// The ranks came from atomics in whatever order threads ran: ordering by index makes the slots of a cell,
+// and every sum taken over them, the same on every run.
+__global__ void kOrderWithinCells(const std::int32_t* cellStart, long long cells, std::int32_t* order) {
     const long long t = threadIndex();
-    if (t < halfCells) sortIndices(order + cellStart[t], order + cellStart[t + 1]);
-}
-
-// A cell's count: the slots of its eight half cells, two neighbours along x in each of four rows.
-__global__ void kCellCountsFromHalves(const std::int32_t* cellStart, GridP grid, std::int32_t* cellCount) {
-    const long long t = threadIndex();
-    if (t >= cellCountOf(grid)) return;
-    const int3 c = coordsIn(make_int3(grid.nx, grid.ny, grid.nz), t);
-    const int3 halves = halfCellDims(grid);
-    std::int32_t count = 0;
-    for (int dz = 0; dz < 2; ++dz)
-        for (int dy = 0; dy < 2; ++dy) {
-            const long long first = indexIn(halves, 2 * c.x, 2 * c.y + dy, 2 * c.z + dz);
-            count += cellStart[first + 2] - cellStart[first];
-        }
-    cellCount[t] = count;
+    if (t < cells) sortIndices(order + cellStart[t], order + cellStart[t + 1]);
 }
 
 long long scanScratchCount(long long count) {
@@ -108,26 +90,22 @@ void scanExclusive(const std::int32_t* in, long long count, std::int32_t* out, s
 }
 
 void freeParticleSort(ParticleSort& sort) {
-    for (std::int32_t** array :
-         {&sort.halfCount, &sort.cellStart, &sort.order, &sort.rank, &sort.scanScratch})
+    for (std::int32_t** array : {&sort.cellStart, &sort.order, &sort.rank, &sort.scanScratch})
         deviceFree(*array);
-    deviceFree(sort.records);
     sort.cells = 0;
     sort.slots = 0;
 }
 
 bool particleSortReady(ParticleSort& sort, long long cells, int capacity) {
-    if (sort.cells == cells && sort.slots >= capacity && sort.halfCount && sort.cellStart && sort.order &&
-        sort.rank && sort.scanScratch && sort.records)
+    if (sort.cells == cells && sort.slots >= capacity && sort.cellStart && sort.order && sort.rank &&
+        sort.scanScratch)
         return true;
     freeParticleSort(sort);
     // At least one scratch value, so that a made sort always has all its arrays.
-    const bool made = deviceAlloc(sort.halfCount, cells) == cudaSuccess &&
-                      deviceAlloc(sort.cellStart, cells + 1) == cudaSuccess &&
+    const bool made = deviceAlloc(sort.cellStart, cells + 1) == cudaSuccess &&
                       deviceAlloc(sort.order, capacity) == cudaSuccess &&
                       deviceAlloc(sort.rank, capacity) == cudaSuccess &&
-                      deviceAlloc(sort.scanScratch, scanScratchCount(cells) + 1) == cudaSuccess &&
-                      deviceAlloc(sort.records, 3LL * capacity) == cudaSuccess;
+                      deviceAlloc(sort.scanScratch, scanScratchCount(cells) + 1) == cudaSuccess;
     if (!made) {
         freeParticleSort(sort);
         cudaGetLastError();
@@ -140,16 +118,14 @@ bool particleSortReady(ParticleSort& sort, long long cells, int capacity) {
 
 void sortParticlesByCell(const ParticlePool& pool, const GridP& g, std::int32_t* cellCount,
                          const ParticleSort& sort) {
-    const long long halfCells = halfCellCountOf(g);
-    clearInts(sort.halfCount, halfCells);
-    KFX_LAUNCH(kRankInHalfCell, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.live, g, sort.halfCount, sort.rank);
-    scanExclusive(sort.halfCount, halfCells, sort.cellStart, sort.scanScratch);
-    KFX_LAUNCH(kScatterByHalfCell, blocksFor(pool.live), kBlockThreads)
+    const long long cells = cellCountOf(g);
+    clearInts(cellCount, cells);
+    KFX_LAUNCH(kRankInCell, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.live, g, cellCount, sort.rank);
+    scanExclusive(cellCount, cells, sort.cellStart, sort.scanScratch);
+    KFX_LAUNCH(kScatterByCell, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.live, g, sort.cellStart, sort.rank, sort.order);
-    KFX_LAUNCH(kOrderWithinHalfCells, blocksFor(halfCells), kBlockThreads)
-    (sort.cellStart, halfCells, sort.order);
-    KFX_LAUNCH(kCellCountsFromHalves, blocksFor(cellCountOf(g)), kBlockThreads)(sort.cellStart, g, cellCount);
+    KFX_LAUNCH(kOrderWithinCells, blocksFor(cells), kBlockThreads)(sort.cellStart, cells, sort.order);
 }
 
 } // namespace FluidCuda

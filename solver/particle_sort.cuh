@@ -1,9 +1,7 @@
-// Per-thread work of the counting sort by half cell: the half-cell grid, a chunk of the scan, and the
-// ordering of one half cell's indices.
+// Per-thread work of the counting sort by cell: a chunk of the scan and the ordering of one cell's indices.
 #pragma once
 
 #include "platform/cuda/kfx_cuda.h"
-#include "solver/face_sampling.cuh"
 
 #include <cstdint>
 
@@ -28,26 +26,6 @@ __device__ __forceinline__ void sortIndices(std::int32_t* first, std::int32_t* l
             *j = *(j - 1);
         *j = value;
     }
-}
-
-// The sort's grid: every cell split in two along each axis. Faces lie at whole and half scaled coordinates,
-// so the particles that reach a face fill a block of whole half cells (two cells wide along each axis) and
-// the gather examines no particle that adds nothing.
-__host__ __device__ __forceinline__ int3 halfCellDims(const GridP& g) {
-    return make_int3(2 * g.nx, 2 * g.ny, 2 * g.nz);
-}
-
-__host__ __device__ __forceinline__ long long halfCellCountOf(const GridP& g) {
-    return 8 * cellCountOf(g);
-}
-
-// The half cell holding p, each doubled scaled coordinate clamped into the grid first as for the cell:
-// doubling is exact, so the half cell agrees with the faces' stencils on which side of a face p lies.
-__host__ __device__ __forceinline__ long long halfCellOf(const GridP& g, float3 p) {
-    const float3 s = scaledPoint(g, p);
-    const int3 dims = halfCellDims(g);
-    return indexIn(dims, clampedIndex(2.0f * s.x, dims.x - 1), clampedIndex(2.0f * s.y, dims.y - 1),
-                   clampedIndex(2.0f * s.z, dims.z - 1));
 }
 
 } // namespace FluidCuda

@@ -1,18 +1,18 @@
-// The counting sort of the live particles by half cell: counts per half cell, their exclusive scan, the
-// scatter of indices and the order of index within each half cell, so that what is gathered from it never
-// depends on the order threads ran in; the grid's cellCount follows from the half cells' slots.
+// The counting sort of the live particles by cell: counts per cell (the grid's cellCount), their exclusive
+// scan, the scatter of indices and the order of index within each cell, so that what is summed over it never
+// depends on the order threads ran in.
 #pragma once
 
 #include "solver/solver_state.h"
 
 namespace FluidCuda {
 
-// The arrays at the grid's half-cell count and the pool's capacity; false (arrays freed, error cleared) when
+// The arrays at the grid's cell count and the pool's capacity; false (arrays freed, error cleared) when
 // they cannot be had.
 bool particleSortReady(ParticleSort& sort, long long cells, int capacity);
 void freeParticleSort(ParticleSort& sort);
 
-// Sorts the live particles' indices by half cell and writes each cell's particle count to cellCount.
+// Sorts the live particles' indices by cell and writes each cell's particle count to cellCount.
 void sortParticlesByCell(const ParticlePool& pool, const GridP& g, std::int32_t* cellCount,
                          const ParticleSort& sort);
 

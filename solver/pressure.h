@@ -30,12 +30,13 @@ void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool 
 
 // solverKind 1: Jacobi-preconditioned conjugate gradient of at most max(1, iterations) iterations, or
 // Jacobi sweeps when its work arrays cannot be had; any other kind: max(1, iterations) Jacobi sweeps.
-// Returns the iterations used. The Jacobi sweeps exchange m.pressure and m.pressureAlt.
+// Returns the iterations used. The Jacobi sweeps run over the listed cells and exchange m.pressure and
+// m.pressureAlt; both end at 0 off the liquid cells.
 int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid, int openSides,
                   int solverKind, int iterations);
 int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
                       int openSides, int maxIterations);
-int jacobiSweeps(MacGrid& m, const GridP& g, int openSides, int sweeps);
+int jacobiSweeps(MacGrid& m, const GridP& g, const LiquidCellList& liquid, int openSides, int sweeps);
 
 // kProject: interior faces between two non-solid cells, one of them liquid, lose the pressure gradient.
 void subtractPressureGradient(const MacGrid& m, const GridP& g, const LiquidCellList& liquid);

@@ -128,18 +128,30 @@ __global__ void kPcgDir(const long long* liquid, long long count, float* p, cons
     p[cell] = isLiquidCell(cellCount, solidMask, cell) ? z[t] + beta * p[cell] : 0.0f;
 }
 
-// One unweighted sweep into pressureAlt: (sum of liquid neighbours - divergence h^2) / d, 0 off liquid.
-__global__ void kJacobi(const float* pressure, float* pressureAlt, const float* divergence,
-                        const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, float h2,
-                        int mask) {
+// Both pressure arrays at 0 off the liquid cells: the sweeps below write only listed cells, and a cell
+// without liquid must end the solve with no pressure whichever array the last sweep wrote.
+__global__ void kClearDryPressure(float* pressure, float* pressureAlt, const std::int32_t* cellCount,
+                                  const std::uint8_t* solidMask, long long cells) {
     const long long t = threadIndex();
-    if (t >= cellCountOf(grid)) return;
+    if (t >= cells || isLiquidCell(cellCount, solidMask, t)) return;
+    pressure[t] = 0.0f;
+    pressureAlt[t] = 0.0f;
+}
+
+// One unweighted sweep into pressureAlt over the listed cells: (sum of liquid neighbours - divergence h^2)
+// / d, 0 off liquid. A row reads only liquid neighbours, which every sweep writes.
+__global__ void kJacobi(const long long* liquid, long long count, const float* pressure, float* pressureAlt,
+                        const float* divergence, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                        GridP grid, float h2, int mask) {
+    const long long t = threadIndex();
+    if (t >= count) return;
+    const long long cell = listedCell(liquid, t);
     float value = 0.0f;
-    if (isLiquidCell(cellCount, solidMask, t)) {
-        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, t);
-        value = preconditioned(row.neighbourSum - divergence[t] * h2, row.diagonal);
+    if (isLiquidCell(cellCount, solidMask, cell)) {
+        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, cell);
+        value = preconditioned(row.neighbourSum - divergence[cell] * h2, row.diagonal);
     }
-    pressureAlt[t] = value;
+    pressureAlt[cell] = value;
 }
 
 namespace {
@@ -222,11 +234,15 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
     return iterations;
 }
 
-int jacobiSweeps(MacGrid& m, const GridP& g, int openSides, int sweeps) {
+int jacobiSweeps(MacGrid& m, const GridP& g, const LiquidCellList& liquid, int openSides, int sweeps) {
     const float h2 = g.h * g.h;
+    KFX_LAUNCH(kClearDryPressure, blocksFor(cellCountOf(g)), kBlockThreads)
+    (m.pressure, m.pressureAlt, m.cellCount, m.solidMask, cellCountOf(g));
+    if (liquid.count <= 0) return sweeps;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
-        KFX_LAUNCH(kJacobi, blocksFor(cellCountOf(g)), kBlockThreads)
-        (m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2, openSides);
+        KFX_LAUNCH(kJacobi, blocksFor(liquid.count), kBlockThreads)
+        (liquid.cells, liquid.count, m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2,
+         openSides);
         std::swap(m.pressure, m.pressureAlt);
     }
     return sweeps;
@@ -237,7 +253,7 @@ int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCe
     const int maxIterations = std::max(1, iterations);
     if (solverKind == 1 && conjugateGradientReady(work, cellCountOf(g)))
         return conjugateGradient(m, work, g, liquid, openSides, maxIterations);
-    return jacobiSweeps(m, g, openSides, maxIterations);
+    return jacobiSweeps(m, g, liquid, openSides, maxIterations);
 }
 
 } // namespace FluidCuda

@@ -5,7 +5,6 @@
 #include "platform/cuda/kfx_cuda.h"
 #include "platform/os/printf_format.h"
 #include "solver/device_records.h"
-#include "solver/gather_record.h"
 #include "solver/pass_clock.h"
 #include "solver/solver_config.h"
 
@@ -109,16 +108,14 @@ struct PressureWork {
     long long liquidCapacity = 0;
 };
 
-// The live particles' indices sorted by half cell, which the transfer gathers from; made on first use and
-// grown with the cell count and the pool.
+// The live particles' indices sorted by cell, which the transfer splats from; made on first use and grown
+// with the cell count and the pool.
 struct ParticleSort {
-    std::int32_t* halfCount = nullptr;   // particles per half cell (particle_sort.cuh)
-    std::int32_t* cellStart = nullptr;   // half cells + 1: each half cell's first sorted slot, then live
-    std::int32_t* order = nullptr;       // particle indices by half cell, ascending within one
-    std::int32_t* rank = nullptr;        // each particle's place in its half cell as the count handed it out
+    std::int32_t* cellStart = nullptr;   // cells + 1: each cell's first sorted slot, then live
+    std::int32_t* order = nullptr;       // particle indices by cell, ascending within one
+    std::int32_t* rank = nullptr;        // each particle's place in its cell as the count handed it out
     std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
-    GatherRecord* records = nullptr;     // per component, slots apart: the particles in sorted order
-    long long cells = 0;                 // half cells
+    long long cells = 0;
     int slots = 0;
 };
 

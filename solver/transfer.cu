@@ -3,7 +3,6 @@
 #include "solver/transfer.h"
 
 #include "solver/launch.h"
-#include "solver/particle_sort.cuh"
 #include "solver/particle_sort.h"
 #include "solver/transfer.cuh"
 
@@ -42,36 +41,19 @@ __global__ void kMaxSpeed(const float4* velocity, int live, std::uint32_t* word)
     kfxBlockMax(word, bits);
 }
 
-__global__ void kP2G(const float4* position, const float4* velocity, int live, GridP grid, float* faceU,
-                     float* weightU, float* faceV, float* weightV, float* faceW, float* weightW,
+__global__ void kP2G(const float4* position, const float4* velocity, int live, GridP grid, FaceSums sums,
                      std::int32_t* cellCount, const float* apic) {
     const long long t = threadIndex();
     if (t >= live) return;
     const float3 p = xyzOf(position[t]);
-    const float4 v = velocity[t];
     atomicAdd(&cellCount[clampedCellOf(grid, p)], 1);
-    const float* matrix = apic ? apic + 9 * t : nullptr;
-    splatComponent(grid, 0, p, v.x, matrix, faceU, weightU);
-    splatComponent(grid, 1, p, v.y, matrix ? matrix + 3 : nullptr, faceV, weightV);
-    splatComponent(grid, 2, p, v.z, matrix ? matrix + 6 : nullptr, faceW, weightW);
+    splatParticle<FaceSum::Atomic>(grid, p, velocity[t], apic, t, sums);
 }
 
-// records holds the u, v and w records one after another, slots apart.
-__global__ void kGatherRecords(const float4* position, const float4* velocity, int live, GridP grid,
-                               const std::int32_t* order, GatherRecord* records, long long slots) {
-    const long long slot = threadIndex();
-    if (slot >= live) return;
-    const std::int32_t t = order[slot];
-    const StaggeredStencil st = staggeredStencil(grid, xyzOf(position[t]));
-    const float3 v = xyzOf(velocity[t]);
-    for (int c = 0; c < 3; ++c)
-        records[c * slots + slot] = gatherRecord(st.component[c], axisOf(v, c), t);
-}
-
-__global__ void kGatherFaces(FaceGather in, int component, float* face, float* weight, long long count) {
+__global__ void kSplatBlocksOfColour(SortedSplat in, BlockColour colour) {
     const long long t = threadIndex();
-    if (t >= count) return;
-    gatherFace(in, component, coordsIn(faceDims(in.grid, component), t), face[t], weight[t]);
+    if (t < static_cast<long long>(colour.count.x) * colour.count.y * colour.count.z)
+        splatBlockOfColour(in, colour, t);
 }
 
 __global__ void kCountParticles(const float4* position, int live, GridP grid, std::int32_t* cellCount) {
@@ -132,24 +114,24 @@ void clearSplat(const MacGrid& m, const GridP& g) {
 void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
                     ParticleSort* sort) {
     if (pool.live <= 0) return;
-    if (sort && particleSortReady(*sort, halfCellCountOf(g), pool.capacity)) {
+    const FaceSums sums{{m.faceU, m.faceV, m.faceW}, {m.weightU, m.weightV, m.weightW}};
+    if (sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
         sortParticlesByCell(pool, g, m.cellCount, *sort);
-        KFX_LAUNCH(kGatherRecords, blocksFor(pool.live), kBlockThreads)
-        (pool.position, pool.velocity, pool.live, g, sort->order, sort->records, sort->slots);
-        const long long counts[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
-        float* faces[3] = {m.faceU, m.faceV, m.faceW};
-        float* weights[3] = {m.weightU, m.weightV, m.weightW};
-        for (int c = 0; c < 3; ++c) {
-            const FaceGather in{pool.position, apic, sort->cellStart,
-                                sort->records + c * static_cast<long long>(sort->slots), g};
-            KFX_LAUNCH(kGatherFaces, blocksFor(counts[c]), kBlockThreads)
-            (in, c, faces[c], weights[c], counts[c]);
+        const SortedSplat in{pool.position, pool.velocity, apic, sort->cellStart, sort->order, g, sums};
+        // Small thread blocks: a colour holds one grid block in eight, and the liquid may fill few of them.
+        constexpr int colourBlockThreads = 64;
+        for (int colour = 0; colour < 8; ++colour) {
+            const BlockColour blocks = blockColour(g, colour);
+            const long long count = static_cast<long long>(blocks.count.x) * blocks.count.y * blocks.count.z;
+            if (count > 0)
+                KFX_LAUNCH(kSplatBlocksOfColour,
+                           static_cast<unsigned>((count + colourBlockThreads - 1) / colourBlockThreads),
+                           colourBlockThreads)(in, blocks);
         }
         return;
     }
     KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.velocity, pool.live, g, m.faceU, m.weightU, m.faceV, m.weightV, m.faceW, m.weightW,
-     m.cellCount, apic);
+    (pool.position, pool.velocity, pool.live, g, sums, m.cellCount, apic);
 }
 
 void normalizeFaces(const MacGrid& m, const GridP& g) {

@@ -23,8 +23,9 @@ void clearSplat(const MacGrid& m, const GridP& g);
 void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
 // Every live particle's velocity onto the eight faces per component around it, and its cell count; apic is
 // the 9-float matrix per particle, or null for the plain splat. With a sort (made on first use), the
-// particles are sorted by half cell and each face gathers its sums, in an order that never depends on thread
-// scheduling; without one, or when its arrays cannot be had, kP2G adds them with float atomics.
+// particles are sorted by cell and blocks of 2 x 2 x 2 cells splat in 8 colours, no two blocks of a colour
+// sharing a face, so every sum is taken in one order whatever the thread scheduling; without one, or when its arrays
+// cannot be had, kP2G adds them with float atomics.
 void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
                     ParticleSort* sort);
 // kNormalize on u, v and w: sums become velocities, copied into the saved arrays.

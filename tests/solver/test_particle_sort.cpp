@@ -1,11 +1,10 @@
-// The particle-to-grid transfer's gather: the exclusive scan behind the counting sort, the sort's slots
-// (every half cell's particles, in index order), sums equal to the atomic splat's within float summation
+// The particle-to-grid transfer's sorted splat: the exclusive scan behind the counting sort, the sort's
+// slots (every cell's particles, in index order), sums equal to the atomic splat's within float summation
 // order, and results that do not move when threads run in another order.
 #include "step_test_support.h"
 
 #include "solver/face_sampling.cuh"
 #include "solver/frame_step.h"
-#include "solver/particle_sort.cuh"
 #include "solver/particle_sort.h"
 #include "solver/transfer.h"
 
@@ -48,7 +47,7 @@ TEST(ParticleSortScan, MatchesAnExclusivePrefixSumAtEveryChunkBoundary) {
 // Grids odd in size and away from the origin; several workers with shuffled blocks and threads and
 // poisoned fresh memory, so that a result that depends on the order threads ran in, or on memory read
 // before it is written, shows.
-class GatherTest : public SolverFixture {
+class SortedSplatTest : public SolverFixture {
 protected:
     void SetUp() override {
         SolverFixture::SetUp();
@@ -99,19 +98,19 @@ protected:
     }
 };
 
-TEST_F(GatherTest, SortedSlotsHoldEachHalfCellsParticlesInIndexOrder) {
+TEST_F(SortedSplatTest, SortedSlotsHoldEachCellsParticlesInIndexOrder) {
     std::vector<float4> positions = scatteredPositions(3000, 5, 0.1f);
     positions.resize(3500, positions[17]); // a crowded cell
     placeParticles(positions);
     splat(true, nullptr);
     const FluidCuda::ParticleSort& sort = g_solver.particleSort;
-    const long long cells = FluidCuda::halfCellCountOf(grid());
+    const long long cells = cellCountOf(grid());
     const auto start = readDevice(sort.cellStart, cells + 1);
     const auto order = readDevice(sort.order, static_cast<long long>(positions.size()));
     std::vector<std::vector<std::int32_t>> expected(static_cast<std::size_t>(cells));
     for (std::size_t n = 0; n < positions.size(); ++n) {
         const float4& p = positions[n];
-        expected[FluidCuda::halfCellOf(grid(), make_float3(p.x, p.y, p.z))].push_back(
+        expected[FluidCuda::clampedCellOf(grid(), make_float3(p.x, p.y, p.z))].push_back(
             static_cast<std::int32_t>(n));
     }
     ASSERT_EQ(start.front(), 0);
@@ -119,10 +118,10 @@ TEST_F(GatherTest, SortedSlotsHoldEachHalfCellsParticlesInIndexOrder) {
     for (long long c = 0; c < cells; ++c)
         ASSERT_EQ(std::vector<std::int32_t>(order.begin() + start[c], order.begin() + start[c + 1]),
                   expected[c])
-            << "half cell " << c;
+            << "cell " << c;
 }
 
-TEST_F(GatherTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
+TEST_F(SortedSplatTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
     struct Case {
         const char* name;
         std::vector<float4> positions;
@@ -140,8 +139,8 @@ TEST_F(GatherTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
         make_float4(g.ox + 0.2f * g.h, g.oy + 0.3f * g.h, g.oz + g.nz * g.h + 1.0f, 0.0f),
         make_float4(std::nanf(""), yMid, zMid, 0.0f), // a NaN position counts in cell 0
     };
-    // Every point of the half-cell lattice, from a half cell below the grid to a half cell above: the
-    // edges of the blocks each face gathers from.
+    // Every point of the half-cell lattice, from a half cell below the grid to a half cell above: where a
+    // particle changes cell or stencil, at the edges of what one cell of a colour owns.
     std::vector<float4> lattice;
     for (int k = -1; k <= 2 * g.nz + 1; ++k)
         for (int j = -1; j <= 2 * g.ny + 1; ++j)
@@ -175,23 +174,23 @@ TEST_F(GatherTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
             apic = g_solver.pool.apic;
         }
         const Splat atomic = splat(false, apic);
-        const Splat gathered = splat(true, apic);
-        EXPECT_EQ(gathered.cellCount, atomic.cellCount) << c.name;
+        const Splat sorted = splat(true, apic);
+        EXPECT_EQ(sorted.cellCount, atomic.cellCount) << c.name;
         for (int comp = 0; comp < 3; ++comp)
             for (std::size_t f = 0; f < atomic.face[comp].size(); ++f) {
-                const float want = atomic.face[comp][f], got = gathered.face[comp][f];
+                const float want = atomic.face[comp][f], got = sorted.face[comp][f];
                 ASSERT_EQ(std::isnan(got), std::isnan(want))
                     << c.name << ", component " << comp << " face " << f;
                 if (!std::isnan(want))
                     ASSERT_NEAR(got, want, 1e-5f * std::max(1.0f, std::fabs(want)))
                         << c.name << ", component " << comp << " face " << f;
-                ASSERT_NEAR(gathered.weight[comp][f], atomic.weight[comp][f], 1e-5f)
+                ASSERT_NEAR(sorted.weight[comp][f], atomic.weight[comp][f], 1e-5f)
                     << c.name << ", component " << comp << " face " << f;
             }
     }
 }
 
-TEST_F(GatherTest, SumsDoNotDependOnTheOrderThreadsRun) {
+TEST_F(SortedSplatTest, SumsDoNotDependOnTheOrderThreadsRun) {
     placeParticles(scatteredPositions(5000, 13, 0.05f), make_float3(0.3f, -1.1f, 0.7f));
     const Splat first = splat(true, nullptr);
     for (unsigned long long seed : {2ULL, 3ULL}) {

@@ -158,7 +158,9 @@ TEST_F(PressureTest, LiquidCellListHoldsTheLiquidCellsInIndexOrder) {
 }
 
 // The projection over the liquid-cell list against the same projection sweeping every cell of the grid
-// (the element order of a list-less sweep): pressure, faces and residual agree within float rounding.
+// (the element order of a list-less sweep), by conjugate gradient and by Jacobi sweeps: pressure, faces and
+// residual agree within float rounding. The second pressure array starts with stale values, as a kept
+// pressure leaves it, and no cell without liquid may keep one.
 TEST_F(PressureTest, ListedSweepsMatchTheWholeGridSweep) {
     setUpSolver(19, 13, 11, 0.2f);
     kfxsim::setCpuThreads(0);
@@ -178,30 +180,36 @@ TEST_F(PressureTest, ListedSweepsMatchTheWholeGridSweep) {
         std::vector<float> pressure, u, v, w;
         float residual;
     };
-    auto projectOver = [&](const LiquidCellList& liquid) {
-        randomFaces(11);
-        project(1, 500, 0x12, liquid);
-        return Outcome{readDevice(mac().pressure, cells), readDevice(mac().faceU, uFaceCountOf(g)),
-                       readDevice(mac().faceV, vFaceCountOf(g)), readDevice(mac().faceW, wFaceCountOf(g)),
-                       measureMaxResidual(mac(), g_solver.pressureWork, g, liquid, 0x12)};
-    };
     const LiquidCellList listed = liquidCells();
     ASSERT_NE(listed.cells, nullptr);
     ASSERT_LT(listed.count, cells / 2);
-    const Outcome fromList = projectOver(listed);
-    const Outcome fromGrid = projectOver(LiquidCellList{nullptr, cells});
-    float largest = 0.0f;
-    for (float p : fromGrid.pressure)
-        largest = std::max(largest, std::fabs(p));
-    ASSERT_GT(largest, 0.0f);
-    for (long long c = 0; c < cells; ++c)
-        ASSERT_NEAR(fromList.pressure[c], fromGrid.pressure[c], 1e-5f * largest) << "cell " << c;
-    for (auto [list, whole, name] :
-         {std::tuple{&fromList.u, &fromGrid.u, "u"}, std::tuple{&fromList.v, &fromGrid.v, "v"},
-          std::tuple{&fromList.w, &fromGrid.w, "w"}})
-        for (std::size_t f = 0; f < whole->size(); ++f)
-            ASSERT_NEAR((*list)[f], (*whole)[f], 1e-5f) << name << " face " << f;
-    EXPECT_NEAR(fromList.residual, fromGrid.residual, 1e-3f * (fromGrid.residual + 1e-3f));
+    for (auto [solverKind, iterations, name] : {std::tuple{1, 500, "conjugate gradient"},
+                                                std::tuple{0, 41, "Jacobi sweeps"}}) {
+        auto projectOver = [&](const LiquidCellList& liquid) {
+            randomFaces(11);
+            fillDevice(mac().pressureAlt, cells, 5.0f);
+            project(solverKind, iterations, 0x12, liquid);
+            return Outcome{readDevice(mac().pressure, cells), readDevice(mac().faceU, uFaceCountOf(g)),
+                           readDevice(mac().faceV, vFaceCountOf(g)), readDevice(mac().faceW, wFaceCountOf(g)),
+                           measureMaxResidual(mac(), g_solver.pressureWork, g, liquid, 0x12)};
+        };
+        const Outcome fromList = projectOver(listed);
+        const Outcome fromGrid = projectOver(LiquidCellList{nullptr, cells});
+        float largest = 0.0f;
+        for (float p : fromGrid.pressure)
+            largest = std::max(largest, std::fabs(p));
+        ASSERT_GT(largest, 0.0f) << name;
+        for (long long c = 0; c < cells; ++c) {
+            ASSERT_NEAR(fromList.pressure[c], fromGrid.pressure[c], 1e-5f * largest) << name << ", cell " << c;
+            if (counts[c] == 0 || solid[c]) ASSERT_EQ(fromList.pressure[c], 0.0f) << name << ", cell " << c;
+        }
+        for (auto [list, whole, component] :
+             {std::tuple{&fromList.u, &fromGrid.u, "u"}, std::tuple{&fromList.v, &fromGrid.v, "v"},
+              std::tuple{&fromList.w, &fromGrid.w, "w"}})
+            for (std::size_t f = 0; f < whole->size(); ++f)
+                ASSERT_NEAR((*list)[f], (*whole)[f], 1e-5f) << name << ", " << component << " face " << f;
+        EXPECT_NEAR(fromList.residual, fromGrid.residual, 1e-3f * (fromGrid.residual + 1e-3f)) << name;
+    }
 }
 
 TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
