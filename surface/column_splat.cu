@@ -93,6 +93,51 @@ __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* or
     if (slot < count && slot < columnStart[columns]) packed[slot] = splats[order[slot]];
 }
 
+// Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
+// is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
+// no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside.
+template <bool Positions, bool Attribute>
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
+                                         float dy, float dz, const PoolSplat& splat) {
+    const float radius2 = splat.radius * splat.radius;
+    float* __restrict__ weight = targets.weight + row;
+    float* __restrict__ sumX = targets.sumX + row;
+    float* __restrict__ sumY = targets.sumY + row;
+    float* __restrict__ sumZ = targets.sumZ + row;
+    float* __restrict__ attribute = targets.attribute + row;
+    for (int i = i0; i <= i1; ++i) {
+        const float distance2 = kernelDistance2(splat.shape, make_float3(i - g.x, dy, dz));
+        // Every value is worked out before one is selected: nothing is left to run only on one side.
+        const bool inside = distance2 < radius2;
+        const float reached = 1.0f - distance2 / radius2;
+        const float falloff = inside ? reached : 0.0f;
+        const float w = falloff * falloff * falloff;
+        weight[i] += w;
+        if constexpr (Positions) {
+            const float x = w * splat.world.x, y = w * splat.world.y, z = w * splat.world.z;
+            sumX[i] += inside ? x : 0.0f;
+            sumY[i] += inside ? y : 0.0f;
+            sumZ[i] += inside ? z : 0.0f;
+        }
+        if constexpr (Attribute) {
+            const float value = w * splat.attribute;
+            attribute[i] += inside ? value : 0.0f;
+        }
+    }
+}
+
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
+                                         float dy, float dz, const PoolSplat& splat) {
+    if (targets.sumX && targets.attribute)
+        addToRow<true, true>(targets, row, i0, i1, g, dy, dz, splat);
+    else if (targets.sumX)
+        addToRow<true, false>(targets, row, i0, i1, g, dy, dz, splat);
+    else if (targets.attribute)
+        addToRow<false, true>(targets, row, i0, i1, g, dy, dz, splat);
+    else
+        addToRow<false, false>(targets, row, i0, i1, g, dy, dz, splat);
+}
+
 // Row (j, k) of the lattice gathers every particle of the columns within reach whose kernel reaches it. The
 // row is this thread's alone, so its nodes take plain additions.
 __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std::int32_t* columnStart, int reach,
@@ -103,6 +148,7 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std:
     // rows at one height, and blocks weigh about the same.
     const int k = static_cast<int>(row % nodes.nz);
     const int j = static_cast<int>(row / nodes.nz);
+    const long long rowStart = nodeIndex(nodes, 0, j, k);
     for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(j - reach, 0); jc <= min(j + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
@@ -112,17 +158,9 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std:
                 int j0, j1;
                 footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
                 if (j < j0 || j > j1) continue;
-                const PoolSplat& splat = s.splat;
-                forEachRowNode(nodes, s.footprint, s.g, splat.radius * splat.radius, splat.shape, j, k, [&](int i, float w) {
-                    const long long address = nodeIndex(nodes, i, j, k);
-                    targets.weight[address] += w;
-                    if (targets.sumX) {
-                        targets.sumX[address] += w * splat.world.x;
-                        targets.sumY[address] += w * splat.world.y;
-                        targets.sumZ[address] += w * splat.world.z;
-                    }
-                    if (targets.attribute) targets.attribute[address] += w * splat.attribute;
-                });
+                int i0, i1;
+                footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
+                addToRow(targets, rowStart, i0, i1, s.g, j - s.g.y, k - s.g.z, s.splat);
             }
         }
     }

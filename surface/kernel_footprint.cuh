@@ -5,6 +5,8 @@
 
 #include "surface/vector_math.cuh"
 
+#include "solver/clamp.cuh"
+
 // The kernel of radius R with axis a, along-axis factor A and across factor B holds the offsets d (in nodes)
 // with d^T M d < R^2, M = a a^T / A^2 + (I - a a^T) / B^2; its inverse S = A^2 a a^T + B^2 (I - a a^T)
 // gives the extent along z, and across y within a layer, as for a Gaussian's marginals and conditionals.
@@ -38,10 +40,13 @@ __device__ __forceinline__ KernelFootprint kernelFootprint(float radius, float3 
 }
 
 // Nodes [first, last] of an axis of n nodes within half of centre (node coordinates); empty when
-// first > last. The clamps come before the conversion so that no value is out of int range.
+// first > last. The clamps come before the conversion so that no value is out of int range; they are
+// comparisons, as these spans are worked out for every row a kernel reaches.
 __device__ __forceinline__ void footprintSpan(float centre, float half, int n, int& first, int& last) {
-    first = __float2int_ru(fminf(fmaxf(centre - half - kFootprintSlack, 0.0f), static_cast<float>(n)));
-    last = __float2int_rd(fmaxf(fminf(centre + half + kFootprintSlack, static_cast<float>(n - 1)), -1.0f));
+    using FluidCuda::atLeast;
+    using FluidCuda::atMost;
+    first = __float2int_ru(FluidCuda::clampTo(centre - half - kFootprintSlack, 0.0f, static_cast<float>(n)));
+    last = __float2int_rd(atLeast(atMost(centre + half + kFootprintSlack, static_cast<float>(n - 1)), -1.0f));
 }
 
 // Layers k of the footprint around node coordinate gz.
@@ -53,8 +58,8 @@ __device__ __forceinline__ void footprintLayers(const KernelFootprint& f, float 
 // Rows j of layer offset dz (layer minus the centre) around node coordinate gy.
 __device__ __forceinline__ void footprintRows(const KernelFootprint& f, float gy, float dz, int ny,
                                               int& first, int& last) {
-    const float layerReach2 = fmaxf(f.reach2 - dz * dz / f.sZZ, 0.0f);
-    const float spread = fmaxf(f.sYY - f.sYZ * f.sYZ / f.sZZ, 0.0f);
+    const float layerReach2 = FluidCuda::atLeast(f.reach2 - dz * dz / f.sZZ, 0.0f);
+    const float spread = FluidCuda::atLeast(f.sYY - f.sYZ * f.sYZ / f.sZZ, 0.0f);
     footprintSpan(gy + f.sYZ / f.sZZ * dz, sqrtf(spread * layerReach2), ny, first, last);
 }
 
@@ -64,5 +69,5 @@ __device__ __forceinline__ void footprintNodes(const KernelFootprint& f, float g
     const float centre = -(f.mXY * dy + f.mXZ * dz) / f.mXX;
     const float rest = f.mYY * dy * dy + 2.0f * f.mYZ * dy * dz + f.mZZ * dz * dz;
     const float half2 = centre * centre - (rest - f.reach2) / f.mXX;
-    footprintSpan(gx + centre, sqrtf(fmaxf(half2, 0.0f)), nx, first, last);
+    footprintSpan(gx + centre, sqrtf(FluidCuda::atLeast(half2, 0.0f)), nx, first, last);
 }

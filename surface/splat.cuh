@@ -77,6 +77,17 @@ __device__ __forceinline__ float3 nodeCoordinates(const GridP& nodes, float3 p) 
     return make_float3((p.x - nodes.ox) / nodes.h, (p.y - nodes.oy) / nodes.h, (p.z - nodes.oz) / nodes.h);
 }
 
+// The kernel's squared distance at offset d (in nodes) from its centre, in radii of the unscaled kernel:
+// plain for a sphere, scaled along and across the axis otherwise.
+// Both are worked out and one selected, so that a loop over nodes has no branch.
+__device__ __forceinline__ float kernelDistance2(const KernelShape& shape, float3 d) {
+    const float along = dot3(d, shape.axis);
+    const float3 across = sub3(d, scale3(shape.axis, along));
+    const float scaled =
+        (along / shape.along) * (along / shape.along) + dot3(across, across) / (shape.across * shape.across);
+    return shape.sphere ? dot3(d, d) : scaled;
+}
+
 // Calls visit(i, w) for the nodes of row (j, k) that the kernel centred at node coordinates g reaches, with
 // their weight (1 - d^2/R^2)^3.
 template <class Visit>
@@ -86,14 +97,7 @@ __device__ __forceinline__ void forEachRowNode(const GridP& nodes, const KernelF
     int i0, i1;
     footprintNodes(footprint, g.x, j - g.y, k - g.z, nodes.nx, i0, i1);
     for (int i = i0; i <= i1; ++i) {
-        const float3 d = make_float3(i - g.x, j - g.y, k - g.z);
-        float distance2 = dot3(d, d);
-        if (!shape.sphere) {
-            const float along = dot3(d, shape.axis);
-            const float3 across = sub3(d, scale3(shape.axis, along));
-            distance2 = (along / shape.along) * (along / shape.along) +
-                        dot3(across, across) / (shape.across * shape.across);
-        }
+        const float distance2 = kernelDistance2(shape, make_float3(i - g.x, j - g.y, k - g.z));
         if (!(distance2 < radius2)) continue;
         const float falloff = 1.0f - distance2 / radius2;
         visit(i, falloff * falloff * falloff);
