@@ -18,7 +18,7 @@ namespace {
 
 // Rows per block of the gather: a lattice has only ny x nz rows, and small blocks keep every worker busy
 // where the liquid fills only some of them.
-constexpr int kRowsPerBlock = 32;
+constexpr int kRowsPerBlock = 8;
 
 // Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
 constexpr float kFarOutside = 1.0e6f;
@@ -95,8 +95,9 @@ __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* or
 
 // Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
 // is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
-// no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside.
-template <bool Positions, bool Attribute>
+// no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside. The
+// kernel's shape and the sums wanted are fixed per instance, outside the loop.
+template <bool Sphere, bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
                                          float dy, float dz, const PoolSplat& splat) {
     const float radius2 = splat.radius * splat.radius;
@@ -106,7 +107,8 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
     float* __restrict__ sumZ = targets.sumZ + row;
     float* __restrict__ attribute = targets.attribute + row;
     for (int i = i0; i <= i1; ++i) {
-        const float distance2 = kernelDistance2(splat.shape, make_float3(i - g.x, dy, dz));
+        const float3 d = make_float3(i - g.x, dy, dz);
+        const float distance2 = Sphere ? dot3(d, d) : ellipsoidDistance2(splat.shape, d);
         // Every value is worked out before one is selected: nothing is left to run only on one side.
         const bool inside = distance2 < radius2;
         const float reached = 1.0f - distance2 / radius2;
@@ -126,16 +128,25 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
     }
 }
 
+template <bool Sphere>
+__device__ __forceinline__ void addToRowOfShape(const SplatTargets& targets, long long row, int i0, int i1,
+                                                float3 g, float dy, float dz, const PoolSplat& splat) {
+    if (targets.sumX && targets.attribute)
+        addToRow<Sphere, true, true>(targets, row, i0, i1, g, dy, dz, splat);
+    else if (targets.sumX)
+        addToRow<Sphere, true, false>(targets, row, i0, i1, g, dy, dz, splat);
+    else if (targets.attribute)
+        addToRow<Sphere, false, true>(targets, row, i0, i1, g, dy, dz, splat);
+    else
+        addToRow<Sphere, false, false>(targets, row, i0, i1, g, dy, dz, splat);
+}
+
 __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
                                          float dy, float dz, const PoolSplat& splat) {
-    if (targets.sumX && targets.attribute)
-        addToRow<true, true>(targets, row, i0, i1, g, dy, dz, splat);
-    else if (targets.sumX)
-        addToRow<true, false>(targets, row, i0, i1, g, dy, dz, splat);
-    else if (targets.attribute)
-        addToRow<false, true>(targets, row, i0, i1, g, dy, dz, splat);
+    if (splat.shape.sphere)
+        addToRowOfShape<true>(targets, row, i0, i1, g, dy, dz, splat);
     else
-        addToRow<false, false>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, splat);
 }
 
 // Row (j, k) of the lattice gathers every particle of the columns within reach whose kernel reaches it. The

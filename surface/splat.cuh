@@ -77,15 +77,16 @@ __device__ __forceinline__ float3 nodeCoordinates(const GridP& nodes, float3 p) 
     return make_float3((p.x - nodes.ox) / nodes.h, (p.y - nodes.oy) / nodes.h, (p.z - nodes.oz) / nodes.h);
 }
 
-// The kernel's squared distance at offset d (in nodes) from its centre, in radii of the unscaled kernel:
-// plain for a sphere, scaled along and across the axis otherwise.
-// Both are worked out and one selected, so that a loop over nodes has no branch.
-__device__ __forceinline__ float kernelDistance2(const KernelShape& shape, float3 d) {
+// The squared distance of offset d (in nodes) from a kernel's centre, in radii of the unscaled kernel: for
+// an ellipsoid scaled along and across its axis, for a sphere plain.
+__device__ __forceinline__ float ellipsoidDistance2(const KernelShape& shape, float3 d) {
     const float along = dot3(d, shape.axis);
     const float3 across = sub3(d, scale3(shape.axis, along));
-    const float scaled =
-        (along / shape.along) * (along / shape.along) + dot3(across, across) / (shape.across * shape.across);
-    return shape.sphere ? dot3(d, d) : scaled;
+    return (along / shape.along) * (along / shape.along) + dot3(across, across) / (shape.across * shape.across);
+}
+
+__device__ __forceinline__ float kernelDistance2(const KernelShape& shape, float3 d) {
+    return shape.sphere ? dot3(d, d) : ellipsoidDistance2(shape, d);
 }
 
 // Calls visit(i, w) for the nodes of row (j, k) that the kernel centred at node coordinates g reaches, with

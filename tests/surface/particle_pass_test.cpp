@@ -329,33 +329,66 @@ TEST_F(ParticlePassTest, SplatIsTheSameWhateverOrderThreadsRunIn) {
 }
 
 // When the sort by columns cannot have its arrays, the splat still adds every particle (with atomics) and
-// leaves no error behind.
+// leaves no error behind; the gather by rows and the atomic splat give the same weights, position sums and
+// attribute, for round kernels and for kernels stretched along the motion.
 TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
-    std::vector<float4> positions;
-    for (int n = 0; n < 64; ++n)
+    std::vector<float4> positions, velocities;
+    for (int n = 0; n < 64; ++n) {
         positions.push_back(float4{(0.2f + 0.01f * n) * 16 * kH, (0.7f - 0.005f * n) * 16 * kH,
                                    (0.3f + 0.007f * n) * 16 * kH, 0.0f});
-    setParticles(positions);
-    const MesherParams params = plainParams();
-    const auto weights = [&] {
-        EXPECT_GT(buildSurfaceMesh(params), 0);
-        std::vector<float> weight(static_cast<std::size_t>(g_solver.mesher.fieldNodes));
-        EXPECT_EQ(cudaMemcpy(weight.data(), g_solver.mesher.weightField, weight.size() * sizeof(float),
-                             cudaMemcpyDeviceToHost),
-                  cudaSuccess);
-        return weight;
+        velocities.push_back(float4{90.0f - 3.0f * n, 40.0f, 2.0f * n - 60.0f, 0.5f});
+    }
+    setParticles(positions, velocities);
+    struct Case {
+        const char* name;
+        float anisotropy;
+        std::int32_t method;        // 1: the position sums too
+        std::int32_t attributeMode; // 2: speed
     };
-    const std::vector<float> sorted = weights();
-    kfxsim::failAllocation(1); // the field buffers are kept: the next allocation is the sort's
-    const std::vector<float> fallback = weights();
-    kfxsim::failAllocation(0);
-    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
-    ASSERT_EQ(sorted.size(), fallback.size());
-    std::size_t wrong = 0;
-    for (std::size_t node = 0; node < sorted.size(); ++node)
-        wrong += std::fabs(sorted[node] - fallback[node]) > 1e-5f * (1.0f + std::fabs(sorted[node]));
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_GT(*std::max_element(fallback.begin(), fallback.end()), 1.0f);
+    const Case cases[] = {
+        {"round kernels, weights only", 0.0f, 0, 0},
+        {"stretched kernels, position sums and speed", 1.0f, 1, 2},
+    };
+    for (const Case& c : cases) {
+        MesherParams params = plainParams();
+        params.anisotropy = c.anisotropy;
+        params.method = c.method;
+        params.attributeMode = c.attributeMode;
+        const auto fields = [&] {
+            EXPECT_GT(buildSurfaceMesh(params), 0) << c.name;
+            const auto& m = g_solver.mesher;
+            std::vector<const float*> arrays{m.weightField};
+            if (m.hasPositionSums) arrays.insert(arrays.end(), m.positionSum, m.positionSum + 3);
+            if (m.hasAttribute) arrays.push_back(m.attributeField);
+            std::vector<std::vector<float>> out;
+            for (const float* array : arrays) {
+                out.emplace_back(static_cast<std::size_t>(m.fieldNodes));
+                EXPECT_EQ(cudaMemcpy(out.back().data(), array, out.back().size() * sizeof(float),
+                                     cudaMemcpyDeviceToHost),
+                          cudaSuccess);
+            }
+            return out;
+        };
+        const auto sorted = fields();
+        kfxsim::failAllocation(1); // the field buffers are kept: the next allocation is the sort's
+        const auto fallback = fields();
+        kfxsim::failAllocation(0);
+        EXPECT_EQ(cudaGetLastError(), cudaSuccess) << c.name;
+        ASSERT_EQ(sorted.size(), c.method == 1 ? (c.attributeMode ? 5u : 4u) : (c.attributeMode ? 2u : 1u))
+            << c.name;
+        ASSERT_EQ(fallback.size(), sorted.size()) << c.name;
+        for (std::size_t field = 0; field < sorted.size(); ++field) {
+            ASSERT_EQ(sorted[field].size(), fallback[field].size()) << c.name;
+            float largest = 0.0f;
+            for (float v : sorted[field])
+                largest = std::max(largest, std::fabs(v));
+            std::size_t wrong = 0;
+            for (std::size_t node = 0; node < sorted[field].size(); ++node)
+                wrong += std::fabs(sorted[field][node] - fallback[field][node]) > 1e-5f * (1.0f + largest);
+            EXPECT_EQ(wrong, 0u) << c.name << ", field " << field;
+        }
+        EXPECT_GT(*std::max_element(fallback[0].begin(), fallback[0].end()), 1.0f) << c.name;
+    }
 }
 
 TEST_F(ParticlePassTest, MaterialMaskSelectsParticles) {
