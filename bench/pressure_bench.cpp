@@ -1,8 +1,8 @@
 // Time of the pressure projection in one substep of a dam break: a liquid block over the first 30 % of the
 // length and 70 % of the height, brought to motion by one frame on one worker (the same state every run),
 // then projected again and again from the same faces (a cold start, so every repetition solves the same
-// system). Small and medium tanks; the conjugate-gradient solve alone also sweeping every cell of the grid,
-// as it did before the liquid-cell list, for comparison in the same run.
+// system). Small and medium tanks; the solve alone (conjugate gradient, or 60 Jacobi sweeps) also sweeping
+// every cell of the grid, as it did before the liquid-cell list, for comparison in the same run.
 #include "bench/resting_block.h"
 #include "object/settings/step_params.h"
 #include "platform/cuda/kfx_sim_device.h"
@@ -93,10 +93,12 @@ void BM_PressureSubstep(benchmark::State& state) {
     releaseSolver();
 }
 
-// Second argument: 0 sweeps the liquid-cell list, 1 every cell of the grid.
+// Second argument: 0 sweeps the liquid-cell list, 1 every cell of the grid. Third: 0 conjugate gradient,
+// 1 Jacobi sweeps.
 void BM_PressureSolve(benchmark::State& state) {
     const int nx = static_cast<int>(state.range(0));
     const bool wholeGrid = state.range(1) != 0;
+    const bool jacobi = state.range(2) != 0;
     if (!startDamBreak(nx)) {
         state.SkipWithError(getSolverErrorText());
         return;
@@ -104,8 +106,12 @@ void BM_PressureSolve(benchmark::State& state) {
     const GridP& g = g_solver.config.grid;
     FluidCuda::MacGrid& m = g_solver.grid;
     FluidCuda::LiquidCellList liquid = FluidCuda::listLiquidCells(g_solver.pressureWork, m, g);
-    if (wholeGrid) liquid = FluidCuda::LiquidCellList{nullptr, cellCountOf(g)};
-    const StepParams p = damBreakParams();
+    if (wholeGrid) liquid = FluidCuda::LiquidCellList{nullptr, cellCountOf(g), nullptr};
+    StepParams p = damBreakParams();
+    if (jacobi) {
+        p.pressureSolver = 0;
+        p.pressureIters = 60;
+    }
     FluidCuda::computeDivergence(m, g, liquid, g_solver.words.volumeCorrection, 0.125f, p.volumeStiff,
                                  1.0f / kSubDt, 0.0f);
     int iterations = 0;
@@ -130,8 +136,8 @@ BENCHMARK(BM_PressureSubstep)
     ->UseRealTime()
     ->MinTime(1.0);
 BENCHMARK(BM_PressureSolve)
-    ->ArgNames({"nx", "whole_grid"})
-    ->ArgsProduct({{64, 128}, {0, 1}})
+    ->ArgNames({"nx", "whole_grid", "jacobi"})
+    ->ArgsProduct({{64, 128}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);

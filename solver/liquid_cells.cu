@@ -44,12 +44,12 @@ long long segmentsOf(long long cells) {
 
 // The list and its scan arrays for the current cell count, grown with it like the solver's work arrays.
 bool liquidListReady(PressureWork& work, long long cells) {
-    if (work.liquidCapacity >= cells && work.liquidCells && work.segmentCounts && work.segmentOffsets &&
-        work.scanScratch)
+    if (work.liquidCapacity >= cells && work.liquidCells && work.liquidRows && work.segmentCounts &&
+        work.segmentOffsets && work.scanScratch)
         return true;
     freeLiquidCellList(work);
     const long long segments = segmentsOf(cells);
-    if (deviceAlloc(work.liquidCells, cells) == cudaSuccess &&
+    if (deviceAlloc(work.liquidCells, cells) == cudaSuccess && deviceAlloc(work.liquidRows, cells) == cudaSuccess &&
         deviceAlloc(work.segmentCounts, segments) == cudaSuccess &&
         deviceAlloc(work.segmentOffsets, segments + 1) == cudaSuccess &&
         deviceAlloc(work.scanScratch, scanScratchCount(segments) + 1) == cudaSuccess) {
@@ -65,6 +65,7 @@ bool liquidListReady(PressureWork& work, long long cells) {
 
 void freeLiquidCellList(PressureWork& work) {
     deviceFree(work.liquidCells);
+    deviceFree(work.liquidRows);
     deviceFree(work.segmentCounts);
     deviceFree(work.segmentOffsets);
     deviceFree(work.scanScratch);
@@ -73,7 +74,7 @@ void freeLiquidCellList(PressureWork& work) {
 
 LiquidCellList listLiquidCells(PressureWork& work, const MacGrid& m, const GridP& g) {
     const long long cells = cellCountOf(g);
-    const LiquidCellList everyCell{nullptr, cells};
+    const LiquidCellList everyCell{nullptr, cells, nullptr};
     if (cells <= 0 || !liquidListReady(work, cells)) return everyCell;
     const long long segments = segmentsOf(cells);
     KFX_LAUNCH(kCountLiquidSegments, blocksFor(segments), kBlockThreads)
@@ -86,7 +87,7 @@ LiquidCellList listLiquidCells(PressureWork& work, const MacGrid& m, const GridP
     if (cudaMemcpy(&count, work.segmentOffsets + segments, sizeof count, cudaMemcpyDeviceToHost) !=
         cudaSuccess)
         return everyCell;
-    return LiquidCellList{work.liquidCells, count};
+    return LiquidCellList{work.liquidCells, count, work.liquidRows};
 }
 
 } // namespace FluidCuda

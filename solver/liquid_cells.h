@@ -11,6 +11,7 @@ namespace FluidCuda {
 struct LiquidCellList {
     const long long* cells;
     long long count;
+    std::uint16_t* rows; // room for a value per listed cell, or null with the list
 };
 
 // Lists the cells that hold particles and are not solid. Without memory for the list (or its count) the

@@ -47,6 +47,35 @@ __device__ __forceinline__ PressureRow pressureRow(const float* x, const std::in
     return row;
 }
 
+// A liquid cell's matrix row packed for sweeps that run many times over one set of cells: bit n set when
+// neighbour n (neighbourIn's order) is liquid, the diagonal in the high byte.
+__device__ __forceinline__ std::uint16_t packedPressureRow(const std::int32_t* cellCount,
+                                                          const std::uint8_t* solidMask, const GridP& g,
+                                                          int mask, long long cell) {
+    const int3 dims = cellDims(g);
+    const int3 c = coordsIn(dims, cell);
+    int diagonal = openSidesTouched(g, c, mask), liquid = 0;
+    for (int n = 0; n < 6; ++n) {
+        const long long other = neighbourIn(dims, c, cell, n);
+        if (other < 0 || solidMask[other]) continue;
+        ++diagonal;
+        if (cellCount[other] > 0) liquid |= 1 << n;
+    }
+    return static_cast<std::uint16_t>(liquid | diagonal << 8);
+}
+
+// The sum of x over the liquid neighbours of a packed row, added in neighbourIn's order as pressureRow adds
+// them.
+__device__ __forceinline__ float packedNeighbourSum(const float* x, const GridP& g, long long cell,
+                                                   std::uint16_t row) {
+    const long long line = g.nx, layer = static_cast<long long>(g.nx) * g.ny;
+    const long long offsets[6] = {-1, 1, -line, line, -layer, layer};
+    float sum = 0.0f;
+    for (int n = 0; n < 6; ++n)
+        if ((row >> n) & 1) sum += x[cell + offsets[n]];
+    return sum;
+}
+
 // The Jacobi preconditioner: r / d, or 0 for a cell with no neighbour to exchange with.
 __device__ __forceinline__ float preconditioned(float r, int diagonal) {
     return diagonal >= 1 ? r / static_cast<float>(diagonal) : 0.0f;

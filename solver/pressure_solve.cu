@@ -128,7 +128,22 @@ __global__ void kPcgDir(const long long* liquid, long long count, float* p, cons
     p[cell] = isLiquidCell(cellCount, solidMask, cell) ? z[t] + beta * p[cell] : 0.0f;
 }
 
-// Both pressure arrays at 0 off the liquid cells: the sweeps below write only listed cells, and a cell
+// One unweighted sweep into pressureAlt over every cell: (sum of liquid neighbours - divergence h^2) / d,
+// 0 off liquid.
+__global__ void kJacobi(const float* pressure, float* pressureAlt, const float* divergence,
+                        const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, float h2,
+                        int mask) {
+    const long long t = threadIndex();
+    if (t >= cellCountOf(grid)) return;
+    float value = 0.0f;
+    if (isLiquidCell(cellCount, solidMask, t)) {
+        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, t);
+        value = preconditioned(row.neighbourSum - divergence[t] * h2, row.diagonal);
+    }
+    pressureAlt[t] = value;
+}
+
+// Both pressure arrays at 0 off the liquid cells: the listed sweeps write only liquid cells, and a cell
 // without liquid must end the solve with no pressure whichever array the last sweep wrote.
 __global__ void kClearDryPressure(float* pressure, float* pressureAlt, const std::int32_t* cellCount,
                                   const std::uint8_t* solidMask, long long cells) {
@@ -138,20 +153,24 @@ __global__ void kClearDryPressure(float* pressure, float* pressureAlt, const std
     pressureAlt[t] = 0.0f;
 }
 
-// One unweighted sweep into pressureAlt over the listed cells: (sum of liquid neighbours - divergence h^2)
-// / d, 0 off liquid. A row reads only liquid neighbours, which every sweep writes.
-__global__ void kJacobi(const long long* liquid, long long count, const float* pressure, float* pressureAlt,
-                        const float* divergence, const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                        GridP grid, float h2, int mask) {
+// The listed cells' rows, packed once for all the sweeps of a solve.
+__global__ void kPackPressureRows(const long long* liquid, long long count, const std::int32_t* cellCount,
+                                  const std::uint8_t* solidMask, GridP grid, int mask, std::uint16_t* rows) {
+    const long long t = threadIndex();
+    if (t < count) rows[t] = packedPressureRow(cellCount, solidMask, grid, mask, liquid[t]);
+}
+
+// kJacobi's sweep on the listed cells from their packed rows: the same sums, in the same order. A row reads
+// only liquid neighbours, which every sweep writes.
+__global__ void kJacobiPacked(const long long* liquid, const std::uint16_t* rows, long long count,
+                              const float* pressure, float* pressureAlt, const float* divergence, GridP grid,
+                              float h2) {
     const long long t = threadIndex();
     if (t >= count) return;
-    const long long cell = listedCell(liquid, t);
-    float value = 0.0f;
-    if (isLiquidCell(cellCount, solidMask, cell)) {
-        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, cell);
-        value = preconditioned(row.neighbourSum - divergence[cell] * h2, row.diagonal);
-    }
-    pressureAlt[cell] = value;
+    const long long cell = liquid[t];
+    const std::uint16_t row = rows[t];
+    pressureAlt[cell] =
+        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row >> 8);
 }
 
 namespace {
@@ -236,13 +255,22 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
 
 int jacobiSweeps(MacGrid& m, const GridP& g, const LiquidCellList& liquid, int openSides, int sweeps) {
     const float h2 = g.h * g.h;
+    if (!liquid.cells || !liquid.rows) {
+        for (int sweep = 0; sweep < sweeps; ++sweep) {
+            KFX_LAUNCH(kJacobi, blocksFor(cellCountOf(g)), kBlockThreads)
+            (m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2, openSides);
+            std::swap(m.pressure, m.pressureAlt);
+        }
+        return sweeps;
+    }
     KFX_LAUNCH(kClearDryPressure, blocksFor(cellCountOf(g)), kBlockThreads)
     (m.pressure, m.pressureAlt, m.cellCount, m.solidMask, cellCountOf(g));
     if (liquid.count <= 0) return sweeps;
+    KFX_LAUNCH(kPackPressureRows, blocksFor(liquid.count), kBlockThreads)
+    (liquid.cells, liquid.count, m.cellCount, m.solidMask, g, openSides, liquid.rows);
     for (int sweep = 0; sweep < sweeps; ++sweep) {
-        KFX_LAUNCH(kJacobi, blocksFor(liquid.count), kBlockThreads)
-        (liquid.cells, liquid.count, m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2,
-         openSides);
+        KFX_LAUNCH(kJacobiPacked, blocksFor(liquid.count), kBlockThreads)
+        (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2);
         std::swap(m.pressure, m.pressureAlt);
     }
     return sweeps;

@@ -102,6 +102,7 @@ struct PressureWork {
     std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
     // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
     long long* liquidCells = nullptr;
+    std::uint16_t* liquidRows = nullptr; // per listed cell its packed matrix row (pressure.cuh), for Jacobi
     std::int32_t* segmentCounts = nullptr;
     std::int32_t* segmentOffsets = nullptr; // segments + 1: the last holds the number of liquid cells
     std::int32_t* scanScratch = nullptr;

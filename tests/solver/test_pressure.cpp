@@ -194,7 +194,7 @@ TEST_F(PressureTest, ListedSweepsMatchTheWholeGridSweep) {
                            measureMaxResidual(mac(), g_solver.pressureWork, g, liquid, 0x12)};
         };
         const Outcome fromList = projectOver(listed);
-        const Outcome fromGrid = projectOver(LiquidCellList{nullptr, cells});
+        const Outcome fromGrid = projectOver(LiquidCellList{nullptr, cells, nullptr});
         float largest = 0.0f;
         for (float p : fromGrid.pressure)
             largest = std::max(largest, std::fabs(p));
