@@ -28,8 +28,8 @@ constexpr float kFarOutside = 1.0e6f;
 // What the rows test a particle by, worked out once per particle: its splat, node coordinates, footprint
 // and layers.
 struct ColumnSplat {
-    // First: most rows stop at these integer tests. The rows bound every layer's rows, a hundredth of a
-    // node wider than the kernel's marginal extent in y so that no rounding drops one.
+    // Copied apart for the rows to test first (kSfPackColumns). The rows bound every layer's rows, a
+    // hundredth of a node wider than the kernel's marginal extent in y so that no rounding drops one.
     int firstLayer, lastLayer, firstRow, lastRow;
     float3 g;
     KernelFootprint footprint;
@@ -86,11 +86,17 @@ __global__ void kSfOrderWithinColumns(const std::int32_t* columnStart, long long
     if (c < columns) sortIndices(order + columnStart[c], order + columnStart[c + 1]);
 }
 
-// The splats in column order, so that a row reads each column's particles from consecutive memory.
+// The splats in column order, so that a row reads each column's particles from consecutive memory, and
+// their layer and row bounds apart: most rows stop at those, reading 16 bytes of a particle instead of a
+// whole record.
 __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* order, int count,
-                               const std::int32_t* columnStart, long long columns, ColumnSplat* packed) {
+                               const std::int32_t* columnStart, long long columns, ColumnSplat* packed,
+                               int4* packedBounds) {
     const long long slot = threadIndex();
-    if (slot < count && slot < columnStart[columns]) packed[slot] = splats[order[slot]];
+    if (slot >= count || slot >= columnStart[columns]) return;
+    const ColumnSplat& s = splats[order[slot]];
+    packed[slot] = s;
+    packedBounds[slot] = make_int4(s.firstLayer, s.lastLayer, s.firstRow, s.lastRow);
 }
 
 // Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
@@ -149,10 +155,20 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
         addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, splat);
 }
 
+// The span [i0, i1] widened, within the row's nx nodes, to a whole number of eight-node steps: the nodes
+// added lie outside the kernel and add zeros, and the row's loop then runs in whole vector steps with no
+// scalar remainder.
+__device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
+    constexpr int kStep = 8;
+    const int widened = (i1 - i0 + kStep) / kStep * kStep;
+    i1 = min(i0 + widened - 1, nx - 1);
+    i0 = max(i1 - widened + 1, 0);
+}
+
 // Row (j, k) of the lattice gathers every particle of the columns within reach whose kernel reaches it. The
 // row is this thread's alone, so its nodes take plain additions.
-__global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std::int32_t* columnStart, int reach,
-                              SplatTargets targets) {
+__global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
+                              const std::int32_t* columnStart, int reach, SplatTargets targets) {
     const long long row = threadIndex();
     if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
     // Layers vary fastest: a block then spans the liquid's depth and the air above it rather than a run of
@@ -164,13 +180,15 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const std:
         for (int jc = max(j - reach, 0); jc <= min(j + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
             for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
+                const int4 bounds = packedBounds[slot];
+                if (k < bounds.x || k > bounds.y || j < bounds.z || j > bounds.w) continue;
                 const ColumnSplat& s = packed[slot];
-                if (k < s.firstLayer || k > s.lastLayer || j < s.firstRow || j > s.lastRow) continue;
                 int j0, j1;
                 footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
                 if (j < j0 || j > j1) continue;
                 int i0, i1;
                 footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
+                widenToWholeVectors(nodes.nx, i0, i1);
                 addToRow(targets, rowStart, i0, i1, s.g, j - s.g.y, k - s.g.z, s.splat);
             }
         }
@@ -182,6 +200,7 @@ namespace {
 struct ColumnSort {
     ColumnSplat* splats = nullptr;
     ColumnSplat* packed = nullptr;
+    int4* packedBounds = nullptr;
     std::int32_t* column = nullptr;
     std::int32_t* rank = nullptr;
     std::int32_t* order = nullptr;
@@ -194,6 +213,7 @@ struct ColumnSort {
 void freeColumnSort(ColumnSort& sort) {
     deviceFree(sort.splats);
     deviceFree(sort.packed);
+    deviceFree(sort.packedBounds);
     for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
                                  &sort.scanScratch, &sort.reach})
         deviceFree(*array);
@@ -201,6 +221,7 @@ void freeColumnSort(ColumnSort& sort) {
 
 bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
     return deviceAlloc(sort.splats, particles) == cudaSuccess && deviceAlloc(sort.packed, particles) == cudaSuccess &&
+           deviceAlloc(sort.packedBounds, particles) == cudaSuccess &&
            deviceAlloc(sort.column, particles) == cudaSuccess &&
            deviceAlloc(sort.rank, particles) == cudaSuccess && deviceAlloc(sort.order, particles) == cudaSuccess &&
            deviceAlloc(sort.columnCount, columns) == cudaSuccess &&
@@ -231,7 +252,7 @@ bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, cons
     (sort.column, sort.rank, pool.live, sort.columnStart, sort.order);
     KFX_LAUNCH(kSfOrderWithinColumns, blocksFor(columns), kBlockThreads)(sort.columnStart, columns, sort.order);
     KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
-    (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed);
+    (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
     std::int32_t reach = 0;
     if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
         freeColumnSort(sort);
@@ -243,7 +264,7 @@ bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, cons
     if (reach > 0)
         KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((columns + kRowsPerBlock - 1) / kRowsPerBlock),
                    kRowsPerBlock)
-    (nodes, sort.packed, sort.columnStart, reach, targets);
+    (nodes, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
     freeColumnSort(sort);
     return true;
 }
