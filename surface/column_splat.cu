@@ -16,9 +16,9 @@ namespace FluidCuda {
 
 namespace {
 
-// Rows per block of the gather: a lattice has only ny x nz rows, and small blocks keep every worker busy
-// where the liquid fills only some of them.
-constexpr int kRowsPerBlock = 8;
+// Rows per block of the gather. A lattice has only ny x nz rows; each block takes rows spread over the
+// whole lattice (kSfGatherRows), so blocks weigh alike and a warp's worth of rows per block costs no balance.
+constexpr int kRowsPerBlock = 32;
 
 // Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
 constexpr float kFarOutside = 1.0e6f;
@@ -36,16 +36,16 @@ struct ColumnSplat {
     PoolSplat splat;
 };
 
-// The particle's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there,
-// and the widest reach in columns of any kernel. Particles whose kernel reaches no layer get column -1.
-__global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
-                                    const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
-                                    CellGrid density, CellGrid foam, ColumnSplat* splats, std::int32_t* column,
-                                    std::int32_t* rank, std::int32_t* columnCount, std::int32_t* reach) {
-    const long long p = threadIndex();
-    if (p >= count) return;
+// Particle p's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there.
+// Returns the particle's reach in columns, 0 when its kernel reaches no layer (its column is then -1).
+__device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, const float4* velocities,
+                                                      const std::uint32_t* flags, long long p, GridP nodes,
+                                                      const SplatShape& settings, const CellGrid& density,
+                                                      const CellGrid& foam, ColumnSplat* splats,
+                                                      std::int32_t* column, std::int32_t* rank,
+                                                      std::int32_t* columnCount) {
     column[p] = -1;
-    if (!keepsMaterial(settings.materialMask, flags, p)) return;
+    if (!keepsMaterial(settings.materialMask, flags, p)) return 0;
     const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
     const float3 g = nodeCoordinates(nodes, splat.world);
     const KernelFootprint f = kernelFootprint(splat.radius, splat.shape.axis, splat.shape.along,
@@ -54,23 +54,36 @@ __global__ void kSfColumnOfParticle(const float4* positions, const float4* veloc
     // Written so that NaN fails every test: such a kernel weighs no node.
     if (!(reachY < kFarOutside && reachZ < kFarOutside && g.y > -kFarOutside && g.y < kFarOutside &&
           g.z > -kFarOutside && g.z < kFarOutside))
-        return;
+        return 0;
     int k0, k1;
     footprintLayers(f, g.z, nodes.nz, k0, k1);
-    if (k0 > k1) return;
+    if (k0 > k1) return 0;
     int j0, j1;
     footprintSpan(g.y, reachY + 0.01f, nodes.ny, j0, j1);
-    if (j0 > j1) return;
+    if (j0 > j1) return 0;
     splats[p] = ColumnSplat{k0, k1, j0, j1, g, f, splat};
     const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
     const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
     const std::int32_t c = j + k * nodes.ny;
+    rank[p] = atomicAdd(&columnCount[c], 1);
+    column[p] = c;
     // The rows a kernel reaches lie within its marginal extent of the centre, and the centre within half a
     // node of its column (or beyond the clamped edge, farther from every row): a hundredth of a node more
     // covers the spans' slack and rounding.
-    atomicMax(reach, static_cast<std::int32_t>(ceilf(fmaxf(reachY, reachZ) + 0.51f)));
-    rank[p] = atomicAdd(&columnCount[c], 1);
-    column[p] = c;
+    return static_cast<std::int32_t>(ceilf(FluidCuda::atLeast(reachY, reachZ) + 0.51f));
+}
+
+// Every particle placed in its column, and the widest reach in columns of any kernel: a block maximum, so
+// that the particles do not all contend for one word.
+__global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
+                                    const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
+                                    CellGrid density, CellGrid foam, ColumnSplat* splats, std::int32_t* column,
+                                    std::int32_t* rank, std::int32_t* columnCount, std::int32_t* reach) {
+    const long long p = threadIndex();
+    const std::int32_t columns = p < count ? placeInColumn(positions, velocities, flags, p, nodes, settings,
+                                                           density, foam, splats, column, rank, columnCount)
+                                           : 0;
+    kfxBlockMax(reach, columns);
 }
 
 __global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
@@ -169,10 +182,10 @@ __device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
 // row is this thread's alone, so its nodes take plain additions.
 __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
-    const long long row = threadIndex();
+    // Block b takes rows b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the rows
+    // crossing the surface with the rest, so that blocks weigh about the same however small they are.
+    const long long row = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
     if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
-    // Layers vary fastest: a block then spans the liquid's depth and the air above it rather than a run of
-    // rows at one height, and blocks weigh about the same.
     const int k = static_cast<int>(row % nodes.nz);
     const int j = static_cast<int>(row / nodes.nz);
     const long long rowStart = nodeIndex(nodes, 0, j, k);
