@@ -7,15 +7,6 @@
 
 namespace FluidCuda::g2p {
 
-// The weight of stencil corner n differentiated along each scaled axis.
-__host__ __device__ __forceinline__ float3 stencilWeightSlope(const FaceStencil& st, int n) {
-    const float wx = (n & 1) ? st.frac[0] : 1.0f - st.frac[0];
-    const float wy = (n & 2) ? st.frac[1] : 1.0f - st.frac[1];
-    const float wz = (n & 4) ? st.frac[2] : 1.0f - st.frac[2];
-    const float dx = (n & 1) ? 1.0f : -1.0f, dy = (n & 2) ? 1.0f : -1.0f, dz = (n & 4) ? 1.0f : -1.0f;
-    return make_float3(dx * wy * wz, wx * dy * wz, wx * wy * dz);
-}
-
 // The grid velocity at p and its gradient per scene unit: row r is the gradient of component r. Where the
 // stencil is clamped to one face the slope across it is 0.
 struct VelocitySample {
@@ -24,6 +15,9 @@ struct VelocitySample {
 };
 
 // The sample on given stencils; with saved arrays also the trilinear value of those on the same stencils.
+// Each component's indices and weights are worked out once and serve the value, the saved value and the
+// slope. The weight of corner n differentiated along x is +-wy wz (+ at the upper x face), along y +-wx wz,
+// along z +-wx wy: products of the same factors the value's weights use.
 __host__ __device__ __forceinline__ VelocitySample sampleOnStencils(const float* const (&faces)[3],
                                                                     const float* const* saved,
                                                                     const StaggeredStencil& stencils,
@@ -31,19 +25,31 @@ __host__ __device__ __forceinline__ VelocitySample sampleOnStencils(const float*
     VelocitySample sample{};
     for (int component = 0; component < 3; ++component) {
         const FaceStencil& st = stencils.component[component];
-        float value = 0.0f, savedValue = 0.0f;
+        long long index[8];
+        float weight[8];
+        stencilIndices(st, index);
+        stencilWeights(st, weight);
+        const float wx[2] = {1.0f - st.frac[0], st.frac[0]};
+        const float wy[2] = {1.0f - st.frac[1], st.frac[1]};
+        const float wz[2] = {1.0f - st.frac[2], st.frac[2]};
+        const float* face = faces[component];
+        float value = 0.0f;
         float3 slope = make_float3(0.0f, 0.0f, 0.0f);
         for (int n = 0; n < 8; ++n) {
-            const int3 c = stencilCorner(st, n);
-            const long long index = indexIn(st.dims, c.x, c.y, c.z);
-            const float f = faces[component][index];
-            const float w = stencilWeight(st, n);
-            value += w * f;
-            if (saved) savedValue += w * saved[component][index];
-            slope = slope + f * stencilWeightSlope(st, n);
+            const int i = n & 1, j = (n >> 1) & 1, k = n >> 2;
+            const float f = face[index[n]];
+            value += weight[n] * f;
+            const float3 term = make_float3(f * (wy[j] * wz[k]), f * (wx[i] * wz[k]), f * (wx[i] * wy[j]));
+            slope.x = i ? slope.x + term.x : slope.x - term.x;
+            slope.y = j ? slope.y + term.y : slope.y - term.y;
+            slope.z = k ? slope.z + term.z : slope.z - term.z;
         }
         axis(sample.velocity, component) = value;
         sample.gradient[component] = perCell * slope;
+        float savedValue = 0.0f;
+        if (saved)
+            for (int n = 0; n < 8; ++n)
+                savedValue += weight[n] * saved[component][index[n]];
         if (savedVelocity) axis(*savedVelocity, component) = savedValue;
     }
     return sample;
