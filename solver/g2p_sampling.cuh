@@ -14,44 +14,54 @@ struct VelocitySample {
     float3 gradient[3];
 };
 
+// One component on its stencil: the value, the slope per cell, and with a saved array the saved value
+// (else 0). The indices and weights are worked out once and serve all three. The weight of corner n
+// differentiated along x is +-wy wz (+ at the upper x face), along y +-wx wz, along z +-wx wy: products of
+// the same factors the value's weights use.
+__host__ __device__ __forceinline__ void sampleComponent(const float* face, const float* savedFace,
+                                                         const FaceStencil& st, float& value, float3& slope,
+                                                         float& savedValue) {
+    long long index[8];
+    float weight[8];
+    stencilIndices(st, index);
+    stencilWeights(st, weight);
+    const float wx[2] = {1.0f - st.frac[0], st.frac[0]};
+    const float wy[2] = {1.0f - st.frac[1], st.frac[1]};
+    const float wz[2] = {1.0f - st.frac[2], st.frac[2]};
+    value = 0.0f;
+    slope = make_float3(0.0f, 0.0f, 0.0f);
+    for (int n = 0; n < 8; ++n) {
+        const int i = n & 1, j = (n >> 1) & 1, k = n >> 2;
+        const float f = face[index[n]];
+        value += weight[n] * f;
+        const float3 term = make_float3(f * (wy[j] * wz[k]), f * (wx[i] * wz[k]), f * (wx[i] * wy[j]));
+        slope.x = i ? slope.x + term.x : slope.x - term.x;
+        slope.y = j ? slope.y + term.y : slope.y - term.y;
+        slope.z = k ? slope.z + term.z : slope.z - term.z;
+    }
+    savedValue = 0.0f;
+    if (savedFace)
+        for (int n = 0; n < 8; ++n)
+            savedValue += weight[n] * savedFace[index[n]];
+}
+
 // The sample on given stencils; with saved arrays also the trilinear value of those on the same stencils.
-// Each component's indices and weights are worked out once and serve the value, the saved value and the
-// slope. The weight of corner n differentiated along x is +-wy wz (+ at the upper x face), along y +-wx wz,
-// along z +-wx wy: products of the same factors the value's weights use.
+// The components are written out one by one so that each result lands in its own register.
 __host__ __device__ __forceinline__ VelocitySample sampleOnStencils(const float* const (&faces)[3],
                                                                     const float* const* saved,
                                                                     const StaggeredStencil& stencils,
                                                                     float perCell, float3* savedVelocity) {
-    VelocitySample sample{};
-    for (int component = 0; component < 3; ++component) {
-        const FaceStencil& st = stencils.component[component];
-        long long index[8];
-        float weight[8];
-        stencilIndices(st, index);
-        stencilWeights(st, weight);
-        const float wx[2] = {1.0f - st.frac[0], st.frac[0]};
-        const float wy[2] = {1.0f - st.frac[1], st.frac[1]};
-        const float wz[2] = {1.0f - st.frac[2], st.frac[2]};
-        const float* face = faces[component];
-        float value = 0.0f;
-        float3 slope = make_float3(0.0f, 0.0f, 0.0f);
-        for (int n = 0; n < 8; ++n) {
-            const int i = n & 1, j = (n >> 1) & 1, k = n >> 2;
-            const float f = face[index[n]];
-            value += weight[n] * f;
-            const float3 term = make_float3(f * (wy[j] * wz[k]), f * (wx[i] * wz[k]), f * (wx[i] * wy[j]));
-            slope.x = i ? slope.x + term.x : slope.x - term.x;
-            slope.y = j ? slope.y + term.y : slope.y - term.y;
-            slope.z = k ? slope.z + term.z : slope.z - term.z;
-        }
-        axis(sample.velocity, component) = value;
-        sample.gradient[component] = perCell * slope;
-        float savedValue = 0.0f;
-        if (saved)
-            for (int n = 0; n < 8; ++n)
-                savedValue += weight[n] * saved[component][index[n]];
-        if (savedVelocity) axis(*savedVelocity, component) = savedValue;
-    }
+    VelocitySample sample;
+    float3 slope[3], savedValue;
+    sampleComponent(faces[0], saved ? saved[0] : nullptr, stencils.component[0], sample.velocity.x, slope[0],
+                    savedValue.x);
+    sampleComponent(faces[1], saved ? saved[1] : nullptr, stencils.component[1], sample.velocity.y, slope[1],
+                    savedValue.y);
+    sampleComponent(faces[2], saved ? saved[2] : nullptr, stencils.component[2], sample.velocity.z, slope[2],
+                    savedValue.z);
+    for (int component = 0; component < 3; ++component)
+        sample.gradient[component] = perCell * slope[component];
+    if (savedVelocity) *savedVelocity = savedValue;
     return sample;
 }
 
