@@ -14,10 +14,11 @@ struct VelocitySample {
     float3 gradient[3];
 };
 
-// One component on its stencil: the value, the slope per cell, and with a saved array the saved value
-// (else 0). The indices and weights are worked out once and serve all three. The weight of corner n
-// differentiated along x is +-wy wz (+ at the upper x face), along y +-wx wz, along z +-wx wy: products of
-// the same factors the value's weights use.
+// One component on its stencil: the value, with WithSlope its slope per cell (else 0), and with a saved
+// array the saved value (else 0). The indices and weights are worked out once and serve all three. The
+// weight of corner n differentiated along x is +-wy wz (+ at the upper x face), along y +-wx wz, along z
+// +-wx wy: products of the same factors the value's weights use.
+template <bool WithSlope>
 __host__ __device__ __forceinline__ void sampleComponent(const float* face, const float* savedFace,
                                                          const FaceStencil& st, float& value, float3& slope,
                                                          float& savedValue) {
@@ -34,10 +35,12 @@ __host__ __device__ __forceinline__ void sampleComponent(const float* face, cons
         const int i = n & 1, j = (n >> 1) & 1, k = n >> 2;
         const float f = face[index[n]];
         value += weight[n] * f;
-        const float3 term = make_float3(f * (wy[j] * wz[k]), f * (wx[i] * wz[k]), f * (wx[i] * wy[j]));
-        slope.x = i ? slope.x + term.x : slope.x - term.x;
-        slope.y = j ? slope.y + term.y : slope.y - term.y;
-        slope.z = k ? slope.z + term.z : slope.z - term.z;
+        if (WithSlope) {
+            const float3 term = make_float3(f * (wy[j] * wz[k]), f * (wx[i] * wz[k]), f * (wx[i] * wy[j]));
+            slope.x = i ? slope.x + term.x : slope.x - term.x;
+            slope.y = j ? slope.y + term.y : slope.y - term.y;
+            slope.z = k ? slope.z + term.z : slope.z - term.z;
+        }
     }
     savedValue = 0.0f;
     if (savedFace)
@@ -46,19 +49,22 @@ __host__ __device__ __forceinline__ void sampleComponent(const float* face, cons
 }
 
 // The sample on given stencils; with saved arrays also the trilinear value of those on the same stencils.
-// The components are written out one by one so that each result lands in its own register.
+// Without WithGradient the gradient is left 0: the update needs it only for APIC and the deformation, and
+// the slopes would cost more than the values. The components are written out one by one so that each
+// result lands in its own register.
+template <bool WithGradient>
 __host__ __device__ __forceinline__ VelocitySample sampleOnStencils(const float* const (&faces)[3],
                                                                     const float* const* saved,
                                                                     const StaggeredStencil& stencils,
                                                                     float perCell, float3* savedVelocity) {
     VelocitySample sample;
     float3 slope[3], savedValue;
-    sampleComponent(faces[0], saved ? saved[0] : nullptr, stencils.component[0], sample.velocity.x, slope[0],
-                    savedValue.x);
-    sampleComponent(faces[1], saved ? saved[1] : nullptr, stencils.component[1], sample.velocity.y, slope[1],
-                    savedValue.y);
-    sampleComponent(faces[2], saved ? saved[2] : nullptr, stencils.component[2], sample.velocity.z, slope[2],
-                    savedValue.z);
+    sampleComponent<WithGradient>(faces[0], saved ? saved[0] : nullptr, stencils.component[0],
+                                  sample.velocity.x, slope[0], savedValue.x);
+    sampleComponent<WithGradient>(faces[1], saved ? saved[1] : nullptr, stencils.component[1],
+                                  sample.velocity.y, slope[1], savedValue.y);
+    sampleComponent<WithGradient>(faces[2], saved ? saved[2] : nullptr, stencils.component[2],
+                                  sample.velocity.z, slope[2], savedValue.z);
     for (int component = 0; component < 3; ++component)
         sample.gradient[component] = perCell * slope[component];
     if (savedVelocity) *savedVelocity = savedValue;
@@ -69,7 +75,7 @@ __host__ __device__ __forceinline__ VelocitySample sampleVelocityGradient(const 
                                                                           const float* w, const GridP& g,
                                                                           float3 p) {
     const float* const faces[3] = {u, v, w};
-    return sampleOnStencils(faces, nullptr, staggeredStencil(g, p), 1.0f / g.h, nullptr);
+    return sampleOnStencils<true>(faces, nullptr, staggeredStencil(g, p), 1.0f / g.h, nullptr);
 }
 
 __host__ __device__ __forceinline__ float3 sampleVelocity(const float* u, const float* v, const float* w,

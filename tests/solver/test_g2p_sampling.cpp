@@ -1,6 +1,6 @@
 // The grid reads of the particle update against the plain trilinear rule, corner by corner: the value, the
 // saved value and the gradient must give the same bits as weighing each corner on its own, everywhere the
-// stencil can land (inside, on faces, clamped at every side, outside, NaN).
+// stencil can land (inside, on faces, clamped at every side, outside, NaN), with or without the gradient.
 #include "solver/g2p_sampling.cuh"
 
 #include <gtest/gtest.h>
@@ -98,9 +98,11 @@ TEST_F(GridSamplingTest, TheSharedStencilGivesTheBitsOfThePlainRule) {
     for (const float3 p : points()) {
         SCOPED_TRACE(testing::Message() << "at " << p.x << ' ' << p.y << ' ' << p.z);
         const StaggeredStencil stencils = staggeredStencil(g, p);
-        float3 savedVelocity;
+        float3 savedVelocity, savedWithoutGradient;
         const g2p::VelocitySample sample =
-            g2p::sampleOnStencils(faceArrays, savedArrays, stencils, 1.0f / g.h, &savedVelocity);
+            g2p::sampleOnStencils<true>(faceArrays, savedArrays, stencils, 1.0f / g.h, &savedVelocity);
+        const g2p::VelocitySample withoutGradient = g2p::sampleOnStencils<false>(
+            faceArrays, savedArrays, stencils, 1.0f / g.h, &savedWithoutGradient);
         const g2p::VelocitySample alone =
             g2p::sampleVelocityGradient(faceArrays[0], faceArrays[1], faceArrays[2], g, p);
         const float3 value = g2p::sampleVelocity(faceArrays[0], faceArrays[1], faceArrays[2], g, p);
@@ -108,12 +110,15 @@ TEST_F(GridSamplingTest, TheSharedStencilGivesTheBitsOfThePlainRule) {
             const PlainSample plain = plainSample(faceArrays[c], savedArrays[c], stencils.component[c]);
             EXPECT_EQ(axisOf(sample.velocity, c), plain.value) << "component " << c;
             EXPECT_EQ(axisOf(savedVelocity, c), plain.saved) << "component " << c;
+            EXPECT_EQ(axisOf(withoutGradient.velocity, c), plain.value) << "component " << c;
+            EXPECT_EQ(axisOf(savedWithoutGradient, c), plain.saved) << "component " << c;
             EXPECT_EQ(axisOf(value, c), plain.value) << "component " << c;
             EXPECT_EQ(sampleFace(faceArrays[c], g, c, p), plain.value) << "component " << c;
             for (int a = 0; a < 3; ++a) {
                 EXPECT_EQ(axisOf(sample.gradient[c], a), (1.0f / g.h) * plain.slope[a])
                     << "component " << c << " axis " << a;
                 EXPECT_EQ(axisOf(alone.gradient[c], a), axisOf(sample.gradient[c], a));
+                EXPECT_EQ(axisOf(withoutGradient.gradient[c], a), 0.0f);
             }
         }
     }
