@@ -7,8 +7,9 @@
 
 namespace FluidCuda::g2p {
 
-// The grid velocity at p and its gradient per scene unit: row r is the gradient of component r. Where the
-// stencil is clamped to one face the slope across it is 0.
+// The grid velocity at p and its gradient per scene unit: row r is the gradient of component r. Beyond a
+// component's last face along an axis the stencil collapses onto that face and the slope across it is 0;
+// below the first face it keeps the first two faces and their slope.
 struct VelocitySample {
     float3 velocity;
     float3 gradient[3];
@@ -35,7 +36,7 @@ __host__ __device__ __forceinline__ void sampleComponent(const float* face, cons
         const int i = n & 1, j = (n >> 1) & 1, k = n >> 2;
         const float f = face[index[n]];
         value += weight[n] * f;
-        if (WithSlope) {
+        if constexpr (WithSlope) {
             const float3 term = make_float3(f * (wy[j] * wz[k]), f * (wx[i] * wz[k]), f * (wx[i] * wy[j]));
             slope.x = i ? slope.x + term.x : slope.x - term.x;
             slope.y = j ? slope.y + term.y : slope.y - term.y;
