@@ -51,7 +51,7 @@ __device__ __forceinline__ DensityAxis densityAxis(float x, int cells) {
 
 // The density grid's trilinear value on three axis stencils, summed in corner order.
 __device__ __forceinline__ float pushDensityAt(const PushApartLaunch& a, const DensityAxis& x,
-                                              const DensityAxis& y, const DensityAxis& z) {
+                                               const DensityAxis& y, const DensityAxis& z) {
     const GridP& g = a.grid;
     const long long row = g.nx, layer = row * g.ny;
     const float* base = a.density + cellIndex(g, x.lo, y.lo, z.lo);

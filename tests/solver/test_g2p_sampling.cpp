@@ -130,7 +130,8 @@ TEST_F(GridSamplingTest, BeyondTheHighSideTheSlopeIsZeroAndANaNReadsAsFarBelow) 
     const float* const faceArrays[3] = {faces[0].data(), faces[1].data(), faces[2].data()};
     const float y = g.oy + 1.7f * g.h, z = g.oz + 1.4f * g.h;
     const auto at = [&](float x) {
-        return g2p::sampleVelocityGradient(faceArrays[0], faceArrays[1], faceArrays[2], g, make_float3(x, y, z));
+        return g2p::sampleVelocityGradient(faceArrays[0], faceArrays[1], faceArrays[2], g,
+                                           make_float3(x, y, z));
     };
     const g2p::VelocitySample above = at(50.0f), below = at(-50.0f), nan = at(kNaN);
     for (int c = 0; c < 3; ++c) {

@@ -76,10 +76,9 @@ TEST_F(TagBuoyancyPassTest, LiftsYoungBubblesAndLeavesTheRestUntouched) {
     const std::vector<ParticleFlags> flags = {
         makeParticleFlags(kTagBubble, 0, 0, 0), makeParticleFlags(kTagBubble, 0, 255, 0),
         makeParticleFlags(kTagWater, 0, 0, 0), makeParticleFlags(kTagFoam, 0, 10, 0)};
-    const std::vector<float4> velocities = {make_float4(0.5f, 0.0f, -1.0f, 0.5f),
-                                            make_float4(0.0f, 0.25f, 2.0f, 0.5f),
-                                            make_float4(1.0f, 2.0f, -0.0f, -0.5f),
-                                            make_float4(-1.0f, 0.0f, 3.0f, 0.5f)};
+    const std::vector<float4> velocities = {
+        make_float4(0.5f, 0.0f, -1.0f, 0.5f), make_float4(0.0f, 0.25f, 2.0f, 0.5f),
+        make_float4(1.0f, 2.0f, -0.0f, -0.5f), make_float4(-1.0f, 0.0f, 3.0f, 0.5f)};
     steptest::writeDevice(g_solver.pool.flags, flags);
     steptest::writeDevice(g_solver.pool.velocity, velocities);
     StepParams p = restingParams();
