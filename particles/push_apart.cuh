@@ -31,29 +31,61 @@ struct PushApartLaunch {
     float cohesionScale;      // 1 / cohesion of material 0, or 0
 };
 
-// The density grid at grid coordinate x (cells, from the origin), sampled at cell centres.
-__device__ __forceinline__ float pushDensityAt(const PushApartLaunch& a, float3 x) {
+// One axis of a density sample at a coordinate in cells from the origin: the cell centres around it and the
+// fraction between them. The coordinate is held a little below the last centre, so a NaN gives 0 and the
+// fraction stays below 1.
+struct DensityAxis {
+    int lo, hi;
+    float frac;
+};
+
+__device__ __forceinline__ DensityAxis densityAxis(float x, int cells) {
+    const float top = atLeast(static_cast<float>(cells - 1) - 0.0001f, 0.0f);
+    const float s = clampTo(x - 0.5f, 0.0f, top);
+    DensityAxis d;
+    d.lo = static_cast<int>(s);
+    d.hi = d.lo + 1 < cells ? d.lo + 1 : d.lo;
+    d.frac = s - static_cast<float>(d.lo);
+    return d;
+}
+
+// The density grid's trilinear value on three axis stencils, summed in corner order.
+__device__ __forceinline__ float pushDensityAt(const PushApartLaunch& a, const DensityAxis& x,
+                                               const DensityAxis& y, const DensityAxis& z) {
     const GridP& g = a.grid;
-    const int n[3] = {g.nx, g.ny, g.nz};
-    const float c[3] = {x.x - 0.5f, x.y - 0.5f, x.z - 0.5f};
-    int lo[3], hi[3];
-    float f[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const float top = atLeast(static_cast<float>(n[axis] - 1) - 0.0001f, 0.0f);
-        const float s = clampTo(c[axis], 0.0f, top); // a NaN becomes 0
-        lo[axis] = static_cast<int>(s);
-        hi[axis] = lo[axis] + 1 < n[axis] ? lo[axis] + 1 : lo[axis];
-        f[axis] = s - static_cast<float>(lo[axis]);
-    }
+    const long long row = g.nx, layer = row * g.ny;
+    const float* base = a.density + cellIndex(g, x.lo, y.lo, z.lo);
+    const long long step[3] = {x.hi - x.lo, (y.hi - y.lo) * row, (z.hi - z.lo) * layer};
+    const float wx[2] = {1.0f - x.frac, x.frac};
+    const float wy[2] = {1.0f - y.frac, y.frac};
+    const float wz[2] = {1.0f - z.frac, z.frac};
     float sum = 0.0f;
     for (int corner = 0; corner < 8; ++corner) {
-        const int i = (corner & 1) ? hi[0] : lo[0], j = (corner & 2) ? hi[1] : lo[1],
-                  k = (corner & 4) ? hi[2] : lo[2];
-        const float w = ((corner & 1) ? f[0] : 1.0f - f[0]) * ((corner & 2) ? f[1] : 1.0f - f[1]) *
-                        ((corner & 4) ? f[2] : 1.0f - f[2]);
-        sum += w * a.density[cellIndex(g, i, j, k)];
+        const int i = corner & 1, j = (corner >> 1) & 1, k = corner >> 2;
+        const float w = wx[i] * wy[j] * wz[k];
+        sum += w * base[(i ? step[0] : 0) + (j ? step[1] : 0) + (k ? step[2] : 0)];
     }
     return sum;
+}
+
+// The central difference of the density one cell either side along each axis, in rest densities per cell,
+// each held to [-2, 2]. Along every axis the point itself and its two neighbours each get their stencil
+// once: the four samples that stand still on an axis share it.
+__device__ __forceinline__ float3 pushDensityGradient(const PushApartLaunch& a, float3 x) {
+    const int cells[3] = {a.grid.nx, a.grid.ny, a.grid.nz};
+    DensityAxis below[3], at[3], above[3];
+    for (int ax = 0; ax < 3; ++ax) {
+        const float c = axisOf(x, ax);
+        below[ax] = densityAxis(c - 1.0f, cells[ax]);
+        at[ax] = densityAxis(c, cells[ax]);
+        above[ax] = densityAxis(c + 1.0f, cells[ax]);
+    }
+    const float dx = pushDensityAt(a, above[0], at[1], at[2]) - pushDensityAt(a, below[0], at[1], at[2]);
+    const float dy = pushDensityAt(a, at[0], above[1], at[2]) - pushDensityAt(a, at[0], below[1], at[2]);
+    const float dz = pushDensityAt(a, at[0], at[1], above[2]) - pushDensityAt(a, at[0], at[1], below[2]);
+    const float r = a.inverseRestDensity;
+    return make_float3(clampTo(dx * 0.5f * r, -2.0f, 2.0f), clampTo(dy * 0.5f * r, -2.0f, 2.0f),
+                       clampTo(dz * 0.5f * r, -2.0f, 2.0f));
 }
 
 __device__ __forceinline__ int pushCoverIndex(float x, int n) {
@@ -92,14 +124,7 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
     const float4 p4 = a.position[t];
     const float3 p = xyz(p4);
     const float3 x = make_float3((p.x - g.ox) / g.h, (p.y - g.oy) / g.h, (p.z - g.oz) / g.h);
-    float3 gradient = make_float3(0.0f, 0.0f, 0.0f);
-    for (int ax = 0; ax < 3; ++ax) {
-        float3 up = x, down = x;
-        axis(up, ax) += 1.0f;
-        axis(down, ax) -= 1.0f;
-        const float d = (pushDensityAt(a, up) - pushDensityAt(a, down)) * 0.5f * a.inverseRestDensity;
-        axis(gradient, ax) = clampTo(d, -2.0f, 2.0f);
-    }
+    float3 gradient = pushDensityGradient(a, x);
     const int cx = pushCoverIndex(x.x, g.nx), cy = pushCoverIndex(x.y, g.ny), cz = pushCoverIndex(x.z, g.nz);
     // A downward pull with liquid above would drag the particle into the layer under it: only the open
     // part of the three cells above lets it act.

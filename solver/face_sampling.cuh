@@ -90,13 +90,38 @@ __host__ __device__ __forceinline__ float stencilWeight(const FaceStencil& st, i
            ((n & 4) ? st.frac[2] : 1.0f - st.frac[2]);
 }
 
-// Trilinear value of a face array on its component's stencil.
+// The array index of every corner: the lower corner's index plus, per axis, the step to the upper face (0
+// where the axis is clamped to one face). One 64-bit product instead of three per corner.
+__host__ __device__ __forceinline__ void stencilIndices(const FaceStencil& st, long long (&index)[8]) {
+    const long long row = st.dims.x;
+    const long long layer = row * st.dims.y;
+    const long long base = indexIn(st.dims, st.lo[0], st.lo[1], st.lo[2]);
+    const long long stepX = st.hi[0] - st.lo[0];
+    const long long stepY = (st.hi[1] - st.lo[1]) * row;
+    const long long stepZ = (st.hi[2] - st.lo[2]) * layer;
+    for (int n = 0; n < 8; ++n)
+        index[n] = base + ((n & 1) ? stepX : 0) + ((n & 2) ? stepY : 0) + ((n & 4) ? stepZ : 0);
+}
+
+// The weight of every corner, multiplied in stencilWeight's order so that both give the same bits; the
+// products of the x and y weights serve two corners each.
+__host__ __device__ __forceinline__ void stencilWeights(const FaceStencil& st, float (&weight)[8]) {
+    const float wx[2] = {1.0f - st.frac[0], st.frac[0]};
+    const float wy[2] = {1.0f - st.frac[1], st.frac[1]};
+    const float wz[2] = {1.0f - st.frac[2], st.frac[2]};
+    for (int n = 0; n < 8; ++n)
+        weight[n] = wx[n & 1] * wy[(n >> 1) & 1] * wz[n >> 2];
+}
+
+// Trilinear value of a face array on its component's stencil, summed in corner order.
 __host__ __device__ __forceinline__ float sampleStencil(const float* face, const FaceStencil& st) {
+    long long index[8];
+    float weight[8];
+    stencilIndices(st, index);
+    stencilWeights(st, weight);
     float sum = 0.0f;
-    for (int n = 0; n < 8; ++n) {
-        const int3 c = stencilCorner(st, n);
-        sum += stencilWeight(st, n) * face[indexIn(st.dims, c.x, c.y, c.z)];
-    }
+    for (int n = 0; n < 8; ++n)
+        sum += weight[n] * face[index[n]];
     return sum;
 }
 

@@ -49,8 +49,11 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
     const float* const faces[3] = {p.faceU, p.faceV, p.faceW};
     const float* const savedFaces[3] = {p.savedU, p.savedV, p.savedW};
     float3 saved;
-    const VelocitySample grid =
-        sampleOnStencils(faces, savedFaces, staggeredStencil(p.grid, start), 1.0f / p.grid.h, &saved);
+    const StaggeredStencil stencils = staggeredStencil(p.grid, start);
+    const float perCell = 1.0f / p.grid.h;
+    const VelocitySample grid = p.deformation || p.apic
+                                    ? sampleOnStencils<true>(faces, savedFaces, stencils, perCell, &saved)
+                                    : sampleOnStencils<false>(faces, savedFaces, stencils, perCell, &saved);
     const float gridSpeed = length(grid.velocity);
     const int3 c = clampedCellCoordsOf(p.grid, start);
     const long long cell = cellIndex(p.grid, c.x, c.y, c.z);

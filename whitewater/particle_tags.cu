@@ -33,7 +33,9 @@ __global__ void kClassifyTag(const float4* positions, ParticleFlags* flags, int 
 __global__ void kTagBuoy(const ParticleFlags* flags, float4* velocities, int live, float buoyancy, float dt) {
     const long long i = threadIndex();
     if (i >= live) return;
-    velocities[i].z += whitewater::bubbleLift(flags[i], buoyancy, dt);
+    // Only bubbles rise: the velocities of the rest of the pool, most of it, are neither read nor written.
+    const float lift = whitewater::bubbleLift(flags[i], buoyancy, dt);
+    if (lift != 0.0f) velocities[i].z += lift;
 }
 
 namespace whitewater {

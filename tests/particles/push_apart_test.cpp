@@ -2,7 +2,12 @@
 // quarter cell, never into a solid and never out of the domain margin, with their velocity untouched.
 #include "tests/particles/particle_pass_support.h"
 
+#include "particles/push_apart.cuh"
 #include "particles/push_apart.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -83,6 +88,72 @@ TEST_F(PushApartTest, TheSwitchesDecideWhetherThePassRuns) {
     EXPECT_TRUE(FluidCuda::pushApartWanted(p));
     p.noSeparation = 1;
     EXPECT_FALSE(FluidCuda::pushApartWanted(p));
+}
+
+// The density at x (cells from the origin) weighed corner by corner at cell centres, each sample with its
+// own clamps: what the shared per-axis stencils of the pass must reproduce bit for bit.
+float plainDensityAt(const std::vector<float>& density, const GridP& g, float3 x) {
+    const int n[3] = {g.nx, g.ny, g.nz};
+    const float c[3] = {x.x - 0.5f, x.y - 0.5f, x.z - 0.5f};
+    int lo[3], hi[3];
+    float f[3];
+    for (int a = 0; a < 3; ++a) {
+        const float top = std::fmax(static_cast<float>(n[a] - 1) - 0.0001f, 0.0f);
+        const float s = std::fmin(std::fmax(c[a], 0.0f), top);
+        lo[a] = static_cast<int>(s);
+        hi[a] = lo[a] + 1 < n[a] ? lo[a] + 1 : lo[a];
+        f[a] = s - static_cast<float>(lo[a]);
+    }
+    float sum = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const int i = (corner & 1) ? hi[0] : lo[0], j = (corner & 2) ? hi[1] : lo[1],
+                  k = (corner & 4) ? hi[2] : lo[2];
+        const float w = ((corner & 1) ? f[0] : 1.0f - f[0]) * ((corner & 2) ? f[1] : 1.0f - f[1]) *
+                        ((corner & 4) ? f[2] : 1.0f - f[2]);
+        sum += w * density[(static_cast<long long>(k) * g.ny + j) * g.nx + i];
+    }
+    return sum;
+}
+
+TEST(PushApartGradient, SharedAxisStencilsGiveTheBitsOfSixSeparateSamples) {
+    const GridP g{7, 5, 4, 0.5f, 0.0f, 0.0f, 0.0f};
+    std::vector<float> density(cellCountOf(g));
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(0.0f, 20.0f);
+    for (float& d : density)
+        d = value(random);
+    FluidCuda::PushApartLaunch a{};
+    a.grid = g;
+    a.density = density.data();
+    a.inverseRestDensity = 1.0f / 8.0f;
+
+    // Every clamp region along each axis (below, at the first and last centres, beyond, NaN), then random
+    // points over the grid and a cell past it.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float3> points;
+    for (const float s : {-3.0f, 0.0f, 0.5f, 1.2f, 1.5f, 3.7f, 4.5f, 5.0f, 9.0f, nan})
+        for (int axis = 0; axis < 3; ++axis) {
+            float3 x = make_float3(2.3f, 1.8f, 1.6f);
+            (axis == 0 ? x.x : (axis == 1 ? x.y : x.z)) = s;
+            points.push_back(x);
+        }
+    std::uniform_real_distribution<float> unit(-0.2f, 1.2f);
+    for (int n = 0; n < 300; ++n)
+        points.push_back(make_float3(unit(random) * g.nx, unit(random) * g.ny, unit(random) * g.nz));
+
+    for (const float3 x : points) {
+        SCOPED_TRACE(testing::Message() << "at " << x.x << ' ' << x.y << ' ' << x.z);
+        const float3 gradient = FluidCuda::pushDensityGradient(a, x);
+        for (int axis = 0; axis < 3; ++axis) {
+            float3 up = x, down = x;
+            (axis == 0 ? up.x : (axis == 1 ? up.y : up.z)) += 1.0f;
+            (axis == 0 ? down.x : (axis == 1 ? down.y : down.z)) -= 1.0f;
+            const float d = (plainDensityAt(density, g, up) - plainDensityAt(density, g, down)) * 0.5f *
+                            a.inverseRestDensity;
+            EXPECT_EQ(FluidCuda::axisOf(gradient, axis), std::fmin(std::fmax(d, -2.0f), 2.0f))
+                << "axis " << axis;
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "whitewater/particle_tags.cuh"
 
+#include <cstring>
+
 namespace wwtest {
 namespace {
 
@@ -61,6 +63,34 @@ TEST(TagBuoyancyTest, OnlyYoungBubblesRise) {
     EXPECT_FLOAT_EQ(bubbleLift(makeParticleFlags(kTagBubble, 0, 0, 0), 3.0f, 0.5f), 1.5f);
     EXPECT_FLOAT_EQ(bubbleLift(makeParticleFlags(kTagBubble, 0, 255, 0), 3.0f, 0.5f), 0.0f);
     EXPECT_FLOAT_EQ(bubbleLift(makeParticleFlags(kTagFoam, 0, 0, 0), 3.0f, 0.5f), 0.0f);
+}
+
+class TagBuoyancyPassTest : public PoolFixture {};
+
+// The substep pass lifts each young bubble by its own lift and leaves every other velocity as it was, to
+// the bit (a negative zero included).
+TEST_F(TagBuoyancyPassTest, LiftsYoungBubblesAndLeavesTheRestUntouched) {
+    setUpPool(4, 4, 4, 0);
+    const std::vector<float4> positions(4, make_float4(0.2f, 0.2f, 0.2f, 0.0f));
+    placeParticles(positions);
+    const std::vector<ParticleFlags> flags = {
+        makeParticleFlags(kTagBubble, 0, 0, 0), makeParticleFlags(kTagBubble, 0, 255, 0),
+        makeParticleFlags(kTagWater, 0, 0, 0), makeParticleFlags(kTagFoam, 0, 10, 0)};
+    const std::vector<float4> velocities = {
+        make_float4(0.5f, 0.0f, -1.0f, 0.5f), make_float4(0.0f, 0.25f, 2.0f, 0.5f),
+        make_float4(1.0f, 2.0f, -0.0f, -0.5f), make_float4(-1.0f, 0.0f, 3.0f, 0.5f)};
+    steptest::writeDevice(g_solver.pool.flags, flags);
+    steptest::writeDevice(g_solver.pool.velocity, velocities);
+    StepParams p = restingParams();
+    p.whitewaterClasses = 1;
+    p.buoyancy = 3.0f;
+    FluidCuda::whitewater::applyTagBuoyancy(g_solver, p, 0.5f);
+    const std::vector<float4> after = steptest::readDevice(g_solver.pool.velocity, 4);
+    EXPECT_EQ(after[0].z, -1.0f + 1.5f);
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "particle " << i);
+        EXPECT_EQ(std::memcmp(&after[i], &velocities[i], sizeof(float4)), 0);
+    }
 }
 
 class TagCensusTest : public PoolFixture, public ::testing::WithParamInterface<int> {};
