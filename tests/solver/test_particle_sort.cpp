@@ -181,9 +181,10 @@ TEST_F(SortedSplatTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
                 const float want = atomic.face[comp][f], got = sorted.face[comp][f];
                 ASSERT_EQ(std::isnan(got), std::isnan(want))
                     << c.name << ", component " << comp << " face " << f;
-                if (!std::isnan(want))
+                if (!std::isnan(want)) {
                     ASSERT_NEAR(got, want, 1e-5f * std::max(1.0f, std::fabs(want)))
                         << c.name << ", component " << comp << " face " << f;
+                }
                 ASSERT_NEAR(sorted.weight[comp][f], atomic.weight[comp][f], 1e-5f)
                     << c.name << ", component " << comp << " face " << f;
             }

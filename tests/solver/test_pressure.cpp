@@ -201,7 +201,9 @@ TEST_F(PressureTest, ListedSweepsMatchTheWholeGridSweep) {
         ASSERT_GT(largest, 0.0f) << name;
         for (long long c = 0; c < cells; ++c) {
             ASSERT_NEAR(fromList.pressure[c], fromGrid.pressure[c], 1e-5f * largest) << name << ", cell " << c;
-            if (counts[c] == 0 || solid[c]) ASSERT_EQ(fromList.pressure[c], 0.0f) << name << ", cell " << c;
+            if (counts[c] == 0 || solid[c]) {
+                ASSERT_EQ(fromList.pressure[c], 0.0f) << name << ", cell " << c;
+            }
         }
         for (auto [list, whole, component] :
              {std::tuple{&fromList.u, &fromGrid.u, "u"}, std::tuple{&fromList.v, &fromGrid.v, "v"},
