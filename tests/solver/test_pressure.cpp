@@ -153,7 +153,9 @@ TEST_F(PressureTest, LiquidCellListHoldsTheLiquidCellsInIndexOrder) {
             continue;
         }
         ASSERT_EQ(list.count, static_cast<long long>(expected.size())) << c.name;
-        if (list.count > 0) EXPECT_EQ(readDevice(list.cells, list.count), expected) << c.name;
+        if (list.count > 0) {
+            EXPECT_EQ(readDevice(list.cells, list.count), expected) << c.name;
+        }
     }
 }
 
