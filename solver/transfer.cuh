@@ -29,18 +29,21 @@ template <FaceSum Sum>
 __device__ __forceinline__ void splatComponent(const GridP& g, int component, const FaceStencil& st, float3 p,
                                                float velocity, const float* apicRow, float* face,
                                                float* weight) {
+    long long index[8];
+    float cornerWeight[8];
+    stencilIndices(st, index);
+    stencilWeights(st, cornerWeight);
     for (int n = 0; n < 8; ++n) {
-        const float w = stencilWeight(st, n);
+        const float w = cornerWeight[n];
         if (w == 0.0f) continue;
-        const int3 c = stencilCorner(st, n);
         float value = velocity;
         if (apicRow) {
+            const int3 c = stencilCorner(st, n);
             const float3 f = facePosition(g, component, c.x, c.y, c.z);
             value += apicRow[0] * (f.x - p.x) + apicRow[1] * (f.y - p.y) + apicRow[2] * (f.z - p.z);
         }
-        const long long index = indexIn(st.dims, c.x, c.y, c.z);
-        addToFace<Sum>(&face[index], w * value);
-        addToFace<Sum>(&weight[index], w);
+        addToFace<Sum>(&face[index[n]], w * value);
+        addToFace<Sum>(&weight[index[n]], w);
     }
 }
 
