@@ -16,9 +16,14 @@ namespace FluidCuda {
 
 namespace {
 
-// Rows per block of the gather. A lattice has only ny x nz rows; each block takes rows spread over the
-// whole lattice (kSfGatherRows), so blocks weigh alike and a warp's worth of rows per block costs no balance.
-constexpr int kRowsPerBlock = 32;
+// The gather's rows per thread and threads per block. A thread takes four neighbouring rows of one layer:
+// each particle near them is then tested and its rows in the layer found once for the four. A lattice has
+// only ny x nz rows, a small one a few hundred; each block takes rows spread over the whole lattice
+// (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where that
+// is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
+constexpr int kRowsPerThread = 4;
+constexpr int kThreadsPerBlock = 32;
+constexpr long long kGatherBlocks = 64;
 
 // Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
 constexpr float kFarOutside = 1.0e6f;
@@ -178,31 +183,35 @@ __device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
-// Row (j, k) of the lattice gathers every particle of the columns within reach whose kernel reaches it. The
-// row is this thread's alone, so its nodes take plain additions.
+// Rows j0 .. j0 + 3 of layer k gather every particle of the columns within reach whose kernel reaches them.
+// The rows are this thread's alone, so their nodes take plain additions; a particle's bounds and its rows
+// in the layer are worked out once for the four. A node's sums are taken over the columns, then the
+// particles, in one fixed order.
 __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
-    // Block b takes rows b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the rows
-    // crossing the surface with the rest, so that blocks weigh about the same however small they are.
-    const long long row = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
-    if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
-    const int k = static_cast<int>(row % nodes.nz);
-    const int j = static_cast<int>(row / nodes.nz);
-    const long long rowStart = nodeIndex(nodes, 0, j, k);
+    // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
+    // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
+    const long long group = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
+    const int groupsPerLayer = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread;
+    if (group >= static_cast<long long>(groupsPerLayer) * nodes.nz) return;
+    const int k = static_cast<int>(group % nodes.nz);
+    const int firstRow = static_cast<int>(group / nodes.nz) * kRowsPerThread;
+    const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
     for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
-        for (int jc = max(j - reach, 0); jc <= min(j + reach, nodes.ny - 1); ++jc) {
+        for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
             for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
                 const int4 bounds = packedBounds[slot];
-                if (k < bounds.x || k > bounds.y || j < bounds.z || j > bounds.w) continue;
+                if (k < bounds.x || k > bounds.y || lastRow < bounds.z || firstRow > bounds.w) continue;
                 const ColumnSplat& s = packed[slot];
                 int j0, j1;
                 footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
-                if (j < j0 || j > j1) continue;
-                int i0, i1;
-                footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
-                widenToWholeVectors(nodes.nx, i0, i1);
-                addToRow(targets, rowStart, i0, i1, s.g, j - s.g.y, k - s.g.z, s.splat);
+                for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
+                    int i0, i1;
+                    footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
+                    widenToWholeVectors(nodes.nx, i0, i1);
+                    addToRow(targets, nodeIndex(nodes, 0, j, k), i0, i1, s.g, j - s.g.y, k - s.g.z, s.splat);
+                }
             }
         }
     }
@@ -274,9 +283,10 @@ bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, cons
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     reach = std::min(reach, std::max(nodes.ny, nodes.nz));
+    const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread * static_cast<long long>(nodes.nz);
+    const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0)
-        KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((columns + kRowsPerBlock - 1) / kRowsPerBlock),
-                   kRowsPerBlock)
+        KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
     (nodes, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
     freeColumnSort(sort);
     return true;
