@@ -31,7 +31,7 @@ std::string fileStem(HWND window) {
     return stem.empty() ? "window" : stem;
 }
 
-// Writes the window as STEM.png into the folder (created when missing) and names the file on err.
+// Writes the window as STEM.png into the folder (created when missing); only a failure is told on err.
 bool writeStem(HWND window, const std::string& stem, std::ostream& err) {
     std::error_code ec;
     std::filesystem::create_directories(snapshotFolder, ec);
@@ -42,7 +42,6 @@ bool writeStem(HWND window, const std::string& stem, std::ostream& err) {
         err << "kfx: window snapshot: " << error << "\n";
         return false;
     }
-    err << "kfx: window snapshot " << path << " (" << image.width << " x " << image.height << ")\n";
     return true;
 }
 

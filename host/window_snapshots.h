@@ -15,8 +15,8 @@ void setWindowSnapshotFolder(const std::string& folder);
 // Whether a snapshot folder was given.
 bool windowSnapshotsWanted();
 
-// Writes each visible top-level window as "NN-title.png" into the folder (created when missing) and lists
-// the files on err. Returns the number written, or -1 when one could not be written.
+// Writes each visible top-level window as "NN-title.png" into the folder (created when missing); a file
+// that cannot be written is told on err. Returns the number written, or -1 when one could not be written.
 int writeWindowSnapshots(std::ostream& err);
 // Writes one window now as "TITLE_suffix.png" (a picture of a state the window leaves before the end);
 // false when it could not be written.

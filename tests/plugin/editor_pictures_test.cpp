@@ -29,6 +29,7 @@ TEST_F(EditorPicturesTest, TheEditorIsPicturedWholeFoldedAndWithItsAboutWindow) 
     EXPECT_EQ(files, (std::set<std::string>{"KestrineFluid_folded.png", "01-Command_Panel.png",
                                             "02-KestrineFluid.png", "03-About_KestrineFX_Dazuzi.png"}))
         << err.str();
+    EXPECT_EQ(err.str(), "") << "a run that went right says nothing on standard error";
     // The panel's layout is as it was before the folded picture: the headers were opened again.
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\KestrineFX\\Dazuzi"), 0, KEY_READ, &key),
