@@ -22,15 +22,7 @@ bool fillTank() {
 }
 
 StepParams tankParams(bool band) {
-    StepParams p{};
-    p.dt = 1.0f / 30.0f;
-    p.minSubsteps = 2;
-    p.maxSubsteps = 2;
-    p.gravity = 9.8f;
-    p.gravityVector[2] = -9.8f;
-    p.flipRatio = 0.95f;
-    p.pressureSolver = 1;
-    p.pressureIters = 120;
+    StepParams p = benchStepParams(120);
     p.narrowBand = band ? 1 : 0;
     p.bandWidth = 3;
     return p;

@@ -22,15 +22,7 @@ using FluidCuda::g_solver;
 constexpr float kSubDt = 1.0f / 60.0f;
 
 StepParams damBreakParams() {
-    StepParams p{};
-    p.dt = 1.0f / 30.0f;
-    p.minSubsteps = 2;
-    p.maxSubsteps = 2;
-    p.gravity = 9.8f;
-    p.gravityVector[2] = -9.8f;
-    p.flipRatio = 0.95f;
-    p.pressureSolver = 1;
-    p.pressureIters = 200;
+    StepParams p = benchStepParams(200);
     p.noPressureWarmStart = 1;
     return p;
 }

@@ -1,7 +1,9 @@
 // The liquid both solver benchmarks start from: a block of cells at the grid's low corner, eight particles a
-// cell on the 2 x 2 x 2 lattice, at rest.
+// cell on the 2 x 2 x 2 lattice, at rest; and the steps they take: two substeps a frame at 30 frames a
+// second under gravity, FLIP 0.95, the conjugate-gradient solver.
 #pragma once
 
+#include "object/settings/step_params.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
 
@@ -22,4 +24,17 @@ inline bool uploadRestingBlock(int nx, int ny, int nz, float h) {
                 }
     FluidCuda::g_solver.stats.fillParticlesPerCell = 8;
     return uploadParticles(positions.data(), velocities.data(), static_cast<int>(positions.size()), nullptr);
+}
+
+inline StepParams benchStepParams(int pressureIterations) {
+    StepParams p{};
+    p.dt = 1.0f / 30.0f;
+    p.minSubsteps = 2;
+    p.maxSubsteps = 2;
+    p.gravity = 9.8f;
+    p.gravityVector[2] = -9.8f;
+    p.flipRatio = 0.95f;
+    p.pressureSolver = 1;
+    p.pressureIters = pressureIterations;
+    return p;
 }

@@ -32,21 +32,6 @@ struct PressureRow {
     float neighbourSum;
 };
 
-__device__ __forceinline__ PressureRow pressureRow(const float* x, const std::int32_t* cellCount,
-                                                   const std::uint8_t* solidMask, const GridP& g, int mask,
-                                                   long long cell) {
-    const int3 dims = cellDims(g);
-    const int3 c = coordsIn(dims, cell);
-    PressureRow row{openSidesTouched(g, c, mask), 0.0f};
-    for (int n = 0; n < 6; ++n) {
-        const long long other = neighbourIn(dims, c, cell, n);
-        if (other < 0 || solidMask[other]) continue;
-        ++row.diagonal;
-        if (x && cellCount[other] > 0) row.neighbourSum += x[other];
-    }
-    return row;
-}
-
 // A liquid cell's matrix row packed for sweeps that run many times over one set of cells: bit n set when
 // neighbour n (neighbourIn's order) is liquid, the diagonal in the high byte.
 __device__ __forceinline__ std::uint16_t packedPressureRow(const std::int32_t* cellCount,
@@ -64,8 +49,7 @@ __device__ __forceinline__ std::uint16_t packedPressureRow(const std::int32_t* c
     return static_cast<std::uint16_t>(liquid | diagonal << 8);
 }
 
-// The sum of x over the liquid neighbours of a packed row, added in neighbourIn's order as pressureRow adds
-// them.
+// The sum of x over the liquid neighbours of a packed row, added in neighbourIn's order.
 __device__ __forceinline__ float packedNeighbourSum(const float* x, const GridP& g, long long cell,
                                                    std::uint16_t row) {
     const long long line = g.nx, layer = static_cast<long long>(g.nx) * g.ny;
@@ -74,6 +58,14 @@ __device__ __forceinline__ float packedNeighbourSum(const float* x, const GridP&
     for (int n = 0; n < 6; ++n)
         if ((row >> n) & 1) sum += x[cell + offsets[n]];
     return sum;
+}
+
+// The row of a cell with the sum of x over its liquid neighbours (0 without x).
+__device__ __forceinline__ PressureRow pressureRow(const float* x, const std::int32_t* cellCount,
+                                                   const std::uint8_t* solidMask, const GridP& g, int mask,
+                                                   long long cell) {
+    const std::uint16_t row = packedPressureRow(cellCount, solidMask, g, mask, cell);
+    return PressureRow{row >> 8, x ? packedNeighbourSum(x, g, cell, row) : 0.0f};
 }
 
 // The Jacobi preconditioner: r / d, or 0 for a cell with no neighbour to exchange with.

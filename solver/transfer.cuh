@@ -47,12 +47,13 @@ __device__ __forceinline__ void splatComponent(const GridP& g, int component, co
     }
 }
 
-// The three components of particle t: apic holds 9 floats per particle (one row per component), or is null.
+// The face and weight sums of the three components.
 struct FaceSums {
     float* face[3];
     float* weight[3];
 };
 
+// The three components of particle t: apic holds 9 floats per particle (one row per component), or is null.
 template <FaceSum Sum>
 __device__ __forceinline__ void splatParticle(const GridP& g, float3 p, float4 velocity, const float* apic,
                                               long long t, const FaceSums& sums) {

@@ -135,9 +135,7 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
         const float distance2 = Sphere ? dot3(d, d) : ellipsoidDistance2(splat.shape, d);
         // Every value is worked out before one is selected: nothing is left to run only on one side.
         const bool inside = distance2 < radius2;
-        const float reached = 1.0f - distance2 / radius2;
-        const float falloff = inside ? reached : 0.0f;
-        const float w = falloff * falloff * falloff;
+        const float w = kernelWeight(distance2, radius2);
         weight[i] += w;
         if constexpr (Positions) {
             const float x = w * splat.world.x, y = w * splat.world.y, z = w * splat.world.z;

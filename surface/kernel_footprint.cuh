@@ -43,10 +43,9 @@ __device__ __forceinline__ KernelFootprint kernelFootprint(float radius, float3 
 // first > last. The clamps come before the conversion so that no value is out of int range; they are
 // comparisons, as these spans are worked out for every row a kernel reaches.
 __device__ __forceinline__ void footprintSpan(float centre, float half, int n, int& first, int& last) {
-    using FluidCuda::atLeast;
-    using FluidCuda::atMost;
     first = __float2int_ru(FluidCuda::clampTo(centre - half - kFootprintSlack, 0.0f, static_cast<float>(n)));
-    last = __float2int_rd(atLeast(atMost(centre + half + kFootprintSlack, static_cast<float>(n - 1)), -1.0f));
+    last = __float2int_rd(FluidCuda::atLeast(
+        FluidCuda::atMost(centre + half + kFootprintSlack, static_cast<float>(n - 1)), -1.0f));
 }
 
 // Layers k of the footprint around node coordinate gz.

@@ -89,6 +89,14 @@ __device__ __forceinline__ float kernelDistance2(const KernelShape& shape, float
     return shape.sphere ? dot3(d, d) : ellipsoidDistance2(shape, d);
 }
 
+// The weight (1 - d^2/R^2)^3 inside the kernel, 0 outside it (and for a NaN distance). Both values are
+// worked out before one is selected, so that a loop over nodes calling it has no branch.
+__device__ __forceinline__ float kernelWeight(float distance2, float radius2) {
+    const float reached = 1.0f - distance2 / radius2;
+    const float falloff = distance2 < radius2 ? reached : 0.0f;
+    return falloff * falloff * falloff;
+}
+
 // Calls visit(i, w) for the nodes of row (j, k) that the kernel centred at node coordinates g reaches, with
 // their weight (1 - d^2/R^2)^3.
 template <class Visit>
@@ -99,9 +107,7 @@ __device__ __forceinline__ void forEachRowNode(const GridP& nodes, const KernelF
     footprintNodes(footprint, g.x, j - g.y, k - g.z, nodes.nx, i0, i1);
     for (int i = i0; i <= i1; ++i) {
         const float distance2 = kernelDistance2(shape, make_float3(i - g.x, j - g.y, k - g.z));
-        if (!(distance2 < radius2)) continue;
-        const float falloff = 1.0f - distance2 / radius2;
-        visit(i, falloff * falloff * falloff);
+        if (distance2 < radius2) visit(i, kernelWeight(distance2, radius2));
     }
 }
 
