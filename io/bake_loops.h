@@ -50,6 +50,17 @@ bool timelineRangeUsable(Interface* ip, int first, int last);
 // "<stem>_NNNN.prt"; nothing when that name would not fit a Windows path.
 std::optional<std::string> particleFramePath(const std::string& stem, int frame);
 
+// The frame the scene's animation range starts at.
+int sceneStartFrame(Interface* ip);
+
+// Makes the folder a bake writes "<stem>_..." into, as a user expects of a bake. False, with one error
+// logged under `tag`, when it cannot be made: the bake then writes nothing.
+bool makeBakeFolder(const std::string& stem, const char* tag);
+
+// Logs frame `frame` as not written for `problem` (empty: nothing to write). A frame with no particles is
+// worth a warning; any other failure is an error, so that a run whose files are missing ends in failure.
+void reportUnwrittenFrame(const char* tag, int frame, const std::string& problem);
+
 // A bake over the timeline drives the SIM WITH TIMELINE path with LIVE RUN off, stops playback, and shows the
 // progress bar unless quiet (or, with barWhenQuiet, always); leaving, however it happens, puts the two
 // settings back, resets a pressed Esc and ends the bar.
@@ -64,6 +75,11 @@ public:
     bool cancelled() const;
     // The scene at frame f: the time set with a redraw, then every fluid node evaluated.
     void showFrame(int frame);
+    // Brings the simulation to where the live run stands just before `first`, so that every frame the bake
+    // writes holds what the live run shows at that frame: the run restarts as it first came up (the reset
+    // refills the domain), then every frame from the scene's start up to first - 1 is simulated, one
+    // evaluation each so that no catch-up skips one, and nothing is written. False when Esc stopped it.
+    bool runUpTo(int first);
 
 private:
     Interface* ip_;
