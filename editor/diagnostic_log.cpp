@@ -271,7 +271,7 @@ bool writeDiagnosticLog(const char* path, std::string* written, std::string* pro
         reason = kfx::os::formatText("the path is %zu characters long and at most %zu fit - nothing written",
                                      units, kPathUnits - 1);
     else
-        done = replaceFileWith(target, "\xEF\xBB\xBF" + scrubHomeFolder(diagnosticLogText()), false, &reason);
+        done = replaceFileWith(target, "\xEF\xBB\xBF" + scrubHomeFolder(diagnosticLogText()), &reason);
     if (!done) {
         logEvent(kEventWarn, "diag", "diagnostic log not written: %s", reason.c_str());
         if (problem) *problem = reason;

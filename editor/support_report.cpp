@@ -135,7 +135,7 @@ bool writeSupportReport(std::string* written, std::string* problem) {
                                            path.c_str(), kPathUnits - 1);
         return false;
     }
-    if (!replaceFileWith(path, scrubHomeFolder(supportReportText()), false, problem)) return false;
+    if (!replaceFileWith(path, scrubHomeFolder(supportReportText()), problem)) return false;
     // The companion log refuses a path too long for it rather than cut it onto the report's own name.
     std::string diagnosticProblem;
     if (!writeDiagnosticLog((path + ".diag.txt").c_str(), nullptr, &diagnosticProblem))
