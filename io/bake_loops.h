@@ -95,18 +95,22 @@ private:
 bool confirmOverwrite(const std::string& stem, int first, int last, int mode);
 
 // Bakes frames first..last of the timeline to "<stem>_NNNN.kes" (kBakeFormatCache) or the liquid's
-// "<stem>_NNNN.prt" (kBakeFormatParticles), the stem being the path without its extension. Returns the
-// files written; 0 without a host, for an empty range or one the host's time cannot hold, for another
-// format, or when the overwrite question was declined. LIVE RUN and SIM WITH TIMELINE are off and on for the
-// bake only.
+// "<stem>_NNNN.prt" (kBakeFormatParticles), the stem being the path without its extension, after running the
+// simulation up to the first frame (TimelineBake::runUpTo). Returns the files written; 0 without a host, for
+// an empty range or one the host's time cannot hold, for another format, when the overwrite question was
+// declined or the stem's folder cannot be made. LIVE RUN and SIM WITH TIMELINE are off and on for the bake
+// only.
 int bakeSequence(const std::string& path, int first, int last, int format);
 
 // The six whitewater classes of every frame as "<stem>_<class>_NNNN.prt"; a class without particles in a
-// frame writes nothing. Asks before overwriting as bakeSequence does. Returns the files written.
+// frame writes nothing. Runs up to the first frame and asks before overwriting as bakeSequence does.
+// Returns the files written.
 int bakeLayerSequence(const std::string& path, int first, int last);
 
 // Re-simulates whitewater over the cache frames "<stem>_NNNN.kes" first..last, in order, and writes each
-// frame back with the liquid exactly as it was read and the new whitewater. Builds the solver from the
-// first readable frame's grid when none is set up. Returns the frames rewritten; on failure 0 with the
-// reason in the settings' status text (and the event log).
+// frame back with the liquid exactly as it was read and the new whitewater. The pool and the step history
+// start empty at the scene's start, and the cache's frames before `first` are simulated without writing, so
+// a sub-range holds what a bake of the whole shot writes there. Builds the solver from the first readable
+// frame's grid when none is set up. Returns the frames rewritten; on failure 0 with the reason in the
+// settings' status text (and the event log).
 int bakeWhitewaterIntoCache(const std::string& stem, int first, int last);
