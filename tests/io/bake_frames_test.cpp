@@ -63,6 +63,12 @@ class BakeFramesTest : public BakeFolderTest {
 protected:
     void SetUp() override {
         BakeFolderTest::SetUp();
+        // The runs compare exactly, and a bake adds launches (its writes' read-backs) between the steps:
+        // under the GPU-fault mode the blocks keep their fixed order, or the whitewater's slot claims would
+        // follow a different shuffle in each run.
+        kfxsim::GpuFaults fixedOrder = kfxsim::gpuFaults();
+        fixedOrder.shuffleOrder = false;
+        kfxsim::setGpuFaults(fixedOrder);
         SimSettings& s = simSettings();
         s.emitterOnly = 1; // the reset's layer leaves the pool empty; the block comes from the fill shape
         s.wwEnable = 1;

@@ -301,6 +301,11 @@ TEST_F(WhitewaterRebakeTest, KeepsTheLiquidByteForByteAndWritesOnlyWhitewater) {
 // The pool carries over from frame to frame: a re-bake of frames 2 and 3 simulates frames 0 and 1 first
 // and writes what the whole shot's re-bake wrote.
 TEST_F(WhitewaterRebakeTest, ASubRangeWritesWhatTheWholeShotWrote) {
+    // The two re-bakes compare exactly: under the GPU-fault mode the blocks keep their fixed order, or the
+    // whitewater's slot claims would follow a different shuffle in each.
+    kfxsim::GpuFaults fixedOrder = kfxsim::gpuFaults();
+    fixedOrder.shuffleOrder = false;
+    kfxsim::setGpuFaults(fixedOrder);
     ASSERT_EQ(rebake(0, 3), 4);
     const std::vector<float4> whole[] = {liveSlots(frameFile("c", 2)), liveSlots(frameFile("c", 3))};
     ASSERT_FALSE(whole[0].empty());
