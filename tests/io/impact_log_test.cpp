@@ -60,6 +60,12 @@ protected:
         kfx::max::setDirectory(APP_SCENE_DIR, scenesFolder);
     }
     std::string path() const { return kfx::os::utf16ToUtf8(std::u16string_view(impactLogPath())); }
+    // Frame `frame` with one blow of `force` along x on node 5, "A", written to the armed log.
+    static void logBlow(int frame, float force) {
+        resetImpactRows(frame);
+        addImpactRow(5, u"A", force, 0.0f, 0.0f, force, 1);
+        writeImpactLog();
+    }
 };
 
 TEST_F(ImpactLogTest, TwoFramesGiveOneHeaderAndTwoBlocksOfSortedCleanLines) {
@@ -175,15 +181,11 @@ TEST_F(ImpactLogTest, RearmingTheSameSceneReplacesTheFileAndSamePathKeepsAppendi
 TEST_F(ImpactLogTest, FramesAreAppendedToTheFileAReaderHoldsOpen) {
     useSavedScene("dam.max", folder.string());
     armImpactExport(true);
-    resetImpactRows(1);
-    addImpactRow(5, u"A", 1.0f, 0.0f, 0.0f, 1.0f, 1);
-    writeImpactLog();
+    logBlow(1, 1.0f);
     std::ifstream reader(folder / "dam_impact.txt", std::ios::binary);
     std::string first((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
     EXPECT_EQ(first, kHeader + "1\t5\t1\t1\t0\t0\t1\tA\r\n");
-    resetImpactRows(2);
-    addImpactRow(5, u"A", 2.0f, 0.0f, 0.0f, 2.0f, 1);
-    writeImpactLog();
+    logBlow(2, 2.0f);
     reader.clear();
     const std::string next((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
     EXPECT_EQ(next, "2\t5\t2\t2\t0\t0\t1\tA\r\n");
@@ -194,9 +196,7 @@ TEST_F(ImpactLogTest, FramesAreAppendedToTheFileAReaderHoldsOpen) {
 TEST_F(ImpactLogTest, AFrameThatCannotBeWrittenWholeLeavesTheLogAsItWas) {
     useSavedScene("dam.max", folder.string());
     armImpactExport(true);
-    resetImpactRows(1);
-    addImpactRow(5, u"A", 1.0f, 0.0f, 0.0f, 1.0f, 1);
-    writeImpactLog();
+    logBlow(1, 1.0f);
     const fs::path log = folder / "dam_impact.txt";
     const std::string before = fileText(log);
 
@@ -214,9 +214,7 @@ TEST_F(ImpactLogTest, AFrameThatCannotBeWrittenWholeLeavesTheLogAsItWas) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(fileText(log), before);
 
-    resetImpactRows(3);
-    addImpactRow(5, u"A", 1.0f, 0.0f, 0.0f, 1.0f, 1);
-    writeImpactLog();
+    logBlow(3, 1.0f);
     EXPECT_EQ(fileText(log), before + "3\t5\t1\t1\t0\t0\t1\tA\r\n") << "no second header";
 }
 
