@@ -1,4 +1,5 @@
-// Temporary-name-and-rename writes, shared by the logs, caches and exports that replace files.
+// Temporary-name-and-rename writes, shared by the logs, caches and exports that replace files, and the
+// appends of the logs that grow.
 #include "io/replace_file.h"
 
 #include "io/file_stem.h"
@@ -13,19 +14,6 @@ namespace fs = std::filesystem;
 
 void fail(std::string* problem, std::string text) {
     if (problem) *problem = std::move(text);
-}
-
-// Appends the file's bytes to `out`; true also when the file does not exist.
-bool copyExisting(const fs::path& from, std::ofstream& out) {
-    std::error_code error;
-    if (!fs::exists(from, error)) return !error;
-    const std::uintmax_t size = fs::file_size(from, error);
-    if (error) return false;
-    if (size == 0) return true; // streaming nothing would mark `out` failed
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    out << in.rdbuf();
-    return !in.bad() && bool(out);
 }
 
 } // namespace
@@ -73,12 +61,40 @@ bool ReplacingFile::commit(std::string* problem) {
     return true;
 }
 
-bool replaceFileWith(const std::string& path, std::string_view bytes, bool keepExisting,
-                     std::string* problem) {
+bool replaceFileWith(const std::string& path, std::string_view bytes, std::string* problem) {
     ReplacingFile file(path);
     if (!file.opened(problem)) return false;
     std::ofstream& out = file.stream();
-    if (keepExisting && !copyExisting(fileSystemPath(path), out)) out.setstate(std::ios::failbit);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file.commit(problem);
+}
+
+bool appendToFile(const std::string& path, std::string_view bytes, bool startNew, std::string* problem) {
+    const fs::path file = fileSystemPath(path);
+    const std::string name(fileNameOf(path));
+    std::error_code error;
+    const bool existed = !startNew && fs::exists(file, error);
+    const std::uintmax_t before = existed ? fs::file_size(file, error) : 0;
+    if (error) {
+        fail(problem, "cannot read the length of " + name + ": " + error.message());
+        return false;
+    }
+    std::ofstream out;
+    // Unbuffered, the block reaches the file in one write: a process that dies mid-frame leaves the lines
+    // before it whole.
+    out.rdbuf()->pubsetbuf(nullptr, 0);
+    out.open(file, std::ios::binary | (startNew ? std::ios::trunc : std::ios::app));
+    if (!out.is_open()) {
+        fail(problem, "cannot open " + name + " to append to it");
+        return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out.fail()) return true;
+    if (existed)
+        fs::resize_file(file, before, error);
+    else
+        fs::remove(file, error);
+    fail(problem, "writing " + name + " failed (disk full or the folder is gone); it was left as it was");
+    return false;
 }

@@ -1,5 +1,6 @@
 // Whole-file writes that never leave a half-written file where a good one was: the bytes go to a
 // temporary name beside the target and are renamed over it only once every write and the close succeeded.
+// Appends that never leave half a block: a failed one is taken back.
 #pragma once
 
 #include <fstream>
@@ -32,8 +33,14 @@ private:
     bool settled_ = false;
 };
 
-// Writes `bytes` as the whole file at `path` (UTF-8). With `keepExisting` the file's present content (none
-// when it does not exist) comes first, so an append also replaces the file whole. False, with the reason
-// in `problem` when given, when any step fails; the file at `path` is then as it was.
-bool replaceFileWith(const std::string& path, std::string_view bytes, bool keepExisting = false,
-                     std::string* problem = nullptr);
+// Writes `bytes` as the whole file at `path` (UTF-8). False, with the reason in `problem` when given, when
+// any step fails; the file at `path` is then as it was.
+bool replaceFileWith(const std::string& path, std::string_view bytes, std::string* problem = nullptr);
+
+// Appends `bytes` to the file at `path` in one write, creating the file when it does not exist, or with
+// `startNew` replacing it. Nothing is renamed, so a reader may hold the file open, and the cost does not
+// grow with the file. A write that fails is taken back (the file cut to its length before, or a new file
+// removed), so a reader never meets part of `bytes`. False, with the reason in `problem` when given, when
+// the file cannot be opened or written.
+bool appendToFile(const std::string& path, std::string_view bytes, bool startNew,
+                  std::string* problem = nullptr);

@@ -50,7 +50,10 @@ struct WavLayout {
     std::uint64_t dataOffset = 0, dataSize = 0;
 };
 
-// The chunk walk. Returns an empty text, or why the file is malformed.
+// The chunk walk. Returns an empty text, or why the file is malformed. The samples are what the file holds:
+// a data chunk whose size runs past the end (a recording cut short, or a stream that never wrote its size
+// and left 0xFFFFFFFF) reaches to the end of the file, and a chunk cut short after the samples ends the walk.
+// Only a chunk cut short before them makes the file malformed.
 std::string readLayout(std::ifstream& in, std::uint64_t fileSize, WavLayout& layout) {
     unsigned char head[12];
     if (!in.read(reinterpret_cast<char*>(head), 4) || std::memcmp(head, "RIFF", 4) != 0)
@@ -64,20 +67,23 @@ std::string readLayout(std::ifstream& in, std::uint64_t fileSize, WavLayout& lay
         const std::uint32_t size = u32(chunk + 4);
         const std::uint64_t body = at + 8;
         const std::string id(reinterpret_cast<const char*>(chunk), 4);
-        if (body + size > fileSize)
+        const bool runsPast = body + size > fileSize;
+        if (id == "data") {
+            layout.hasData = true;
+            layout.dataOffset = body;
+            layout.dataSize = runsPast ? fileSize - body : size;
+            if (runsPast) break;
+        } else if (runsPast) {
+            if (layout.hasData) break;
             return formatText("malformed WAV: chunk \"%s\" of %u bytes runs past the end of the file",
                               chunkName(chunk).c_str(), size);
-        if (id == "fmt " && size > 15) {
+        } else if (id == "fmt " && size > 15) {
             unsigned char f[40];
             const std::size_t wanted = size > 39 ? 40 : 16;
             if (!in.read(reinterpret_cast<char*>(f), std::streamsize(wanted))) break;
             WavFormat& format = layout.format;
             format = {true, u16(f), u16(f + 2), u16(f + 14), u32(f + 4)};
             if (format.tag == kFormatExtensible && size > 39) format.tag = u16(f + 24);
-        } else if (id == "data") {
-            layout.hasData = true;
-            layout.dataOffset = body;
-            layout.dataSize = size;
         }
         at = body + size + (size & 1);
     }

@@ -32,6 +32,10 @@ void teardownSolver();
 void releaseSolver();
 // Zeroes both pressure buffers and forgets the last substep time step, so the next solve starts cold.
 void clearPressure();
+// What a run's steps carry from frame to frame - the step seed counter, the smoothed spray speed and the
+// warm-start pressure - starts again, as after a fill, so that the run that follows does not depend on the
+// one before it (the whitewater bake).
+void restartStepHistory();
 // The memory report of the diagnostic log: UTF-8 lines ending in CR LF, cut to capacity bytes.
 // Writes nothing when buffer is null or capacity is below 64.
 void writeVramBill(char* buffer, std::size_t capacity);
@@ -187,7 +191,8 @@ int getWhitewaterCensus(int& capacity, int& alive, int& second);
 // Stages at most n live whitewater particles as WhitewaterPoints (x, y, z, class + remaining-life fraction)
 // and returns how many it wrote; above n live, a slot-keyed hash keeps about 0.98 n of them.
 int readWhitewaterSample(float4* out, int n);
-// Empties the pool and puts its active window back to its start (the whitewater bake).
+// Empties the pool, puts its active window back to its start and zeroes the surface foam gathered so far
+// (the whitewater bake).
 void resetWhitewater();
 int getWhitewaterMemoryMode(); // 1 mapped host memory, -1 mapping asked for but failed, else 0
 float getSpraySpeed();         // the spray speed the last step handed to the whitewater passes

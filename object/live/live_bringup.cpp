@@ -1,6 +1,6 @@
 // The bring-up of a live evaluation in its fixed order: device and solver, the domain node's frame,
 // colliders, the reset, then the fill from the fill shapes (after the reset, so that a fill asked for with
-// a reset pending is not wiped by it).
+// a reset pending is not wiped by it, and after every reset, so that each run starts as the first did).
 #include "object/live/live_bringup.h"
 
 #include "object/scene/fluid_object.h"
@@ -92,7 +92,8 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
     SimSettings& s = simSettings();
     object.domainInverseTM = domainInverseAt(object, t);
     bringUpColliders(object, s, t);
-    if (s.resetRequest) {
+    const bool reset = s.resetRequest != 0;
+    if (reset) {
         s.resetRequest = 0;
         resetLiveSimulation(s, t, colliderCount(), timeline);
         restFloatingBodies(t);
@@ -100,7 +101,9 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
         if (restoreDomainRestTransform(nodeOf(&object), t))
             object.domainInverseTM = domainInverseAt(object, t);
     }
-    if (s.fillRequest) {
+    // A reset starts the run again as its first bring-up did, which filled from the listed fill shapes
+    // after the reset's layer: without them a rewind would restart an emitters-only block as an empty pool.
+    if (s.fillRequest || (reset && fillShapeCount() > 0)) {
         s.fillRequest = 0;
         fillFromShapes(s, object.builtGrid.grid, voxeliseFillShapes(object, t), timeline);
     }

@@ -32,6 +32,7 @@ int lastStaleServeFrame = -1;
 void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline, StepParams& params,
                    float dt) {
     emitFromEmitterNodes(emitters, s, timeline.simTime, dt);
+    timeline.runKept = false;
     timeline.simTime += dt;
     params.simTime = timeline.simTime;
     if (s.impactExportOn) clearImpactRecords();

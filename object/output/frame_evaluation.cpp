@@ -79,22 +79,13 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
             logEventFolded(kEventWarn, "cache",
                            "frame %d is not in the cache - the live simulation runs instead",
                            t / std::max(s.ticksPerFrame, 1));
-        built = played;
-        // A frame that ended early keeps its mesh.
         if (!played) {
-            switch (evaluateLiveFrame(object, t)) {
-            case LiveFrameResult::Blocked:
+            if (evaluateLiveFrame(object, t) == LiveFrameResult::Blocked)
                 showBlockedOutput(object.mesh, s);
-                built = true;
-                break;
-            case LiveFrameResult::Ready:
+            else
                 assembleFrameOutput(object, t);
-                built = true;
-                break;
-            case LiveFrameResult::Ended:
-                break;
-            }
         }
+        built = true;
         // The foam mask textures sample this copy on render threads, never the solver itself.
         Matrix3 domainToWorld;
         publishFoamSnapshot(t, domainTransform(object, t, domainToWorld) ? &domainToWorld : nullptr);

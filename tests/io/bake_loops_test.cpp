@@ -298,6 +298,28 @@ TEST_F(WhitewaterRebakeTest, KeepsTheLiquidByteForByteAndWritesOnlyWhitewater) {
     EXPECT_NE(std::memcmp(positions().data(), p.data(), p.size() * sizeof(float4)), 0);
 }
 
+// The pool carries over from frame to frame: a re-bake of frames 2 and 3 simulates frames 0 and 1 first
+// and writes what the whole shot's re-bake wrote.
+TEST_F(WhitewaterRebakeTest, ASubRangeWritesWhatTheWholeShotWrote) {
+    // The two re-bakes compare exactly: under the GPU-fault mode the blocks keep their fixed order, or the
+    // whitewater's slot claims would follow a different shuffle in each.
+    kfxsim::GpuFaults fixedOrder = kfxsim::gpuFaults();
+    fixedOrder.shuffleOrder = false;
+    kfxsim::setGpuFaults(fixedOrder);
+    ASSERT_EQ(rebake(0, 3), 4);
+    const std::vector<float4> whole[] = {liveSlots(frameFile("c", 2)), liveSlots(frameFile("c", 3))};
+    ASSERT_FALSE(whole[0].empty());
+    const unsigned stepsBefore = steps();
+    EXPECT_EQ(rebake(2, 3), 2);
+    EXPECT_EQ(steps() - stepsBefore, 4u);
+    for (int frame = 2; frame <= 3; ++frame) {
+        const std::vector<float4> part = liveSlots(frameFile("c", frame));
+        ASSERT_EQ(part.size(), whole[frame - 2].size()) << frame;
+        EXPECT_EQ(std::memcmp(part.data(), whole[frame - 2].data(), part.size() * sizeof(float4)), 0)
+            << frame;
+    }
+}
+
 TEST_F(WhitewaterRebakeTest, AFailedRewriteKeepsThatFrameAndTheRestGoOn) {
     fs::create_symlink("/dev/full", frameFile("c", 1).string() + ".tmp");
     const std::string good = fileText(frameFile("c", 1));

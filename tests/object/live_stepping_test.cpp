@@ -76,18 +76,15 @@ TEST_F(LiveSteppingTest, JumpsCatchUpAtMostFourFramesAndGoingBackRestarts) {
     }
 }
 
-TEST_F(LiveSteppingTest, GoingBackRequestsAResetThatTheNextEvaluationRuns) {
+TEST_F(LiveSteppingTest, GoingBackResetsAndSimulatesOnlyTheCurrentFrameAtOnce) {
     for (int frame = 0; frame <= 6; ++frame)
         evaluate(frame);
     const int resets = simSettings().flickerResets;
-    EXPECT_EQ(stepsAt(2), 0u);
-    EXPECT_EQ(simSettings().resetRequest, 1);
-    EXPECT_EQ(fluid().lastFrame, -1);
-    EXPECT_EQ(fluid().simTime, 0.0f);
-    fluid().ivalid.SetEmpty(); // the host evaluates again after the change announcement
     EXPECT_EQ(stepsAt(2), 1u) << "refilled, then only the current frame";
+    EXPECT_EQ(simSettings().resetRequest, 0);
     EXPECT_EQ(simSettings().flickerResets, resets + 1);
     EXPECT_EQ(fluid().lastFrame, 2);
+    EXPECT_FLOAT_EQ(fluid().simTime, 1.0f / 30.0f);
 
     simSettings().autoResetOnRewind = 0;
     EXPECT_EQ(stepsAt(1), 0u);

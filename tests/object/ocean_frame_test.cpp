@@ -1,5 +1,5 @@
-// The frame's mesh after the evaluation: detail waves over the built mesh, then one ocean skirt; a mesh the
-// evaluation kept (a rewind that ended early) keeps the skirt it has and gets no second one.
+// The frame's mesh after the evaluation: detail waves over the built mesh, then one ocean skirt, also on the
+// mesh of a run that a rewind restarted within the evaluation.
 #include "live_test_support.h"
 
 #include "object/settings/settings_record.h"
@@ -36,10 +36,8 @@ TEST_F(OceanFrameTest, EachEvaluationEndsWithOneSkirtAfterTheDetailWaves) {
             << "the waves move the surface, not the skirt";
         EXPECT_FLOAT_EQ(s.oceanLevelUsed, getMeanFluidHeight());
     }
-    // Back to frame 1: the rewind asks for a reset and ends the evaluation with the mesh as it was.
-    const int faces = fluid().mesh.numFaces;
+    // Back to frame 1: the rewind restarts the run within the evaluation, whose new mesh gets one skirt.
     evaluate(1);
-    EXPECT_EQ(fluid().mesh.numFaces, faces);
     EXPECT_EQ(skirtFaces(fluid().mesh), kSkirtFaces);
 
     s.infiniteOcean = 0;

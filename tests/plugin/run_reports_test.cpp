@@ -53,6 +53,49 @@ TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
     EXPECT_NE(out.str().find("2 warning(s), 1 error(s)"), std::string::npos) << out.str();
 }
 
+// A bake makes the folder it writes into; one that cannot be made, or a bake that writes nothing of what it
+// was asked for, is one error and a failed run.
+TEST_F(RunReportsTest, ABakeMakesItsFolderAndABakeThatWroteNothingFailsTheRun) {
+    std::ofstream(root / "blocked") << "a file where the bake's folder should be";
+    options.frames = std::make_pair(0, 0); // the bake's own frames only
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string settings; // actions before the bake
+        int exit;
+        const char* said; // on standard error; empty: nothing
+        bool written;
+    };
+    const auto setValue = [](const char* name, int value) {
+        return std::string(R"(, {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": [")") + name +
+               "\", " + std::to_string(value) + "]}";
+    };
+    const Case cases[] = {
+        {"a folder that does not exist yet", (root / "new" / "shot" / "Tank").string(), "", 0, "", true},
+        {"a folder that cannot be made", (root / "blocked" / "shot" / "Tank").string(), "", 1,
+         "cannot make the folder", false},
+        {"nothing to write", (root / "empty" / "Tank").string(), setValue("emitterOnly", 1), 1,
+         "frames 0 to 1: nothing written to", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        EXPECT_EQ(simulate(c.settings +
+                           R"(, {"frame": 0, "call": "KestrineFluidEngine.exportSequence", "args": [")" +
+                           c.stem + R"(.kes", 0, 1, 1]})"),
+                  c.exit);
+        const std::string printed = err.str();
+        if (*c.said) {
+            ASSERT_NE(printed.find(c.said), std::string::npos) << printed;
+            EXPECT_NE(printed.find("kfx: the plug-ins logged 1 error(s)"), std::string::npos) << printed;
+        } else {
+            EXPECT_EQ(printed, "");
+        }
+        EXPECT_EQ(fs::exists(c.stem + "_0000.kes") && fs::exists(c.stem + "_0001.kes"), c.written);
+    }
+}
+
 TEST_F(RunReportsTest, AnAudioFileThatCannotBeLoadedIsSaidWithoutAPanel) {
     std::ofstream(root / "notes.wav") << "plain text, not audio";
     const fs::path scene = root / "audio.json";
