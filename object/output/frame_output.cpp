@@ -117,12 +117,15 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
     } else {
         const int shown = readDisplaySample(object, s);
         measureSampleColours(s, object.displayParticles.data(), shown);
-        readWhitewaterDisplaySample(object, s);
     }
     readSandDisplaySample(object, s);
     if (!object.renderMode) measureColliderFill(object, t);
-    if (s.surfaceMesh && !s.offlineRunning) {
-        buildSurfaceOutput(object, s, served, t);
+    const bool surface = s.surfaceMesh && !s.offlineRunning;
+    if (surface) buildSurfaceOutput(object, s, served, t);
+    // After the surface: its passes may have pinned the pool's foam onto it, and the frame shows the foam
+    // where it now is.
+    if (!served) readWhitewaterDisplaySample(object, s);
+    if (surface) {
         if (!showPointCloud(object, s)) {
             clearPointCloud(object);
             if (s.showWW && object.displayWhitewaterCount > 0 && object.displayWhitewater.data())

@@ -5,7 +5,10 @@
 #include "object/scene/scene_node_lists.h"
 #include "tests/collider_meshes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -41,5 +44,90 @@ TEST_F(WhitewaterFrameTest, ACollapsingBlockShowsFoamAndSprayPoints) {
     EXPECT_GT(counted[0], 0) << "foam";
     EXPECT_GT(counted[1], 0) << "spray";
 }
+
+// The distance from p to the nearest face of the mesh whose material id is `materialId`, when it is below
+// reach (reach otherwise).
+float distanceToFaces(const Mesh& mesh, MtlID materialId, const Point3& p, float reach) {
+    float best = reach;
+    for (int f = 0; f < mesh.numFaces; ++f) {
+        if (mesh.faces[f].getMatID() != materialId) continue;
+        const Point3 &a = mesh.verts[mesh.faces[f].v[0]], &b = mesh.verts[mesh.faces[f].v[1]],
+                     &c = mesh.verts[mesh.faces[f].v[2]];
+        if ((a - p).Length() > best + (b - a).Length() + (c - a).Length()) continue;
+        // Closest point on the triangle: the plane's foot when it falls inside, else the nearest edge point.
+        const Point3 n = ((b - a) ^ (c - a)).Normalize();
+        const Point3 foot = p - n * DotProd(p - a, n);
+        const bool inside = DotProd((b - a) ^ (foot - a), n) >= 0.0f &&
+                            DotProd((c - b) ^ (foot - b), n) >= 0.0f &&
+                            DotProd((a - c) ^ (foot - c), n) >= 0.0f;
+        if (inside) {
+            best = std::min(best, (p - foot).Length());
+            continue;
+        }
+        for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+            const Point3 edge = v - u;
+            const float t =
+                std::clamp(DotProd(p - u, edge) / std::max(DotProd(edge, edge), 1e-20f), 0.0f, 1.0f);
+            best = std::min(best, (p - (u + edge * t)).Length());
+        }
+    }
+    return best;
+}
+
+struct FoamPlaceCase {
+    const char* name;
+    bool pinned;
+};
+
+class FoamPlaceTest : public LiveFrameTest, public ::testing::WithParamInterface<FoamPlaceCase> {};
+
+// FOAM ON SURFACE: the foam the frame shows (its points and shells) sits on the liquid's meshed surface,
+// and stays foam there; without it, the whitewater update holds foam at the liquid's half-density level,
+// inside the surface marched with a wide kernel.
+TEST_P(FoamPlaceTest, FoamOnSurfaceShowsTheFoamOnTheMeshedSurface) {
+    SimSettings& s = simSettings();
+    s.domX = 400.0f, s.domY = 120.0f, s.domZ = 150.0f, s.resolution = 40;
+    s.emitterOnly = 1;
+    s.simWithTimeline = 1;
+    s.wwEnable = 1;
+    s.wwMax = 200000;
+    s.surfaceMesh = 1;
+    s.showFluidPoints = 0;
+    s.foamOnSurface = GetParam().pinned ? 1 : 0;
+    s.foamSurfaceOffset = 0.0f;
+    INode* block = addMeshNode(boxMesh({-195.0f, -55.0f, 5.0f}, {-100.0f, 55.0f, 100.0f}));
+    GetCOREInterface()->SelectNode(block);
+    pickFillShapes();
+    s.resetRequest = 1;
+    s.fillRequest = 1;
+    const float h = 10.0f;
+    int foam = 0, onSurface = 0, lastFoam = 0, lastSpray = 0;
+    for (int frame = 0; frame <= 10; ++frame) {
+        evaluate(frame);
+        const KestrineFluidObject& object = fluid();
+        lastFoam = lastSpray = 0;
+        for (int i = 0; i < object.displayWhitewaterCount; ++i) {
+            const float4& p = object.displayWhitewater.data()[i];
+            lastSpray += p.w >= 1.0f && p.w < 2.0f;
+            if (!(p.w >= 0.0f && p.w < 1.0f)) continue;
+            ++lastFoam;
+            ++foam;
+            onSurface += distanceToFaces(object.mesh, 0, Point3(p.x, p.y, p.z), h) < 0.25f * h;
+        }
+    }
+    ASSERT_GT(foam, 100);
+    // Pinned foam stays foam: it is not thrown into the air as spray above the liquid's cells.
+    EXPECT_LT(lastSpray, lastFoam / 4);
+    if (GetParam().pinned) {
+        EXPECT_GT(onSurface, foam * 95 / 100);
+    } else {
+        EXPECT_LT(onSurface, foam / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Foam, FoamPlaceTest,
+                         ::testing::Values(FoamPlaceCase{"HeldByTheUpdate", false},
+                                           FoamPlaceCase{"PinnedToTheSurface", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -51,6 +51,9 @@ std::array<double, 3> faceNormal(const Triangle& t);
 // distance too.
 double cornerHausdorff(const Soup& a, const Soup& b, double reach);
 
+// The distance from p to the nearest point of any triangle of the soup (infinity for an empty soup).
+double distanceToSoup(const Soup& soup, const Point& p);
+
 // Each triangle rotated to start at its smallest corner (winding kept), then the list sorted: two marches
 // of the same surface compare equal whatever their triangle order.
 std::vector<Triangle> canonical(const Soup& soup);
