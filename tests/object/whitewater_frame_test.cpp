@@ -1,5 +1,7 @@
 // Whitewater in live frames: the small dam break with whitewater on makes foam and spray as the block
-// collapses, and every frame's output holds the points to show.
+// collapses, and every frame's output holds the points to show; with FOAM ON SURFACE the foam shows on the
+// meshed surface; in the wave tank, foam rides the surface without turning to bubbles and back, bubbles
+// rise to it and mist never sinks into the water.
 #include "live_test_support.h"
 
 #include "object/scene/scene_node_lists.h"
@@ -129,5 +131,83 @@ INSTANTIATE_TEST_SUITE_P(Foam, FoamPlaceTest,
                          ::testing::Values(FoamPlaceCase{"HeldByTheUpdate", false},
                                            FoamPlaceCase{"PinnedToTheSurface", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The whitewater pool and the liquid's cells as the last step left them.
+struct PoolState {
+    GridP grid;
+    std::vector<float4> positions, velocities;
+    std::vector<std::int32_t> counts;
+
+    static PoolState read() {
+        const FluidCuda::SolverState& solver = FluidCuda::g_solver;
+        PoolState state{solver.config.grid, {}, {}, {}};
+        const std::size_t slots = std::size_t(solver.whitewater.window);
+        state.positions.resize(slots);
+        state.velocities.resize(slots);
+        state.counts.resize(std::size_t(cellCountOf(state.grid)));
+        cudaMemcpy(state.positions.data(), solver.whitewater.position, slots * sizeof(float4),
+                   cudaMemcpyDeviceToHost);
+        cudaMemcpy(state.velocities.data(), solver.whitewater.velocity, slots * sizeof(float4),
+                   cudaMemcpyDeviceToHost);
+        cudaMemcpy(state.counts.data(), solver.grid.cellCount, state.counts.size() * sizeof(std::int32_t),
+                   cudaMemcpyDeviceToHost);
+        return state;
+    }
+    // Class of a live slot, -1 for a free one.
+    int classOf(std::size_t slot) const {
+        return positions[slot].w < 0.0f ? -1 : int(std::floor(std::fabs(velocities[slot].w)));
+    }
+    // The liquid over the slot: how many liquid cells stand in an unbroken stack straight above its cell (0
+    // in the top liquid cell or in the air; a droplet flying higher up the column is not the surface).
+    int waterAbove(std::size_t slot) const {
+        const float4& p = positions[slot];
+        const int i = std::clamp(int((p.x - grid.ox) / grid.h), 0, grid.nx - 1);
+        const int j = std::clamp(int((p.y - grid.oy) / grid.h), 0, grid.ny - 1);
+        int k = std::clamp(int((p.z - grid.oz) / grid.h), 0, grid.nz - 1) + 1, stack = 0;
+        while (k < grid.nz && counts[std::size_t(cellIndex(grid, i, j, k++))] != 0)
+            ++stack;
+        return stack;
+    }
+};
+
+// The wave tank of examples/wave_tank.json for 40 frames: foam rides the surface without turning to bubbles
+// and back from one frame to the next, most bubbles are within two cells of the surface (the rest rise
+// from the paddle's churn), and no mist lies deeper under the water than a wave can roll over it in a frame.
+TEST_F(WhitewaterFrameTest, TheWaveTanksWhitewaterStaysWhereItBelongs) {
+    SimSettings& s = simSettings();
+    s.domX = 400.0f, s.domY = 100.0f, s.domZ = 120.0f, s.resolution = 48;
+    s.maxParticles = 400000;
+    s.fillHeight = 0.4f;
+    s.waveMode = 0, s.waveAmp = 800.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+    s.wwEnable = 1;
+    s.wwMax = 800000;
+    s.simWithTimeline = 1;
+    s.resetRequest = 1;
+    PoolState last;
+    int flipped = 0, foamSeen = 0;
+    for (int frame = 0; frame <= 40; ++frame) {
+        evaluate(frame);
+        const PoolState now = PoolState::read();
+        for (std::size_t slot = 0; slot < now.positions.size(); ++slot) {
+            const int cls = now.classOf(slot);
+            if (frame >= 10 && cls == 5)
+                EXPECT_LE(now.waterAbove(slot), 2) << "mist under water, frame " << frame;
+            if (frame < 10 || slot >= last.positions.size()) continue;
+            foamSeen += last.classOf(slot) == 0;
+            flipped += last.classOf(slot) == 0 && cls == 2 && now.waterAbove(slot) == 0;
+        }
+        last = now;
+    }
+    ASSERT_GT(foamSeen, 10000);
+    EXPECT_LT(flipped, foamSeen / 1000) << "foam at the surface turned to bubbles";
+    int bubbles = 0, nearSurface = 0;
+    for (std::size_t slot = 0; slot < last.positions.size(); ++slot)
+        if (last.classOf(slot) == 2) {
+            ++bubbles;
+            nearSurface += last.waterAbove(slot) <= 2;
+        }
+    ASSERT_GT(bubbles, 0);
+    EXPECT_GT(nearSurface, bubbles * 3 / 4);
+}
 
 } // namespace
