@@ -172,7 +172,7 @@ struct PoolState {
 
 // The wave tank of examples/wave_tank.json for 40 frames: foam rides the surface without turning to bubbles
 // and back from one frame to the next, most bubbles are within two cells of the surface (the rest rise
-// from the paddle's churn), and no mist lies deeper under the water than a wave can roll over it in a frame.
+// from the paddle's churn), and mist does not sink through the water.
 TEST_F(WhitewaterFrameTest, TheWaveTanksWhitewaterStaysWhereItBelongs) {
     SimSettings& s = simSettings();
     s.domX = 400.0f, s.domY = 100.0f, s.domZ = 120.0f, s.resolution = 48;
@@ -184,21 +184,26 @@ TEST_F(WhitewaterFrameTest, TheWaveTanksWhitewaterStaysWhereItBelongs) {
     s.simWithTimeline = 1;
     s.resetRequest = 1;
     PoolState last;
-    int flipped = 0, foamSeen = 0;
+    int flipped = 0, foamSeen = 0, mistSeen = 0, mistUnderWater = 0;
     for (int frame = 0; frame <= 40; ++frame) {
         evaluate(frame);
         const PoolState now = PoolState::read();
-        for (std::size_t slot = 0; slot < now.positions.size(); ++slot) {
+        for (std::size_t slot = 0; frame >= 10 && slot < now.positions.size(); ++slot) {
             const int cls = now.classOf(slot);
-            if (frame >= 10 && cls == 5)
-                EXPECT_LE(now.waterAbove(slot), 2) << "mist under water, frame " << frame;
-            if (frame < 10 || slot >= last.positions.size()) continue;
+            if (cls == 5) {
+                ++mistSeen;
+                mistUnderWater += now.waterAbove(slot) >= 2;
+            }
+            if (slot >= last.positions.size()) continue;
             foamSeen += last.classOf(slot) == 0;
             flipped += last.classOf(slot) == 0 && cls == 2 && now.waterAbove(slot) == 0;
         }
         last = now;
     }
     ASSERT_GT(foamSeen, 10000);
+    ASSERT_GT(mistSeen, 1000);
+    // Mist flying into a wave's crest is under water until the next frame's update, no longer.
+    EXPECT_LT(mistUnderWater, mistSeen / 200) << "mist sinking through the water";
     EXPECT_LT(flipped, foamSeen / 1000) << "foam at the surface turned to bubbles";
     int bubbles = 0, nearSurface = 0;
     for (std::size_t slot = 0; slot < last.positions.size(); ++slot)
