@@ -266,6 +266,45 @@ TEST_F(MeshAdditionsTest, WhitewaterShellsOnePerLivePoint) {
     EXPECT_FALSE(full.mapSupport(1)) << "geometry only without channels";
 }
 
+// Every channel the mesh uses gets the shells' own map vertices, written rather than left as the Mesh
+// grew them: no velocity in channel 1, the remaining life marked as whitewater in channel 2, full foam
+// cover in channel 3, and the class colour in the vertex colours.
+TEST_F(MeshAdditionsTest, WhitewaterShellsWriteEveryMapChannel) {
+    const float4 points[2] = {{0.0f, 0.0f, 10.0f, 0.75f}, {4.0f, 0.0f, 10.0f, 2.25f}}; // foam, bubbles
+    Mesh mesh = flatSheet(2, 1.0f, 0.0f);
+    const int faces = mesh.numFaces;
+    int before[4];
+    for (int channel = 0; channel < 4; ++channel)
+        before[channel] = mesh.getNumMapVerts(channel);
+    appendWhitewaterShells(points, 2, false, mesh, s);
+    ASSERT_EQ(mesh.numFaces, faces + 8);
+    EXPECT_EQ(channelProblems(mesh), "");
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        ASSERT_EQ(mesh.getNumMapVerts(channel), before[channel] + 8);
+        for (int shell = 0; shell < 2; ++shell) {
+            const float life = shell == 0 ? 0.75f : 0.25f;
+            const int first = before[channel] + 4 * shell;
+            for (int f = faces + 4 * shell; f < faces + 4 * shell + 4; ++f)
+                for (int corner = 0; corner < 3; ++corner) {
+                    const int m = int(mesh.mapFaces(channel)[f].t[corner]);
+                    ASSERT_GE(m, first) << "face " << f;
+                    ASSERT_LT(m, first + 4) << "face " << f;
+                }
+            const UVVert& value = mesh.mapVerts(channel)[first];
+            if (channel == 1) {
+                EXPECT_EQ(value, UVVert(0.0f, 0.0f, 0.0f));
+            } else if (channel == 2) {
+                EXPECT_EQ(value, UVVert(life, 1.0f, 1.0f));
+            } else if (channel == 3) {
+                EXPECT_EQ(value, UVVert(1.0f, 0.0f, 1.0f));
+            } else {
+                EXPECT_GT(value.x, 0.0f) << "a class colour";
+            }
+        }
+    }
+}
+
 // The lace lookup spans each axis of the grid on its own: on a 200 x 100 domain the map's middle column
 // lies at x = 100 and its middle row at y = 50, where the square extent would have put it at y = 100.
 TEST_F(MeshAdditionsTest, FoamLaceFollowsEachAxisOfANonSquareDomain) {
