@@ -47,6 +47,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
     const Clock::time_point surfaceStart = Clock::now();
     Mesh& mesh = object.mesh;
     if (restoreFrameMesh(served, mesh)) {
+        object.surfaceFaces = served->surfaceFaces;
         s.surfaceMs = millisecondsSince(surfaceStart);
         return;
     }
@@ -61,7 +62,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
     s.velocityChannelMs = millisecondsSince(channelStart);
     s.surfaceMs = millisecondsSince(surfaceStart);
     if (s.ramCache && s.simWithTimeline && !object.renderMode && !served)
-        storeFrameMesh(t / std::max(1, s.ticksPerFrame), frameCacheBudget(s), mesh);
+        storeFrameMesh(t / std::max(1, s.ticksPerFrame), frameCacheBudget(s), mesh, object.surfaceFaces);
 }
 
 // A served frame shows its stored sample; its colour statistics are those of the frame it was stored
