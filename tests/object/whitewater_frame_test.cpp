@@ -14,9 +14,9 @@
 
 namespace {
 
-using WhitewaterFrameTest = LiveFrameTest;
-
-TEST_F(WhitewaterFrameTest, ACollapsingBlockShowsFoamAndSprayPoints) {
+// The small dam break with whitewater on: 400 x 120 x 150 at resolution 40 (cells of 10), a block of water
+// filled from a hidden box in one corner, to be filled at the next evaluation.
+void setUpDamBreak() {
     SimSettings& s = simSettings();
     s.domX = 400.0f, s.domY = 120.0f, s.domZ = 150.0f, s.resolution = 40;
     s.emitterOnly = 1;
@@ -28,6 +28,12 @@ TEST_F(WhitewaterFrameTest, ACollapsingBlockShowsFoamAndSprayPoints) {
     pickFillShapes();
     s.resetRequest = 1;
     s.fillRequest = 1;
+}
+
+using WhitewaterFrameTest = LiveFrameTest;
+
+TEST_F(WhitewaterFrameTest, ACollapsingBlockShowsFoamAndSprayPoints) {
+    setUpDamBreak();
     evaluate(0);
     ASSERT_GT(getParticleCount(), 3000);
     ASSERT_EQ(getWhitewaterCapacity(), 200000);
@@ -35,7 +41,7 @@ TEST_F(WhitewaterFrameTest, ACollapsingBlockShowsFoamAndSprayPoints) {
     for (int frame = 1; frame <= 10; ++frame) {
         evaluate(frame);
         const KestrineFluidObject& object = fluid();
-        ASSERT_EQ(s.whitewaterAlive, object.displayWhitewaterCount) << "frame " << frame;
+        ASSERT_EQ(simSettings().whitewaterAlive, object.displayWhitewaterCount) << "frame " << frame;
         for (int i = 0; i < object.displayWhitewaterCount; ++i) {
             const int cls = static_cast<int>(std::floor(std::fabs(object.displayWhitewater.data()[i].w)));
             ASSERT_GE(cls, 0);
@@ -87,21 +93,12 @@ class FoamPlaceTest : public LiveFrameTest, public ::testing::WithParamInterface
 // and stays foam there; without it, the whitewater update holds foam at the liquid's half-density level,
 // inside the surface marched with a wide kernel.
 TEST_P(FoamPlaceTest, FoamOnSurfaceShowsTheFoamOnTheMeshedSurface) {
+    setUpDamBreak();
     SimSettings& s = simSettings();
-    s.domX = 400.0f, s.domY = 120.0f, s.domZ = 150.0f, s.resolution = 40;
-    s.emitterOnly = 1;
-    s.simWithTimeline = 1;
-    s.wwEnable = 1;
-    s.wwMax = 200000;
     s.surfaceMesh = 1;
     s.showFluidPoints = 0;
     s.foamOnSurface = GetParam().pinned ? 1 : 0;
     s.foamSurfaceOffset = 0.0f;
-    INode* block = addMeshNode(boxMesh({-195.0f, -55.0f, 5.0f}, {-100.0f, 55.0f, 100.0f}));
-    GetCOREInterface()->SelectNode(block);
-    pickFillShapes();
-    s.resetRequest = 1;
-    s.fillRequest = 1;
     const float h = 10.0f;
     int foam = 0, onSurface = 0, lastFoam = 0, lastSpray = 0;
     for (int frame = 0; frame <= 10; ++frame) {
