@@ -6,6 +6,7 @@
 
 #include "object/scene/scene_node_lists.h"
 #include "tests/collider_meshes.h"
+#include "tests/surface/mesh_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,33 +54,19 @@ TEST_F(WhitewaterFrameTest, ACollapsingBlockShowsFoamAndSprayPoints) {
     EXPECT_GT(counted[1], 0) << "spray";
 }
 
-// The distance from p to the nearest face of the mesh whose material id is `materialId`, when it is below
-// reach (reach otherwise).
-float distanceToFaces(const Mesh& mesh, MtlID materialId, const Point3& p, float reach) {
-    float best = reach;
+// The faces of the mesh with material id `materialId`, as a triangle soup.
+meshtest::Soup facesOf(const Mesh& mesh, MtlID materialId) {
+    meshtest::Soup soup;
     for (int f = 0; f < mesh.numFaces; ++f) {
         if (mesh.faces[f].getMatID() != materialId) continue;
-        const Point3 &a = mesh.verts[mesh.faces[f].v[0]], &b = mesh.verts[mesh.faces[f].v[1]],
-                     &c = mesh.verts[mesh.faces[f].v[2]];
-        if ((a - p).Length() > best + (b - a).Length() + (c - a).Length()) continue;
-        // Closest point on the triangle: the plane's foot when it falls inside, else the nearest edge point.
-        const Point3 n = ((b - a) ^ (c - a)).Normalize();
-        const Point3 foot = p - n * DotProd(p - a, n);
-        const bool inside = DotProd((b - a) ^ (foot - a), n) >= 0.0f &&
-                            DotProd((c - b) ^ (foot - b), n) >= 0.0f &&
-                            DotProd((a - c) ^ (foot - c), n) >= 0.0f;
-        if (inside) {
-            best = std::min(best, (p - foot).Length());
-            continue;
+        meshtest::Triangle t;
+        for (int c = 0; c < 3; ++c) {
+            const Point3& p = mesh.verts[mesh.faces[f].v[c]];
+            t[std::size_t(c)] = {p.x, p.y, p.z};
         }
-        for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
-            const Point3 edge = v - u;
-            const float t =
-                std::clamp(DotProd(p - u, edge) / std::max(DotProd(edge, edge), 1e-20f), 0.0f, 1.0f);
-            best = std::min(best, (p - (u + edge * t)).Length());
-        }
+        soup.triangles.push_back(t);
     }
-    return best;
+    return soup;
 }
 
 struct FoamPlaceCase {
@@ -104,6 +91,7 @@ TEST_P(FoamPlaceTest, FoamOnSurfaceShowsTheFoamOnTheMeshedSurface) {
     for (int frame = 0; frame <= 10; ++frame) {
         evaluate(frame);
         const KestrineFluidObject& object = fluid();
+        const meshtest::Soup surface = facesOf(object.mesh, 0);
         lastFoam = lastSpray = 0;
         for (int i = 0; i < object.displayWhitewaterCount; ++i) {
             const float4& p = object.displayWhitewater.data()[i];
@@ -111,7 +99,7 @@ TEST_P(FoamPlaceTest, FoamOnSurfaceShowsTheFoamOnTheMeshedSurface) {
             if (!(p.w >= 0.0f && p.w < 1.0f)) continue;
             ++lastFoam;
             ++foam;
-            onSurface += distanceToFaces(object.mesh, 0, Point3(p.x, p.y, p.z), h) < 0.25f * h;
+            onSurface += meshtest::distanceToSoup(surface, {p.x, p.y, p.z}, h) < 0.25 * h;
         }
     }
     ASSERT_GT(foam, 100);

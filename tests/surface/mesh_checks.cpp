@@ -184,7 +184,8 @@ double squaredDistanceToTriangle(const Triangle& t, const Point& p) {
     const Vec ab = minus(t[1], t[0]), ac = minus(t[2], t[0]), ap = minus(p, t[0]);
     const double d1 = dot(ab, ap), d2 = dot(ac, ap);
     const auto at = [&](double v, double w) {
-        const Vec q = {ap[0] - v * ab[0] - w * ac[0], ap[1] - v * ab[1] - w * ac[1], ap[2] - v * ab[2] - w * ac[2]};
+        const Vec q = {ap[0] - v * ab[0] - w * ac[0], ap[1] - v * ab[1] - w * ac[1],
+                       ap[2] - v * ab[2] - w * ac[2]};
         return dot(q, q);
     };
     if (d1 <= 0.0 && d2 <= 0.0) return at(0.0, 0.0);
@@ -209,10 +210,15 @@ double squaredDistanceToTriangle(const Triangle& t, const Point& p) {
 
 } // namespace
 
-double distanceToSoup(const Soup& soup, const Point& p) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const Triangle& t : soup.triangles)
+double distanceToSoup(const Soup& soup, const Point& p, double reach) {
+    double best = reach * reach;
+    for (const Triangle& t : soup.triangles) {
+        // A triangle lies within its edges' lengths of its first corner: far ones need no closer look.
+        const Vec ab = minus(t[1], t[0]), ac = minus(t[2], t[0]), ap = minus(p, t[0]);
+        const double around = std::sqrt(dot(ab, ab)) + std::sqrt(dot(ac, ac));
+        if (dot(ap, ap) > (std::sqrt(best) + around) * (std::sqrt(best) + around)) continue;
         best = std::min(best, squaredDistanceToTriangle(t, p));
+    }
     return std::sqrt(best);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace meshtest {
@@ -51,8 +52,10 @@ std::array<double, 3> faceNormal(const Triangle& t);
 // distance too.
 double cornerHausdorff(const Soup& a, const Soup& b, double reach);
 
-// The distance from p to the nearest point of any triangle of the soup (infinity for an empty soup).
-double distanceToSoup(const Soup& soup, const Point& p);
+// The distance from p to the nearest point of any triangle of the soup, when it is below reach (reach
+// otherwise; infinity for an empty soup without one).
+double distanceToSoup(const Soup& soup, const Point& p,
+                      double reach = std::numeric_limits<double>::infinity());
 
 // Each triangle rotated to start at its smallest corner (winding kept), then the list sorted: two marches
 // of the same surface compare equal whatever their triangle order.
