@@ -120,10 +120,9 @@ void writeSkirtChannels(Mesh& mesh, int firstFace, int firstVertex, const std::v
     for (int channel = 0; channel < mesh.getNumMaps(); ++channel) {
         if (!mesh.mapSupport(channel)) continue;
         const int first = mesh.getNumMapVerts(channel);
-        TVFace* faces = mesh.mapFaces(channel);
         if (channel == 0) {
             mesh.setNumMapVerts(channel, first + int(colours.size()), TRUE);
-            faces = mesh.mapFaces(channel);
+            TVFace* faces = mesh.mapFaces(channel);
             std::copy(colours.begin(), colours.end(), mesh.mapVerts(channel) + first);
             for (int f = firstFace; f < mesh.numFaces; ++f)
                 faces[f].setTVerts(first + int(mesh.faces[f].v[0]) - firstVertex,
@@ -133,7 +132,7 @@ void writeSkirtChannels(Mesh& mesh, int firstFace, int firstVertex, const std::v
         }
         mesh.setNumMapVerts(channel, first + 1, TRUE);
         mesh.mapVerts(channel)[first] = UVVert(0.0f, 0.0f, 0.0f);
-        faces = mesh.mapFaces(channel);
+        TVFace* faces = mesh.mapFaces(channel);
         for (int f = firstFace; f < mesh.numFaces; ++f)
             faces[f].setTVerts(first, first, first);
     }
