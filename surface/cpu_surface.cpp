@@ -97,15 +97,16 @@ void finishSurface(const SurfaceMeshBuilder& builder, Mesh& mesh, SimSettings& s
 
 } // namespace
 
-void buildWaterSurface(const KestrineFluidObject& object, Mesh& mesh, SimSettings& settings) {
+void buildWaterSurface(KestrineFluidObject& object, Mesh& mesh, SimSettings& settings) {
     const int shown = std::min(
         {object.displayCount, object.displayParticles.capacity(), object.displayVelocities.capacity()});
-    buildWaterSurface(object.builtGrid.grid, object.simTime, mesh, settings,
-                      {object.displayParticles.data(), object.displayVelocities.data(), std::max(0, shown)});
+    object.surfaceFaces = buildWaterSurface(
+        object.builtGrid.grid, object.simTime, mesh, settings,
+        {object.displayParticles.data(), object.displayVelocities.data(), std::max(0, shown)});
 }
 
-void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
-                       const SurfaceDisplaySample& display) {
+int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
+                      const SurfaceDisplaySample& display) {
     SurfaceBuild build{settings, {}, {}, {}};
     SimSettings& s = settings;
     const bool perSubstance = runMainPasses(build, grid, time);
@@ -122,7 +123,7 @@ void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& s
     s.meshTriangles = builder.faceCount();
     if (builder.vertexCount() < 3 || builder.faceCount() < 1) {
         mesh.FreeAll();
-        return;
+        return 0;
     }
     s.relaxedVertices = 0;
     if (s.meshRelax > 0 && s.meshRelaxAmt > 0.001f && builder.faceCount() <= kMaxSmoothedFaces) {
@@ -132,6 +133,8 @@ void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& s
     }
     writeSurfaceMesh(builder, mesh);
     finishSurface(builder, mesh, s, grid, perSubstance);
+    const int surfaceFaces = mesh.numFaces;
     appendParticleTetrahedra(mesh, display, s);
     applySurfaceRipples(mesh, s, time);
+    return surfaceFaces;
 }

@@ -156,6 +156,7 @@ void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float ref
         (m.surfaceField, nodes, iso, params.microAmplitude, scale, params.time);
     }
 
+    pinFoamToField(params, nodes, m.surfaceField);
     if (params.attributeMode != 0 && m.attributeField) shapeAttribute(params, nodes, inputs.foam);
 }
 

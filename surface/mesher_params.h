@@ -20,8 +20,8 @@ struct MesherParams {
     std::int32_t curvaturePasses; // mean-curvature-flow passes, used clamped to 0..16
     float featureKeep;            // edge-preserving strength of the blur, 0 = plain blur
     float microAmplitude;         // micro-detail noise amplitude; 0.0001 or less is off
-    std::int32_t pinFoam;         // foam pinning onto the field before marching; not read by this mesher
-    float pinOffset;              // pinned foam's distance off the surface in fine cells; not read either
+    std::int32_t pinFoam;         // nonzero: the pool's foam is snapped onto the finished field before marching
+    float pinOffset;              // pinned foam's distance off the surface in fine cells (negative: under it)
     float microScale;             // micro-detail wavelength in world units (<= 0.001: 1)
     float time;                   // animation time of the micro-detail noise, seconds
     std::int32_t slabStart;       // first simulation layer in z of a slab pass

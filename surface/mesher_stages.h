@@ -59,9 +59,13 @@ void copyNodeValues(float* destination, const float* source, long long count);
 void normaliseAttribute(float* attribute, const float* weight, long long count);
 
 // From the splatted weights to the field that is marched: implicit surface or weights, snow, blur,
-// curvature flow, micro detail, then the per-node attribute.
+// curvature flow, micro detail, foam pinning (when the pass asks for it), then the per-node attribute.
 void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float refinement,
                        const FieldInputs& inputs);
+
+// With pinFoam, moves the whitewater pool's foam inside the pass's band onto the iso surface of `field`
+// (the lattice's node values), pinOffset fine cells along its outward normal.
+void pinFoamToField(const MesherParams& params, const GridP& nodes, const float* field);
 
 // Reserves the triangle buffer, lists the active cells and marches the surface field, once more after an
 // overflow; returns the readable triangles and sets the mesher's triangle counts.

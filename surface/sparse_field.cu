@@ -130,6 +130,7 @@ void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refin
         KFX_LAUNCH(kSpMicro, blocks, kBlockThreads)
         (b.field, grid, count, params.isoLevel, params.microAmplitude, scale, params.time);
     }
+    pinFoamToBricks(params, grid, b.field);
     if (params.attributeMode != 0 && b.attribute) {
         normaliseAttribute(b.attribute, b.weight, count);
         blurPass(b.attribute, b.scratch, grid, 0.0f, 1.0f);

@@ -35,9 +35,11 @@ long long brickStorageBytes(long long active, bool positionSums, bool attribute)
 bool assignBrickStorage(SpGrid& grid, long long active, bool positionSums, bool attribute);
 
 // Splat of the live particles into the active bricks, then the field shaping (implicit surface or weights,
-// blur across brick borders, micro detail, attribute).
+// blur across brick borders, micro detail, foam pinning, attribute).
 void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement);
 void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement);
+// pinFoamToField over the bricks' storage: foam whose samples reach an inactive brick stays where it is.
+void pinFoamToBricks(const MesherParams& params, const SpGrid& grid, const float* field);
 
 // Reserves the triangle buffer for the active cells and marches every cell whose corners all lie in active
 // bricks, once more after an overflow; returns the readable triangles.

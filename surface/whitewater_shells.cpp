@@ -1,5 +1,5 @@
 // Whitewater shells: class size factors, the life curve and size jitter, class colours, and the Mesh grown
-// with its velocity channel and vertex colours kept in step.
+// with every map channel it uses written for the shells (vertex colours, velocity, attribute, foam cover).
 #include "surface/whitewater_shells.h"
 
 #include "surface/tetra_solid.h"
@@ -12,10 +12,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
-
-constexpr int kVelocityChannel = 1;
 
 float classSizeFactor(int whitewaterClass, const SimSettings& s) {
     switch (whitewaterClass) {
@@ -59,6 +58,26 @@ float shellSize(float base, float life, std::uint32_t runningKey, const SimSetti
     return size;
 }
 
+// A used map channel and its first map vertex before the shells.
+struct ShellChannel {
+    int channel;
+    int firstMapVertex;
+};
+
+// What a shell carries in map channel c (c >= 1): no velocity (1); the whitewater attribute as the foam
+// shell carries it (2: the remaining life, 1 for whitewater, 1); full foam cover without lace (3); zero in
+// any other channel.
+UVVert shellMapValue(int channel, float life) {
+    switch (channel) {
+    case 2:
+        return UVVert(std::clamp(life, 0.0f, 1.0f), 1.0f, 1.0f);
+    case 3:
+        return UVVert(1.0f, 0.0f, 1.0f);
+    default:
+        return UVVert(0.0f, 0.0f, 0.0f);
+    }
+}
+
 } // namespace
 
 void appendWhitewaterShells(const KestrineFluidObject& object, Mesh& mesh, const SimSettings& settings) {
@@ -74,15 +93,17 @@ void appendWhitewaterShells(const float4* points, int count, bool rendering, Mes
     if (rendering) base *= std::max(0.01f, s.psRenderMult);
 
     const int baseVertex = mesh.numVerts, baseFace = mesh.numFaces;
-    const bool velocities = mesh.mapSupport(kVelocityChannel) != 0;
-    const bool colours = mesh.mapSupport(0) && mesh.numCVerts >= 1;
-    const int baseMapVertex = velocities ? mesh.getNumMapVerts(kVelocityChannel) : 0;
-    const int baseColour = colours ? mesh.numCVerts : 0;
+    // Every channel the mesh uses gets four map vertices per shell, all of them written: a host's Mesh
+    // leaves grown map arrays unset. Vertex colours (channel 0) count as used only when there are some.
+    std::vector<ShellChannel> channels;
+    for (int channel = 0; channel < mesh.getNumMaps(); ++channel)
+        if (mesh.mapSupport(channel) && (channel != 0 || mesh.numCVerts >= 1))
+            channels.push_back({channel, mesh.getNumMapVerts(channel)});
     mesh.setNumVerts(baseVertex + 4 * count, TRUE);
     // Growing the faces grows every used channel's faces with them.
     mesh.setNumFaces(baseFace + 4 * count, TRUE);
-    if (velocities) mesh.setNumMapVerts(kVelocityChannel, baseMapVertex + 4 * count, TRUE);
-    if (colours) mesh.setNumVertCol(baseColour + 4 * count, TRUE);
+    for (const ShellChannel& c : channels)
+        mesh.setNumMapVerts(c.channel, c.firstMapVertex + 4 * count, TRUE);
 
     const int palette = paletteTypeFor(s);
     std::uint32_t runningKey = 0;
@@ -95,20 +116,20 @@ void appendWhitewaterShells(const float4* points, int count, bool rendering, Mes
         const float size = shellSize(base * classSizeFactor(whitewaterClass, s), life, runningKey, s);
         const int v = baseVertex + 4 * written, f = baseFace + 4 * written;
         writeTetraSolid(mesh, v, f, Point3(p.x, p.y, p.z), size, kWhitewaterShellMaterialId, 0);
-        if (velocities) writeTetraMapFaces(mesh.mapFaces(kVelocityChannel), f, baseMapVertex + 4 * written);
-        if (colours) {
-            const int c = baseColour + 4 * written;
-            writeTetraMapFaces(mesh.vcFace, f, c);
-            std::fill(mesh.vertCol + c, mesh.vertCol + c + 4,
-                      VertColor(shellColour(whitewaterClass, life, palette)));
+        for (const ShellChannel& c : channels) {
+            const int m = c.firstMapVertex + 4 * written;
+            writeTetraMapFaces(mesh.mapFaces(c.channel), f, m);
+            const UVVert value = c.channel == 0 ? UVVert(shellColour(whitewaterClass, life, palette))
+                                                : shellMapValue(c.channel, life);
+            std::fill(mesh.mapVerts(c.channel) + m, mesh.mapVerts(c.channel) + m + 4, value);
         }
         ++written;
     }
     // Points without a particle leave no geometry.
     mesh.setNumVerts(baseVertex + 4 * written, TRUE);
     mesh.setNumFaces(baseFace + 4 * written, TRUE);
-    if (velocities) mesh.setNumMapVerts(kVelocityChannel, baseMapVertex + 4 * written, TRUE);
-    if (colours) mesh.setNumVertCol(baseColour + 4 * written, TRUE);
+    for (const ShellChannel& c : channels)
+        mesh.setNumMapVerts(c.channel, c.firstMapVertex + 4 * written, TRUE);
     mesh.InvalidateGeomCache();
     mesh.InvalidateTopologyCache();
 }

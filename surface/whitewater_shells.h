@@ -15,7 +15,8 @@ inline constexpr int kWhitewaterShellMaterialId = 1;
 void appendWhitewaterShells(const KestrineFluidObject& object, Mesh& mesh, const SimSettings& settings);
 
 // `count` WhitewaterPoints (x, y, z, class + remaining-life fraction; w below 0 for none). Each point with
-// w >= 0 adds 4 vertices and 4 faces (material id 1, smoothing group 0); map channel 1 gets zero values
-// for them, and the vertex colours their colour when the Mesh has vertex colours.
+// w >= 0 adds 4 vertices and 4 faces (material id 1, smoothing group 0), and 4 map vertices in every map
+// channel the Mesh uses: their colour in the vertex colours (when the Mesh has some), zero velocity in
+// channel 1, (remaining life, 1, 1) in channel 2 and full foam cover (1, 0, 1) in channel 3.
 void appendWhitewaterShells(const float4* points, int count, bool rendering, Mesh& mesh,
                             const SimSettings& settings);

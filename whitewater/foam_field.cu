@@ -196,7 +196,7 @@ __global__ void kFoam3Correct(const float* A, const float* B, const float* C, fl
     const float2 range =
         stencilRange(A, f, make_float3(p.x - in.dt * U.x, p.y - in.dt * U.y, p.z - in.dt * U.z));
     float v = fminf(fmaxf(B[cell] + 0.5f * (A[cell] - C[cell]), range.x), range.y);
-    v += in.sharpen * (v - whitewater::neighbourMean(B, f, fc));
+    v = whitewater::sharpenedFoam(v, B, f, fc, in.sharpen);
     out[cell] = whitewater::foamFade(v, whitewater::cellDivergence(in.sim, clampedCellCoordsOf(in.sim.g, p)),
                                      in.dt, in.decay);
 }
@@ -214,7 +214,7 @@ __global__ void kFoam3Step(const float* in, float* out, FoamStepInputs inputs) {
     const float3 U = whitewater::gridVelocityAt(inputs.sim, p);
     float v = whitewater::densityAt(
         in, f, make_float3(p.x - inputs.dt * U.x, p.y - inputs.dt * U.y, p.z - inputs.dt * U.z));
-    v += inputs.sharpen * (v - whitewater::neighbourMean(in, f, fc));
+    v = whitewater::sharpenedFoam(v, in, f, fc, inputs.sharpen);
     out[cell] =
         whitewater::foamFade(v, whitewater::cellDivergence(inputs.sim, clampedCellCoordsOf(inputs.sim.g, p)),
                              inputs.dt, inputs.decay);

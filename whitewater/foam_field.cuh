@@ -41,15 +41,26 @@ __host__ __device__ __forceinline__ long long simCellOf(const GridP& sim, float3
     return clampedCellOf(sim, p);
 }
 
-// Mean of the six face neighbours of cell c of a field, each index clamped to the grid.
-__host__ __device__ __forceinline__ float neighbourMean(const float* field, const GridP& g, int3 c) {
+// Value v sharpened into lace against the six face neighbours of cell c (indices clamped to the grid):
+// v + sharpen (v - their mean), kept within the range of v and those neighbours. Sharpening steepens the
+// lace's edges but never lifts a cell above the highest of them: a sheet of foam one cell thick has air
+// (held at 0) above it, so its mean lies below every cell of the sheet and an unlimited sharpening would
+// lift the whole sheet by a share of itself every step, faster than it fades, up to the clamp.
+__host__ __device__ __forceinline__ float sharpenedFoam(float v, const float* field, const GridP& g, int3 c,
+                                                       float sharpen) {
     const int xl = c.x > 0 ? c.x - 1 : 0, xh = c.x + 1 < g.nx ? c.x + 1 : g.nx - 1;
     const int yl = c.y > 0 ? c.y - 1 : 0, yh = c.y + 1 < g.ny ? c.y + 1 : g.ny - 1;
     const int zl = c.z > 0 ? c.z - 1 : 0, zh = c.z + 1 < g.nz ? c.z + 1 : g.nz - 1;
-    return (field[cellIndex(g, xl, c.y, c.z)] + field[cellIndex(g, xh, c.y, c.z)] +
-            field[cellIndex(g, c.x, yl, c.z)] + field[cellIndex(g, c.x, yh, c.z)] +
-            field[cellIndex(g, c.x, c.y, zl)] + field[cellIndex(g, c.x, c.y, zh)]) *
-           (1.0f / 6.0f);
+    const float n[6] = {field[cellIndex(g, xl, c.y, c.z)], field[cellIndex(g, xh, c.y, c.z)],
+                        field[cellIndex(g, c.x, yl, c.z)], field[cellIndex(g, c.x, yh, c.z)],
+                        field[cellIndex(g, c.x, c.y, zl)], field[cellIndex(g, c.x, c.y, zh)]};
+    float sum = 0.0f, lowest = v, highest = v;
+    for (int i = 0; i < 6; ++i) {
+        sum += n[i];
+        lowest = fminf(lowest, n[i]);
+        highest = fmaxf(highest, n[i]);
+    }
+    return fminf(fmaxf(v + sharpen * (v - sum * (1.0f / 6.0f)), lowest), highest);
 }
 
 // Face divergence of a simulation cell over h.

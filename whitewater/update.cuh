@@ -154,6 +154,12 @@ __device__ __forceinline__ void updateSlot(const UpdateParams& u, long long slot
     const int3 start = clampedCellCoordsOf(u.grid.g, p);
     const int oldClass = static_cast<int>(floorf(fabsf(v4.w)));
     ClassState st = classify(u, oldClass, p4.w, make_float3(v4.x, v4.y, v4.z), start);
+    // Mist is spray too fine to fall through water: under water it has merged with the liquid (mist born
+    // beside a wall or a solid under water, or settling into the liquid, would otherwise sink to the floor).
+    if (st.cls == kMist && underWater(u.grid, start)) {
+        u.position[slot].w = -1.0f;
+        return;
+    }
     float life = st.life * lifeSpread(slot, st.cls);
     if (st.cls == kFoam) {
         if (u.foamStreakSpacing > 0.001f) {

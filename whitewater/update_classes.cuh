@@ -39,12 +39,28 @@ __device__ __forceinline__ bool gripped(const UpdateParams& u, int3 c) {
     return false;
 }
 
-// The class foam, spray and bubbles take from where they are.
+// Liquid in the cell with air straight above it: the top liquid cell of the column.
+__device__ __forceinline__ bool topLiquidCell(const WWGrid& w, int3 c) {
+    return countAt(w, c.x, c.y, c.z) != 0 && airAbove(w, c);
+}
+
+// Under water: in a liquid cell below the column's top liquid cell.
+__device__ __forceinline__ bool underWater(const WWGrid& w, int3 c) {
+    return countAt(w, c.x, c.y, c.z) != 0 && !airAbove(w, c);
+}
+
+// The class foam, spray and bubbles take from where they are. Foam rides the liquid's half-density level,
+// which lies in the top liquid cell or, under a top cell the liquid fills only in part, in the cell below
+// it: foam there stays foam, or foam held where it belongs would turn to bubbles and back frame after frame.
+// Bubbles still turn to foam only in the top cell.
 __device__ __forceinline__ int surfaceClass(const UpdateParams& u, int cls, int3 c) {
     const int count = countAt(u.grid, c.x, c.y, c.z);
     const bool air = airAbove(u.grid, c);
     if (count != 0 && air) return kFoam;
     if (cls == kFoam && air && gripped(u, c)) return kFoam;
+    if (cls == kFoam && count != 0 && c.z + 1 < u.grid.g.nz &&
+        topLiquidCell(u.grid, make_int3(c.x, c.y, c.z + 1)))
+        return kFoam;
     if (cls == kBubbles && count == 0) return kFoam;
     if (count != 0) return u.bubbleOn ? kBubbles : kFoam;
     return kSpray;

@@ -70,6 +70,8 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
     EvaluationGuard guard(evaluationFlag);
     bool built = false;
     if (guard.entered()) {
+        // Whatever this evaluation builds, a surface built says so itself.
+        object.surfaceFaces = 0;
         SimSettings& s = simSettings();
         s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
         applySettingKeys(t);

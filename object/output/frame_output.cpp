@@ -47,6 +47,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
     const Clock::time_point surfaceStart = Clock::now();
     Mesh& mesh = object.mesh;
     if (restoreFrameMesh(served, mesh)) {
+        object.surfaceFaces = served->surfaceFaces;
         s.surfaceMs = millisecondsSince(surfaceStart);
         return;
     }
@@ -61,7 +62,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
     s.velocityChannelMs = millisecondsSince(channelStart);
     s.surfaceMs = millisecondsSince(surfaceStart);
     if (s.ramCache && s.simWithTimeline && !object.renderMode && !served)
-        storeFrameMesh(t / std::max(1, s.ticksPerFrame), frameCacheBudget(s), mesh);
+        storeFrameMesh(t / std::max(1, s.ticksPerFrame), frameCacheBudget(s), mesh, object.surfaceFaces);
 }
 
 // A served frame shows its stored sample; its colour statistics are those of the frame it was stored
@@ -117,12 +118,15 @@ void assembleFrameOutput(KestrineFluidObject& object, TimeValue t) {
     } else {
         const int shown = readDisplaySample(object, s);
         measureSampleColours(s, object.displayParticles.data(), shown);
-        readWhitewaterDisplaySample(object, s);
     }
     readSandDisplaySample(object, s);
     if (!object.renderMode) measureColliderFill(object, t);
-    if (s.surfaceMesh && !s.offlineRunning) {
-        buildSurfaceOutput(object, s, served, t);
+    const bool surface = s.surfaceMesh && !s.offlineRunning;
+    if (surface) buildSurfaceOutput(object, s, served, t);
+    // After the surface: its passes may have pinned the pool's foam onto it, and the frame shows the foam
+    // where it now is.
+    if (!served) readWhitewaterDisplaySample(object, s);
+    if (surface) {
         if (!showPointCloud(object, s)) {
             clearPointCloud(object);
             if (s.showWW && object.displayWhitewaterCount > 0 && object.displayWhitewater.data())

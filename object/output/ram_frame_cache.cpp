@@ -134,7 +134,7 @@ void storeFrameParticles(int frame, std::uint64_t budget, int n, int channel) {
     frameCache().entries.push_back(std::move(entry));
 }
 
-void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh) {
+void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh, int surfaceFaces) {
     FrameCacheEntry* existing = findEntry(frame);
     if (existing && existing->hasMesh) return;
     if (mesh.numVerts < 1 || mesh.numFaces < 1) return;
@@ -153,6 +153,7 @@ void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh) {
         emptyMesh(target);
         return;
     }
+    target.surfaceFaces = surfaceFaces;
     target.hasMesh = true;
     frameCache().used += bytes;
     if (created) frameCache().entries.push_back(std::move(created));

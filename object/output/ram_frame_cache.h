@@ -26,6 +26,7 @@ struct FrameCacheEntry {
     // Map channels 1 (particle velocity) and 2.
     std::array<std::vector<UVVert>, 2> mapVertices;
     std::array<std::vector<TVFace>, 2> mapFaces;
+    int surfaceFaces = 0; // the liquid's welded surface: the mesh's first faces
     bool hasMesh = false;
 };
 
@@ -45,7 +46,8 @@ std::uint64_t frameCacheUsedBytes();
 void storeFrameParticles(int frame, std::uint64_t budget, int n, int channel);
 // Adds the mesh (vertices, faces, vertex colours and map channels 1 and 2) to the frame's entry, or to a
 // new one, under the same budget rules; nothing when the frame already holds a mesh or the mesh is empty.
-void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh);
+// Its first surfaceFaces faces are the liquid's welded surface.
+void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh, int surfaceFaces);
 // Whether the entry's mesh was copied into `mesh`. A stored colour or map channel whose faces do not match
 // the face count is left out, so the restored mesh never carries faces that index nothing.
 bool restoreFrameMesh(const FrameCacheEntry* entry, Mesh& mesh);

@@ -119,6 +119,9 @@ public:
     int displaySandCount = 0;
     // The viewport's point cloud (dotCloud), drawn by the point-cloud render item.
     PointCloud pointCloud;
+    // How many of the mesh's faces, from the first, are the liquid's welded surface (with the foam shell);
+    // 0 while the mesh holds none. The ocean skirt joins the surface these faces mesh.
+    int surfaceFaces = 0;
 
     // --- Per-object frame state ----------------------------------------------------------------------
     uint8_t renderMode = 0;      // set while the render mesh is built

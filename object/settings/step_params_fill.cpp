@@ -7,11 +7,22 @@
 #include "solver/solver.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 std::int32_t flag(bool on) {
     return on ? 1 : 0;
+}
+
+// Foam pinned to the meshed surface sits up to the mesher's kernel radius, and the pin's offset, above the
+// liquid's cells: liquid within that many cells below must hold it, or every update would throw the
+// pinned foam into the air as spray.
+std::int32_t foamGripOf(const SimSettings& s) {
+    const std::int32_t asked = std::max(s.foamGrip, 1);
+    if (!s.foamOnSurface || !s.surfaceMesh) return asked;
+    const float offsetCells = std::max(s.foamSurfaceOffset, 0.0f) / std::max(s.meshDetail, 0.35f);
+    return std::max(asked, std::int32_t(std::ceil(std::max(1.05f, s.meshSplatRadius) + offsetCells)));
 }
 
 } // namespace
@@ -146,7 +157,7 @@ void buildStepParams(StepParams& out, SimSettings& s) {
     out.waveWallFade = s.waveWallFade;
     out.wavePaddle = s.wavePaddle;
     out.foamSeedRate = s.foamSeedRate;
-    out.foamGrip = std::max(s.foamGrip, 1);
+    out.foamGrip = foamGripOf(s);
     out.pressureSolver = s.pressureSolver;
     out.foamCoverage = s.foamCoverage;
     out.crustAllFaces = s.crustAllFaces;

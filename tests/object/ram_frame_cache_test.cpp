@@ -77,7 +77,7 @@ protected:
 
 TEST_F(RamFrameCacheMesh, RoundTripIsBitIdenticalWithColoursAndBothMapChannels) {
     Mesh stored = makeMesh(9, 14, true, true);
-    storeFrameMesh(5, kBigBudget, stored);
+    storeFrameMesh(5, kBigBudget, stored, 0);
     // 20 nf + 12 nv, the 11 colours and 14 colour faces, channels 1 and 2 (12 nf + 12 map vertices each).
     EXPECT_EQ(frameCacheUsedBytes(),
               20u * 14 + 12u * 9 + 12u * 11 + 12u * 14 + (12u * 14 + 12u * 10) + (12u * 14 + 12u * 11));
@@ -86,7 +86,7 @@ TEST_F(RamFrameCacheMesh, RoundTripIsBitIdenticalWithColoursAndBothMapChannels) 
     expectSameMesh(restored, stored);
 
     Mesh plain = makeMesh(4, 2, false, false);
-    storeFrameMesh(6, kBigBudget, plain);
+    storeFrameMesh(6, kBigBudget, plain, 0);
     ASSERT_TRUE(restoreFrameMesh(findCachedFrame(6), restored));
     expectSameMesh(restored, plain);
     EXPECT_FALSE(restored.mapSupport(0)) << "the previous frame's colours do not stay on a plain mesh";
@@ -95,7 +95,7 @@ TEST_F(RamFrameCacheMesh, RoundTripIsBitIdenticalWithColoursAndBothMapChannels) 
 
 TEST_F(RamFrameCacheMesh, ChannelsWhoseFacesNoLongerMatchRestoreWithout) {
     Mesh stored = makeMesh(9, 14, true, true);
-    storeFrameMesh(1, kBigBudget, stored);
+    storeFrameMesh(1, kBigBudget, stored, 0);
     FrameCacheEntry damaged = *findCachedFrame(1);
     damaged.colourFaces.pop_back();
     damaged.mapFaces[1].resize(20);
@@ -116,17 +116,17 @@ TEST_F(RamFrameCacheMesh, ChannelsWhoseFacesNoLongerMatchRestoreWithout) {
 
 TEST_F(RamFrameCacheMesh, BudgetTakesAFrameOfAnEighthAtMostAndStopsWhenFull) {
     Mesh mesh = makeMesh(10, 10, false, false); // 20 x 10 + 12 x 10 = 320 bytes
-    storeFrameMesh(1, 8 * 320 - 1, mesh);
+    storeFrameMesh(1, 8 * 320 - 1, mesh, 0);
     EXPECT_EQ(findCachedFrame(1), nullptr) << "one frame may take at most an eighth";
     for (int frame = 1; frame <= 9; ++frame)
-        storeFrameMesh(frame, 8 * 320, mesh);
+        storeFrameMesh(frame, 8 * 320, mesh, 0);
     EXPECT_NE(findCachedFrame(8), nullptr);
     EXPECT_EQ(findCachedFrame(9), nullptr) << "the ninth frame no longer fits";
     EXPECT_EQ(frameCacheUsedBytes(), 8u * 320);
 
-    storeFrameMesh(2, kBigBudget, makeMesh(12, 12, false, false));
+    storeFrameMesh(2, kBigBudget, makeMesh(12, 12, false, false), 0);
     EXPECT_EQ(findCachedFrame(2)->vertices.size(), 10u) << "a frame's mesh is stored once";
-    storeFrameMesh(30, kBigBudget, makeMesh(3, 0, false, false));
+    storeFrameMesh(30, kBigBudget, makeMesh(3, 0, false, false), 0);
     EXPECT_EQ(findCachedFrame(30), nullptr) << "a mesh without faces is never stored";
     EXPECT_EQ(findCachedFrame(1)->count, 0) << "a mesh-only entry has no particles";
 }
@@ -135,7 +135,7 @@ TEST_F(RamFrameCacheMesh, CoverageLineCountsHolesOnceAndClearEmptiesEverything) 
     EventCapture events;
     Mesh mesh = makeMesh(3, 1, false, false);
     for (int frame : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20})
-        storeFrameMesh(frame, kBigBudget, mesh);
+        storeFrameMesh(frame, kBigBudget, mesh, 0);
     SimSettings& s = simSettings();
     logFrameCacheCoverage(s);
     logFrameCacheCoverage(s);
@@ -184,7 +184,7 @@ TEST_F(RamFrameCacheLive, ParticleSampleBudgetAndDuplicateFrames) {
     EXPECT_EQ(findCachedFrame(7)->channel, 0) << "a cached frame is not stored again, whatever the channel";
     EXPECT_EQ(findCachedFrame(7)->count, 1000);
 
-    storeFrameMesh(7, kBigBudget, makeMesh(4, 2, false, false));
+    storeFrameMesh(7, kBigBudget, makeMesh(4, 2, false, false), 0);
     EXPECT_TRUE(findCachedFrame(7)->hasMesh) << "the mesh joins the frame's particle entry";
     EXPECT_EQ(findCachedFrame(7)->count, 1000);
 }

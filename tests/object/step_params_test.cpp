@@ -172,6 +172,30 @@ const SwitchedCase switchedCases[] = {
      }},
     {"FoamGripAtLeastOne", [](SimSettings& s) { s.foamGrip = -3; },
      [](const StepParams& p, const SimSettings&) { EXPECT_EQ(p.foamGrip, 1); }},
+    // Kernel radius 2.8 cells and an offset of 0.35 fine cells at detail 1.5: pinned foam sits up to 3.03
+    // cells above the liquid's cells.
+    {"PinnedFoamIsHeldAsHighAsTheMeshedSurface",
+     [](SimSettings& s) {
+         s.foamOnSurface = 1;
+         s.surfaceMesh = 1;
+         s.meshSplatRadius = 2.8f;
+         s.foamSurfaceOffset = 0.35f;
+         s.meshDetail = 1.5f;
+     },
+     [](const StepParams& p, const SimSettings&) { EXPECT_EQ(p.foamGrip, 4); }},
+    {"PinnedFoamKeepsALongerGrip",
+     [](SimSettings& s) {
+         s.foamOnSurface = 1;
+         s.surfaceMesh = 1;
+         s.foamGrip = 6;
+     },
+     [](const StepParams& p, const SimSettings&) { EXPECT_EQ(p.foamGrip, 6); }},
+    {"UnmeshedFoamIsNotPinned",
+     [](SimSettings& s) {
+         s.foamOnSurface = 1;
+         s.surfaceMesh = 0;
+     },
+     [](const StepParams& p, const SimSettings&) { EXPECT_EQ(p.foamGrip, 1); }},
     {"HoldBelowAmbientIsOff", [](SimSettings& s) { s.holdTemperature = 19.0f; },
      [](const StepParams& p, const SimSettings&) {
          EXPECT_EQ(p.holdOn, 0);

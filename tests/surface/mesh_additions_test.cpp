@@ -222,6 +222,101 @@ TEST_F(MeshAdditionsTest, OceanSkirtJoinsTheSimulatedTop) {
     }
 }
 
+// The skirt's inner ring meets the meshed liquid surface: a surface standing a cell above the column tops
+// of the liquid's cells (as one marched with a wide kernel does), wavy and coloured along the walls and
+// rounded down into them over its last fine cell (as a surface closed at the walls is), is joined at its
+// level beside the wall without a step or a colour seam, and the join eases into the still water's colour
+// outwards. A face of the foam shell over the edge, and faces past the surface's count (particle
+// tetrahedra), are not the surface. Where the surface does not reach the walls the column tops are joined
+// as before.
+TEST_F(MeshAdditionsTest, OceanSkirtMeetsTheMeshedSurfaceWithoutStepOrSeam) {
+    s.domX = 40.0f;
+    s.domY = 40.0f;
+    s.oceanRings = 8;
+    s.oceanSegments = 64;
+    s.oceanHorizon = 4.0f;
+    s.oceanJoinBlend = 0.5f;
+    s.waveAmp = 0.0f;
+    const float h = 4.0f, fine = 1.0f;
+    const auto height = [](float x, float y) {
+        return 16.0f + 0.6f * std::sin(0.1f * x) + 0.4f * std::cos(0.1f * y);
+    };
+    const auto colour = [](float x, float y) { return Color(0.5f + 0.01f * x, 0.5f + 0.01f * y, 0.8f); };
+    // The surface: a sheet of fine cells from half a fine cell inside the walls, its outermost vertices a
+    // fine cell lower; vertex colours per vertex.
+    constexpr int n = 39;
+    Mesh mesh = flatSheet(n, fine, 0.0f);
+    for (int v = 0; v < mesh.numVerts; ++v) {
+        Point3& p = mesh.verts[v];
+        p = Point3(p.x - 19.5f, p.y - 19.5f, 0.0f);
+        const bool rim = std::fabs(p.x) > 19.0f || std::fabs(p.y) > 19.0f;
+        p.z = height(p.x, p.y) - (rim ? fine : 0.0f);
+        mesh.vertCol[v] = colour(p.x, p.y);
+    }
+    const int surfaceFaces = mesh.numFaces;
+    // A foam shell face above the edge, and a stray tetrahedron's face past the surface.
+    const int vertices = mesh.numVerts;
+    mesh.setNumVerts(vertices + 6, TRUE);
+    mesh.setNumFaces(surfaceFaces + 2, TRUE);
+    for (int i = 0; i < 6; ++i)
+        mesh.verts[vertices + i] = Point3(19.2f + 0.3f * float(i % 3), float(i / 3), 30.0f);
+    mesh.faces[surfaceFaces].setVerts(vertices, vertices + 1, vertices + 3);
+    mesh.faces[surfaceFaces].setMatID(kFoamShellMaterialId);
+    mesh.faces[surfaceFaces + 1].setVerts(vertices + 2, vertices + 4, vertices + 5);
+    for (int channel = 0; channel < 4; ++channel) {
+        mesh.setNumMapVerts(channel, mesh.numVerts, TRUE);
+        for (int f = surfaceFaces; f < surfaceFaces + 2; ++f)
+            mesh.mapFaces(channel)[f].setTVerts(mesh.faces[f].v);
+    }
+    // The liquid's cells: column tops a cell under the surface.
+    ColumnTops tops;
+    tops.grid = GridP{10, 10, 10, h, -20.0f, -20.0f, 0.0f};
+    tops.heights.assign(100, 12.0f);
+
+    struct Case {
+        const char* name;
+        SurfaceJoin join;
+        float step; // the most the inner ring may stand off the surface at the wall: the surface's own slope
+                    // over the fine cells between its level and the wall
+    };
+    const Case cases[] = {{"joined to the meshed surface", {surfaceFaces + 1, 2.0f * fine}, 0.1f * h},
+                          {"no meshed surface: the column tops", {0, 2.0f * fine}, 1.5f * h}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh joined = mesh;
+        appendOceanSkirt(joined, s, 30.0f, 0.0f, tops, c.join);
+        EXPECT_EQ(channelProblems(joined), "");
+        const int first = joined.numVerts - 64 * 9, firstFace = joined.numFaces - 2 * 8 * 64;
+        float worstStep = 0.0f, worstColour = 0.0f;
+        std::vector<Color> ringColour(64 * 9);
+        for (int f = firstFace; f < joined.numFaces; ++f)
+            for (int corner = 0; corner < 3; ++corner)
+                ringColour[std::size_t(int(joined.faces[f].v[corner]) - first)] =
+                    Color(joined.vertCol[joined.vcFace[f].t[corner]]);
+        for (int k = 0; k < 64; ++k) {
+            const Point3& p = joined.verts[first + k];
+            worstStep = std::max(worstStep, std::fabs(p.z - height(p.x, p.y)));
+            const Color difference = ringColour[std::size_t(k)] - colour(p.x, p.y);
+            worstColour = std::max(
+                {worstColour, std::fabs(difference.r), std::fabs(difference.g), std::fabs(difference.b)});
+        }
+        EXPECT_LE(worstStep, c.step);
+        if (c.join.surfaceFaces > 0) {
+            EXPECT_GT(worstStep, 0.0f) << "the ring follows the wavy surface";
+            EXPECT_LE(worstColour, 0.02f);
+        } else {
+            EXPECT_GT(worstStep, 0.8f * h) << "the column tops stand a cell under the surface";
+        }
+        // Beyond the join width the sea is still water of its own level and colour.
+        const Color still = surfaceColourAtRest(s);
+        for (int k = 0; k < 64; ++k) {
+            const std::size_t outer = std::size_t(8 * 64 + k);
+            EXPECT_FLOAT_EQ(joined.verts[first + int(outer)].z, 30.0f);
+            EXPECT_FLOAT_EQ(ringColour[outer].r, still.r);
+        }
+    }
+}
+
 // One tetrahedron per live staged point (w >= 0), none for empty ones; the velocity channel and the vertex
 // colours grow with it, and the class colours and life-sized tetrahedra follow the points.
 TEST_F(MeshAdditionsTest, WhitewaterShellsOnePerLivePoint) {
@@ -264,6 +359,45 @@ TEST_F(MeshAdditionsTest, WhitewaterShellsOnePerLivePoint) {
     appendWhitewaterShells(points, 1, false, full, s);
     EXPECT_NEAR(full.verts[0].y, 2.0f, 1e-5f);
     EXPECT_FALSE(full.mapSupport(1)) << "geometry only without channels";
+}
+
+// Every channel the mesh uses gets the shells' own map vertices, written rather than left as the Mesh
+// grew them: no velocity in channel 1, the remaining life marked as whitewater in channel 2, full foam
+// cover in channel 3, and the class colour in the vertex colours.
+TEST_F(MeshAdditionsTest, WhitewaterShellsWriteEveryMapChannel) {
+    const float4 points[2] = {{0.0f, 0.0f, 10.0f, 0.75f}, {4.0f, 0.0f, 10.0f, 2.25f}}; // foam, bubbles
+    Mesh mesh = flatSheet(2, 1.0f, 0.0f);
+    const int faces = mesh.numFaces;
+    int before[4];
+    for (int channel = 0; channel < 4; ++channel)
+        before[channel] = mesh.getNumMapVerts(channel);
+    appendWhitewaterShells(points, 2, false, mesh, s);
+    ASSERT_EQ(mesh.numFaces, faces + 8);
+    EXPECT_EQ(channelProblems(mesh), "");
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        ASSERT_EQ(mesh.getNumMapVerts(channel), before[channel] + 8);
+        for (int shell = 0; shell < 2; ++shell) {
+            const float life = shell == 0 ? 0.75f : 0.25f;
+            const int first = before[channel] + 4 * shell;
+            for (int f = faces + 4 * shell; f < faces + 4 * shell + 4; ++f)
+                for (int corner = 0; corner < 3; ++corner) {
+                    const int m = int(mesh.mapFaces(channel)[f].t[corner]);
+                    ASSERT_GE(m, first) << "face " << f;
+                    ASSERT_LT(m, first + 4) << "face " << f;
+                }
+            const UVVert& value = mesh.mapVerts(channel)[first];
+            if (channel == 1) {
+                EXPECT_EQ(value, UVVert(0.0f, 0.0f, 0.0f));
+            } else if (channel == 2) {
+                EXPECT_EQ(value, UVVert(life, 1.0f, 1.0f));
+            } else if (channel == 3) {
+                EXPECT_EQ(value, UVVert(1.0f, 0.0f, 1.0f));
+            } else {
+                EXPECT_GT(value.x, 0.0f) << "a class colour";
+            }
+        }
+    }
 }
 
 // The lace lookup spans each axis of the grid on its own: on a 200 x 100 domain the map's middle column

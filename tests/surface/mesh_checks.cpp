@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -164,6 +165,61 @@ double cornerHausdorff(const Soup& a, const Soup& b, double reach) {
     const std::vector<Point> cornersA = weldExact(a).vertices, cornersB = weldExact(b).vertices;
     return std::max(directedDistance(cornersA, PointBuckets(cornersB, reach)),
                     directedDistance(cornersB, PointBuckets(cornersA, reach)));
+}
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec minus(const Point& a, const Point& b) {
+    return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
+}
+double dot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Squared distance from p to triangle t: the closest point by the triangle's Voronoi regions (vertices,
+// edges, face) in barycentric terms.
+double squaredDistanceToTriangle(const Triangle& t, const Point& p) {
+    const Vec ab = minus(t[1], t[0]), ac = minus(t[2], t[0]), ap = minus(p, t[0]);
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    const auto at = [&](double v, double w) {
+        const Vec q = {ap[0] - v * ab[0] - w * ac[0], ap[1] - v * ab[1] - w * ac[1],
+                       ap[2] - v * ab[2] - w * ac[2]};
+        return dot(q, q);
+    };
+    if (d1 <= 0.0 && d2 <= 0.0) return at(0.0, 0.0);
+    const Vec bp = minus(p, t[1]);
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0.0 && d4 <= d3) return at(1.0, 0.0);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return at(d1 / (d1 - d3), 0.0);
+    const Vec cp = minus(p, t[2]);
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0.0 && d5 <= d6) return at(0.0, 1.0);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return at(0.0, d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0) {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return at(1.0 - w, w);
+    }
+    const double denominator = 1.0 / (va + vb + vc);
+    return at(vb * denominator, vc * denominator);
+}
+
+} // namespace
+
+double distanceToSoup(const Soup& soup, const Point& p, double reach) {
+    double best = reach * reach;
+    for (const Triangle& t : soup.triangles) {
+        // A triangle lies within its edges' lengths of its first corner: far ones need no closer look.
+        const Vec ab = minus(t[1], t[0]), ac = minus(t[2], t[0]), ap = minus(p, t[0]);
+        const double around = std::sqrt(dot(ab, ab)) + std::sqrt(dot(ac, ac));
+        if (dot(ap, ap) > (std::sqrt(best) + around) * (std::sqrt(best) + around)) continue;
+        best = std::min(best, squaredDistanceToTriangle(t, p));
+    }
+    return std::sqrt(best);
 }
 
 } // namespace meshtest

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace meshtest {
@@ -50,6 +51,11 @@ std::array<double, 3> faceNormal(const Triangle& t);
 // Corners lie at most a cell's diagonal apart on a surface, so a reach of a cell bounds the surfaces'
 // distance too.
 double cornerHausdorff(const Soup& a, const Soup& b, double reach);
+
+// The distance from p to the nearest point of any triangle of the soup, when it is below reach (reach
+// otherwise; infinity for an empty soup without one).
+double distanceToSoup(const Soup& soup, const Point& p,
+                      double reach = std::numeric_limits<double>::infinity());
 
 // Each triangle rotated to start at its smallest corner (winding kept), then the list sorted: two marches
 // of the same surface compare equal whatever their triangle order.

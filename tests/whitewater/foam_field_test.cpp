@@ -1,6 +1,7 @@
 // The surface foam field and the ocean foam map on a hand-made grid: where the field lives (scale 2, the
-// fallback to scale 1 kept and accumulating, freed when switched off), the read-back's capacity rule, and
-// the map's dry columns and value bound.
+// fallback to scale 1 kept and accumulating, freed when switched off), the read-back's capacity rule, a
+// sheet of foam on the surface that fades instead of sharpening itself up to the clamp, and the map's dry
+// columns and value bound.
 #include "tests/object/event_capture.h"
 #include "tests/whitewater/pool_test_support.h"
 
@@ -116,6 +117,42 @@ TEST_F(FoamFieldTest, ReadBackWritesAtMostTheCallersCapacity) {
     EXPECT_TRUE(readSurfaceFoamField(record, values.data(), cells));
     EXPECT_EQ(values.back(), -7.0f) << "written past the field";
     EXPECT_GT(total(std::vector<float>(values.begin(), values.end() - 1)), 0.0f);
+}
+
+// Foam on calm water lies in a sheet one foam cell thick under the air, which the field holds at 0. Its
+// lace sharpening steepens edges but lifts no cell above its neighbours: the unfed sheet fades from step to
+// step, with or without the third buffer's corrected advection, instead of climbing to the clamp of 4.
+TEST_F(FoamFieldTest, SheetOfFoamOnTheSurfaceFadesInsteadOfSharpeningItselfUp) {
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(cellCountOf(grid())), 0);
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < grid().ny; ++j)
+            for (int i = 0; i < grid().nx; ++i)
+                counts[static_cast<std::size_t>(cellIndex(grid(), i, j, k))] = 8;
+    steptest::writeDevice(mac().cellCount, counts);
+    setLiveSlots({});
+    StepParams p = foamParams();
+    p.foamLaceSharpen = 0.35f;
+    for (const bool corrected : {true, false}) {
+        SCOPED_TRACE(corrected ? "corrected advection" : "single-step advection");
+        FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+        if (!corrected) FluidCuda::deviceFree(foam().fieldC);
+        // The top foam layer of the liquid (the upper half of simulation layer 3) holds 1.
+        const GridP& f = foam().grid;
+        std::vector<float> sheet(static_cast<std::size_t>(foam().cells), 0.0f);
+        for (int j = 0; j < f.ny; ++j)
+            for (int i = 0; i < f.nx; ++i)
+                sheet[static_cast<std::size_t>(cellIndex(f, i, j, 7))] = 1.0f;
+        steptest::writeDevice(foam().fieldA, sheet);
+        float last = 1.0f;
+        for (int step = 0; step < 30; ++step) {
+            FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+            const std::vector<float> values = fieldValues();
+            const float highest = *std::max_element(values.begin(), values.end());
+            ASSERT_LT(highest, last) << "step " << step;
+            last = highest;
+        }
+        EXPECT_GT(last, 0.5f) << "the sheet fades at its own rate, not faster";
+    }
 }
 
 // Over a column without liquid the map is 0 after an update; everywhere it stays within [0, 4].

@@ -4,6 +4,8 @@
 
 #include "whitewater/update_kernel.h"
 
+#include <string>
+
 namespace wwtest {
 namespace {
 
@@ -98,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{"BubblesInAnEmptyCellBecomeFoam", 2, 2, 4, 1, 1, 0},
                       ClassCase{"FoamTwoCellsAboveWaterWithGripOneFlies", 0, 2, 5, 1, 1, 1},
                       ClassCase{"FoamTwoCellsAboveWaterWithGripThreeStays", 0, 2, 5, 3, 1, 0},
-                      ClassCase{"SprayInTheAirStaysSpray", 1, -1, 4, 1, 1, 1}),
+                      ClassCase{"SprayInTheAirStaysSpray", 1, -1, 4, 1, 1, 1},
+                      // Foam rides the liquid's half-density level, in the cell under a partly filled top
+                      // cell; bubbles there still have a cell to rise.
+                      ClassCase{"FoamUnderTheTopCellStaysFoam", 0, 4, 3, 1, 1, 0},
+                      ClassCase{"BubblesUnderTheTopCellStayBubbles", 2, 4, 3, 1, 1, 2},
+                      ClassCase{"FoamTwoCellsUnderTheTopBecomesBubbles", 0, 5, 3, 1, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTest, SprayFallingIntoWaterTurnsToABubbleWithItsAgeRescaledAndItsSpeedDamped) {
@@ -114,6 +121,22 @@ TEST_F(UpdateTest, SprayFallingIntoWaterTurnsToABubbleWithItsAgeRescaledAndItsSp
     EXPECT_LT(v.x, 0.45f + 1e-5f);
     EXPECT_GT(v.x, 0.0f);
     EXPECT_LE(std::fabs(v.z), 0.05f + 1e-5f);
+}
+
+// Mist is spray too fine to fall through water: under the column's top liquid cell it has merged with the
+// liquid; in the top cell and in the air it drifts on.
+TEST_F(UpdateTest, MistUnderWaterMergesWithTheLiquid) {
+    fillColumn(4, 4, 5);
+    const struct {
+        int layer;
+        bool lives;
+    } cases[] = {{2, false}, {4, false}, {5, true}, {6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("layer " + std::to_string(c.layer));
+        placeOne(5, 0.1f, make_int3(4, 4, c.layer));
+        update();
+        EXPECT_EQ(slotPositions()[0].w >= 0.0f, c.lives);
+    }
 }
 
 TEST_F(UpdateTest, AnEmberAtTheEndOfItsLifeBurnsOutIntoYoungSmoke) {

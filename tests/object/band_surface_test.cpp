@@ -1,0 +1,91 @@
+// The narrow band's surface: a deep tank whose deep water the band holds as ballast meshes as the one
+// surface the full fill gives, with no face inside the liquid where the held water meets the particles.
+#include "live_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 10;
+
+// The meshed surface of one frame: the top of the surface in each column of simulation cells (the highest
+// face centroid in it), and how many faces lie more than two cells below their column's top.
+struct SurfaceTops {
+    std::map<std::pair<int, int>, float> tops;
+    int interiorFaces = 0;
+    int faces = 0;
+};
+
+SurfaceTops surfaceTops(const Mesh& mesh, const GridP& g) {
+    SurfaceTops result;
+    std::vector<std::pair<std::pair<int, int>, float>> centroids;
+    for (int f = 0; f < mesh.numFaces; ++f) {
+        const Point3 c = (mesh.verts[mesh.faces[f].v[0]] + mesh.verts[mesh.faces[f].v[1]] +
+                          mesh.verts[mesh.faces[f].v[2]]) /
+                         3.0f;
+        const std::pair<int, int> column{int(std::floor((c.x - g.ox) / g.h)),
+                                         int(std::floor((c.y - g.oy) / g.h))};
+        centroids.push_back({column, c.z});
+        auto [top, added] = result.tops.try_emplace(column, c.z);
+        if (!added) top->second = std::max(top->second, c.z);
+    }
+    for (const auto& [column, z] : centroids)
+        result.interiorFaces += z < result.tops[column] - 2.0f * g.h;
+    result.faces = mesh.numFaces;
+    return result;
+}
+
+class BandSurfaceTest : public LiveFrameTest {
+protected:
+    // 20 x 10 x 20 at resolution 16: 16 x 8 x 16 cells of 1.25, filled to 80 %, with the paddle's waves.
+    std::vector<SurfaceTops> run(bool band) {
+        SimSettings& s = simSettings();
+        s.domZ = 20.0f;
+        s.fillHeight = 0.8f;
+        s.maxParticles = 40000;
+        s.waveMode = 0, s.waveAmp = 40.0f, s.waveSpacing = 10.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+        s.surfaceMesh = 1;
+        s.showFluidPoints = 0;
+        s.narrowBand = band ? 1 : 0;
+        s.bandWidth = 3;
+        s.simWithTimeline = 1;
+        s.resetRequest = 1;
+        std::vector<SurfaceTops> frames;
+        for (int frame = 0; frame <= kFrames; ++frame) {
+            evaluate(frame);
+            frames.push_back(surfaceTops(fluid().mesh, FluidCuda::g_solver.config.grid));
+        }
+        return frames;
+    }
+};
+
+// Every frame of the band run: no face more than two cells under the surface, and the surface within a
+// cell of the full fill's in every column both mesh, on a fraction of its particles.
+TEST_F(BandSurfaceTest, HeldWaterMeshesAsTheFullFillsSurface) {
+    const std::vector<SurfaceTops> full = run(false);
+    const int fullParticles = getParticleCount();
+    const std::vector<SurfaceTops> banded = run(true);
+    ASSERT_LT(getParticleCount(), fullParticles / 2) << "the band holds the deep water as ballast";
+    const float h = FluidCuda::g_solver.config.grid.h;
+    for (int frame = 0; frame <= kFrames; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const SurfaceTops& a = banded[std::size_t(frame)];
+        const SurfaceTops& b = full[std::size_t(frame)];
+        ASSERT_GT(a.faces, 0);
+        EXPECT_EQ(a.interiorFaces, 0);
+        EXPECT_EQ(b.interiorFaces, 0);
+        float worst = 0.0f;
+        for (const auto& [column, top] : a.tops) {
+            const auto other = b.tops.find(column);
+            if (other != b.tops.end()) worst = std::max(worst, std::fabs(top - other->second));
+        }
+        EXPECT_LT(worst, h);
+    }
+}
+
+} // namespace
