@@ -3,7 +3,7 @@
 // and those of the nodes the plug-ins move (floating bodies, a dynamic domain's cargo), and the plug-in
 // objects' render meshes as a renderer asks for them, are written as OBJ. One progress line per frame (with
 // the particles the plug-in objects hand out through the particle interface) and a timing summary at the
-// end.
+// end, each saying what its figures count.
 #include "commands.h"
 
 #include "host_session.h"
@@ -12,6 +12,7 @@
 #include "obj_mesh.h"
 #include "plugin_objects.h"
 #include "preview.h"
+#include "run_timing.h"
 #include "scene_input.h"
 #include "simulation_profile.h"
 #include "window_snapshots.h"
@@ -20,6 +21,7 @@
 #include <inode.h>
 #include <triobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -150,6 +152,12 @@ long long interfaceParticles(TimeValue t) {
     return particles;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 } // namespace
 
 int runSimulate(const std::string& scene, const CommandOptions& options, std::ostream& out,
@@ -196,22 +204,20 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     Interface* ip = GetCOREInterface();
     const int frameCount = last - first + 1;
     const std::size_t nodeCount = max::sceneNodes().size();
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
-    double slowestMs = 0.0;
+    RunTimes times;
     SimulationProfile profile;
-    int slowestFrame = first, filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
+    int filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
     std::set<INode*> movedByPlugins;
     for (int frame = first; frame <= last; ++frame) {
+        const Clock::time_point frameStart = Clock::now();
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
-        if (!runFrameActions(opened.actions, frame, t, out, err)) return 1;
+        // Before the actions: a query among them may evaluate the frame, and with it move nodes.
         const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
-        const Clock::time_point frameStart = Clock::now();
+        if (!runFrameActions(opened.actions, frame, t, out, err)) return 1;
+        const Clock::time_point evaluationStart = Clock::now();
         ip->RedrawViews(t);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-        if (ms >= slowestMs) slowestMs = ms, slowestFrame = frame;
-        profile.evaluationMs += ms;
         noteMovedNodes(before, t, movedByPlugins);
         const long long particles = interfaceParticles(t);
         const Clock::time_point outputStart = Clock::now();
@@ -237,23 +243,18 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             if (written < 0) return 1;
             renderMeshesWritten += written;
         }
-        profile.outputMs += std::chrono::duration<double, std::milli>(Clock::now() - outputStart).count();
-        char line[160];
-        std::snprintf(line, sizeof line, "frame %d  [%d/%d]  %zu node(s) evaluated in %.2f ms", frame,
-                      frame - first + 1, frameCount, nodeCount, ms);
-        out << line;
-        if (particles >= 0) out << ", " << particles << " particle(s) through the particle interface";
-        out << "\n";
+        const FrameTimes spent{millisecondsBetween(frameStart, evaluationStart),
+                               millisecondsBetween(evaluationStart, outputStart),
+                               millisecondsBetween(outputStart, Clock::now())};
+        times.add(frame, spent);
+        const bool withActions =
+            std::any_of(opened.actions.begin(), opened.actions.end(),
+                        [frame](const ActionDescription& a) { return a.frame == frame; });
+        out << progressLine(frame, frame - first + 1, frameCount, nodeCount, spent, withActions, particles)
+            << "\n";
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    char summary[320];
-    std::snprintf(
-        summary, sizeof summary,
-        "simulated %d frame(s) (%d-%d) in %.3f s: %.2f ms per frame on average, slowest %.2f ms at frame %d; "
-        "%d warning(s), %d error(s)",
-        frameCount, first, last, seconds, seconds * 1000.0 / frameCount, slowestMs, slowestFrame,
-        session.warnings(), session.errors());
-    out << summary << "\n";
+    out << runSummary(times, first, last, seconds, session.warnings(), session.errors()) << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
     if (options.render)
@@ -262,6 +263,9 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
     if (options.profile) {
         profile.frames = frameCount;
+        profile.evaluationMs = times.total.evaluationMs;
+        profile.outputMs = times.total.outputMs;
+        profile.actionsMs = times.total.actionsMs;
         readPluginProfile(session.loader(), profile.plugin);
         printProfile(profile, out);
         if (options.profileOut) *options.profileOut = profile;
