@@ -7,12 +7,13 @@ namespace kfx::host {
 
 namespace {
 
-// Far apart from each other, and the first four telling the whitewater classes apart as they are drawn:
-// foam white, spray pale cyan, bubbles blue, mist lavender grey. Further ids (substances) follow.
+// Far apart from each other and from the preview's water, the first four telling the whitewater classes
+// apart as they are drawn: foam white, spray pale cyan, bubbles periwinkle, mist lavender grey. Further ids
+// (substances) follow.
 constexpr std::array<std::array<float, 3>, 8> kShades = {{
     {0.93f, 0.95f, 0.97f},
     {0.55f, 0.86f, 0.95f},
-    {0.30f, 0.55f, 0.92f},
+    {0.60f, 0.64f, 0.98f},
     {0.74f, 0.72f, 0.86f},
     {0.95f, 0.72f, 0.25f},
     {0.50f, 0.80f, 0.42f},

@@ -92,21 +92,6 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::se
     return written;
 }
 
-// The render view through the frame's camera: the world-to-camera transform and a horizontal field of view;
-// the picture's size becomes the host's render size.
-View renderView(TimeValue t, const std::optional<CameraDescription>& described) {
-    const PreviewCamera camera = frameCamera(t, described);
-    View view;
-    view.affineTM = cameraWorldToView(camera);
-    view.worldToView = view.affineTM;
-    view.screenW = camera.width;
-    view.screenH = camera.height;
-    const float halfHeight = std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
-    view.fov = 2.0f * std::atan(halfHeight * float(camera.width) / float(std::max(camera.height, 1)));
-    max::setRenderSize(camera.width, camera.height); // what the host reports as its output size
-    return view;
-}
-
 // Asks every visible, renderable plug-in geometry object for its render mesh at t, as a renderer does, and
 // writes it as NAME_render_FRAME.obj; returns the number of files, -1 on failure.
 int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
@@ -117,7 +102,7 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
         if (node->IsHidden()) continue;
         auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
         if (!object || !isPluginObject(object) || !object->IsRenderable()) continue;
-        if (!view) view = renderView(t, camera);
+        if (!view) view = renderViewThrough(frameCamera(t, camera));
         BOOL needDelete = FALSE;
         Mesh* mesh = object->GetRenderMesh(t, node, *view, needDelete);
         if (!mesh) continue;
