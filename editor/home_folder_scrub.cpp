@@ -21,7 +21,7 @@ bool endsName(const std::string& text, std::size_t end) {
 void replaceFolder(std::string& text, const std::string& folder) {
     for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) {
         if (endsName(text, at + folder.size())) {
-            text.replace(at, folder.size(), "~");
+            text.replace(at, folder.size(), 1, '~');
             at += 1;
         } else {
             at += folder.size();

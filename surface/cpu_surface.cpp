@@ -106,7 +106,7 @@ void buildWaterSurface(const KestrineFluidObject& object, Mesh& mesh, SimSetting
 
 void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
                        const SurfaceDisplaySample& display) {
-    SurfaceBuild build{settings, {}, {}, {}};
+    SurfaceBuild build{settings, {}, {}, {}, {}};
     SimSettings& s = settings;
     const bool perSubstance = runMainPasses(build, grid, time);
     s.meshDetailUsed = meshRefinement();
