@@ -9,7 +9,7 @@ namespace kfx::host {
 
 // Where a frame's time went, in ms. Together the parts are the whole frame:
 // - actions: the time set and the frame's script calls and panel presses, with any bake they run and any
-//   evaluation a query among them runs to answer for the frame;
+//   evaluation a query among them runs to answer for the frame (and the previous frame's line printed);
 // - evaluation: the views redrawn at the frame (every visible node evaluated: the solver's step, the
 //   meshing), then the nodes the plug-ins moved and the particle interface read;
 // - output: the OBJ meshes, preview pictures and render meshes written.

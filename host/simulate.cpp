@@ -190,12 +190,13 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     const int frameCount = last - first + 1;
     const std::size_t nodeCount = max::sceneNodes().size();
     const Clock::time_point started = Clock::now();
+    // Each frame's time starts where the previous one's ended, so that the parts make up the whole run.
+    Clock::time_point frameStart = started;
     RunTimes times;
     SimulationProfile profile;
     int filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
     std::set<INode*> movedByPlugins;
     for (int frame = first; frame <= last; ++frame) {
-        const Clock::time_point frameStart = Clock::now();
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
         // Before the actions: a query among them may evaluate the frame, and with it move nodes.
@@ -228,9 +229,11 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             if (written < 0) return 1;
             renderMeshesWritten += written;
         }
+        const Clock::time_point frameEnd = Clock::now();
         const FrameTimes spent{millisecondsBetween(frameStart, evaluationStart),
                                millisecondsBetween(evaluationStart, outputStart),
-                               millisecondsBetween(outputStart, Clock::now())};
+                               millisecondsBetween(outputStart, frameEnd)};
+        frameStart = frameEnd;
         times.add(frame, spent);
         const bool withActions =
             std::any_of(opened.actions.begin(), opened.actions.end(),
@@ -238,7 +241,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << progressLine(frame, frame - first + 1, frameCount, nodeCount, spent, withActions, particles)
             << "\n";
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
     out << runSummary(times, first, last, seconds, session.warnings(), session.errors()) << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";

@@ -57,7 +57,7 @@ TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
                  slowest = std::stod(summary[3]), output = std::stod(summary[4]),
                  actions = std::stod(summary[5]);
     EXPECT_LE(evaluation, slowest + 0.01);
-    EXPECT_NEAR(2.0 * (evaluation + output + actions), runMs, 0.02 * runMs + 2.0) << text;
+    EXPECT_NEAR(2.0 * (evaluation + output + actions), runMs, 1.0) << text;
     // The progress lines give the same parts frame by frame: the bake in frame 0's actions.
     double lines = 0.0;
     for (int frame = 0; frame <= 1; ++frame) {
@@ -73,7 +73,7 @@ TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
             EXPECT_GT(std::stod(line[4]), slowest) << "the bake is timed with the actions";
         }
     }
-    EXPECT_NEAR(lines, runMs, 0.02 * runMs + 2.0) << text;
+    EXPECT_NEAR(lines, runMs, 1.0) << text;
 }
 
 TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
