@@ -3,7 +3,9 @@
 // time.
 #include "editor/named_values.h"
 
+#include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
+#include "editor/setting_keys.h"
 
 #include "object/settings/settings_record.h"
 
@@ -256,4 +258,22 @@ bool getNamedValue(std::string_view name, double* value) {
         *value = *named->boolField != 0 ? 1.0 : 0.0;
     }
     return true;
+}
+
+bool getNamedValueAt(std::string_view name, std::int32_t time, double* value) {
+    NamedValue table[kNamedValueCount];
+    namedValueTable(table);
+    const NamedValue* named = findNamedValue(table, name);
+    if (!named || !value) return false;
+    for (const SettingKeyTrack& track : settingKeyTracks()) {
+        if (track.keys.empty()) continue;
+        const float* floatField = settingFloatSlot(track.controlId);
+        const int32_t* intField = settingIntSlot(track.controlId);
+        if ((named->floatField && named->floatField == floatField) ||
+            (named->intField && named->intField == intField)) {
+            *value = settingKeyedValue(track, time);
+            return true;
+        }
+    }
+    return getNamedValue(name, value);
 }

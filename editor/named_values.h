@@ -34,3 +34,8 @@ bool setNamedValue(std::string_view name, double value);
 // Reads the named field widened to double (a yes/no field gives 0 or 1). False, and `value` untouched,
 // when the name is empty or unknown or `value` is null.
 bool getNamedValue(std::string_view name, double* value);
+
+// As getNamedValue, at scene time `time` (ticks): a setting whose keys drive it reads the value they give it
+// then, which the frame evaluation at that time writes into the settings, rather than the value the last
+// evaluation left.
+bool getNamedValueAt(std::string_view name, std::int32_t time, double* value);

@@ -12,6 +12,7 @@
 #include <viewexp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -147,6 +148,57 @@ PreviewCamera chooseCamera(const std::optional<CameraDescription>& described,
     return frontAboveCamera(domains.empty() ? scene : seen, defaults.size[0], defaults.size[1], defaults.fov);
 }
 
+// A node's render mesh at t through `view`, as a renderer asks for it; deleted with the holder when the
+// object handed over a copy.
+struct RenderMeshHolder {
+    Mesh* mesh = nullptr;
+    BOOL needDelete = FALSE;
+    RenderMeshHolder(INode* node, TimeValue t, View& view) {
+        if (auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj))
+            mesh = object->GetRenderMesh(t, node, view, needDelete);
+    }
+    RenderMeshHolder(const RenderMeshHolder&) = delete;
+    RenderMeshHolder& operator=(const RenderMeshHolder&) = delete;
+    ~RenderMeshHolder() {
+        if (needDelete) delete mesh;
+    }
+};
+
+// Panels of one size, side by side and row by row (as near a square as they fill), parted by dark lines.
+class PanelGrid {
+public:
+    PanelGrid(int count, int panelWidth, int panelHeight)
+        : columns_(std::max(1, int(std::ceil(std::sqrt(double(count)))))),
+          rows_(std::max(1, (count + columns_ - 1) / columns_)), panelWidth_(panelWidth),
+          panelHeight_(panelHeight) {}
+    int width() const { return columns_ * panelWidth_ + (columns_ - 1) * kGap; }
+    int height() const { return rows_ * panelHeight_ + (rows_ - 1) * kGap; }
+    // RGBA pictures of the panel size, in order; places left over stay dark.
+    std::vector<std::uint8_t> compose(const std::vector<std::vector<std::uint8_t>>& panels) const {
+        std::vector<std::uint8_t> picture(std::size_t(width()) * std::size_t(height()) * 4, 0);
+        for (std::size_t i = 3; i < picture.size(); i += 4) {
+            picture[i - 3] = picture[i - 2] = picture[i - 1] = kGapShade;
+            picture[i] = 255;
+        }
+        const std::size_t row = std::size_t(panelWidth_) * 4;
+        for (std::size_t p = 0; p < panels.size(); ++p) {
+            const int x = int(p) % columns_ * (panelWidth_ + kGap),
+                      y = int(p) / columns_ * (panelHeight_ + kGap);
+            for (int line = 0; line < panelHeight_; ++line)
+                std::copy_n(
+                    panels[p].begin() + std::ptrdiff_t(line * row), row,
+                    picture.begin() +
+                        std::ptrdiff_t((std::size_t(y + line) * std::size_t(width()) + std::size_t(x)) * 4));
+        }
+        return picture;
+    }
+
+private:
+    static constexpr int kGap = 4;
+    static constexpr std::uint8_t kGapShade = 40;
+    int columns_, rows_, panelWidth_, panelHeight_;
+};
+
 } // namespace
 
 PreviewItems pluginPreviewItems(TimeValue t) {
@@ -160,10 +212,22 @@ PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& c
     return chooseCamera(camera, pluginObjectBoxes(t), Box3());
 }
 
-bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
-                       std::string& error) {
+View renderViewThrough(const PreviewCamera& camera) {
+    View view;
+    view.affineTM = cameraWorldToView(camera);
+    view.worldToView = view.affineTM;
+    view.screenW = camera.width;
+    view.screenH = camera.height;
+    const float halfHeight = std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
+    view.fov = 2.0f * std::atan(halfHeight * float(camera.width) / float(std::max(camera.height, 1)));
+    max::setRenderSize(camera.width, camera.height);
+    return view;
+}
+
+FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescription>& camera) {
     std::vector<std::unique_ptr<EvaluatedMesh>> held;
     std::vector<PreviewShape> shapes;
+    std::vector<INode*> renderOnly;
     Box3 scene;
     for (INode* node : max::sceneNodes()) {
         if (node->IsHidden()) continue;
@@ -174,6 +238,8 @@ bool writeFramePreview(TimeValue t, const std::string& path, const std::optional
         if (!evaluated->mesh()) continue;
         const Matrix3 tm = node->GetObjectTM(t);
         const bool water = isPluginGeometry(evaluated->object);
+        if (water && evaluated->mesh()->numVerts == 0 && evaluated->object->IsRenderable())
+            renderOnly.push_back(node);
         shapes.push_back(
             {evaluated->mesh(), tm, water ? kWater : kSceneGrey, water ? kWaterShininess : 0.0f});
         for (int v = 0; v < evaluated->mesh()->numVerts; ++v)
@@ -182,8 +248,24 @@ bool writeFramePreview(TimeValue t, const std::string& path, const std::optional
     }
     const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
     const PreviewCamera view = chooseCamera(camera, domains, scene);
-    return writePng(path, view.width, view.height, renderPreview(shapes, domains, view, pluginPreviewItems(t)),
-                    error);
+    const PreviewItems items = pluginPreviewItems(t);
+    if (renderOnly.empty()) return {view.width, view.height, renderPreview(shapes, domains, view, items)};
+    std::vector<std::vector<std::uint8_t>> panels;
+    View rendered = renderViewThrough(view);
+    for (INode* node : renderOnly) {
+        std::vector<PreviewShape> panelShapes = shapes;
+        const RenderMeshHolder render(node, t, rendered);
+        if (render.mesh) panelShapes.push_back({render.mesh, node->GetObjectTM(t), kWater, 0.0f, true});
+        panels.push_back(renderPreview(panelShapes, domains, view, items));
+    }
+    const PanelGrid grid(int(panels.size()), view.width, view.height);
+    return {grid.width(), grid.height(), grid.compose(panels)};
+}
+
+bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
+                       std::string& error) {
+    const FramePicture picture = renderFramePreview(t, camera);
+    return writePng(path, picture.width, picture.height, picture.rgba, error);
 }
 
 } // namespace kfx::host

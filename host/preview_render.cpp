@@ -2,6 +2,8 @@
 // and a key light with a headlight fill over a sky gradient.
 #include "preview_render.h"
 
+#include "material_shades.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -275,9 +277,11 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
         for (int f = 0; f < mesh.numFaces; ++f) {
             if (!faceInRange(mesh, mesh.faces[f])) continue;
             const DWORD* v = mesh.faces[f].v;
+            const Point3 faceColour =
+                shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
             Corner corners[3];
             for (int c = 0; c < 3; ++c)
-                corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : shape.colour};
+                corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : faceColour};
             drawTriangle(image, frame, shape, corners);
         }
     }

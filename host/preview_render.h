@@ -28,12 +28,14 @@ Matrix3 cameraWorldToView(const PreviewCamera& camera);
 PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees);
 
 // One mesh to draw: its vertices are taken through tm into world space. A mesh with vertex colours is
-// shaded by them, else by the shape's colour.
+// shaded by them; else each face by its material id's shade when byMaterial is set (a render mesh, whose
+// material ids a Multi/Sub-Object material would shade apart), else by the shape's colour.
 struct PreviewShape {
     const Mesh* mesh;
     Matrix3 tm;
     Point3 colour;   // 0..1
     float shininess; // 0 matte; above 0 adds a highlight of this sharpness
+    bool byMaterial = false;
 };
 
 // The twelve edges of a box, drawn as lines: its corners in world space, in Box3's corner order (bit 0 x,

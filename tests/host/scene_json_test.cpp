@@ -145,7 +145,9 @@ TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
         {"unknown parameter",
          "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"colour\": "
          "1}}}]}",
-         2, "class \"Probe\" has no parameter \"colour\" (parameters: size, segments, animated, tint, map)"},
+         2,
+         "class \"Probe\" has no parameter \"colour\" (parameters: size, segments, animated, tint, map, "
+         "renderOnly)"},
         {"wrong kind",
          "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"segments\": "
          "2.5}}}]}",

@@ -1,7 +1,9 @@
 // Named values: every entry of the table written and read back with its type's conversion, landing in
-// its own settings field; exact-name lookup; values no field can hold refused without a trace.
+// its own settings field; exact-name lookup; values no field can hold refused without a trace; a keyed
+// setting read at a time as its keys give it then.
 #include "editor/control_ranges.h"
 #include "editor/named_values.h"
+#include "editor/setting_keys.h"
 #include "object/settings/settings_record.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +200,40 @@ TEST_F(NamedValuesTest, ValuesNoFieldCanHoldAreRefusedAndChangeNothing) {
         EXPECT_FALSE(setNamedValue(r.field, r.value)) << r.name;
         EXPECT_EQ(recordImage(), before) << r.name;
     }
+}
+
+TEST_F(NamedValuesTest, AKeyedSettingReadsAtATimeWhatItsKeysGiveItThen) {
+    constexpr int kWaveAmplitude = 2095, kPressureIterations = 2009; // a float and an integer slider
+    constexpr std::int32_t kFrame = 160;                             // ticks at 30 frames a second
+    clearSettingKeys();
+    addSettingKey(kWaveAmplitude, 0, 0.0f);
+    addSettingKey(kWaveAmplitude, 30 * kFrame, 1200.0f);
+    addSettingKey(kPressureIterations, 0, 40.0f);
+    addSettingKey(kPressureIterations, 4 * kFrame, 45.0f);
+    simSettings().waveAmp = 7.0f; // what an evaluation at an earlier time left
+    simSettings().gravity = 981.0f;
+    struct Case {
+        const char* name;
+        std::int32_t time;
+        double value;
+    };
+    const Case cases[] = {
+        {"waveAmp", 10 * kFrame, 400.0},     {"waveAmp", -kFrame, 0.0}, // before the first key: its value
+        {"waveAmp", 40 * kFrame, 1200.0},                               // after the last: its value
+        {"pressureIters", 2 * kFrame, 43.0},                            // 42.5, rounded half away from zero
+        {"gravity", 10 * kFrame, 981.0},                                // no keys: the record's value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.time));
+        double value = -1.0;
+        ASSERT_TRUE(getNamedValueAt(c.name, c.time, &value));
+        EXPECT_DOUBLE_EQ(value, c.value);
+    }
+    EXPECT_EQ(simSettings().waveAmp, 7.0f) << "reading changes no setting";
+    double value = -1.0;
+    EXPECT_FALSE(getNamedValueAt("WaveAmp", 0, &value));
+    EXPECT_EQ(value, -1.0);
+    clearSettingKeys();
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // What kfx tells about a run: quiet when nothing went wrong; every warning and error the plug-in logs on
-// standard error as it happens, counted in the summary, and a failed exit when an error was logged.
+// standard error as it happens, counted in the summary, and a failed exit when an error was logged; the
+// summary's times are the parts of the run's time.
 #include "plugin_test_support.h"
 
 #include "commands.h"
 
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -34,6 +36,44 @@ TEST_F(RunReportsTest, AQuietRunPrintsNothingOnStandardError) {
     ASSERT_EQ(simulate(""), 0) << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_NE(out.str().find("0 warning(s), 0 error(s)"), std::string::npos) << out.str();
+}
+
+TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
+    // A bake among the first frame's actions takes far longer than an evaluation.
+    const std::string bake = (root / "Tank.kes").string();
+    ASSERT_EQ(simulate(R"(, {"frame": 0, "call": "KestrineFluidEngine.exportSequence", "args": [")" + bake +
+                       R"(", 0, 3, 1]})"),
+              0)
+        << err.str();
+    const std::string text = out.str();
+    std::smatch summary;
+    ASSERT_TRUE(
+        std::regex_search(text, summary,
+                          std::regex("simulated 2 frame\\(s\\) \\(0-1\\) in ([0-9.]+) s; per frame on "
+                                     "average: evaluation ([0-9.]+) ms \\(slowest ([0-9.]+) ms at frame "
+                                     "[01]\\), output ([0-9.]+) ms, actions ([0-9.]+) ms;")))
+        << text;
+    const double runMs = 1000.0 * std::stod(summary[1]), evaluation = std::stod(summary[2]),
+                 slowest = std::stod(summary[3]), output = std::stod(summary[4]),
+                 actions = std::stod(summary[5]);
+    EXPECT_LE(evaluation, slowest + 0.01);
+    EXPECT_NEAR(2.0 * (evaluation + output + actions), runMs, 1.0) << text;
+    // The progress lines give the same parts frame by frame: the bake in frame 0's actions.
+    double lines = 0.0;
+    for (int frame = 0; frame <= 1; ++frame) {
+        std::smatch line;
+        ASSERT_TRUE(std::regex_search(text, line,
+                                      std::regex("\\nframe " + std::to_string(frame) +
+                                                 "  \\[.*evaluated in ([0-9.]+) ms, output ([0-9.]+) ms(, "
+                                                 "actions ([0-9.]+) ms)?")))
+            << text;
+        EXPECT_EQ(line[3].matched, frame == 0) << "only frame 0 has actions";
+        lines += std::stod(line[1]) + std::stod(line[2]) + (line[3].matched ? std::stod(line[4]) : 0.0);
+        if (frame == 0) {
+            EXPECT_GT(std::stod(line[4]), slowest) << "the bake is timed with the actions";
+        }
+    }
+    EXPECT_NEAR(lines, runMs, 1.0) << text;
 }
 
 TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {

@@ -131,8 +131,8 @@ TEST_F(SceneRolesTest, RolesAndKeysSurviveSaveAndReload) {
 TEST_F(SceneRolesTest, KeyedSettingsTakeTheirValuesWhileSimulating) {
     options.frames = std::make_pair(0, 12);
     ASSERT_EQ(kfx::host::runSimulate(scene.string(), options, out, err), 0) << err.str();
-    // An action reads the value the previous frame's evaluation wrote.
-    EXPECT_NE(out.str().find("frame 6: KestrineFluidEngine.getValue -> 400"), std::string::npos) << out.str();
+    // An action reads the keys' value at its own frame, not the one the previous frame's evaluation wrote.
+    EXPECT_NE(out.str().find("frame 6: KestrineFluidEngine.getValue -> 480"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("frame 12: KestrineFluidEngine.getValue -> 800"), std::string::npos)
         << out.str();
 }
