@@ -44,17 +44,24 @@ bool isWholeWord(const std::string& text, std::size_t at, std::size_t length) {
            (at + length >= text.size() || !isWordByte(text[at + length]));
 }
 
-// Replaces every match of `what` that `whole` accepts by `with`.
+// Replaces every match of `what` that `whole` accepts by `with`; `whole` judges a match in the text as it
+// was, so a replacement never decides the next one.
 template <class Whole>
 void replaceMatches(std::string& text, const std::string& what, std::string_view with, Whole whole) {
-    for (std::size_t at = 0; at + what.size() <= text.size();) {
-        if (sameText(std::string_view(text).substr(at, what.size()), what) && whole(at)) {
-            text.replace(at, what.size(), with);
-            at += with.size();
+    if (what.empty()) return;
+    std::string scrubbed;
+    scrubbed.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (at + what.size() <= text.size() &&
+            sameText(std::string_view(text).substr(at, what.size()), what) && whole(at)) {
+            scrubbed.append(with);
+            at += what.size();
         } else {
-            ++at;
+            scrubbed.push_back(text[at++]);
         }
     }
+    text = std::move(scrubbed);
 }
 
 // The longer first, so that one inside another is replaced whole.
