@@ -273,5 +273,6 @@ bool setupSolver(const SolverConfig& config) {
     s.setUp = true;
     s.pool.live = 0;
     std::fill(std::begin(s.stats.ledger), std::end(s.stats.ledger), 0ull);
+    s.stats.lastSubDt = 0.0f; // the new pressure is zero: the first step starts cold, as after clearPressure
     return true;
 }

@@ -100,6 +100,7 @@ struct PressureWork {
     double* dots = nullptr;               // the reduction slots of pressure_solve.cu; kept for the process
     double* dotPartials = nullptr;        // their per-block words, grown with r, z, p and q
     std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
+    std::uint32_t* deepestRun = nullptr;  // the Jacobi weights' column depth; kept for the process
     // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
     long long* liquidCells = nullptr;
     std::uint16_t* liquidRows = nullptr; // per listed cell its packed matrix row (pressure.cuh), for Jacobi
