@@ -361,6 +361,8 @@ struct Tunables {
 struct SolverState {
     SolverConfig config = {};
     bool setUp = false;
+    int3 domainCells = {0, 0, 0};   // setDomainCells: the grid's cells inside the fluid domain
+    bool domainWallsMarked = false; // the solid mask holds walls beyond the domain
     bool deviceLost = false; // never cleared in the process
     bool deviceChecked = false;
     bool devicePresent = false;
