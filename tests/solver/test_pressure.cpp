@@ -1,7 +1,7 @@
 // The pressure projection: a random field loses its divergence over the liquid (with solids, air and open
 // sides), the sweeps over the liquid-cell list match sweeps over the whole grid, the conjugate gradient and
-// Jacobi agree, the solver's stop rules and degenerate cells, an open floor lets a column drain, and the
-// volume correction's factor, ramp, cap and exclusions.
+// Jacobi agree, sixty Jacobi sweeps hold a deep layer, the solver's stop rules and degenerate cells, an open
+// floor lets a column drain, and the volume correction's factor, ramp, cap and exclusions.
 #include "step_test_support.h"
 
 #include "solver/boundaries.h"
@@ -240,6 +240,30 @@ TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
     ASSERT_GT(largest, 0.0f);
     for (long long c = 0; c < cellCountOf(g); ++c)
         ASSERT_NEAR(pressures[1][c], pressures[0][c], 1e-3f * largest) << "cell " << c;
+}
+
+// A layer 20 cells deep whose every face gravity pulled down for a substep, solved from a cold start of zero:
+// sixty sweeps bring the pressure at its floor within a tenth of the conjugate gradient's. Unweighted, sixty
+// sweeps would carry the surface's pressure only a few cells down and leave the floor near a tenth of it.
+TEST_F(PressureTest, SixtyJacobiSweepsHoldADeepLayer) {
+    setUpSolver(4, 4, 24, 0.1f);
+    const GridP& g = grid();
+    std::vector<std::int32_t> counts(cellCountOf(g), 0);
+    for (long long c = 0; c < static_cast<long long>(g.nx) * g.ny * 20; ++c)
+        counts[c] = 8;
+    setLiquid(counts, std::vector<std::uint8_t>(cellCountOf(g), 0));
+    EXPECT_EQ(deepestLiquidRun(mac(), g_solver.pressureWork, g), 20);
+    std::vector<float> floor;
+    for (auto [solverKind, iterations] : {std::pair{1, 400}, std::pair{0, 60}}) {
+        fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceW, wFaceCountOf(g), -9.8f / 60.0f);
+        enforceWalls(mac(), g, 0);
+        project(solverKind, iterations, 0);
+        floor.push_back(readDevice(mac().pressure, cellCountOf(g))[cellIndex(g, 1, 2, 0)]);
+    }
+    ASSERT_GT(floor[0], 0.0f);
+    EXPECT_NEAR(floor[1] / floor[0], 1.0, 0.1);
 }
 
 TEST_F(PressureTest, SolverStopRulesAndEnclosedCells) {
