@@ -42,12 +42,10 @@ int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCe
                   int solverKind, int iterations);
 int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
                       int openSides, int maxIterations);
-// The sweeps are Jacobi's, weighted by the Chebyshev semi-iteration for the spectral radius of the deepest
-// liquid column (jacobiRadiusForDepth); with no depth known they stay unweighted.
+// The sweeps are weighted by the Chebyshev semi-iteration for the spectral radius of the deepest column run
+// of liquid cells (jacobiRadiusForDepth); when the depth cannot be read back they stay unweighted.
 int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid, int openSides,
                  int sweeps);
-// The longest run of liquid cells in any column of the grid; -1 when it cannot be measured.
-int deepestLiquidRun(const MacGrid& m, PressureWork& work, const GridP& g);
 // The spectral radius of an unweighted Jacobi sweep over a layer `depth` cells deep with air above and a
 // floor below: its slowest mode is uniform across the layer and a quarter wave from floor to surface. 0
 // for no depth.

@@ -243,8 +243,9 @@ TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
 }
 
 // A layer 20 cells deep whose every face gravity pulled down for a substep, solved from a cold start of zero:
-// sixty sweeps bring the pressure at its floor within a tenth of the conjugate gradient's. Unweighted, sixty
-// sweeps would carry the surface's pressure only a few cells down and leave the floor near a tenth of it.
+// sixty sweeps bring the pressure at its floor within a tenth of the conjugate gradient's. Unweighted, as
+// when the word the column depth is counted into cannot be had, they carry the surface's pressure only a few
+// cells down and leave the floor with a small part of it.
 TEST_F(PressureTest, SixtyJacobiSweepsHoldADeepLayer) {
     setUpSolver(4, 4, 24, 0.1f);
     const GridP& g = grid();
@@ -252,18 +253,22 @@ TEST_F(PressureTest, SixtyJacobiSweepsHoldADeepLayer) {
     for (long long c = 0; c < static_cast<long long>(g.nx) * g.ny * 20; ++c)
         counts[c] = 8;
     setLiquid(counts, std::vector<std::uint8_t>(cellCountOf(g), 0));
-    EXPECT_EQ(deepestLiquidRun(mac(), g_solver.pressureWork, g), 20);
-    std::vector<float> floor;
-    for (auto [solverKind, iterations] : {std::pair{1, 400}, std::pair{0, 60}}) {
+    const auto floorPressure = [&](int solverKind, int iterations) {
         fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
         fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
         fillDevice(mac().faceW, wFaceCountOf(g), -9.8f / 60.0f);
         enforceWalls(mac(), g, 0);
         project(solverKind, iterations, 0);
-        floor.push_back(readDevice(mac().pressure, cellCountOf(g))[cellIndex(g, 1, 2, 0)]);
-    }
-    ASSERT_GT(floor[0], 0.0f);
-    EXPECT_NEAR(floor[1] / floor[0], 1.0, 0.1);
+        return readDevice(mac().pressure, cellCountOf(g))[cellIndex(g, 1, 2, 0)];
+    };
+    const float converged = floorPressure(1, 400);
+    ASSERT_GT(converged, 0.0f);
+    kfxsim::failAllocation(1); // the depth's word, the one allocation the sweeps make
+    const float unweighted = floorPressure(0, 60);
+    kfxsim::failAllocation(0);
+    EXPECT_GT(unweighted, 0.0f);
+    EXPECT_LT(unweighted, 0.5f * converged);
+    EXPECT_NEAR(floorPressure(0, 60) / converged, 1.0, 0.1);
 }
 
 TEST_F(PressureTest, SolverStopRulesAndEnclosedCells) {
