@@ -115,7 +115,10 @@ __device__ __forceinline__ float pushStrength(const PushApartLaunch& a, float rh
         if (a.clustering > 0.001f) grain *= 1.0f + 2.0f * a.clustering * cold;
         return rho > 1.0f ? h * a.sepStrength * 0.12f : h * grain * -0.06f;
     }
-    return h * a.sepStrength * 0.12f;
+    // Liquid is pushed apart only where it is denser than the fill left it. Pushed at rest density too, the
+    // top layer of a resting pool puffed into the air above it, and the pressure, which takes every cell a
+    // particle reaches as full, held that fuzz up as liquid while the layer under it packed.
+    return rho > 1.0f ? h * a.sepStrength * 0.12f : 0.0f;
 }
 
 __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long long t) {

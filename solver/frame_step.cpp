@@ -56,7 +56,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     enforceBoundaries(m, g, p.openSides);
     if (p.temperatureEnabled) scatterTemperature(s);
     markPass(clock, ProfiledPass::ForcesAndBoundaries);
-    projectSubstep(s, p, schedule.subDt);
+    projectSubstep(s, p, schedule.subDt, schedule.coldPressure && i == 0);
     markPass(clock, ProfiledPass::Pressure);
     applyViscosity(m, g, p, schedule.subDt);
     markPass(clock, ProfiledPass::Viscosity);

@@ -16,6 +16,7 @@ struct StepSchedule {
     int substeps;      // n: the CFL count, stored as the substeps used
     int substepsToRun; // 1 in single-substep mode, else n
     float subDt;       // dt / n, also in single-substep mode
+    bool coldPressure; // no pressure kept: the first step after set-up or clearPressure
     std::uint32_t seed;
 };
 

@@ -139,6 +139,11 @@ bool uploadColliderIds(const std::int16_t* ids);
 bool uploadFineColliderMask(const std::uint32_t* bits, int refinement);
 void clearSolidMask();
 void clearSolidVelocity();
+// The cells of the grid, counted from its origin, that the fluid domain covers on each axis. A grid has at
+// least 8 cells an axis, so a shorter domain side leaves cells past it, open to the liquid: they become
+// walls in the solid mask, kept through every upload and clear of the collider cells. A count below 1 or
+// beyond the grid covers the axis; set-up covers the whole grid. No effect without a set-up solver.
+void setDomainCells(int cellsX, int cellsY, int cellsZ);
 // Zeroes the 4,096-record impact table, allocating it on first use.
 void clearImpactRecords();
 int getImpactCapacity(); // 4,096 once the table exists, else 0

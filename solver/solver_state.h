@@ -100,6 +100,7 @@ struct PressureWork {
     double* dots = nullptr;               // the reduction slots of pressure_solve.cu; kept for the process
     double* dotPartials = nullptr;        // their per-block words, grown with r, z, p and q
     std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
+    std::uint32_t* deepestRun = nullptr;  // the Jacobi weights' column depth; kept for the process
     // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
     long long* liquidCells = nullptr;
     std::uint16_t* liquidRows = nullptr; // per listed cell its packed matrix row (pressure.cuh), for Jacobi
@@ -360,6 +361,8 @@ struct Tunables {
 struct SolverState {
     SolverConfig config = {};
     bool setUp = false;
+    int3 domainCells = {0, 0, 0};   // setDomainCells: the grid's cells inside the fluid domain
+    bool domainWallsMarked = false; // the solid mask holds walls beyond the domain
     bool deviceLost = false; // never cleared in the process
     bool deviceChecked = false;
     bool devicePresent = false;

@@ -107,6 +107,7 @@ StepSchedule scheduleStep(SolverState& s, const StepParams& p) {
     schedule.substeps = substepCount(p, s.config.grid.h, maxSpeed);
     stats.substepsUsed = schedule.substeps;
     schedule.subDt = p.dt / static_cast<float>(schedule.substeps);
+    schedule.coldPressure = !(stats.lastSubDt > 1e-9f);
     rescaleWarmStart(s, schedule.subDt);
     schedule.seed = (stats.frameSeed + 17u) * 0x9e3779b1u;
     ++stats.frameSeed;

@@ -90,6 +90,7 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
     if (!ensureSolverGrid(object)) return false;
     lastLiveBuild = {object.builtGrid, object.builtFrom};
     SimSettings& s = simSettings();
+    wallOffGridBeyondDomain(s, object.builtGrid.grid);
     object.domainInverseTM = domainInverseAt(object, t);
     bringUpColliders(object, s, t);
     const bool reset = s.resetRequest != 0;

@@ -1,5 +1,6 @@
-// Solver bring-up: the rebuild test, the heavy-grid question, sizing and setupSolver. A rebuild costs a
-// device teardown and allocation; while nothing changed a call is eight comparisons.
+// Solver bring-up: the rebuild test, the heavy-grid question, sizing and setupSolver, and the walls of a
+// grid wider than its domain. A rebuild costs a device teardown and allocation; while nothing changed a
+// call is eight comparisons.
 #include "object/live/solver_bringup.h"
 
 #include "object/scene/fluid_object.h"
@@ -78,4 +79,12 @@ bool ensureSolverGrid(KestrineFluidObject& object) {
     // A new solver starts empty: the reset refills the domain on the next live evaluation.
     s.resetRequest = 1;
     return true;
+}
+
+void wallOffGridBeyondDomain(const SimSettings& s, const GridP& grid) {
+    // The grid starts at the domain's minimum corner, so any cells past the domain lie on its maximum sides.
+    const auto inside = [&](float side, std::uint8_t maxSideOpen) {
+        return maxSideOpen ? 0 : axisCells(side, grid.h);
+    };
+    setDomainCells(inside(s.domX, s.openPosX), inside(s.domY, s.openPosY), inside(s.domZ, s.openPosZ));
 }

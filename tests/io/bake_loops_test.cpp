@@ -255,6 +255,8 @@ protected:
     void SetUp() override {
         BakeLoopsTest::SetUp();
         simSettings().wwEnable = 0;
+        simSettings().waveMode = 1; // ring waves: a layer at rest would give the re-bake no whitewater
+        simSettings().waveAmp = 40.0f;
         ASSERT_EQ(bakeCache("c", 3), 4);
         for (int frame = 0; frame <= 3; ++frame)
             before.push_back(sectionsOf(frameFile("c", frame)));
@@ -410,6 +412,8 @@ TEST_F(BakeLoopsTest, ABakePlaysBackBitForBitWithoutAStep) {
     SimSettings& s = simSettings();
     s.wwEnable = 1;
     s.wwMax = 65536;
+    s.waveMode = 1; // ring waves: a layer at rest would make no whitewater to compare
+    s.waveAmp = 40.0f;
     s.surfaceMesh = 1; // playback then pushes each frame into the solver to mesh it
     const auto call = [](const std::string& text) {
         const kfx::max::CallOutcome outcome = kfx::max::callCoreFunction(text, 0);

@@ -112,8 +112,10 @@ TEST_F(PlayedFramesTest, WrittenFrameHoldsTheSolversParticlesAndIds) {
 }
 
 TEST_F(PlayedFramesTest, BakedFramesPlayBackWithTheLiveSurfaces) {
+    // Ring waves strong enough to lift the surface off the cell face the fill left it on, where the
+    // slightest ripple moves particles between two layers of cells.
     simSettings().waveMode = 1;
-    simSettings().waveAmp = 40.0f;
+    simSettings().waveAmp = 80.0f;
     std::vector<std::vector<Point3>> live;
     for (int frame = 0; frame <= 4; ++frame) {
         evaluate(frame);

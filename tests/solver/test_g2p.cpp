@@ -622,12 +622,18 @@ TEST_F(GridToParticleTest, SpeedLimitsCapAndCalm) {
         {"settle cap", 2.0f, 0.0f, 1, {10, 0, 0}, {2, 0, 0}},
         {"ten cells per substep", 0.0f, 0.0f, 1, {500, 0, 0}, {100, 0, 0}},
         {"damping", 0.0f, 2.0f, 1, {10, 0, 0}, {8, 0, 0}},
-        {"rest calm slows slow horizontal motion",
+        {"rest calm slows horizontal motion below half a cell a second",
+         0.0f,
+         0.0f,
+         0,
+         {0.2f, 0, -0.2f},
+         {0.2f * (1.0f - 0.2f * (1.0f - std::sqrt(0.08f) / 0.5f)), 0, -0.2f}},
+        {"rest calm leaves a gentle slosh of a few cells a second alone",
          0.0f,
          0.0f,
          0,
          {1, 0, -1},
-         {1.0f - 0.2f * (1.0f - std::sqrt(2.0f) / 5.0f), 0, -1}},
+         {1, 0, -1}},
     };
     for (const Case& c : cases) {
         step.settleSpeed = c.settleSpeed;
