@@ -1,6 +1,6 @@
 // The frame's mesh after the evaluation: detail waves over the built mesh, then one ocean skirt, also on the
-// mesh of a run that a rewind restarted within the evaluation. The skirt's inner ring meets the meshed surface
-// in height and colour, in simulated frames and in frames the RAM cache serves.
+// mesh of a run that a rewind restarted within the evaluation. The skirt's inner ring meets the meshed
+// surface in height and colour, in simulated frames and in frames the RAM cache serves.
 #include "live_test_support.h"
 
 #include "object/settings/settings_record.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -63,7 +64,7 @@ struct JoinGap {
     int joined = 0; // ring points with the surface within reach
 };
 
-JoinGap skirtJoinGap(const Mesh& mesh, int surfaceFaces, int segments, float reach) {
+JoinGap skirtJoinGap(const Mesh& mesh, int surfaceFaces, int segments, float reach, float levelBand) {
     JoinGap gap;
     const int ring = mesh.numVerts - segments * 9; // the skirt's vertices come last, ring 0 first
     std::vector<int> colourOf(std::size_t(mesh.numVerts), -1);
@@ -83,11 +84,23 @@ JoinGap skirtJoinGap(const Mesh& mesh, int surfaceFaces, int segments, float rea
             }
         if (top < 0) continue;
         ++gap.joined;
-        gap.step = std::max(gap.step, std::fabs(p.z - mesh.verts[top].z));
-        const Point3 difference =
-            mesh.vertCol[colourOf[std::size_t(ring + k)]] - mesh.vertCol[colourOf[std::size_t(top)]];
-        gap.colour =
-            std::max({gap.colour, std::fabs(difference.x), std::fabs(difference.y), std::fabs(difference.z)});
+        const float topZ = mesh.verts[top].z;
+        gap.step = std::max(gap.step, std::fabs(p.z - topZ));
+        // The surface's tops within reach stand within a few hundredths of a cell of each other and their
+        // colours may differ from vertex to vertex: the ring takes the colour of one of them.
+        float colour = std::numeric_limits<float>::max();
+        for (int f = 0; f < surfaceFaces; ++f)
+            for (int c = 0; c < 3; ++c) {
+                const int v = int(mesh.faces[f].v[c]);
+                const Point3& q = mesh.verts[v];
+                if (std::fabs(q.x - p.x) > reach || std::fabs(q.y - p.y) > reach || q.z < topZ - levelBand)
+                    continue;
+                const Point3 difference =
+                    mesh.vertCol[colourOf[std::size_t(ring + k)]] - mesh.vertCol[colourOf[std::size_t(v)]];
+                colour = std::min(colour, std::max({std::fabs(difference.x), std::fabs(difference.y),
+                                                    std::fabs(difference.z)}));
+            }
+        gap.colour = std::max(gap.colour, colour);
     }
     return gap;
 }
@@ -112,7 +125,8 @@ TEST_F(OceanFrameTest, SkirtMeetsTheMeshedSurfaceInHeightAndColour) {
         evaluate(frame);
         const KestrineFluidObject& object = fluid();
         ASSERT_GT(object.surfaceFaces, 0);
-        const JoinGap gap = skirtJoinGap(object.mesh, object.surfaceFaces, 96, 2.0f * meshCellSize());
+        const JoinGap gap =
+            skirtJoinGap(object.mesh, object.surfaceFaces, 96, 2.0f * meshCellSize(), 0.1f * h);
         EXPECT_EQ(gap.joined, 96) << "every ring point meets the surface";
         EXPECT_LE(gap.step, 0.1f * h);
         EXPECT_LE(gap.colour, 0.05f);
