@@ -73,33 +73,29 @@ JoinGap skirtJoinGap(const Mesh& mesh, int surfaceFaces, int segments, float rea
             colourOf[mesh.faces[f].v[c]] = int(mesh.vcFace[f].t[c]);
     for (int k = 0; k < segments; ++k) {
         const Point3& p = mesh.verts[ring + k];
-        int top = -1;
+        // The surface's vertices within reach of the ring point along either axis.
+        std::vector<int> near;
         for (int f = 0; f < surfaceFaces; ++f)
             for (int c = 0; c < 3; ++c) {
-                const int v = int(mesh.faces[f].v[c]);
-                const Point3& q = mesh.verts[v];
-                if (std::fabs(q.x - p.x) <= reach && std::fabs(q.y - p.y) <= reach &&
-                    (top < 0 || q.z > mesh.verts[top].z))
-                    top = v;
+                const Point3& q = mesh.verts[mesh.faces[f].v[c]];
+                if (std::fabs(q.x - p.x) <= reach && std::fabs(q.y - p.y) <= reach)
+                    near.push_back(int(mesh.faces[f].v[c]));
             }
-        if (top < 0) continue;
+        if (near.empty()) continue;
         ++gap.joined;
-        const float topZ = mesh.verts[top].z;
+        float topZ = -std::numeric_limits<float>::max();
+        for (int v : near) topZ = std::max(topZ, mesh.verts[v].z);
         gap.step = std::max(gap.step, std::fabs(p.z - topZ));
         // The surface's tops within reach stand within a few hundredths of a cell of each other and their
         // colours may differ from vertex to vertex: the ring takes the colour of one of them.
         float colour = std::numeric_limits<float>::max();
-        for (int f = 0; f < surfaceFaces; ++f)
-            for (int c = 0; c < 3; ++c) {
-                const int v = int(mesh.faces[f].v[c]);
-                const Point3& q = mesh.verts[v];
-                if (std::fabs(q.x - p.x) > reach || std::fabs(q.y - p.y) > reach || q.z < topZ - levelBand)
-                    continue;
-                const Point3 difference =
-                    mesh.vertCol[colourOf[std::size_t(ring + k)]] - mesh.vertCol[colourOf[std::size_t(v)]];
-                colour = std::min(colour, std::max({std::fabs(difference.x), std::fabs(difference.y),
-                                                    std::fabs(difference.z)}));
-            }
+        for (int v : near) {
+            if (mesh.verts[v].z < topZ - levelBand) continue;
+            const Point3 difference =
+                mesh.vertCol[colourOf[std::size_t(ring + k)]] - mesh.vertCol[colourOf[std::size_t(v)]];
+            colour = std::min(colour, std::max({std::fabs(difference.x), std::fabs(difference.y),
+                                                std::fabs(difference.z)}));
+        }
         gap.colour = std::max(gap.colour, colour);
     }
     return gap;
