@@ -1,6 +1,7 @@
 // Reading OBJ meshes into the SDK Mesh and writing meshes out as OBJ text in the C locale.
 #include "obj_mesh.h"
 
+#include "platform/os/file_replacement.h"
 #include "platform/os/format_text.h"
 #include "platform/os/number_text.h"
 #include "platform/os/regular_file.h"
@@ -73,10 +74,10 @@ bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
 }
 
 bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
-    const std::string temp = path + ".part";
-    std::FILE* file = std::fopen(temp.c_str(), "w");
+    os::FileReplacement replacement(path);
+    std::FILE* file = replacement.file();
     if (!file) {
-        error = temp + ": " + std::strerror(errno);
+        error = path + ": " + replacement.problem();
         return false;
     }
     // Lines gather in a block that goes to the file whenever it is full: a call into stdio per line
@@ -116,13 +117,15 @@ bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
         flush(kObjWriteBlock);
     }
     flush(0);
-    if (std::fclose(file) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
         error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
+        return false;
     }
-    return ok;
+    if (!replacement.commit()) {
+        error = path + ": " + replacement.problem();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kfx::host

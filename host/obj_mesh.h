@@ -9,7 +9,7 @@
 namespace kfx::host {
 
 bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error);
-// Written to a temporary file and renamed over `path` when complete.
+// Written to a temporary file of its own and renamed over `path` when complete (kfx::os::FileReplacement).
 bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error);
 
 } // namespace kfx::host

@@ -30,27 +30,19 @@ bool copyExisting(const fs::path& from, std::ofstream& out) {
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path)
-    : path_(path), temporary_(path + ".tmp"),
-      out_(fileSystemPath(temporary_), std::ios::binary | std::ios::trunc), created_(out_.is_open()) {}
-
-ReplacingFile::~ReplacingFile() {
-    if (!settled_) discard();
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path), replacement_(path) {
+    // The temporary file is created exclusively, then written through a stream: a stream cannot refuse to
+    // open a file that is already there.
+    if (replacement_.created() && replacement_.closeFile())
+        out_.open(replacement_.temporaryPath(), std::ios::binary | std::ios::trunc);
 }
 
 bool ReplacingFile::opened(std::string* problem) const {
-    if (created_) return true;
-    fail(problem, "cannot create " + std::string(fileNameOf(temporary_)));
+    if (out_.is_open()) return true;
+    const std::string why =
+        replacement_.problem().empty() ? "cannot create a temporary file beside it" : replacement_.problem();
+    fail(problem, "cannot write " + std::string(fileNameOf(path_)) + ": " + why);
     return false;
-}
-
-void ReplacingFile::discard() {
-    settled_ = true;
-    // What sits at the temporary name is ours only when we created it.
-    if (!created_) return;
-    if (out_.is_open()) out_.close();
-    std::error_code ignored;
-    fs::remove(fileSystemPath(temporary_), ignored);
 }
 
 bool ReplacingFile::commit(std::string* problem) {
@@ -58,18 +50,14 @@ bool ReplacingFile::commit(std::string* problem) {
     if (!opened(problem)) return false;
     out_.close();
     if (out_.fail()) {
-        discard();
+        replacement_.discard();
         fail(problem, "writing " + name + " failed (disk full or the folder is gone); nothing was replaced");
         return false;
     }
-    std::error_code error;
-    fs::rename(fileSystemPath(temporary_), fileSystemPath(path_), error);
-    if (error) {
-        discard();
-        fail(problem, "cannot replace " + name + ": " + error.message());
+    if (!replacement_.commit()) {
+        fail(problem, name + ": " + replacement_.problem());
         return false;
     }
-    settled_ = true;
     return true;
 }
 
@@ -81,4 +69,14 @@ bool replaceFileWith(const std::string& path, std::string_view bytes, bool keepE
     if (keepExisting && !copyExisting(fileSystemPath(path), out)) out.setstate(std::ios::failbit);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file.commit(problem);
+}
+
+std::string withWindowsLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }

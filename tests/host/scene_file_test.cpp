@@ -2,6 +2,7 @@
 // a failed save leaves nothing half-written behind.
 #include "probe_host.h"
 #include "scene_input.h"
+#include "tests/write_failures.h"
 
 #include <cstring>
 
@@ -50,7 +51,7 @@ TEST_F(SceneFiles, SaveLoadSaveGivesTheSameBytes) {
     const std::string a = readBytes(first), b = readBytes(second);
     EXPECT_GT(a.size(), 200u);
     EXPECT_TRUE(a == b) << "the re-saved file differs from the first";
-    EXPECT_FALSE(std::filesystem::exists(first + ".part"));
+    EXPECT_TRUE(temporaryFilesIn(folder.path()).empty());
 
     INode* probe = ip->GetINodeByName(u"Probe01");
     ASSERT_NE(probe, nullptr);
@@ -113,11 +114,11 @@ TEST_F(SceneFiles, FailedSaveLeavesNothingHalfWritten) {
     std::filesystem::create_directories(std::filesystem::path(target) / "inside");
     std::string error;
     EXPECT_FALSE(kfx::max::saveSceneFile(target, error));
-    EXPECT_NE(error.find("cannot replace the file"), std::string::npos) << error;
-    EXPECT_TRUE(std::filesystem::is_directory(target));
-    EXPECT_FALSE(std::filesystem::exists(target + ".part"));
+    EXPECT_NE(error.find("not an ordinary file"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(target) / "inside"));
     EXPECT_FALSE(kfx::max::saveSceneFile(folder.file("missing/folder/x.kfxscene"), error));
-    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
+    EXPECT_TRUE(temporaryFilesIn(folder.path()).empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "io/file_stem.h"
 #include "tests/io/bake_folder_test.h"
 #include "tests/io/prt_reader.h"
+#include "tests/write_failures.h"
 
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
@@ -299,11 +300,11 @@ TEST_F(WhitewaterRebakeTest, KeepsTheLiquidByteForByteAndWritesOnlyWhitewater) {
 }
 
 TEST_F(WhitewaterRebakeTest, AFailedRewriteKeepsThatFrameAndTheRestGoOn) {
-    fs::create_symlink("/dev/full", frameFile("c", 1).string() + ".tmp");
     const std::string good = fileText(frameFile("c", 1));
+    leaveNoRoomForATemporaryName(frameFile("c", 1));
     EXPECT_EQ(rebake(0, 3), 3);
     EXPECT_EQ(fileText(frameFile("c", 1)), good);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(frameFile("c", 1).string() + ".tmp")));
+    EXPECT_TRUE(temporaryFilesIn(frameFile("c", 1).parent_path()).empty());
     EXPECT_EQ(sectionsOf(frameFile("c", 2)).particles, before[2].particles);
 }
 

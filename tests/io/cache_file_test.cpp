@@ -1,13 +1,13 @@
 // The cache frame file: its byte layout, round trips with and without whitewater and ids, damaged files
 // refused (or read with sections dropped) without a large allocation, safe replacement and path bounds.
 #include "io/cache_file.h"
+#include "tests/write_failures.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <atomic>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,7 +189,7 @@ TEST_P(CacheRoundTripTest, ReadReturnsExactlyWhatWasWritten) {
     std::string problem = "stale";
     ASSERT_TRUE(writeCacheFrameFile(file("r.kes"), frame.view(), &problem)) << problem;
     EXPECT_EQ(problem, "");
-    EXPECT_FALSE(fs::exists(file("r.kes.tmp")));
+    EXPECT_TRUE(temporaryFilesIn(fs::path(file("r.kes")).parent_path()).empty());
     EXPECT_EQ(fs::file_size(file("r.kes")),
               44u + 32u * c.particles + 32u * c.slots + (c.ids ? 8u + 4u * c.particles : 0u));
 
@@ -379,30 +378,27 @@ TEST_F(CacheFileTest, UnwritablePlaceFailsWithoutLeavingAFile) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// Runs in a child process: a file-size limit makes the writes fail part-way through the frame.
-[[noreturn]] void writeIntoFileSizeLimit(const std::string& path) {
-    const auto fail = [](const char* what) {
-        std::fprintf(stderr, "%s\n", what);
-        std::exit(1);
-    };
-    if (!writeCacheFrameFile(path, OwnedFrame(10, 0, false).view())) fail("the small frame was not written");
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{64 * 1024, 64 * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail("setrlimit");
-    std::string problem;
-    if (writeCacheFrameFile(path, OwnedFrame(4000, 100, true).view(), &problem))
-        fail("a failed write reported success");
-    if (problem.empty()) fail("no reason given");
-    std::vector<float4> p, v, wp, wv;
-    int w = 0;
-    if (readCacheFrame(path, p, v, wp, wv, w, nullptr, nullptr) != 10) fail("the good file was damaged");
-    if (fs::exists(path + ".tmp")) fail("the partial file was left behind");
-    std::exit(0);
-}
-
 TEST_F(CacheFileTest, FailedWriteKeepsTheGoodFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(writeIntoFileSizeLimit(file("f.kes")), ::testing::ExitedWithCode(0), "");
+    const std::string path = file("f.kes");
+    ASSERT_TRUE(writeCacheFrameFile(path, OwnedFrame(10, 0, false).view()));
+    // The disk fills up part-way through the frame.
+    EXPECT_EXIT(
+        underFileSizeLimit(64 * 1024,
+                           [&]() -> const char* {
+                               std::string problem;
+                               if (writeCacheFrameFile(path, OwnedFrame(4000, 100, true).view(), &problem))
+                                   return "a failed write reported success";
+                               if (problem.empty()) return "no reason given";
+                               std::vector<float4> p, v, wp, wv;
+                               int w = 0;
+                               if (readCacheFrame(path, p, v, wp, wv, w, nullptr, nullptr) != 10)
+                                   return "the good file was damaged";
+                               if (!temporaryFilesIn(fs::path(path).parent_path()).empty())
+                                   return "the partial file was left behind";
+                               return nullptr;
+                           }),
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct PathCase {

@@ -7,6 +7,7 @@
 #include "imtl.h"
 #include "node_list_values.h"
 #include "notify.h"
+#include "platform/os/file_replacement.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/text.h"
 
@@ -631,20 +632,16 @@ bool saveSceneFile(const std::string& path, std::string& error) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     bool ok = buildSceneBytes(bytes, why);
-    const std::string temp = path + ".part";
     if (ok) {
-        std::FILE* file = std::fopen(temp.c_str(), "wb");
-        ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (!ok) why = std::string("cannot write ") + temp + ": " + std::strerror(errno);
-        if (file && std::fclose(file) != 0 && ok) {
-            ok = false;
-            why = std::string("cannot finish ") + temp + ": " + std::strerror(errno);
+        kfx::os::FileReplacement file(path);
+        if (!file.file()) {
+            why = file.problem();
+        } else if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
+            why = std::string("cannot write: ") + std::strerror(errno);
+        } else if (!file.commit()) {
+            why = file.problem();
         }
-        if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-            ok = false;
-            why = std::string("cannot replace the file: ") + std::strerror(errno);
-        }
-        if (!ok) std::remove(temp.c_str());
+        ok = why.empty();
     }
     if (ok) {
         setSceneFilePath(path);
