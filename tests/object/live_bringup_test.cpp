@@ -7,8 +7,11 @@
 #include "object/live/grid_sizing.h"
 #include "object/live/live_bringup.h"
 #include "particles/fills.h"
+#include "object/scene/scene_node_lists.h"
 #include "solver/device_memory.h"
+#include "tests/collider_meshes.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,6 +76,18 @@ TEST_F(LiveBringUpTest, ResetFillsTheLiquidLayerOfTheDomain) {
               "fill/reset #" + std::to_string(resets - 1) + "  (particles 5120, frame 3)");
     EXPECT_EQ(logged[0].level, kEventInfo) << "filling an empty solver is routine";
     EXPECT_EQ(logged[2].level, kEventWarn) << "throwing a running simulation away is not";
+}
+
+TEST_F(LiveBringUpTest, CountsLoadedAtTheTopOfTheirRangeStayThere) {
+    // A saved record may hold any count; the next reset and collider build count on from it without
+    // wrapping to a negative count.
+    addCollider(addMeshNode(boxMesh({-5.0f, -2.5f, 2.5f}, {0.0f, 2.5f, 5.0f}))->GetHandle());
+    simSettings().flickerResets = INT32_MAX;
+    simSettings().voxeliserRuns = INT32_MAX;
+    resetAt(3);
+    EXPECT_EQ(simSettings().flickerResets, INT32_MAX);
+    EXPECT_EQ(simSettings().voxeliserRuns, INT32_MAX);
+    EXPECT_EQ(fluid().colliderGrid.colliderVoxelFlag, 1) << "the collider was built";
 }
 
 TEST_F(LiveBringUpTest, SandBedIsFilledWithTheResetUpToItsDepth) {
