@@ -332,6 +332,42 @@ TEST_F(CacheFileTest, IdSectionIsFoundAfterAnOverLimitWhitewaterBlock) {
     EXPECT_NE(r.problem, ""); // the dropped whitewater is named
 }
 
+TEST_F(CacheFileTest, ParticlesThatAreNoNumbersOrFarAwayAreDroppedAndCounted) {
+    const float4 bad[] = {{NAN, 1.0f, 1.0f, 20.0f},
+                          {1.0f, INFINITY, 1.0f, 20.0f},
+                          {1e30f, 1.0f, 1.0f, 20.0f},
+                          {1.0f, 1.0f, 1.0f, NAN}};
+    OwnedFrame frame(10, 4, true);
+    for (int i = 0; i < 4; ++i)
+        frame.positions[std::size_t(2 * i + 1)] = bad[i];
+    frame.velocities[8] = {0.0f, NAN, 0.0f, 0.5f};
+    frame.wwPositions[0] = {NAN, 0.0f, 0.0f, 0.5f};  // live
+    frame.wwPositions[1] = {NAN, 0.0f, 0.0f, -1.0f}; // already free
+    ASSERT_TRUE(writeCacheFrameFile(file("nan.kes"), frame.view()));
+    const ReadBack r = readBack(file("nan.kes"));
+    ASSERT_EQ(r.particles, 5);
+    for (int kept = 0, i = 0; i < 10; i += 2, ++kept) {
+        if (i == 8) i = 9; // 8 lost its velocity, 9 is whole
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::memcmp(&r.positions[std::size_t(kept)], &frame.positions[std::size_t(i)], 16), 0);
+        EXPECT_EQ(r.ids[std::size_t(kept)], frame.ids[std::size_t(i)]) << "each id stays with its particle";
+    }
+    EXPECT_EQ(r.wwCount, 4);
+    EXPECT_LT(r.wwPositions[0].w, 0.0f) << "the broken live slot is freed";
+    EXPECT_EQ(r.problem, "nan.kes: 5 particle(s) with positions or velocities that are not finite numbers or "
+                         "lie a thousand grids away were dropped; nan.kes: 1 whitewater particle(s) that are "
+                         "not finite numbers or lie a thousand grids away were dropped");
+
+    OwnedFrame lost(3, 0, false);
+    for (float4& p : lost.positions)
+        p.x = NAN;
+    ASSERT_TRUE(writeCacheFrameFile(file("lost.kes"), lost.view()));
+    const ReadBack none = readBack(file("lost.kes"));
+    EXPECT_EQ(none.particles, 0);
+    EXPECT_EQ(none.problem, "lost.kes holds no usable particle: all 3 have positions or velocities that are "
+                            "not finite numbers or lie a thousand grids away");
+}
+
 TEST_F(CacheFileTest, APipeADeviceOrAFolderIsNotReadAsAFrame) {
     const std::string pipe = file("pipe.kes");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
