@@ -335,8 +335,8 @@ std::string nodeName(ULONG handle) {
 void warnAboutSampling(const GridP& g, const SampleStats& stats) {
     if (stats.coarseFaces > 0 && !saidWarnings.coarse)
         logEvent(kEventWarn, "collider",
-                 "COLLIDERS: %d triangle(s) sampled coarsely - the build's %lld million surface samples ran "
-                 "out. The colliders may leak: use lighter proxy meshes or a lower Collider quality",
+                 "COLLIDERS: %d triangle(s) sampled coarsely - the build's %lld M samples ran out, so they "
+                 "may leak. Use lighter meshes or a lower Collider quality",
                  stats.coarseFaces, kSurfaceSampleBudget / 1000000);
     saidWarnings.coarse = stats.coarseFaces > 0;
     for (const NodeReport& node : stats.nodes) {
@@ -347,9 +347,8 @@ void warnAboutSampling(const GridP& g, const SampleStats& stats) {
         // A float's spacing there is wider than a cell: the surface it puts in the grid may be off by cells.
         if (dueOnce(saidWarnings.far, node.handle, node.farthest * FLT_EPSILON > g.h))
             logEvent(kEventWarn, "collider",
-                     "COLLIDER \"%s\": its mesh reaches %.3g units out, where a float cannot place a vertex "
-                     "within a cell (%g) - its surface in the grid may be misplaced. Keep colliders near the "
-                     "domain's size",
+                     "COLLIDER \"%s\": vertices %.3g units out - a float there cannot place them within a "
+                     "cell (%g), so its surface may be misplaced",
                      nodeName(node.handle).c_str(), node.farthest, static_cast<double>(g.h));
     }
 }

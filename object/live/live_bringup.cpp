@@ -80,8 +80,8 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
         // without a word.
         logEvent(
             kEventWarn, "fill",
-            "FILL FROM OBJECT: nothing filled - %zu of %d fill shape(s) voxelised, and they mark no cell "
-            "of the grid. A fill shape must be a closed mesh that reaches into the domain",
+            "FILL FROM OBJECT: nothing filled - %zu of %d fill shape(s) voxelised and they mark no cell. "
+            "A fill shape must be a closed mesh inside the domain",
             shapes.size(), fillShapeCount());
         return;
     }

@@ -73,7 +73,7 @@ bool ensureSolverGrid(KestrineFluidObject& object) {
     if (!setupSolver(config)) {
         // Every evaluation tries again; the refusal is said once for the settings it was asked with.
         if (lastRefusal != builtFromSettings(s))
-            logEvent(kEventError, "solver", "the domain's solver was not built: %s", getSolverErrorText());
+            logEvent(kEventError, "solver", "solver not built: %s", getSolverErrorText());
         lastRefusal = builtFromSettings(s);
         return false;
     }

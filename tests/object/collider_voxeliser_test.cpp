@@ -298,9 +298,9 @@ TEST_F(ColliderVoxeliserTest, CollidersFarBeyondTheGridOrNoNumbersFinishTheFrame
         // Faces 1e27 wide: a lattice over a whole face would land nowhere near the grid's cells. The part
         // inside is sampled: the plane at z = 3 marks its whole layer of 16 x 8 cells and nothing else.
         {"a plane 1e30 wide of 1000 x 1000 segments", segmentedPlane(1e30f, 1000, 3.0f), 16 * 8, 2,
-         "its mesh reaches 5e+29 units out, where a float cannot place a vertex within a cell (1.25)"},
+         "vertices 5e+29 units out - a float there cannot place them within a cell (1.25)"},
         {"a sphere of radius 1e30 around the grid", sphereMesh({0.0f, 0.0f, 0.0f}, 1e30f, 24), 0, -1,
-         "its mesh reaches 1e+30 units out"},
+         "vertices 1e+30 units out"},
         // The faces that touch the broken corner are skipped; the rest of the box still marks cells.
         {"a box with a corner that is no number", notNumbers, 1, -1,
          "4 triangle(s) with vertices that are not finite numbers are skipped"},

@@ -101,9 +101,9 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
     };
     const Case cases[] = {
         {"a whitewater pool of a billion slots", [](SimSettings& s) { s.wwEnable = 1, s.wwMax = 1000000000; },
-         "solver", kEventError, "the domain's solver was not built: needs "},
+         "solver", kEventError, "solver not built: needs "},
         {"a billion particles", [](SimSettings& s) { s.maxParticles = 1000000000; }, "solver", kEventError,
-         "the domain's solver was not built: needs "},
+         "solver not built: needs "},
         {"a fill shape beyond the domain",
          [](SimSettings& s) {
              addFillShape(addMeshNode(boxMesh({50.0f, 50.0f, 50.0f}, {60.0f, 60.0f, 60.0f}))->GetHandle());
