@@ -3,6 +3,7 @@
 #include "obj_mesh.h"
 
 #include "material_shades.h"
+#include "platform/os/file_replacement.h"
 #include "platform/os/format_text.h"
 #include "platform/os/number_text.h"
 #include "platform/os/regular_file.h"
@@ -82,41 +83,35 @@ bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
 
 namespace {
 
-// Text gathered in blocks and written to a temporary file beside `path`, which replaces the file at `path`
-// only once all of it is written; a file never replaced is removed. Lines gather in the block, which goes to
-// the file whenever it is full: a call into stdio per line cost as much as meshing the frame.
+// Text gathered in blocks and written to a temporary file of its own beside `path`, which replaces the file
+// at `path` only once all of it is written; a file never replaced is removed. Lines gather in the block,
+// which goes to the file whenever it is full: a call into stdio per line cost as much as meshing the frame.
 class StagedTextFile {
 public:
-    explicit StagedTextFile(const std::string& path) : path_(path), temp_(path + ".part") {
-        file_ = std::fopen(temp_.c_str(), "w");
-        if (!file_) fail(temp_);
+    explicit StagedTextFile(const std::string& path) : path_(path), replacement_(path) {
+        if (!replacement_.file()) failure_ = path_ + ": " + replacement_.problem();
         block.reserve(kObjWriteBlock + 256);
     }
     StagedTextFile(const StagedTextFile&) = delete;
     StagedTextFile& operator=(const StagedTextFile&) = delete;
-    ~StagedTextFile() {
-        if (file_) std::fclose(file_);
-        if (!replaced_) std::remove(temp_.c_str());
-    }
 
     bool ok() const { return failure_.empty(); }
     // Writes the block out once it holds at least `atLeast` bytes.
     void flush(std::size_t atLeast = kObjWriteBlock) {
         if (!ok() || block.size() < atLeast) return;
-        if (std::fwrite(block.data(), 1, block.size(), file_) != block.size()) fail(path_);
+        if (std::fwrite(block.data(), 1, block.size(), replacement_.file()) != block.size())
+            failure_ = path_ + ": " + std::strerror(errno);
         block.clear();
     }
     // The rest of the text written and the temporary file closed.
     bool close(std::string& error) {
         flush(0);
-        if (file_ && std::fclose(file_) != 0 && ok()) fail(path_);
-        file_ = nullptr;
+        if (ok() && !replacement_.closeFile()) failure_ = path_ + ": " + replacement_.problem();
         error = failure_;
         return ok();
     }
     bool replace(std::string& error) {
-        if (ok() && std::rename(temp_.c_str(), path_.c_str()) != 0) fail(path_);
-        replaced_ = ok();
+        if (ok() && !replacement_.commit()) failure_ = path_ + ": " + replacement_.problem();
         error = failure_;
         return ok();
     }
@@ -124,13 +119,8 @@ public:
     std::string block;
 
 private:
-    void fail(const std::string& name) {
-        if (ok()) failure_ = name + ": " + std::strerror(errno);
-    }
-
-    std::string path_, temp_, failure_;
-    std::FILE* file_ = nullptr;
-    bool replaced_ = false;
+    std::string path_, failure_;
+    os::FileReplacement replacement_;
 };
 
 // The faces in the order they are written: grouped by material id, ascending, each group in mesh order.

@@ -382,6 +382,8 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
 int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
     Interface* ip = GetCOREInterface();
     if (!ip || stem.empty() || last < first) return 0;
+    // Refused as the other bakes refuse it: a last frame of 1e9 would look for a billion frame files.
+    if (!timelineRangeUsable(ip, first, last)) return 0;
     SimSettings& s = simSettings();
     if (!isSolverReady() && !buildSolverForCache(stem, first, last)) return 0;
 

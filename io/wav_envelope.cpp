@@ -4,6 +4,7 @@
 #include "io/audio_envelope.h"
 
 #include "platform/os/format_text.h"
+#include "platform/os/regular_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,8 +181,12 @@ bool reject(std::string reason) {
 } // namespace
 
 bool analyseWavEnvelope(const std::string& path) {
-    const std::filesystem::path file(
-        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    // Asked before the open: a pipe would block it for ever, a device would stream without end. Any size
+    // will do: the file is streamed in blocks.
+    std::string notFile;
+    if (!kfx::os::isOrdinaryFile(path, UINTMAX_MAX, notFile))
+        return reject(notFile.empty() ? "cannot open file" : "cannot open file: " + notFile);
+    const std::filesystem::path file = kfx::os::pathFromUtf8(path);
     std::ifstream in(file, std::ios::binary);
     std::error_code error;
     const std::uintmax_t fileSize = std::filesystem::file_size(file, error);

@@ -14,6 +14,7 @@
 #include "object/live/solver_bringup.h"
 #include "particles/compaction.h"
 #include "particles/fills.h"
+#include "solver/event_log.h"
 #include "solver/solver.h"
 
 #include <inode.h>
@@ -75,6 +76,13 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
     std::vector<std::uint8_t> mask;
     if (shapes.empty() || markShapeCells(g, shapes, mask) == 0) {
         s.fillShapeEmpty = 1;
+        // Also where the log and kfx show it: the panel's read-out alone leaves a scripted run empty
+        // without a word.
+        logEvent(
+            kEventWarn, "fill",
+            "FILL FROM OBJECT: nothing filled - %zu of %d fill shape(s) voxelised and they mark no cell. "
+            "A fill shape must be a closed mesh inside the domain",
+            shapes.size(), fillShapeCount());
         return;
     }
     fillMask(mask.data(), s.particlesPerVoxel, kShapeFillSeed);

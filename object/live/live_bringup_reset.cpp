@@ -85,7 +85,7 @@ int fillDomainLiquid(SimSettings& s, int colliders) {
 
 void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimeline& timeline) {
     if (s.avalancheOn && s.domainParticlesAsSnow) s.terrainRebuildRequest = 1;
-    s.flickerResets += 1;
+    addToCount(s.flickerResets, 1);
     s.minDrawn = 2000000000;
     // Filling an empty solver is routine, and so is restarting a run a bake keeps in its files; a reset that
     // throws a running simulation away is worth a warning (repeated, it is what a flickering playback looks

@@ -7,12 +7,14 @@
 #include "object/live/grid_sizing.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
+#include "solver/event_log.h"
 #include "solver/solver.h"
 
 #include <maxapi.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -20,6 +22,9 @@ namespace {
 // that resolution.
 int heavyGridAskedFor = -1;
 bool heavyGridAnswer = false;
+
+// The settings of the last build the solver refused, while no build has succeeded since.
+std::optional<BuiltFrom> lastRefusal;
 
 BuiltFrom builtFromSettings(const SimSettings& s) {
     return BuiltFrom{s.domX, s.domY, s.domZ, s.resolution, s.maxParticles, s.wwMax, s.gridByCell, s.cellSize};
@@ -66,7 +71,14 @@ bool ensureSolverGrid(KestrineFluidObject& object) {
 
     setWhitewaterInHostMemory(s.whitewaterPoolInHostRam != 0);
     setGrowPoolAsNeeded(s.poolGrow != 0);
-    if (!setupSolver(config)) return false;
+    if (!setupSolver(config)) {
+        // Every evaluation tries again; the refusal is said once for the settings it was asked with.
+        if (lastRefusal != builtFromSettings(s))
+            logEvent(kEventError, "solver", "solver not built: %s", getSolverErrorText());
+        lastRefusal = builtFromSettings(s);
+        return false;
+    }
+    lastRefusal.reset();
 
     object.builtGrid = config;
     object.colliderGridUploaded = 0;

@@ -2,6 +2,7 @@
 // choice between cache playback and the live branch, and the placeholder mesh.
 #include "object/output/frame_evaluation.h"
 
+#include "editor/far_beyond_controls.h"
 #include "editor/setting_keys.h"
 #include "foam/foam_snapshot.h"
 
@@ -75,6 +76,7 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
         SimSettings& s = simSettings();
         s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
         applySettingKeys(t);
+        warnSettingsFarBeyondTheirSliders(s);
         const bool fromCache = s.playFromCache && s.cacheStem[0] != u'\0';
         const bool played = fromCache && playCacheFrame(object, t);
         if (fromCache && !played)

@@ -3,6 +3,7 @@
 // age buckets, and the cage. Every 30th draw leaves a trace of what it showed in the temporary folder.
 #include "object/output/legacy_display.h"
 
+#include "io/replace_file.h"
 #include "object/output/colour_statistics.h"
 #include "object/output/particle_colours.h"
 #include "object/scene/fluid_object.h"
@@ -27,16 +28,10 @@ constexpr int kBuckets = 8;
 constexpr int kTraceEvery = 30;
 constexpr int kPathViewport = 0x100, kPathDrawn = 0x200, kPathParticles = 0x400;
 
-// Replaced each time; every line end written as CR LF, as a text-mode file on the host system.
+// Replaced each time, whole (the temporary folder is shared: another program's file, pipe or device of
+// that name is never written into); every line end written as CR LF, as a text-mode file on the host.
 void writeTrace(const std::string& text) {
-    const std::string path = kfx::os::temporaryFolder() + "/KestrineFluid_arbiter.txt";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    for (char c : text) {
-        if (c == '\n') std::fputc('\r', file);
-        std::fputc(c, file);
-    }
-    std::fclose(file);
+    replaceFileWith(kfx::os::temporaryFolder() + "/KestrineFluid_arbiter.txt", withWindowsLineEnds(text));
 }
 
 void drawMarkers(GraphicsWindow& gw, const Point3& colour, const std::vector<Point3>& points,

@@ -63,6 +63,8 @@ TEST_F(EditorTest, TypedValuesAreClampedAndStored) {
         {"integer setting, 1024 x the maximum at most", 2000, "99999999", true, 1048576.0, 1024, "1048576"},
         {"a negative minimum is kept", 2452, "-5", true, -1.0, -1, "-1"},
         {"a domain side never reaches 0", 2001, "0", true, double(float(20.0 / 1024.0)), 20, "0.01953125"},
+        {"the foam streak length never reaches 0: the streaks divide by it", 2034, "0", true,
+         double(float(0.01f * (100.0 / 1024.0))), 100, "0.0009765625"},
         {"counts past the field's range", 2004, "9999999999", true, 2100000000.0, 1000000, "2100000k"},
         {"beyond float's range", 2007, "9999999999999999999999999999999999999999999", true, double(1024.0f),
          100, "1024"},

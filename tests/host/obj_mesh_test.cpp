@@ -5,6 +5,7 @@
 #include "obj_mesh.h"
 
 #include "tests/file_text.h"
+#include "tests/write_failures.h"
 
 #include <gtest/gtest.h>
 #include <tiny_obj_loader.h>
@@ -127,7 +128,7 @@ TEST_F(ObjMeshWriteTest, TextIsWhatPrintfMakesOfEveryNumber) {
         std::string error;
         ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
         EXPECT_EQ(fileText(path), expectedText(mesh, c.uvs));
-        EXPECT_FALSE(fs::exists(folder / "mesh.obj.part"));
+        EXPECT_TRUE(temporaryFilesIn(folder).empty());
     }
 }
 
@@ -280,18 +281,26 @@ TEST_F(ObjMeshWriteTest, AMeshWithoutFacesNamesNoMaterials) {
 }
 
 TEST_F(ObjMeshWriteTest, AFailedWriteKeepsTheLastGoodFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path path = folder / "keep.obj";
     Mesh small = awkwardMesh(3, false);
     std::string error;
     ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), small, error)) << error;
     const std::string good = fileText(path);
-    // The temporary file lands on a device that is always full: the first block's write fails.
-    fs::create_symlink("/dev/full", folder / "keep.obj.part");
-    Mesh large = awkwardMesh(60000, false);
-    EXPECT_FALSE(kfx::host::writeObjMesh(path.string(), large, error));
-    EXPECT_NE(error.find("keep.obj"), std::string::npos) << error;
-    EXPECT_EQ(fileText(path), good);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "keep.obj.part")));
+    // The disk fills up after the first block of the new file.
+    EXPECT_EXIT(underFileSizeLimit(64 << 10,
+                                   [&]() -> const char* {
+                                       Mesh large = awkwardMesh(60000, false);
+                                       std::string why;
+                                       if (kfx::host::writeObjMesh(path.string(), large, why))
+                                           return "a failed write reported success";
+                                       if (why.find("keep.obj") == std::string::npos) return "no file named";
+                                       if (fileText(path) != good) return "the good file was damaged";
+                                       if (!temporaryFilesIn(folder).empty())
+                                           return "a temporary file was left";
+                                       return nullptr;
+                                   }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The WAV analyser: windows per frame rate, the envelope of a sine burst in every sample format, streamed and
-// cut files read for the samples they hold, damaged and unsupported files refused with their reason and
-// without touching the loaded envelope, samples that are not numbers read as silence; the wrapping lookup
-// and the timeline script.
+// cut files read for the samples they hold, damaged and unsupported files (pipes and devices among them)
+// refused with their reason and without touching the loaded envelope, samples that are not numbers read as
+// silence; the wrapping lookup and the timeline script.
 #include "io/audio_envelope.h"
 
 #include "kfx_max_host.h"
+#include "tests/time_limit.h"
 #include "tests/wav_writer.h"
 
 #include <maxapi.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -245,6 +247,31 @@ TEST_F(AudioEnvelopeTest, DamagedAndUnsupportedFilesAreRefusedAndKeepTheEnvelope
     EXPECT_FALSE(analyseWavEnvelope((folder / "missing.wav").string()));
     EXPECT_EQ(audioInfoText(), "cannot open file");
     EXPECT_EQ(audioEnvelope(), loaded);
+}
+
+TEST_F(AudioEnvelopeTest, PipesDevicesAndFoldersAreNeverOpened) {
+    const wav::Format pcm{1, 1, 48000, 16, false};
+    ASSERT_TRUE(analyseWavEnvelope(put("good.wav", wav::file(pcm, wav::sineBurst(48000, 0.5, 0.5, 0.0)))));
+    const std::vector<float> loaded = audioEnvelope();
+    ::mkfifo((folder / "pipe.wav").c_str(), 0600);
+    fs::create_directory(folder / "folder.wav");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a pipe (opening it would wait for a writer)", (folder / "pipe.wav").string()},
+        {"an endless device", "/dev/zero"},
+        {"a folder", (folder / "folder.wav").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool analysed = true;
+        runWithHangLimit(c.name, [&] { analysed = analyseWavEnvelope(c.path); });
+        EXPECT_FALSE(analysed);
+        EXPECT_EQ(audioInfoText(), "cannot open file: not an ordinary file (a folder, device or pipe)");
+        EXPECT_EQ(audioEnvelope(), loaded);
+    }
 }
 
 TEST_F(AudioEnvelopeTest, LookupWrapsBothWaysAndTheTimelineFollowsTheLength) {

@@ -7,6 +7,9 @@
 #include "io/file_stem.h"
 #include "tests/io/bake_folder_test.h"
 #include "tests/io/prt_reader.h"
+#include "tests/object/event_capture.h"
+#include "tests/time_limit.h"
+#include "tests/write_failures.h"
 
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
@@ -323,11 +326,11 @@ TEST_F(WhitewaterRebakeTest, ASubRangeWritesWhatTheWholeShotWrote) {
 }
 
 TEST_F(WhitewaterRebakeTest, AFailedRewriteKeepsThatFrameAndTheRestGoOn) {
-    fs::create_symlink("/dev/full", frameFile("c", 1).string() + ".tmp");
     const std::string good = fileText(frameFile("c", 1));
+    leaveNoRoomForATemporaryName(frameFile("c", 1));
     EXPECT_EQ(rebake(0, 3), 3);
     EXPECT_EQ(fileText(frameFile("c", 1)), good);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(frameFile("c", 1).string() + ".tmp")));
+    EXPECT_TRUE(temporaryFilesIn(frameFile("c", 1).parent_path()).empty());
     EXPECT_EQ(sectionsOf(frameFile("c", 2)).particles, before[2].particles);
 }
 
@@ -347,6 +350,19 @@ TEST_F(WhitewaterRebakeTest, AsksUnlessQuietAndNoLeavesTheCache) {
     EXPECT_EQ(bakeWhitewaterIntoCache(s, 0, 1), 2);
     EXPECT_EQ(progressTexts().front(), "start KestrineFluid: baking whitewater");
     EXPECT_EQ(progressTexts()[1], "0 WHITEWATER BAKE: frame 1 of 2  (0%)   Esc = stop");
+}
+
+TEST_F(WhitewaterRebakeTest, FramesBeyondTheHostsClockAreRefusedAtOnce) {
+    EventCapture capture;
+    int rewritten = -1;
+    runWithHangLimit("a re-bake to frame 1e9", [&] { rewritten = rebake(0, 1000000000); });
+    EXPECT_EQ(rewritten, 0);
+    const std::vector<EventEntry> logged = capture.logged();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_STREQ(logged.back().message,
+                 "frames 0 to 1000000000 lie outside the host's time range - nothing baked");
+    for (int frame = 0; frame <= 3; ++frame)
+        EXPECT_EQ(sectionsOf(frameFile("c", frame)).whitewater, before[std::size_t(frame)].whitewater);
 }
 
 TEST_F(WhitewaterRebakeTest, EscStopsAfterTheFramesDone) {

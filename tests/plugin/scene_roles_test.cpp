@@ -159,6 +159,36 @@ TEST_F(SceneRolesTest, KeysOnSettingsThatCannotBeAnimatedAreRefusedWithTheirLine
     }
 }
 
+TEST_F(SceneRolesTest, SettingsThePanelRefusesSayWhy) {
+    struct Case {
+        const char* setting;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"pressureIters", "5e9",
+         "roles.json:2: \"pressureIters\" is 5000000000, beyond what its control takes (0 to 2048000: typed "
+         "values reach 1024 times the slider's maximum)"},
+        {"domX", "0",
+         "roles.json:2: \"domX\" is 0, beyond what its control takes (0.01953125 to 6144000: typed values "
+         "reach 1024 times the slider's maximum)"},
+        {"substance", "2.5",
+         "roles.json:2: \"substance\" is 2.5; its list takes the whole number of an entry"},
+        {"noSuchSetting", "1",
+         "roles.json:2: the editor panel has no control for the setting \"noSuchSetting\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        err.str("");
+        std::ofstream(scene) << R"({"nodes": [{"name": "Domain", "object": {"class": "KestrineFluid"}}],
+            "settings": {")" << c.setting
+                             << "\": " << c.value << "}}";
+        EXPECT_EQ(save(scene, root / "bad.kfxscene"), 1);
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(root / "bad.kfxscene"));
+    }
+}
+
 TEST_F(SceneRolesTest, ANewSceneDropsRolesAndKeysButKeepsNodeKinds) {
     ASSERT_EQ(save(scene, root / "first.kfxscene"), 0) << err.str();
     std::string error;

@@ -1,12 +1,14 @@
 // The registry calls: HKEY_CURRENT_USER loaded from its file on first use and, at each change, read again
-// and saved (temp file, then rename) under a lock shared with other processes; HKEY_LOCAL_MACHINE read-only
-// from the table the host sets. Errors are the ones Windows reports: ERROR_FILE_NOT_FOUND for missing keys
-// and values, ERROR_MORE_DATA for a small buffer.
+// and saved (a temporary file of its own, then rename) under a lock shared with other processes;
+// HKEY_LOCAL_MACHINE read-only from the table the host sets. Errors are the ones Windows reports:
+// ERROR_FILE_NOT_FOUND for missing keys and values, ERROR_MORE_DATA for a small buffer.
 #include "registry_store.h"
 #include "window_system.h"
 
 #include "kfx_win32_driver.h"
+#include "platform/os/file_replacement.h"
 #include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/text.h"
 
 #include <cerrno>
@@ -25,6 +27,9 @@
 
 namespace kfx::win32::detail {
 namespace {
+
+// Far beyond the few keys of settings a user's hive holds; a larger file is taken as damaged.
+constexpr std::uintmax_t kRegistryFileLimit = std::uintmax_t(64) << 20;
 
 enum class Root { CurrentUser, LocalMachine };
 
@@ -69,12 +74,23 @@ void loadCurrentUser() {
     }
     std::error_code error;
     if (!std::filesystem::exists(s.filePath, error)) return;
-    std::ifstream in(s.filePath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    RegistryHive hive;
+    // Read whole: a pipe there would block the open and a device would be read for ever. Neither is
+    // moved aside or written over.
     std::string problem;
-    if (in.bad() || !parseRegistryFile(text.str(), hive, problem)) {
+    if (!kfx::os::isOrdinaryFile(s.filePath, kRegistryFileLimit, problem) &&
+        problem == kfx::os::kNotOrdinaryFile) {
+        report(s.filePath + " is " + problem + "; HKEY_CURRENT_USER is kept in memory only");
+        s.filePath.clear();
+        return;
+    }
+    std::stringstream text;
+    std::ifstream in;
+    if (problem.empty()) {
+        in.open(s.filePath, std::ios::binary);
+        text << in.rdbuf();
+    }
+    RegistryHive hive;
+    if (!problem.empty() || in.bad() || !parseRegistryFile(text.str(), hive, problem)) {
         std::string aside = s.filePath + ".corrupt";
         for (int n = 2; std::filesystem::exists(aside, error); ++n)
             aside = s.filePath + ".corrupt" + std::to_string(n);
@@ -96,21 +112,12 @@ bool saveCurrentUser() {
     if (s.filePath.empty()) return true;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(s.filePath).parent_path(), error);
-    const std::string temporary = s.filePath + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << formatRegistryFile(s.currentUser);
-        out.flush();
-        if (!out) {
-            report("cannot write " + temporary);
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, s.filePath, error);
-    if (error) {
-        report("cannot replace " + s.filePath + ": " + error.message());
-        std::filesystem::remove(temporary, error);
+    kfx::os::FileReplacement file(s.filePath);
+    const std::string text = formatRegistryFile(s.currentUser);
+    if (!file.file() || std::fwrite(text.data(), 1, text.size(), file.file()) != text.size() ||
+        !file.commit()) {
+        report("cannot write " + s.filePath + ": " +
+               (file.problem().empty() ? std::string(std::strerror(errno)) : file.problem()));
         return false;
     }
     return true;
