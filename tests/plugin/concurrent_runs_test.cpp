@@ -31,7 +31,7 @@ TEST_F(ConcurrentRunsTest, ThreeRunsIntoOneFolderLeaveEveryFileWhole) {
     ASSERT_EQ(std::system(run(root / "alone", 0).c_str()), 0);
     ASSERT_EQ(fileText(root / "run0.log.status"), "0\n") << fileText(root / "run0.log");
     const std::map<std::string, std::string> alone = filesIn(root / "alone");
-    ASSERT_EQ(alone.size(), 4u) << "two meshes and two pictures";
+    ASSERT_EQ(alone.size(), 6u) << "two meshes, their material libraries and two pictures";
 
     std::string together;
     for (int index = 1; index <= 3; ++index)
