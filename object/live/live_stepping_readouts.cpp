@@ -1,5 +1,6 @@
 // After the steps of a live evaluation: the tunables the solver takes every frame, and the statistics and
-// status read-outs of the settings (particles, crushing, timings, deformation, vent probe, frame time).
+// status read-outs of the settings (particles, crushing, timings, deformation, foam bins, vent probe, frame
+// time).
 #include "object/live/live_stepping.h"
 
 #include "object/output/ram_frame_cache.h"
@@ -36,7 +37,8 @@ void readStatistics(SimSettings& s) {
     getStepTimings(s.timeSubstepLoopMs, s.timeWhitewaterMs, s.timePostMs);
     getDeformationStats(s.deformationCarried, s.deformationBad, s.deformationDetMean, s.deformationDetMin,
                         s.deformationDetMax);
-    // Seam: foamBinned and foamBinsOver come from the foam binding once it is built.
+    s.foamBinned = getFoamBinnedCount();
+    s.foamBinsOver = getFoamOverfullBins();
 }
 
 void writeVentText(SimSettings& s) {
