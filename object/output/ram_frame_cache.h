@@ -27,6 +27,9 @@ struct FrameCacheEntry {
     std::array<std::vector<UVVert>, 2> mapVertices;
     std::array<std::vector<TVFace>, 2> mapFaces;
     bool hasMesh = false;
+    // A dynamic domain's node transform as the frame left it.
+    Matrix3 domainPose;
+    bool hasDomainPose = false;
 };
 
 // The budget in bytes: max(ramCacheBudgetGB, 1) GiB.
@@ -46,6 +49,8 @@ void storeFrameParticles(int frame, std::uint64_t budget, int n, int channel);
 // Adds the mesh (vertices, faces, vertex colours and map channels 1 and 2) to the frame's entry, or to a
 // new one, under the same budget rules; nothing when the frame already holds a mesh or the mesh is empty.
 void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh);
+// Keeps the domain's pose with the frame's entry; nothing when the frame is not cached.
+void storeFrameDomainPose(int frame, const Matrix3& pose);
 // Whether the entry's mesh was copied into `mesh`. A stored colour or map channel whose faces do not match
 // the face count is left out, so the restored mesh never carries faces that index nothing.
 bool restoreFrameMesh(const FrameCacheEntry* entry, Mesh& mesh);
