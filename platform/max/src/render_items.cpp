@@ -25,35 +25,13 @@ std::size_t MaterialRequiredStreams::AddStream(const MaterialRequiredStreamEleme
     return streams_.size() - 1;
 }
 
-bool VertexColorMaterialHandle::Initialize() {
-    valid_ = true;
-    return true;
-}
-
-unsigned int VertexColorMaterialHandle::GetPassCount(DrawContext&) const {
-    return valid_ ? 1u : 0u;
-}
-
 void VertexColorMaterialHandle::Activate(DrawContext& drawContext) {
     drawContext.GetVirtualDevice().SetMaterial(true, AColor());
-}
-void VertexColorMaterialHandle::ActivatePass(DrawContext&, unsigned int) {}
-void VertexColorMaterialHandle::Terminate() {}
-
-bool SolidColorMaterialHandle::Initialize() {
-    valid_ = true;
-    return true;
-}
-
-unsigned int SolidColorMaterialHandle::GetPassCount(DrawContext&) const {
-    return valid_ ? 1u : 0u;
 }
 
 void SolidColorMaterialHandle::Activate(DrawContext& drawContext) {
     drawContext.GetVirtualDevice().SetMaterial(false, colour_);
 }
-void SolidColorMaterialHandle::ActivatePass(DrawContext&, unsigned int) {}
-void SolidColorMaterialHandle::Terminate() {}
 
 void IVirtualDevice::Draw(PrimitiveType type, int start, int primitiveCount) {
     draws_.push_back({type, start, primitiveCount, streams_, format_, vertexColours_, solidColour_});

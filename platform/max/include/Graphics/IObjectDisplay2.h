@@ -83,34 +83,36 @@ private:
 
 class DrawContext;
 
-// Draws each vertex in its own colour (the colour stream). One pass.
-class CoreExport VertexColorMaterialHandle {
+// What the materials share: made once before the first draw, one pass each.
+class CoreExport BaseMaterialHandle {
 public:
-    bool Initialize();
+    bool Initialize() {
+        valid_ = true;
+        return true;
+    }
     bool IsValid() const { return valid_; }
-    unsigned int GetPassCount(DrawContext& drawContext) const;
-    void Activate(DrawContext& drawContext);
-    void ActivatePass(DrawContext& drawContext, unsigned int pass);
-    void Terminate();
+    unsigned int GetPassCount(DrawContext&) const { return valid_ ? 1u : 0u; }
+    void ActivatePass(DrawContext&, unsigned int) {}
+    void Terminate() {}
 
 private:
     bool valid_ = false;
 };
 
-// Draws everything in one colour. One pass.
-class CoreExport SolidColorMaterialHandle {
+// Draws each vertex in its own colour (the colour stream).
+class CoreExport VertexColorMaterialHandle : public BaseMaterialHandle {
 public:
-    bool Initialize();
-    bool IsValid() const { return valid_; }
+    void Activate(DrawContext& drawContext);
+};
+
+// Draws everything in one colour.
+class CoreExport SolidColorMaterialHandle : public BaseMaterialHandle {
+public:
     void SetColor(const AColor& colour) { colour_ = colour; }
     const AColor& GetColor() const { return colour_; }
-    unsigned int GetPassCount(DrawContext& drawContext) const;
     void Activate(DrawContext& drawContext);
-    void ActivatePass(DrawContext& drawContext, unsigned int pass);
-    void Terminate();
 
 private:
-    bool valid_ = false;
     AColor colour_;
 };
 
