@@ -64,39 +64,80 @@ Point3 unpackColour(std::uint32_t packed) {
     return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
 }
 
-// Each recorded draw of point or line lists, its stream 0 positions taken through tm and stream 1 packed
-// colours unpacked.
+// The modern viewport's display interface of an object, or null for an object that draws itself only
+// through the legacy viewport (its mesh is then shaded as it stands).
+MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
+    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
+        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+}
+
+// A triangle-list draw: each triangle's corners and normals taken through tm, in the vertices' colours or
+// the material's, with the plug-in geometry's highlight.
+void collectTriangles(const MaxSDK::Graphics::RecordedDraw& draw, const Point3* positions, std::size_t first,
+                      const Matrix3& tm, PreviewItems& items) {
+    const auto& streams = draw.streams;
+    if (streams[1].GetVertexStride() != sizeof(Point3)) return;
+    const bool coloured = draw.vertexColours;
+    if (coloured && (streams.size() < 3 || streams[2].GetVertexStride() != sizeof(std::uint32_t))) return;
+    std::size_t available = std::min(streams[0].GetNumberOfVertices(), streams[1].GetNumberOfVertices());
+    if (coloured) available = std::min(available, streams[2].GetNumberOfVertices());
+    const auto* normals = reinterpret_cast<const Point3*>(streams[1].Bytes().data());
+    const auto* colours =
+        coloured ? reinterpret_cast<const std::uint32_t*>(streams[2].Bytes().data()) : nullptr;
+    const Point3 solid(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
+    const std::size_t end = first + 3 * std::size_t(std::max(0, draw.primitiveCount));
+    for (std::size_t v = first; v + 2 < end && v + 2 < available; v += 3) {
+        PreviewTriangle triangle{{}, {}, {}, kWaterShininess};
+        for (std::size_t c = 0; c < 3; ++c) {
+            triangle.corners[c] = positions[v + c] * tm;
+            triangle.normals[c] = tm.VectorTransform(normals[v + c]);
+            triangle.colours[c] = coloured ? unpackColour(colours[v + c]) : solid;
+        }
+        items.triangles.push_back(triangle);
+    }
+}
+
+// Each recorded draw in world space: point and line lists with their stream 0 positions taken through tm
+// and stream 1 packed colours unpacked; triangle lists (a mesh's items) with stream 0 positions, stream 1
+// normals and, for the vertex-colour material, stream 2 packed colours, else the material's one colour.
 void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, const Matrix3& tm,
                   PreviewItems& items) {
     using namespace MaxSDK::Graphics;
     for (const RecordedDraw& draw : draws) {
-        if (draw.streams.size() < 2 || draw.streams[0].GetVertexStride() != sizeof(Point3) ||
+        if (draw.streams.size() < 2 || draw.streams[0].GetVertexStride() != sizeof(Point3)) continue;
+        const auto* positions = reinterpret_cast<const Point3*>(draw.streams[0].Bytes().data());
+        const std::size_t first = std::size_t(std::max(0, draw.start));
+        if (draw.primitive == PrimitiveTriangleList) {
+            collectTriangles(draw, positions, first, tm, items);
+            continue;
+        }
+        const bool lines = draw.primitive == PrimitiveLineList;
+        if ((!lines && draw.primitive != PrimitivePointList) ||
             draw.streams[1].GetVertexStride() != sizeof(std::uint32_t))
             continue;
-        const bool lines = draw.primitive == PrimitiveLineList;
-        if (!lines && draw.primitive != PrimitivePointList) continue;
         const std::size_t vertices = std::size_t(draw.primitiveCount) * (lines ? 2 : 1);
         const std::size_t available =
             std::min(draw.streams[0].GetNumberOfVertices(), draw.streams[1].GetNumberOfVertices());
-        const auto* positions = reinterpret_cast<const Point3*>(draw.streams[0].Bytes().data());
         const auto* colours = reinterpret_cast<const std::uint32_t*>(draw.streams[1].Bytes().data());
-        for (std::size_t v = std::size_t(std::max(0, draw.start)); v < vertices && v < available; ++v) {
+        for (std::size_t v = first; v < vertices && v < available; ++v) {
             (lines ? items.linePoints : items.points).push_back(positions[v] * tm);
             (lines ? items.lineColours : items.pointColours).push_back(unpackColour(colours[v]));
         }
     }
 }
 
-// What the visible plug-in objects' custom render items draw at t, as a modern viewport would ask them.
+// What the visible plug-in objects' render items draw at t, as a modern viewport would ask them: their
+// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items.
 void addRenderItems(TimeValue t, PreviewItems& items) {
     using namespace MaxSDK::Graphics;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
-        auto* display = dynamic_cast<IObjectDisplay2*>(object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+        IObjectDisplay2* display = objectDisplay(object);
         if (!display) continue;
         const UpdateDisplayContext displayContext;
         UpdateNodeContext nodeContext;
+        nodeContext.GetRenderNode().SetWireColor(AColor(kWater.x, kWater.y, kWater.z));
         IRenderItemContainer container;
         if (!display->PrepareDisplay(displayContext) ||
             !display->UpdatePerNodeItems(displayContext, nodeContext, container))
@@ -201,6 +242,10 @@ private:
 
 } // namespace
 
+PreviewShape pluginGeometryShape(const Mesh& mesh, const Matrix3& tm) {
+    return {&mesh, tm, kWater, kWaterShininess};
+}
+
 PreviewItems pluginPreviewItems(TimeValue t) {
     PreviewItems items;
     addRenderItems(t, items);
@@ -240,10 +285,16 @@ FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescripti
         const bool water = isPluginGeometry(evaluated->object);
         if (water && evaluated->mesh()->numVerts == 0 && evaluated->object->IsRenderable())
             renderOnly.push_back(node);
-        shapes.push_back(
-            {evaluated->mesh(), tm, water ? kWater : kSceneGrey, water ? kWaterShininess : 0.0f});
         for (int v = 0; v < evaluated->mesh()->numVerts; ++v)
             scene += evaluated->mesh()->verts[v] * tm;
+        // Scene meshes are shaded grey; a plug-in object of the modern viewport shows its mesh through its
+        // render items, any other plug-in geometry is shaded as water.
+        if (!water)
+            shapes.push_back({evaluated->mesh(), tm, kSceneGrey, 0.0f});
+        else if (!objectDisplay(evaluated->object))
+            shapes.push_back(pluginGeometryShape(*evaluated->mesh(), tm));
+        else
+            continue;
         held.push_back(std::move(evaluated));
     }
     const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);

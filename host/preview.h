@@ -1,7 +1,8 @@
-// kfx simulate's preview pictures: every visible node's evaluated mesh at a time, shaded as a viewport
-// would show it, written as a PNG. Plug-in geometry (the liquid) is drawn as water, scene meshes in grey,
-// and the plug-in objects' viewport points and lines over them; objects seen only in a render are drawn
-// as they render.
+// kfx simulate's preview pictures: every visible node's evaluated mesh at a time as a modern viewport would
+// show it, written as a PNG. A plug-in object of the modern viewport is drawn from its render items (its
+// mesh's and its own); scene meshes are shaded in grey and any other plug-in geometry as water, with the
+// plug-in objects' viewport points and lines over them; objects seen only in a render are drawn as they
+// render.
 #pragma once
 
 #include "preview_render.h"
@@ -17,10 +18,15 @@
 
 namespace kfx::host {
 
-// The points and lines the visible plug-in objects draw over their meshes at t, in world space: their
-// modern viewport render items (domain cage, dot cloud) and the markers of their legacy viewport display
-// (particles and whitewater in their display colours).
+// What the visible plug-in objects draw at t, in world space: their modern viewport render items (their
+// meshes' triangles in the plug-in geometry's water blue or in the meshes' vertex colours, the domain cage,
+// the dot cloud) and the markers of their legacy viewport display (particles and whitewater in their
+// display colours).
 PreviewItems pluginPreviewItems(TimeValue t);
+
+// A plug-in object's mesh shaded as the preview shows plug-in geometry: water blue with a highlight, or
+// the mesh's vertex colours.
+PreviewShape pluginGeometryShape(const Mesh& mesh, const Matrix3& tm);
 
 // The camera of the frame's picture at t, also the one kfx renders through: the scene's, or else one
 // looking from the front and above at the plug-in objects' boxes.

@@ -98,17 +98,16 @@ std::vector<Point3> worldNormals(const Mesh& mesh, const std::vector<Point3>& wo
     return normals;
 }
 
-Point3 shade(const PreviewShape& shape, const Point3& base, Point3 normal, const Point3& toEye) {
+Point3 shade(float shininess, const Point3& base, Point3 normal, const Point3& toEye) {
     const Point3 key = Point3(-0.35f, -0.55f, 0.76f).Normalize();
     normal = normal.Normalize();
     if (normal % toEye < 0.0f) normal = -normal; // both sides lit, as a viewport does
     const float diffuse = std::max(0.0f, normal % key);
     const float fill = std::max(0.0f, normal % toEye);
     Point3 colour = base * (0.22f + 0.58f * diffuse + 0.25f * fill);
-    if (shape.shininess > 0.0f) {
+    if (shininess > 0.0f) {
         const Point3 half = (key + toEye).Normalize();
-        colour +=
-            Point3(1.0f, 1.0f, 1.0f) * (0.45f * std::pow(std::max(0.0f, normal % half), shape.shininess));
+        colour += Point3(1.0f, 1.0f, 1.0f) * (0.45f * std::pow(std::max(0.0f, normal % half), shininess));
     }
     return colour;
 }
@@ -123,7 +122,7 @@ Corner lerp(const Corner& a, const Corner& b, float t) {
             a.colour + (b.colour - a.colour) * t};
 }
 
-void rasterise(Image& image, const CameraFrame& frame, const PreviewShape& shape, const Corner (&corner)[3]) {
+void rasterise(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
     Projected p[3];
     for (int c = 0; c < 3; ++c)
         p[c] = project(frame, corner[c].world);
@@ -155,14 +154,13 @@ void rasterise(Image& image, const CameraFrame& frame, const PreviewShape& shape
                 at += corner[c].world * weight;
                 colour += corner[c].colour * weight;
             }
-            image.put(x, y, shade(shape, colour, normal, (frame.eye - at).Normalize()));
+            image.put(x, y, shade(shininess, colour, normal, (frame.eye - at).Normalize()));
         }
 }
 
 // A triangle crossing the near plane is cut there (a ground or sea plane running past the camera keeps
 // its near part); one wholly behind is left out.
-void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& shape,
-                  const Corner (&corner)[3]) {
+void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
     constexpr float kClip = 2.0f * kNear;
     float depth[3];
     int behind = 0;
@@ -170,7 +168,7 @@ void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& sh
         depth[c] = (corner[c].world - frame.eye) % frame.forward;
         behind += depth[c] < kClip ? 1 : 0;
     }
-    if (behind == 0) return rasterise(image, frame, shape, corner);
+    if (behind == 0) return rasterise(image, frame, shininess, corner);
     if (behind == 3) return;
     Corner kept[4];
     int count = 0;
@@ -181,7 +179,7 @@ void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& sh
             kept[count++] = lerp(corner[c], corner[n], (kClip - depth[c]) / (depth[n] - depth[c]));
     }
     for (int i = 1; i + 1 < count; ++i)
-        rasterise(image, frame, shape, {kept[0], kept[i], kept[i + 1]});
+        rasterise(image, frame, shininess, {kept[0], kept[i], kept[i + 1]});
 }
 
 // A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
@@ -282,8 +280,14 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
             Corner corners[3];
             for (int c = 0; c < 3; ++c)
                 corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : faceColour};
-            drawTriangle(image, frame, shape, corners);
+            drawTriangle(image, frame, shape.shininess, corners);
         }
+    }
+    for (const PreviewTriangle& triangle : items.triangles) {
+        Corner corners[3];
+        for (std::size_t c = 0; c < 3; ++c)
+            corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
+        drawTriangle(image, frame, triangle.shininess, corners);
     }
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
         drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);

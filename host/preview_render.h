@@ -45,15 +45,24 @@ struct PreviewOutline {
     Point3 colour;
 };
 
-// What the objects' viewport render items drew, in world space: lines (point pairs) and points, each point
-// with its 0..1 colour.
+// A shaded triangle a render item drew: its corners and their normals in world space, each corner's 0..1
+// colour, and the shape's highlight as in PreviewShape.
+struct PreviewTriangle {
+    std::array<Point3, 3> corners, normals, colours;
+    float shininess;
+};
+
+// What the objects' viewport render items drew, in world space: shaded triangles (their meshes), lines
+// (point pairs) and points, each point with its 0..1 colour.
 struct PreviewItems {
+    std::vector<PreviewTriangle> triangles;
     std::vector<Point3> linePoints, lineColours;
     std::vector<Point3> points, pointColours;
 };
 
 // The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out. The
-// render items are drawn over the shaded meshes (depth-tested, points as 2 x 2 pixel dots), then outlines.
+// meshes and the render items' triangles are shaded alike; the items' lines and points are drawn over them
+// (depth-tested, points as 2 x 2 pixel dots), then outlines.
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
                                         const PreviewCamera& camera, const PreviewItems& items = {});

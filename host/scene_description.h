@@ -140,9 +140,9 @@ struct SceneDescription {
     std::vector<std::string> selection;
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
     std::vector<FileDialogAnswer> fileDialogAnswers;
-    // Answers to the host's material/map browser, in order: a texture map's class name (a new map of that
-    // class is picked) or empty (the browser is cancelled).
-    std::vector<std::pair<std::string, SourceSpot>> mapBrowserAnswers;
+    // Answers to the host's material/map browser, in order: a texture map's class with values for its
+    // parameters (a new map of that class is picked), or no class name (the browser is cancelled).
+    std::vector<ObjectDescription> mapBrowserAnswers;
     std::vector<PanelSettingDescription> settings;
     std::vector<RoleDescription> roles;
     std::vector<SettingKeyDescription> settingKeys;

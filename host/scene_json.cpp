@@ -71,8 +71,13 @@ public:
             array(root["mapBrowser"], "/mapBrowser");
             for (std::size_t i = 0; i < root["mapBrowser"].size(); ++i) {
                 const std::string path = "/mapBrowser/" + std::to_string(i);
-                const std::string word = text(root["mapBrowser"][i], path);
-                scene.mapBrowserAnswers.emplace_back(word == "cancel" ? std::string() : word, spot(path));
+                const json& answer = root["mapBrowser"][i];
+                if (answer.is_object()) {
+                    scene.mapBrowserAnswers.push_back(plugInObject(answer, path));
+                    continue;
+                }
+                const std::string word = text(answer, path);
+                scene.mapBrowserAnswers.push_back({word == "cancel" ? std::string() : word, {}, spot(path)});
             }
         }
         if (root.contains("settings")) settings(root["settings"], "/settings", scene);

@@ -1,6 +1,6 @@
 // stepFrame: one animation frame of the solver. The schedule picks the CFL substeps, each substep runs the
 // grid pipeline in its fixed order, then the once-per-frame passes run, and the step reports its timings
-// and any CUDA error. Passes of parts not in the build yet are marked "Seam:" where they run.
+// and any CUDA error.
 #include "solver/solver.h"
 
 #include "object/settings/step_params.h"

@@ -151,8 +151,10 @@ int getImpactCapacity(); // 4,096 once the table exists, else 0
 bool readImpactRecords(ImpactRecord* buffer, int n);
 
 // --- Particle and whitewater uploads ---------------------------------------------------------------------
-// Replaces the live particles with min(n, capacity) of them after growing the pool to n. With ids (and a
-// solver that keeps them) the ids are copied and the next id becomes their maximum + 1 when that is above 0.
+// Replaces the live particles with min(n, capacity) of them after growing the pool to n. Their other
+// channels start as a new particle's and the pressure guess cold. When the solver keeps ids, every particle
+// ends with one of its own: the given ids where unique, fresh ones above them for repeats and when none are
+// given (null); the next id lies above them all.
 bool uploadParticles(const float4* positions, const float4* velocities, int n, const std::uint32_t* ids);
 // Counts the live particles per cell and smooths the density from them, as a step's transfer does, leaving
 // the face velocities alone: after an upload, passes that read the grid before the next step (the surface

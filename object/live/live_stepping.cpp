@@ -50,9 +50,9 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     SimSettings& s = simSettings();
     const float dt = frameTimeStep(s);
     const int frame = t / std::max(1, s.ticksPerFrame);
-    // The domain moves before the steps (its frame vectors drive them); the floating bodies move with each
-    // simulated frame, after its step.
-    const FrameVectors frameVectors = moveDomain(object, t, s, dt, frame);
+    // The frame vectors of a domain that moves drive the steps; a dynamic domain and the floating bodies
+    // move with each simulated frame, the domain before its step and the bodies after it.
+    const FrameVectors frameVectors = domainFrameVectors(object, t, s);
     noteFloatersActive(s);
     StepParams params{};
     assembleStepParams(params, s, timeline, dt, frame);

@@ -8,6 +8,7 @@
 #include "object/output/frame_evaluation.h"
 #include "object/output/frame_output_velocity.h"
 #include "object/output/point_cloud.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/live/live_stepping.h"
 #include "object/scene/run_profile.h"
 #include "object/scene/scene_node_lists.h"
@@ -106,9 +107,14 @@ bool uploadIntoSolver(KestrineFluidObject& object, const PlayedFrame& frame, int
     refreshCellDensity();
     // The solver now holds this frame. A rebuild above asked for a reset and refill, which would throw
     // the frame away at the first live evaluation; and the live timeline counts on from this frame, so
-    // the next frame steps once from it instead of rewinding or catching up.
+    // the next frame steps once from it instead of rewinding or catching up. What the live run kept of
+    // its own frames goes: the RAM frame cache's frames belong to the run the played frame replaced, and
+    // the played particles carry no substance, so they are stamped afresh.
     simSettings().resetRequest = 0;
-    liveTimeline().lastFrame = frameNumber;
+    LiveTimeline& timeline = liveTimeline();
+    timeline.lastFrame = frameNumber;
+    timeline.substancesDirty = true;
+    clearFrameCache();
     return true;
 }
 

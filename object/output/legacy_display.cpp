@@ -186,10 +186,12 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
     const DWORD limits = gw.getRndLimits();
     const bool meshPath = s.surfaceMesh || (s.meshInViewport && !s.pointDisplay);
     const bool whitewaterWanted = s.showWW && displayWhitewaterCount >= 1;
-    const bool sandWanted = s.sandBed && displaySandCount >= 1;
+    // Sand shows with the whitewater, and like it only while SHOW WHITEWATER is on.
+    const bool sandWanted = s.showWW && s.sandBed && displaySandCount >= 1;
     bool particlesWanted = displayCount >= 1;
+    // The mesh is drawn once: first on the mesh path, else after the markers and the cage.
+    const int meshResult = meshPath ? SimpleObject2::Display(t, inode, vpt, flags) : 0;
     if (meshPath) {
-        const int result = SimpleObject2::Display(t, inode, vpt, flags);
         particlesWanted = particlesWanted &&
                           ((s.surfaceMesh && s.showFluidPoints) ||
                            (s.meshInViewport && !s.surfaceMesh && (s.colorBySpeed || s.colorByTemperature)));
@@ -198,7 +200,7 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
             if (inode) gw.setTransform(inode->GetObjectTM(t));
             drawDomainCage(gw, s);
             gw.setRndLimits(limits);
-            return result;
+            return meshResult;
         }
     }
     s.displayPathFlags |= kPathDrawn;
@@ -212,5 +214,5 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
     if (whitewaterWanted) drawWhitewater(gw, *this, s);
     drawDomainCage(gw, s);
     gw.setRndLimits(limits);
-    return SimpleObject2::Display(t, inode, vpt, flags);
+    return meshPath ? meshResult : SimpleObject2::Display(t, inode, vpt, flags);
 }

@@ -3,7 +3,9 @@
 // the host's main thread, each at a scene time: what a call reads is the scene at that time.
 #include "object/scene/script_interface.h"
 
+#include "editor/control_bindings.h"
 #include "editor/diagnostic_log.h"
+#include "editor/editor_window.h"
 #include "editor/named_values.h"
 #include "editor/presets.h"
 #include "io/bake_loops.h"
@@ -121,7 +123,10 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue t, FPValue& r
         return FPS_OK;
     }
     case kFluidLoadCache: {
-        result.Load(TYPE_BOOL, int(loadCacheStem(kfx::os::utf16View(p->params[0].s))));
+        const bool loaded = loadCacheStem(kfx::os::utf16View(p->params[0].s));
+        // An open panel shows the stem's playback switched on, as its own LOAD does.
+        if (HWND panel = editorPanelWindow(); loaded && panel) refreshEditorControls(panel);
+        result.Load(TYPE_BOOL, int(loaded));
         return FPS_OK;
     }
     case kFluidBakeWhitewater: {

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -37,6 +38,33 @@ TEST_F(FluidPluginTest, AnswersEveryEntryPointTheHostLooksUp) {
     dlclose(handle);
     ASSERT_NE(optimus, nullptr);
     EXPECT_EQ(*optimus, 1u);
+}
+
+// Programs that import by ordinal rely on the published numbers: the entry points 1 to 7, the wet-map
+// exports 8 and 9, the driver's data word 10. The module-definition file fixes them for the Windows build,
+// and every name it lists must be an export of the library as built.
+TEST_F(FluidPluginTest, ItsModuleDefinitionListsEveryExportWithThePublishedOrdinal) {
+    std::map<std::string, int> ordinals;
+    std::istringstream lines(fileText(KFX_FLUID_DEFINITION));
+    for (std::string line; std::getline(lines, line);) {
+        char name[128];
+        int ordinal = 0;
+        if (std::sscanf(line.c_str(), " %127[A-Za-z0-9_] @%d", name, &ordinal) == 2) ordinals[name] = ordinal;
+    }
+    const std::pair<const char*, int> published[] = {
+        {"LibDescription", 1},        {"LibNumberClasses", 2},
+        {"LibClassDesc", 3},          {"LibVersion", 4},
+        {"CanAutoDefer", 5},          {"LibInitialize", 6},
+        {"LibShutdown", 7},           {"KestrineFluid_WetDims", 8},
+        {"KestrineFluid_WetCopy", 9}, {"NvOptimusEnablementCuda", 10},
+    };
+    for (const auto& [name, ordinal] : published)
+        EXPECT_EQ(ordinals[name], ordinal) << name;
+    void* handle = dlopen((root / "plugins" / "KestrineFluid.dlo").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    for (const auto& [name, ordinal] : ordinals)
+        EXPECT_NE(dlsym(handle, name.c_str()), nullptr) << name << " @" << ordinal << " is not exported";
+    dlclose(handle);
 }
 
 TEST_F(FluidPluginTest, OffersTheFluidDomainAndItsLegacyAliasFirst) {

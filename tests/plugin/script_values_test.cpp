@@ -83,7 +83,7 @@ TEST_F(ScriptValuesTest, KfxCallSetsANamedValueAndReportsRefusals) {
     const Case cases[] = {
         {"KestrineFluidEngine.setValue domX 600", 0, "true\n"},
         {"KestrineFluidEngine.setValue DomX 600", 0, "false\n"},
-        {"KestrineFluidEngine.setValue resolution 1e30", 0, "false\n"},
+        {"KestrineFluidEngine.setValue resolution nan", 0, "false\n"},
         {"KestrineFluidEngine.hasValue meshSparse", 0, "true\n"},
         {"KestrineFluidEngine.getValue resolution", 0, "96\n"},
         {"KestrineFluidEngine.setValue domX", 1,

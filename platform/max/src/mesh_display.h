@@ -1,0 +1,29 @@
+// The mesh's display interface (IMeshDisplay2): its prepared buffers and the render items it handed out.
+#pragma once
+
+#include <Graphics/IMeshDisplay2.h>
+
+#include <memory>
+
+class Mesh;
+
+namespace MaxSDK::Graphics {
+
+class MeshRenderItem;
+
+class MeshDisplay : public IMeshDisplay2 {
+public:
+    explicit MeshDisplay(Mesh& mesh);
+    ~MeshDisplay() override;
+    bool PrepareDisplay(const GenerateMeshRenderItemsContext& context) override;
+    bool GetRenderItems(const GenerateMeshRenderItemsContext& context, IRenderNode& node,
+                        IRenderItemContainer& targetRenderItemContainer) override;
+
+private:
+    Mesh& mesh_;
+    VertexBufferHandleArray buffers_; // positions, normals, and packed colours when the mesh has them
+    int triangles_ = 0;
+    std::vector<std::unique_ptr<MeshRenderItem>> items_;
+};
+
+} // namespace MaxSDK::Graphics
