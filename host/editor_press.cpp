@@ -47,15 +47,20 @@ Clickable clickable(HWND window) {
     return Clickable::No;
 }
 
-// The text as a reader compares it: mnemonic '&' removed ("&&" shows one), runs of white space as one
-// space, no space at either end, lower case.
-std::string comparableLabel(const std::string& text) {
+// The text as a reader compares it: runs of white space as one space, no space at either end, lower case;
+// "&&" reads as one '&'. On a control a single '&' marks the mnemonic and does not show; in what the scene
+// names, it is the '&' the reader saw ("FILL & RESET" names "FILL  &&  RESET").
+enum class LabelSource { Control, Scene };
+std::string comparableLabel(const std::string& text, LabelSource source) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '&') {
-            if (i + 1 >= text.size() || text[i + 1] != '&') continue;
-            ++i;
+            const bool doubled = i + 1 < text.size() && text[i + 1] == '&';
+            if (doubled)
+                ++i;
+            else if (source == LabelSource::Control)
+                continue;
         }
         if (std::isspace(static_cast<unsigned char>(c))) {
             if (!out.empty() && out.back() != ' ') out += ' ';
@@ -91,10 +96,11 @@ HWND openEditorPanel(std::string& error) {
 }
 
 HWND controlByLabel(HWND panel, const std::string& label, std::string& error) {
-    const std::string wanted = comparableLabel(label);
+    const std::string wanted = comparableLabel(label, LabelSource::Scene);
     std::vector<HWND> found;
     for (HWND child = GetWindow(panel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (clickable(child) != Clickable::No && comparableLabel(windowText(child)) == wanted)
+        if (clickable(child) != Clickable::No &&
+            comparableLabel(windowText(child), LabelSource::Control) == wanted)
             found.push_back(child);
     if (found.size() == 1) return found.front();
     if (found.empty()) {

@@ -15,9 +15,13 @@ namespace kfx::win32 {
 // Destroys every window (in Windows' order), kills timers, empties the message queue and forgets menus,
 // scripted answers and records; the clock and the registry stay. Tests call it between cases.
 void resetSession();
-// Delivers posted messages, then pending paints, then (on the OS clock) timers that are due, until none
-// is left.
+// Delivers posted messages, then pending paints, then timers that are due, until none is left; each
+// window gets at most one WM_PAINT and each timer fires at most once per pump, so a pump returns even when
+// a timer is due again by the time its handler returns (on the OS clock, a handler slower than its
+// interval).
 void pumpMessages();
+// How many messages DispatchMessageW has delivered in this process.
+std::uint64_t dispatchedMessages();
 std::vector<HWND> topLevelWindows(); // creation order
 
 // Live objects, for leak checks: GDI objects (fonts, brushes, pens, device contexts not released; stock

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kfx::win32::detail {
@@ -145,8 +146,11 @@ namespace kfx::win32::detail {
 
 // The next window whose client area waits for WM_PAINT (parents before children), skipping `skip`.
 HWND nextWindowToPaint(HWND filter, const std::vector<HWND>& skip);
-// Builds the WM_TIMER of the earliest timer that is due on the clock; with `take` it is rescheduled.
-bool dueTimerMessage(MSG& message, HWND filter, bool take);
+// A timer: its window (null for a thread timer) and id.
+using TimerKey = std::pair<HWND, UINT_PTR>;
+// Builds the WM_TIMER of the earliest timer that is due on the clock, passing over those in `skip`; with
+// `take` it is rescheduled.
+bool dueTimerMessage(MSG& message, HWND filter, bool take, const std::vector<TimerKey>& skip = {});
 // The clock time (ns) at which the next timer falls due, or none.
 bool nextTimerDue(std::uint64_t& nanoseconds);
 POINT cursorPosition();
