@@ -40,6 +40,7 @@ constexpr int kQuickStartButton = 2217;
 constexpr int kNodeDeletedCode = NOTIFY_SCENE_POST_DELETED_NODE;
 
 PanelState state;
+HINSTANCE classInstance = nullptr; // the module the panel's class was registered for
 
 int clientHeight(HWND panel) {
     RECT client{};
@@ -180,7 +181,7 @@ void registerPanelClass(HINSTANCE instance) {
     wndClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wndClass.lpszClassName = kPanelClass;
     // A second registration (the class outlives a closed panel) fails harmlessly.
-    RegisterClassExW(&wndClass);
+    if (RegisterClassExW(&wndClass)) classInstance = instance;
 }
 
 } // namespace
@@ -239,6 +240,8 @@ void destroyEditorPanel() {
     state.scrollOffset = 0;
     state.tooltipsPending = false;
     detachControlTooltips();
+    // The class holds this library's window procedure: it goes before the library can be unloaded.
+    UnregisterClassW(kPanelClass, classInstance);
     releaseSolver();
 }
 

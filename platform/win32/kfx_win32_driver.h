@@ -188,10 +188,14 @@ void removeFakeModules();
 std::vector<std::string> loadLibraryRequests();
 
 // --- Registry -------------------------------------------------------------------------------------------
-// HKEY_CURRENT_USER is read from <application data>/kfx-win32/HKEY_CURRENT_USER.reg on first use (as a new
-// run would) and written back after every change. reloadRegistry forgets what is in memory so that the
-// next call reads the file again, under the application-data folder in force then.
+// HKEY_CURRENT_USER is read from its file on first use (as a new run would) and written back after every
+// change. The file is <application data>/kfx-win32/HKEY_CURRENT_USER.reg, shared by every run of the user,
+// unless a private folder is named: by useRegistryFolder, else by the environment variable
+// KFX_REGISTRY_FOLDER; it is then FOLDER/HKEY_CURRENT_USER.reg. reloadRegistry forgets what is in memory
+// so that the next call reads the file again, from the folder in force then.
 void reloadRegistry();
+// Keeps HKEY_CURRENT_USER in `folder` from now on (empty: as the environment says), read afresh.
+void useRegistryFolder(const std::string& folder);
 std::string registryFilePath();
 // The last load or save problem (a corrupt file is moved aside as ".corrupt"), empty when none.
 std::string registryProblem();

@@ -122,3 +122,28 @@ TEST_F(Lifecycle, ClassRulesMatchWindows) {
               nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_TLW_WITH_WSCHILD));
 }
+
+// What a library does before it is unloaded: its class goes, but only once its windows have gone, and
+// only for the module that registered it; a predefined class stays. A new registration then takes effect.
+TEST_F(Lifecycle, AClassIsUnregisteredOnlyWithoutWindowsByItsOwnModule) {
+    const HINSTANCE module = reinterpret_cast<HINSTANCE>(0x1000);
+    WNDCLASSEXW wndClass{};
+    wndClass.cbSize = sizeof(wndClass);
+    wndClass.lpfnWndProc = DefWindowProcW;
+    wndClass.hInstance = module;
+    wndClass.lpszClassName = TEXT("Plugged");
+    ASSERT_NE(RegisterClassExW(&wndClass), 0);
+    const HWND window =
+        CreateWindowExW(0, TEXT("Plugged"), nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(UnregisterClassW(TEXT("Plugged"), module));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_HAS_WINDOWS));
+    DestroyWindow(window);
+    EXPECT_FALSE(UnregisterClassW(TEXT("Plugged"), nullptr)) << "another module's class";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_DOES_NOT_EXIST));
+    EXPECT_FALSE(UnregisterClassW(TEXT("BUTTON"), nullptr)) << "a predefined class";
+    EXPECT_TRUE(UnregisterClassW(TEXT("plugged"), module));
+    EXPECT_FALSE(UnregisterClassW(TEXT("Plugged"), module));
+    wndClass.lpfnWndProc = recorderProc;
+    EXPECT_NE(RegisterClassExW(&wndClass), 0) << "the name is free again";
+}

@@ -166,6 +166,24 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wndClass) {
     return addClass(*wndClass);
 }
 
+// A library must unregister its classes before it is unloaded: the class keeps its window procedure's
+// address. Predefined classes stay, and a class with windows left cannot go.
+BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
+    const WindowClass* windowClass = className ? findClass(className) : nullptr;
+    if (!windowClass || windowClass->system || windowClass->instance != instance) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    WindowSystem& system = windowSystem();
+    for (const auto& [handle, window] : system.windows)
+        if (window->windowClass == windowClass) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+    system.classes.erase(foldCase(windowClass->name));
+    return TRUE;
+}
+
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR buffer, int capacity) {
     Window* window = checkWindow(hwnd);
     if (!window || !buffer || capacity <= 0) return 0;
