@@ -6,6 +6,8 @@
 #include "editor/avalanche_presets.h"
 #include "editor/cache_commands.h"
 #include "editor/city_flood.h"
+#include "editor/combo_commands.h"
+#include "editor/combo_contents.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
 #include "editor/export_commands.h"
@@ -176,11 +178,14 @@ PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double
         if (!setCheckboxSetting(row->controlId, value != 0.0)) return PanelControlOutcome::NotSet;
         break;
     case ControlKind::Combo: {
-        int32_t* field = settingIntSlot(row->controlId);
-        if (!field || value != std::trunc(value) || std::fabs(value) > 2147483647.0)
-            return PanelControlOutcome::NotSet;
-        *field = int32_t(value);
-        break;
+        // As the user picks the entry that stores the value: the list's own command runs (a substance
+        // relabels the sources, a channel swaps the ramp windows) and tells the fluid objects itself.
+        const bool whole = value == std::trunc(value) && std::fabs(value) <= 2147483647.0;
+        const int entry = whole ? comboEntryOfSetting(row->controlId, int(value)) : -1;
+        if (entry < 0) return PanelControlOutcome::NotSet;
+        if (panel) SendDlgItemMessageW(panel, row->controlId, CB_SETCURSEL, WPARAM(entry), 0);
+        runComboCommand(panel, row->controlId, entry);
+        return PanelControlOutcome::Set;
     }
     default:
         return PanelControlOutcome::NotSet;

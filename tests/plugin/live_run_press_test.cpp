@@ -30,13 +30,20 @@ protected:
         kfx::win32::useManualClock(false);
         FluidPluginTest::TearDown();
     }
+    // Presses the control with this label on the editor panel.
+    static bool press(const std::string& label, std::string& error) {
+        kfx::host::PressTarget target;
+        target.label = label;
+        std::string pressed;
+        return kfx::host::pressEditorControl(target, pressed, error);
+    }
     SlowViews views;
 };
 
 TEST_F(LiveRunPressTest, APressReturnsWhenEveryLiveStepOutlastsThePanelsTimer) {
     ASSERT_NE(createFluidNode(), nullptr);
-    std::string pressed, error;
-    ASSERT_TRUE(kfx::host::pressEditorControl({0, "LIVE RUN (ignore timeline)"}, pressed, error)) << error;
+    std::string error;
+    ASSERT_TRUE(press("LIVE RUN (ignore timeline)", error)) << error;
     bool liveRun = false;
     for (HWND top : kfx::win32::topLevelWindows())
         liveRun = liveRun || IsDlgButtonChecked(top, 2064) == BST_CHECKED;
@@ -46,7 +53,7 @@ TEST_F(LiveRunPressTest, APressReturnsWhenEveryLiveStepOutlastsThePanelsTimer) {
         SCOPED_TRACE(label);
         const int redraws = views.redraws;
         const std::uint64_t before = kfx::win32::dispatchedMessages();
-        ASSERT_TRUE(kfx::host::pressEditorControl({0, label}, pressed, error)) << error;
+        ASSERT_TRUE(press(label, error)) << error;
         // At most a paint for each window and the timers' ticks once each.
         EXPECT_LE(kfx::win32::dispatchedMessages() - before,
                   std::uint64_t(kfx::win32::liveObjects().windows + 8));

@@ -152,7 +152,9 @@ TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
         EXPECT_EQ(domX(), firstWidth);
         ASSERT_NE(createFluidNode(), nullptr);
         // COLLISION ENABLED clicked on the panel the press opens: the window class is this load's.
-        ASSERT_TRUE(kfx::host::pressEditorControl({2269, ""}, pressed, error)) << error;
+        kfx::host::PressTarget collision;
+        collision.controlId = 2269;
+        ASSERT_TRUE(kfx::host::pressEditorControl(collision, pressed, error)) << error;
         bool checked = false;
         for (HWND top : kfx::win32::topLevelWindows())
             checked = checked || IsDlgButtonChecked(top, 2269) == BST_CHECKED;
