@@ -1,6 +1,9 @@
 // The settings fields behind the panel's controls, read through the control table's bindings, and what the
-// panel shows of them: value texts, thumbs, checks and the cached label texts.
+// panel shows of them: value texts, thumbs, checks, list entries, the controls greyed with their switch and
+// the cached label texts.
 #include "editor/control_bindings.h"
+#include "editor/combo_contents.h"
+#include "editor/force_map_drop.h"
 #include "editor/setting_keys.h"
 
 #include "object/settings/settings_record.h"
@@ -19,6 +22,11 @@
 namespace {
 
 bool autoLinkOn = true;
+
+// COLLISION ENABLED: with collision off, adding or clearing colliders and their material, interior,
+// offset, purge and displacement settings change nothing.
+constexpr int kCollisionDependants[] = {2070, 2071, 2092, 2093, 2098, 2116, 2270, 2536};
+constexpr DependentControls kDependentControls[] = {{2269, kCollisionDependants}};
 
 template <typename T> T* fieldOf(const ControlRow& row) {
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&simSettings()) + row.fieldOffset);
@@ -192,6 +200,19 @@ void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus) {
     if (thumb != current) SendMessageW(trackbar, TBM_SETPOS, TRUE, thumb);
 }
 
+std::span<const DependentControls> dependentControls() {
+    return kDependentControls;
+}
+
+void showDependentControls(HWND panel) {
+    for (const DependentControls& rule : kDependentControls) {
+        const BOOL enabled = checkboxSetting(rule.switchId) ? TRUE : FALSE;
+        for (const int id : rule.dependants)
+            for (const int partner : {id, id + kCaptionIdOffset, id + kValueBoxIdOffset})
+                if (const HWND control = GetDlgItem(panel, partner)) EnableWindow(control, enabled);
+    }
+}
+
 void refreshEditorControls(HWND panel) {
     SimSettings& s = simSettings();
     // A channel's own ramp window replaces the untouched default window when the panel shows it.
@@ -210,8 +231,15 @@ void refreshEditorControls(HWND panel) {
             if (const HWND box = GetDlgItem(panel, row.controlId))
                 SendMessageW(box, BM_SETCHECK, checkboxSetting(row.controlId) ? BST_CHECKED : BST_UNCHECKED,
                              0);
+        } else if (row.kind == ControlKind::Combo) {
+            const HWND list = GetDlgItem(panel, row.controlId);
+            const int entry = comboSelection(row.controlId);
+            if (list && SendMessageW(list, CB_GETCURSEL, 0, 0) != entry)
+                SendMessageW(list, CB_SETCURSEL, WPARAM(entry), 0);
         }
     }
+    forceMapButtonText(panel);
+    showDependentControls(panel);
 }
 
 bool setControlTextCached(HWND panel, int controlId, std::string_view text) {

@@ -27,8 +27,10 @@ static_assert(std::is_standard_layout_v<SimSettings> && std::is_trivially_copyab
 // padding and the unused reserved words are left as they are.
 void resetSettingsToDefaults();
 
-// Process-wide count outside the record: 1 at module load, +1 per reset. The editor polls it.
+// Process-wide count outside the record: 1 at module load, +1 per reset and per replacement of the whole
+// record (a loaded scene's). The editor polls it and shows the record anew when it moved.
 uint32_t settingsResetCounter();
+void markSettingsReplaced();
 
 namespace settings_detail {
 // Zero-initialised static storage: every byte is 0 until the defaults are applied.
