@@ -23,6 +23,7 @@
 #include "object/scene/fluid_object_scene.h"
 #include "solver/solver.h"
 
+#include <commctrl.h>
 #include <maxapi.h>
 #include <windowsx.h>
 
@@ -297,6 +298,10 @@ LRESULT CALLBACK editorWndProc(HWND panel, UINT message, WPARAM wParam, LPARAM l
     case WM_DRAWITEM:
         drawFillResetButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
+    case WM_NOTIFY:
+        if (reinterpret_cast<const NMHDR*>(lParam)->code == TTN_GETDISPINFOW)
+            answerTooltipText(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
+        return 0;
     case WM_CLOSE:
         savePanelPlacement(panel);
         ShowWindow(panel, SW_HIDE);

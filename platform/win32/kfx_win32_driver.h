@@ -104,6 +104,10 @@ struct TooltipTool {
 };
 // The tools registered with a tooltip window (TTM_ADDTOOLW), in order.
 std::vector<TooltipTool> tooltipTools(HWND tooltip);
+// What the tip of `tool` (a window registered with TTF_IDISHWND) shows when the mouse rests on it: its
+// text, or for a text-callback tool what the tool's owner answers to TTN_GETDISPINFOW at that moment.
+// Empty when the tooltip has no such tool.
+std::string hoverTooltip(HWND tooltip, HWND tool);
 
 // --- Deferred positioning ----------------------------------------------------------------------------------
 // The next DeferWindowPos fails (as when Windows runs out of memory) and abandons its batch.
