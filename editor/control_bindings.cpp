@@ -8,6 +8,7 @@
 
 #include "object/settings/settings_record.h"
 #include "platform/os/format_text.h"
+#include "platform/os/number_text.h"
 #include "platform/os/text.h"
 
 #include <commctrl.h>
@@ -188,10 +189,17 @@ void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus) {
         text = kfx::os::formatText("%d%%", roundToInt(std::trunc(position + 0.5)));
         break;
     default:
-        // Without a setting the value is what a float setting at this position would hold.
-        text =
-            kfx::os::formatText("%.10g", hasSetting(row) ? double(row.scale) * position + row.offset
-                                                         : double(float(current) * row.scale + row.offset));
+        // The value itself, in the fewest digits that read back as it: a float's widening to double would
+        // show its binary noise (0.35 as 0.3499999940). Without a setting the value is what a float setting
+        // at this position would hold.
+        if (row.binding == ControlBinding::Int32) {
+            kfx::os::appendInteger(text, *fieldOf<int32_t>(row));
+        } else {
+            const float value = row.binding == ControlBinding::Float
+                                    ? *fieldOf<float>(row)
+                                    : float(current) * row.scale + row.offset;
+            text = kfx::os::shortestFloatText(value);
+        }
         break;
     }
     if (box) SetWindowTextW(box, kfx::os::utf8ToWide(text).c_str());
