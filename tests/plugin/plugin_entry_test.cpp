@@ -132,8 +132,8 @@ TEST_F(FluidPluginTest, ANewSceneOrAResetReturnsTheSettingsToTheirDefaults) {
 }
 
 // Loaded again in the same process, the library starts as a new session of a real host would: it left
-// the process at unload with every interface and window class it registered, and its settings and panel
-// come back as the first load had them, whatever that load changed.
+// the process at unload with every interface, window class and device allocation it made, and its
+// settings and panel come back as the first load had them, whatever that load changed.
 TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
     const fs::path file = root / "plugins" / "KestrineFluid.dlo";
     const auto domX = []() {
@@ -141,6 +141,7 @@ TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
     };
     std::string firstWidth;
     bool firstChecked = false;
+    const kfxsim::LiveAllocations device = kfxsim::liveAllocations();
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
         std::string error, pressed;
@@ -150,7 +151,13 @@ TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
             firstWidth = domX();
         }
         EXPECT_EQ(domX(), firstWidth);
-        ASSERT_NE(createFluidNode(), nullptr);
+        INode* node = createFluidNode();
+        ASSERT_NE(node, nullptr);
+        // A run with whitewater and foam binding, whose passes keep arrays between frames.
+        for (const char* value : {"wwEnable 1", "foamBind 2"})
+            ASSERT_TRUE(kfx::max::callCoreFunction(std::string("KestrineFluidEngine.setValue ") + value, 0).ok);
+        for (int frame = 0; frame < 3; ++frame)
+            meshAt(node, frame * GetTicksPerFrame());
         // COLLISION ENABLED clicked on the panel the press opens: the window class is this load's.
         kfx::host::PressTarget collision;
         collision.controlId = 2269;
@@ -166,6 +173,8 @@ TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
         EXPECT_EQ(left, nullptr) << "the library stayed in the process";
         if (left) dlclose(left);
         EXPECT_EQ(kfx::max::findCoreInterface("KestrineFluidEngine"), nullptr);
+        EXPECT_EQ(kfxsim::liveAllocations().deviceBytes, device.deviceBytes) << "device memory left behind";
+        EXPECT_EQ(kfxsim::liveAllocations().hostBytes, device.hostBytes);
     }
 }
 
