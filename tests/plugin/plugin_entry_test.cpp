@@ -155,7 +155,8 @@ TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
         ASSERT_NE(node, nullptr);
         // A run with whitewater and foam binding, whose passes keep arrays between frames.
         for (const char* value : {"wwEnable 1", "foamBind 2"})
-            ASSERT_TRUE(kfx::max::callCoreFunction(std::string("KestrineFluidEngine.setValue ") + value, 0).ok);
+            ASSERT_TRUE(
+                kfx::max::callCoreFunction(std::string("KestrineFluidEngine.setValue ") + value, 0).ok);
         for (int frame = 0; frame < 3; ++frame)
             meshAt(node, frame * GetTicksPerFrame());
         // COLLISION ENABLED clicked on the panel the press opens: the window class is this load's.

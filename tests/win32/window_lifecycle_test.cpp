@@ -147,3 +147,22 @@ TEST_F(Lifecycle, AClassIsUnregisteredOnlyWithoutWindowsByItsOwnModule) {
     wndClass.lpfnWndProc = recorderProc;
     EXPECT_NE(RegisterClassExW(&wndClass), 0) << "the name is free again";
 }
+
+// The mouse reaches the window on top where windows overlap. Activating a window raises it, with the
+// windows it owns above it, as a click on its caption would; the creation order the driver lists stays.
+TEST_F(Lifecycle, ActivationRaisesAWindowAndWhatItOwnsAboveTheOthers) {
+    const HWND lower = recorder(nullptr, 1, RECT{0, 0, 200, 200}, WS_POPUP | WS_VISIBLE);
+    const HWND owned = CreateWindowExW(0, TEXT("Recorder"), TEXT("owned"), WS_POPUP | WS_VISIBLE, 150, 150,
+                                       100, 100, lower, nullptr, nullptr, nullptr);
+    const HWND upper = recorder(nullptr, 2, RECT{100, 100, 300, 300}, WS_POPUP | WS_VISIBLE);
+    const auto clicked = [](HWND at, int x, int y) {
+        received().clear();
+        kfx::win32::click(at, x, y);
+        return only(WM_LBUTTONDOWN).empty() ? nullptr : only(WM_LBUTTONDOWN).front().hwnd;
+    };
+    EXPECT_EQ(clicked(lower, 120, 120), upper) << "the later window covers the earlier";
+    SetForegroundWindow(lower);
+    EXPECT_EQ(clicked(lower, 120, 120), lower);
+    EXPECT_EQ(clicked(lower, 160, 160), owned) << "an owned window stays above its owner";
+    EXPECT_EQ(kfx::win32::topLevelWindows(), (std::vector<HWND>{lower, owned, upper}));
+}

@@ -79,6 +79,9 @@ struct WindowSystem {
     std::unordered_map<std::u16string, std::unique_ptr<WindowClass>> classes; // key: folded name
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     std::vector<HWND> topLevel; // creation order
+    // Top-level windows from the bottom of the screen's stack to its top: a new window goes on top, and
+    // activation raises a window there, with the windows it owns above it.
+    std::vector<HWND> stacking;
     std::uintptr_t nextHandle = 0x10010;
     ATOM nextAtom = 0xC000;
     HWND focus = nullptr;

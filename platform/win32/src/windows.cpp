@@ -110,6 +110,18 @@ void unlink(Window& window) {
     std::vector<HWND>& siblings =
         window.parent && findWindow(window.parent) ? findWindow(window.parent)->children : system.topLevel;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window.handle), siblings.end());
+    std::erase(system.stacking, window.handle);
+}
+
+// Moves a top-level window to the top of the stack, and the windows it owns (in their order) above it.
+void raiseWindow(HWND hwnd) {
+    std::vector<HWND>& stacking = windowSystem().stacking;
+    if (std::find(stacking.begin(), stacking.end(), hwnd) == stacking.end()) return;
+    std::erase(stacking, hwnd);
+    stacking.push_back(hwnd);
+    const std::vector<HWND> order = stacking;
+    for (HWND other : order)
+        if (const Window* window = findWindow(other); window && window->owner == hwnd) raiseWindow(other);
 }
 
 void finishDestroyUpwards(HWND hwnd) {
@@ -238,6 +250,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     } else {
         window.owner = parent ? rootOf(parent) : nullptr;
         system.topLevel.push_back(window.handle);
+        system.stacking.push_back(window.handle);
     }
     const HWND hwnd = window.handle;
     system.windows.emplace(hwnd, std::move(owned));
@@ -565,6 +578,7 @@ BOOL WINAPI IsWindowEnabled(HWND hwnd) {
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     if (!checkWindow(hwnd)) return FALSE;
     windowSystem().foreground = rootOf(hwnd);
+    raiseWindow(rootOf(hwnd));
     return TRUE;
 }
 
