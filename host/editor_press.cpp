@@ -108,16 +108,26 @@ HWND openEditorPanel(std::string& error) {
     return nullptr;
 }
 
-// The text a control is named by: a slider's or a list's caption, a header's title (after its fold
-// marker), else its own text.
+// The window whose text names a control: a slider's or a list's caption, else the control itself.
+HWND nameWindow(HWND panel, HWND control) {
+    return operationOf(control) == Operation::Click
+               ? control
+               : GetDlgItem(panel, GetDlgCtrlID(control) + kCaptionIdOffset);
+}
+
+// The text a control is named by: its name window's text, for a header its title (after the fold marker).
 std::string controlName(HWND panel, HWND control) {
-    if (isHeader(control)) {
-        const std::string text = windowText(control);
-        const std::size_t title = text.find("  ");
-        return title == std::string::npos ? text : text.substr(title + 2);
-    }
-    if (operationOf(control) == Operation::Click) return windowText(control);
-    return windowText(GetDlgItem(panel, GetDlgCtrlID(control) + kCaptionIdOffset));
+    const std::string text = windowText(nameWindow(panel, control));
+    const std::size_t title = isHeader(control) ? text.find("  ") : std::string::npos;
+    return title == std::string::npos ? text : text.substr(title + 2);
+}
+
+// The name as the reader compares it; a static made with SS_NOPREFIX (a section header) shows its '&'.
+std::string comparableName(HWND panel, HWND control) {
+    const HWND named = nameWindow(panel, control);
+    const bool literal =
+        windowClass(named) == "static" && (GetWindowLongPtrW(named, GWL_STYLE) & SS_NOPREFIX);
+    return comparableLabel(controlName(panel, control), literal ? LabelSource::Scene : LabelSource::Control);
 }
 
 // The controls a user can operate: children of the panel with an operation. A caption stands for its
@@ -133,8 +143,7 @@ HWND controlByLabel(HWND panel, const std::string& label, std::string& error) {
     const std::string wanted = comparableLabel(label, LabelSource::Scene);
     std::vector<HWND> found;
     for (HWND control : operableControls(panel))
-        if (comparableLabel(controlName(panel, control), LabelSource::Control) == wanted)
-            found.push_back(control);
+        if (comparableName(panel, control) == wanted) found.push_back(control);
     if (found.size() == 1) return found.front();
     if (found.empty()) {
         error = "the editor panel has no control labelled \"" + label + "\"";

@@ -74,6 +74,8 @@ TEST_F(EditorPressTest, EveryKindOfControlIsOperatedAsTheHandWould) {
         {"frame": 0, "press": "Resolution (longest axis)", "type": 24},
         {"frame": 0, "press": 2078, "type": "1,0"},
         {"frame": 0, "press": "FORCES"},
+        {"frame": 0, "press": "DOMAIN & GRID"},
+        {"frame": 0, "press": "DOMAIN & GRID"},
         {"frame": 1, "press": "APPLY FOAM PRESET"},
         {"frame": 1, "call": "KestrineFluidEngine.getValue", "args": ["wwThresh"]},
         {"frame": 1, "call": "KestrineFluidEngine.getValue", "args": ["resolution"]})json",
@@ -87,6 +89,7 @@ TEST_F(EditorPressTest, EveryKindOfControlIsOperatedAsTheHandWould) {
              "frame 0: press \"Resolution (longest axis)\" (2000) typed \"24\", shows \"24\"",
              "frame 0: press \"Shape (0 box / 1 sphere / 2 FACE-nozzle)\" (2078) typed \"1,0\", shows \"1\"",
              "frame 0: press \"FORCES\" (40",
+             "frame 0: press \"DOMAIN  &  GRID\" (40", // a title shows its '&'
              "frame 1: KestrineFluidEngine.getValue -> 45",
              "frame 1: KestrineFluidEngine.getValue -> 24",
          })
