@@ -6,6 +6,8 @@
 #include "editor/avalanche_presets.h"
 #include "editor/cache_commands.h"
 #include "editor/city_flood.h"
+#include "editor/combo_commands.h"
+#include "editor/combo_contents.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
 #include "editor/export_commands.h"
@@ -189,13 +191,19 @@ PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double
             return refuse("the checkbox of " + name + " holds no setting a value can be stored in");
         break;
     case ControlKind::Combo: {
-        int32_t* field = settingIntSlot(row->controlId);
-        if (!field) return refuse("the list of " + name + " holds no setting a value can be stored in");
-        if (value != std::trunc(value) || std::fabs(value) > 2147483647.0)
+        // As the user picks the entry that stores the value: the list's own command runs (a substance
+        // relabels the sources, a channel swaps the ramp windows) and tells the fluid objects itself.
+        const bool whole = value == std::trunc(value) && std::fabs(value) <= 2147483647.0;
+        if (!whole)
             return refuse(kfx::os::formatText("%s is %.10g; its list takes the whole number of an entry",
                                               name.c_str(), value));
-        *field = int32_t(value);
-        break;
+        const int entry = comboEntryOfSetting(row->controlId, int(value));
+        if (entry < 0)
+            return refuse(kfx::os::formatText("%s is %d; no entry of its list stores that value", name.c_str(),
+                                              int(value)));
+        if (panel) SendDlgItemMessageW(panel, row->controlId, CB_SETCURSEL, WPARAM(entry), 0);
+        runComboCommand(panel, row->controlId, entry);
+        return PanelControlOutcome::Set;
     }
     default:
         return refuse("the control of " + name + " is not a slider, checkbox or list that takes a value");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kfx::host {
@@ -71,11 +72,14 @@ struct NodeDescription {
 // A file dialog's answer: the path the user picks or types, or nothing for Cancel.
 using FileDialogAnswer = std::optional<std::string>;
 
-// A click on the editor panel, as a user makes it: the nodes selected first (when given), the answers to
-// the dialogs the click opens queued, then the button or checkbox clicked by its id or label.
+// A press on the editor panel, as a user makes it: the nodes selected first (when given), the answers to
+// the dialogs the press opens queued, then the control found by its id or label operated: clicked, or a
+// list's entry chosen (by number or text), or a value typed into a slider's box.
 struct PressDescription {
     int controlId = 0;
     std::string label; // when not empty, the control is found by it
+    std::optional<std::variant<int, std::string>> choose;
+    std::optional<std::string> type;
     std::optional<std::vector<std::string>> selection;
     std::vector<FileDialogAnswer> fileDialogs;
     std::vector<int> messageBoxes;

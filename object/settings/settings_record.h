@@ -34,8 +34,10 @@ inline void addToCount(int32_t& count, long long amount) {
     count = static_cast<int32_t>(std::clamp<long long>(count + amount, INT32_MIN, INT32_MAX));
 }
 
-// Process-wide count outside the record: 1 at module load, +1 per reset. The editor polls it.
+// Process-wide count outside the record: 1 at module load, +1 per reset and per replacement of the whole
+// record (a loaded scene's). The editor polls it and shows the record anew when it moved.
 uint32_t settingsResetCounter();
+void markSettingsReplaced();
 
 namespace settings_detail {
 // Zero-initialised static storage: every byte is 0 until the defaults are applied.

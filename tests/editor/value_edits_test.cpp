@@ -118,6 +118,37 @@ TEST_F(EditorTest, ValueBoxKeysCommitOrGiveUp) {
     EXPECT_TRUE(AcceleratorsEnabled());
 }
 
+// A value box shows the fewest digits that read back as the stored float, never the noise of its widening
+// to double ("0.3499999881"), and no exponent for a large value.
+TEST_F(EditorTest, ValueBoxesShowTheShortestTextThatReadsBack) {
+    const struct {
+        int controlId;
+        const char* setting;
+        float value;
+        const char* shown;
+    } cases[] = {
+        {2007, "flipRatio", 0.35f, "0.35"},         {2382, "poissonRatio", 0.3f, "0.3"},
+        {2289, "containerFriction", 0.35f, "0.35"}, {2092, "colFriction", 0.2f, "0.2"},
+        {2390, "sizeEffect", 0.2f, "0.2"},          {2381, "youngsModulus", 50000000.0f, "50000000"},
+        {2028, "meshFoamRadius", 0.001f, "0.001"},  {2185, "oceanWaterLevel", -1000.25f, "-1000.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        addSlider(c.controlId);
+        float* field = settingFloatSlot(c.controlId);
+        ASSERT_NE(field, nullptr);
+        *field = c.value;
+        refreshEditorControls(panel);
+        EXPECT_EQ(valueText(c.controlId), c.shown);
+        EXPECT_EQ(std::stof(valueText(c.controlId)), c.value) << "reads back as the stored value";
+    }
+    // A slider without a setting shows what a float setting at its position would hold.
+    const HWND temperature = addSlider(2079);
+    SendMessageW(temperature, TBM_SETPOS, TRUE, 35);
+    showControlValue(panel, *findSliderRow(2079));
+    EXPECT_EQ(valueText(2079), "0.35");
+}
+
 namespace {
 
 struct RedrawCounter : RedrawViewsCallback {

@@ -2,6 +2,7 @@
 // opens and closes, the scene notifications it follows while loaded, and none left behind once unloaded.
 #include "plugin_test_support.h"
 
+#include "editor_press.h"
 #include "platform/os/text.h"
 
 #include <notify.h>
@@ -155,6 +156,54 @@ TEST_F(FluidPluginTest, ANewSceneOrAResetReturnsTheSettingsToTheirDefaults) {
         EXPECT_NE(domX(), defaultWidth);
         BroadcastNotification(code);
         EXPECT_EQ(domX(), defaultWidth);
+    }
+}
+
+// Loaded again in the same process, the library starts as a new session of a real host would: it left
+// the process at unload with every interface, window class and device allocation it made, and its
+// settings and panel come back as the first load had them, whatever that load changed.
+TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
+    const fs::path file = root / "plugins" / "KestrineFluid.dlo";
+    const auto domX = []() {
+        return kfx::max::callCoreFunction("KestrineFluidEngine.getValue domX", 0).result;
+    };
+    std::string firstWidth;
+    bool firstChecked = false;
+    const kfxsim::LiveAllocations device = kfxsim::liveAllocations();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        std::string error, pressed;
+        if (load > 0) {
+            ASSERT_TRUE(loader.loadFolder((root / "plugins").string(), error)) << error;
+        } else {
+            firstWidth = domX();
+        }
+        EXPECT_EQ(domX(), firstWidth);
+        INode* node = createFluidNode();
+        ASSERT_NE(node, nullptr);
+        // A run with whitewater and foam binding, whose passes keep arrays between frames.
+        for (const char* value : {"wwEnable 1", "foamBind 2"})
+            ASSERT_TRUE(
+                kfx::max::callCoreFunction(std::string("KestrineFluidEngine.setValue ") + value, 0).ok);
+        for (int frame = 0; frame < 3; ++frame)
+            meshAt(node, frame * GetTicksPerFrame());
+        // COLLISION ENABLED clicked on the panel the press opens: the window class is this load's.
+        kfx::host::PressTarget collision;
+        collision.controlId = 2269;
+        ASSERT_TRUE(kfx::host::pressEditorControl(collision, pressed, error)) << error;
+        bool checked = false;
+        for (HWND top : kfx::win32::topLevelWindows())
+            checked = checked || IsDlgButtonChecked(top, 2269) == BST_CHECKED;
+        if (load == 0) firstChecked = checked;
+        EXPECT_EQ(checked, firstChecked);
+        ASSERT_TRUE(kfx::max::callCoreFunction("KestrineFluidEngine.setValue domX 50", 0).ok);
+        unload();
+        void* left = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(left, nullptr) << "the library stayed in the process";
+        if (left) dlclose(left);
+        EXPECT_EQ(kfx::max::findCoreInterface("KestrineFluidEngine"), nullptr);
+        EXPECT_EQ(kfxsim::liveAllocations().deviceBytes, device.deviceBytes) << "device memory left behind";
+        EXPECT_EQ(kfxsim::liveAllocations().hostBytes, device.hostBytes);
     }
 }
 

@@ -292,3 +292,60 @@ TEST_F(Registry, TwoProcessesWritingOneHiveKeepEachOthersValues) {
         }
     RegCloseKey(reopened);
 }
+
+// A run given a folder of its own (by the host, or by KFX_REGISTRY_FOLDER) neither sees the user's keys
+// nor leaves its own among them; given none, it is back on the user's hive.
+TEST_F(Registry, ARunWithAFolderOfItsOwnKeepsItsKeysApartFromTheUsers) {
+    const DWORD users = 1, runs = 2;
+    const auto write = [](DWORD value) {
+        const HKEY key = create(kPanelKey);
+        EXPECT_EQ(RegSetValueExW(key, TEXT("PanelColCount"), 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&value), 4),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    const auto read = []() {
+        HKEY key = nullptr;
+        DWORD value = 0, size = 4;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+        RegQueryValueExW(key, TEXT("PanelColCount"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                         &size);
+        RegCloseKey(key);
+        return value;
+    };
+    write(users);
+    const std::filesystem::path own = folder / "own";
+    struct Way {
+        const char* name;
+        void (*use)(const std::filesystem::path&);
+        void (*leave)();
+    };
+    const Way ways[] = {
+        {"the host names it",
+         [](const std::filesystem::path& f) { kfx::win32::useRegistryFolder(f.string()); },
+         [] { kfx::win32::useRegistryFolder(""); }},
+        {"KFX_REGISTRY_FOLDER names it",
+         [](const std::filesystem::path& f) {
+             setenv("KFX_REGISTRY_FOLDER", f.c_str(), 1);
+             kfx::win32::reloadRegistry();
+         },
+         [] {
+             unsetenv("KFX_REGISTRY_FOLDER");
+             kfx::win32::reloadRegistry();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::filesystem::remove_all(own);
+        way.use(own);
+        EXPECT_EQ(kfx::win32::registryFilePath(), (own / "HKEY_CURRENT_USER.reg").string());
+        EXPECT_EQ(read(), 0u) << "the user's value shows through";
+        write(runs);
+        EXPECT_EQ(read(), runs);
+        way.leave();
+        EXPECT_EQ(read(), users) << "the run's value reached the user's hive";
+        way.use(own);
+        EXPECT_EQ(read(), runs) << "the run's own hive lost its value";
+        way.leave();
+    }
+}

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,18 @@ void report(const std::string& problem) {
     std::cerr << "kfx-win32 registry: " << problem << "\n";
 }
 
-std::string registryFileIn(const std::string& folder) {
-    return folder.empty() ? std::string() : folder + "/kfx-win32/HKEY_CURRENT_USER.reg";
+// Set by the host (kfx --registry) or a test: a folder of the run's own, apart from the user's hive.
+std::string privateFolder;
+
+// HKEY_CURRENT_USER's file: in the private folder when one is given (by the host, else by
+// KFX_REGISTRY_FOLDER), else under the application-data folder, shared by every run of the user.
+std::string registryFile() {
+    std::string folder = privateFolder;
+    if (folder.empty())
+        if (const char* variable = std::getenv("KFX_REGISTRY_FOLDER")) folder = variable;
+    if (!folder.empty()) return folder + "/HKEY_CURRENT_USER.reg";
+    const std::string appData = kfx::os::applicationDataFolder();
+    return appData.empty() ? std::string() : appData + "/kfx-win32/HKEY_CURRENT_USER.reg";
 }
 
 // A file that cannot be read as a registry is moved aside, not overwritten, and reported.
@@ -67,7 +78,7 @@ void loadCurrentUser() {
     RegistryState& s = state();
     s.loaded = true;
     s.currentUser.clear();
-    s.filePath = registryFileIn(kfx::os::applicationDataFolder());
+    s.filePath = registryFile();
     if (s.filePath.empty()) {
         report("no application-data folder; HKEY_CURRENT_USER is kept in memory only");
         return;
@@ -237,6 +248,11 @@ namespace kfx::win32 {
 void reloadRegistry() {
     detail::state().loaded = false;
     detail::state().problem.clear();
+}
+
+void useRegistryFolder(const std::string& folder) {
+    detail::privateFolder = folder;
+    reloadRegistry();
 }
 
 std::string registryFilePath() {
