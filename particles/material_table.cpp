@@ -2,9 +2,9 @@
 // Process-wide like the rest of the solver state: it survives solver teardown and set-up.
 #include "particles/material_table.h"
 
-#include "object/settings/settings_record.h"
-#include "solver/constant_tables.h"
-#include "solver/event_log.h"
+#include "settings/settings_record.h"
+#include "solver/core/constant_tables.h"
+#include "solver/core/event_log.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // the count of slots in use, and the fifteen substance presets. Slot 0 is the domain's own liquid.
 #pragma once
 
-#include "solver/device_records.h"
+#include "solver/core/device_records.h"
 
 #include <windef.h>
 

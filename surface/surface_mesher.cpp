@@ -1,13 +1,13 @@
 // One mesher pass (buildSurfaceMesh): the lattice under the memory budget, field buffers, the splat of the
 // main or whitewater pool, field shaping and the march. Also the test entry that starts from a given field.
 #include "particles/avalanche_state.h"
-#include "surface/mesher_lattice.h"
-#include "surface/mesher_stages.h"
-#include "surface/mesher_test_entry.h"
-#include "surface/sparse_stages.h"
+#include "surface/mesher/mesher_lattice.h"
+#include "surface/mesher/mesher_stages.h"
+#include "tests/surface/mesher_test_entry.h"
+#include "surface/sparse/sparse_stages.h"
 #include "surface/surface_mesher.h"
 
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include <algorithm>
 #include <cmath>

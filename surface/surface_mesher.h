@@ -2,7 +2,7 @@
 // device triangle buffer, which the caller then copies out. One mesher per process, main thread only.
 #pragma once
 
-#include "surface/mesher_params.h"
+#include "surface/mesher/mesher_params.h"
 
 #include <cstdint>
 

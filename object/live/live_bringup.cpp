@@ -10,7 +10,7 @@
 #include "object/live/live_colliders.h"
 #include "object/live/live_stepping.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "object/live/solver_bringup.h"
 #include "particles/compaction.h"
 #include "particles/fills.h"

@@ -2,7 +2,7 @@
 // node's frame, the colliders, a fill from the fill shapes when asked, and the reset that refills the domain.
 #pragma once
 
-#include "surface/node_voxeliser.h"
+#include "object/voxelise/node_voxeliser.h"
 
 #include <maxtypes.h>
 

@@ -4,7 +4,7 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/live/grid_sizing.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 

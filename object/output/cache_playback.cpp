@@ -10,16 +10,16 @@
 #include "object/live/live_stepping.h"
 #include "object/scene/run_profile.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "object/live/solver_bringup.h"
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "object/settings/step_params_fill.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
-#include "surface/collider_fill.h"
-#include "surface/cpu_surface.h"
-#include "surface/whitewater_shells.h"
+#include "object/voxelise/collider_fill.h"
+#include "object/surface/cpu_surface.h"
+#include "surface/looks/whitewater_shells.h"
 
 #include <maxapi.h>
 

@@ -2,8 +2,8 @@
 // choice between cache playback and the live branch, and the placeholder mesh.
 #include "object/output/frame_evaluation.h"
 
-#include "editor/setting_keys.h"
-#include "foam/foam_snapshot.h"
+#include "settings/setting_keys.h"
+#include "object/output/foam_snapshot.h"
 
 #include "object/output/cache_playback.h"
 #include "object/scene/fluid_object.h"
@@ -11,10 +11,10 @@
 #include "object/output/frame_output.h"
 #include "object/output/render_view.h"
 #include "object/live/live_stepping.h"
-#include "object/settings/settings_record.h"
-#include "solver/event_log.h"
-#include "surface/gerstner_waves.h"
-#include "surface/ocean_skirt.h"
+#include "settings/settings_record.h"
+#include "solver/core/event_log.h"
+#include "surface/looks/gerstner_waves.h"
+#include "surface/looks/ocean_skirt.h"
 
 #include <maxapi.h>
 

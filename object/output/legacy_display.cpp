@@ -3,10 +3,10 @@
 // age buckets, and the cage. Every 30th draw leaves a trace of what it showed in the temporary folder.
 #include "object/output/legacy_display.h"
 
-#include "object/output/colour_statistics.h"
-#include "object/output/particle_colours.h"
+#include "surface/looks/colour_statistics.h"
+#include "surface/looks/particle_colours.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/folders.h"
 #include "platform/os/format_text.h"
 

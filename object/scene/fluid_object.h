@@ -7,8 +7,8 @@
 #include "object/live/domain_motion.h"
 #include "object/output/point_cloud.h"
 #include "platform/cuda/kfx_cuda.h"
-#include "solver/solver_config.h"
-#include "surface/collider_grid.h"
+#include "solver/core/solver_config.h"
+#include "surface/colliders/collider_grid.h"
 
 #include <Graphics/IObjectDisplay2.h>
 #include <IParticleObjectExt.h>

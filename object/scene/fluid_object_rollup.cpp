@@ -3,10 +3,10 @@
 // buttons that open the editor panel and the about window. Editing the object opens the panel too.
 #include "object/scene/fluid_object.h"
 
-#include "editor/about_window.h"
-#include "editor/editor_window.h"
+#include "editor/about/about_window.h"
+#include "editor/window/editor_window.h"
 #include "object/scene/change_notification.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "resources/fluid_resources.h"
 

@@ -2,7 +2,7 @@
 // click and pick to its command, and its 33 ms timer drives LIVE RUN.
 #include "tests/editor/panel_test_support.h"
 
-#include "editor/panel_state.h"
+#include "editor/window/panel_state.h"
 #include "kfx_max_host.h"
 
 #include <commctrl.h>

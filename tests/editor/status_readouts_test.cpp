@@ -3,10 +3,10 @@
 // the hover help attached to the panel's controls.
 #include "panel_test_support.h"
 
-#include "editor/control_bindings.h"
-#include "editor/control_help.h"
-#include "editor/control_tooltips.h"
-#include "editor/status_readouts.h"
+#include "settings/control_bindings.h"
+#include "editor/controls/control_help.h"
+#include "editor/controls/control_tooltips.h"
+#include "editor/readouts/status_readouts.h"
 
 #include <commctrl.h>
 

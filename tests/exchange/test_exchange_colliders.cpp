@@ -2,7 +2,7 @@
 // fine bit mask sets `c_fine` and clears it on every other path, and the impact table is read back capped.
 #include "exchange_fixture.h"
 
-#include "solver/constant_tables.h"
+#include "solver/core/constant_tables.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include "object/output/frame_output_export.h"
 #include "tests/file_text.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <mesh.h>

@@ -7,7 +7,7 @@
 #include "object/live/grid_sizing.h"
 #include "object/live/live_bringup.h"
 #include "particles/fills.h"
-#include "solver/device_memory.h"
+#include "solver/core/device_memory.h"
 
 #include <cstdio>
 #include <cstring>

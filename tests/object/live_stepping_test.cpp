@@ -5,7 +5,7 @@
 
 #include "io/audio_envelope.h"
 #include "object/output/ram_frame_cache.h"
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "platform/os/text.h"
 #include "tests/management_library.h"
 

@@ -1,8 +1,8 @@
 // Named values: every entry of the table written and read back with its type's conversion, landing in
 // its own settings field; exact-name lookup; values no field can hold refused without a trace.
-#include "editor/control_ranges.h"
-#include "editor/named_values.h"
-#include "object/settings/settings_record.h"
+#include "settings/control_ranges.h"
+#include "settings/named_values.h"
+#include "settings/settings_record.h"
 
 #include <gtest/gtest.h>
 

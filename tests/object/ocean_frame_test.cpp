@@ -2,7 +2,7 @@
 // evaluation kept (a rewind that ended early) keeps the skirt it has and gets no second one.
 #include "live_test_support.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <gtest/gtest.h>
 

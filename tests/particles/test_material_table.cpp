@@ -2,8 +2,8 @@
 // the domain settings, the clamps, the in-use count and what reaches `c_mat`.
 #include "particles/material_table.h"
 
-#include "object/settings/settings_record.h"
-#include "solver/constant_tables.h"
+#include "settings/settings_record.h"
+#include "solver/core/constant_tables.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 

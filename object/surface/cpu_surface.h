@@ -1,0 +1,22 @@
+// buildWaterSurface: the liquid surface of one frame as a host Mesh. Runs the GPU mesher passes (one per
+// substance, z tiles, or one), welds their triangles, relaxes the result with Taubin smoothing, writes it
+// and finishes it for rendering: vertex colours, attribute and foam channels, face material ids, display
+// particle tetrahedra and ripples.
+#pragma once
+
+#include "surface/looks/surface_details.h"
+
+struct GridP;
+struct SimSettings;
+class KestrineFluidObject;
+class Mesh;
+
+// Fills `mesh` with the surface of the solver's current particles for the object's simulation grid and
+// simulated time, with the object's display particles as tetrahedra; an empty result leaves an empty
+// Mesh. Writes the read-outs materialIdsInUse, meshDetailUsed, meshTriangles, relaxedVertices,
+// surfaceBuildCounter, substancePassCounts, substanceGridReady and displayPathFlags. Main thread only.
+void buildWaterSurface(const KestrineFluidObject& object, Mesh& mesh, SimSettings& settings);
+
+// The same for a simulation grid, a simulated time in seconds and the display particles to show.
+void buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
+                       const SurfaceDisplaySample& display = {});

@@ -1,0 +1,57 @@
+// Boundary kernels: the six domain walls (closed sides stop the normal flow, open sides keep outflow) and
+// the faces of solid collider cells, which take the collider's velocity.
+#include "solver/forces/boundaries.h"
+
+#include "solver/forces/boundaries.cuh"
+#include "solver/core/launch.h"
+
+#include <algorithm>
+
+namespace FluidCuda {
+
+// One thread per element of the largest side; each holds the u, v and w wall pairs of its index.
+__global__ void kWalls(float* faceU, float* faceV, float* faceW, GridP grid, int mask) {
+    const long long t = threadIndex();
+    const GridP& g = grid;
+    if (t < static_cast<long long>(g.ny) * g.nz) {
+        const int j = static_cast<int>(t % g.ny), k = static_cast<int>(t / g.ny);
+        holdWallPair(faceU, uFaceIndex(g, 0, j, k), uFaceIndex(g, g.nx, j, k), mask, 0);
+    }
+    if (t < static_cast<long long>(g.nx) * g.nz) {
+        const int i = static_cast<int>(t % g.nx), k = static_cast<int>(t / g.nx);
+        holdWallPair(faceV, vFaceIndex(g, i, 0, k), vFaceIndex(g, i, g.ny, k), mask, 1);
+    }
+    if (t < static_cast<long long>(g.nx) * g.ny) {
+        const int i = static_cast<int>(t % g.nx), j = static_cast<int>(t / g.nx);
+        holdWallPair(faceW, wFaceIndex(g, i, j, 0), wFaceIndex(g, i, j, g.nz), mask, 2);
+    }
+}
+
+__global__ void kSolidBC(float* faceU, float* faceV, float* faceW, const std::uint8_t* solidMask,
+                         const float* solidVelocity, GridP grid) {
+    const long long t = threadIndex();
+    if (t >= cellCountOf(grid) || !solidMask[t]) return;
+    solidCellFaces(faceU, faceV, faceW, solidMask, solidVelocity, grid, t);
+}
+
+long long largestSideCount(const GridP& g) {
+    return std::max({static_cast<long long>(g.ny) * g.nz, static_cast<long long>(g.nx) * g.nz,
+                     static_cast<long long>(g.nx) * g.ny});
+}
+
+void enforceWalls(const MacGrid& m, const GridP& g, int openSides) {
+    KFX_LAUNCH(kWalls, blocksFor(largestSideCount(g)), kBlockThreads)
+    (m.faceU, m.faceV, m.faceW, g, openSides);
+}
+
+void enforceSolidFaces(const MacGrid& m, const GridP& g) {
+    KFX_LAUNCH(kSolidBC, blocksFor(cellCountOf(g)), kBlockThreads)
+    (m.faceU, m.faceV, m.faceW, m.solidMask, m.solidVelocity, g);
+}
+
+void enforceBoundaries(const MacGrid& m, const GridP& g, int openSides) {
+    enforceWalls(m, g, openSides);
+    enforceSolidFaces(m, g);
+}
+
+} // namespace FluidCuda
