@@ -1,20 +1,12 @@
-// The settings fields behind the panel's controls, read through the control table's bindings, and what the
-// panel shows of them: value texts, thumbs, checks and the cached label texts.
+// The settings fields behind the panel's controls, read through the control table's bindings: slots,
+// checks, slider positions and the values they store.
 #include "settings/control_bindings.h"
-#include "settings/setting_keys.h"
 
 #include "settings/settings_record.h"
-#include "platform/os/format_text.h"
-#include "platform/os/text.h"
-
-#include <commctrl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -27,13 +19,6 @@ template <typename T> T* fieldOf(const ControlRow& row) {
 // Integer stores stop short of the 32-bit limits, so no position or typed value overflows a field.
 constexpr double kIntegerStoreLimit = 2.1e9;
 
-// A double rounded half away from zero to an int, saturating at the int range.
-int roundToInt(double value) {
-    const double limit = double(std::numeric_limits<int>::max());
-    if (std::isnan(value)) return 0;
-    return int(std::round(std::clamp(value, -limit, limit)));
-}
-
 // A setting's value as a fractional trackbar position; the value text and the thumb follow it.
 double positionOfValue(const ControlRow& row, double value) {
     if (row.binding == ControlBinding::Int32) return row.scale > 1.0f ? value / row.scale : value;
@@ -44,13 +29,19 @@ bool hasSetting(const ControlRow& row) {
     return row.binding == ControlBinding::Float || row.binding == ControlBinding::Int32;
 }
 
-// Texts set through setControlTextCached since the panel opened, in first-write order.
-std::vector<std::pair<int, kfx::os::WideString>>& textCache() {
-    static std::vector<std::pair<int, kfx::os::WideString>> cache;
-    return cache;
+} // namespace
+
+int roundToInt(double value) {
+    const double limit = double(std::numeric_limits<int>::max());
+    if (std::isnan(value)) return 0;
+    return int(std::round(std::clamp(value, -limit, limit)));
 }
 
-} // namespace
+bool settingPosition(const ControlRow& row, double& position) {
+    if (row.binding == ControlBinding::Float) position = positionOfValue(row, *fieldOf<float>(row));
+    if (row.binding == ControlBinding::Int32) position = positionOfValue(row, *fieldOf<int32_t>(row));
+    return hasSetting(row);
+}
 
 float* settingFloatSlot(int controlId) {
     const ControlRow* row = findControlRow(controlId);
@@ -135,14 +126,13 @@ int thumbPosition(const ControlRow& row, double position) {
     return std::clamp(roundToInt(position), row.min, row.max);
 }
 
-void sliderToSetting(const ControlRow& row, int position) {
+void storeSliderPosition(const ControlRow& row, int position) {
     if (!hasSetting(row)) return;
     if (row.binding == ControlBinding::Float) {
         storeSliderSetting(row, float(position) * row.scale + row.offset);
     } else {
         storeSliderSetting(row, double(position) * sliderIntegerStep(row));
     }
-    autoKeySetting(row.controlId);
 }
 
 int sliderPosition(const ControlRow& row) {
@@ -152,87 +142,4 @@ int sliderPosition(const ControlRow& row) {
     }
     if (row.binding == ControlBinding::Int32) return *fieldOf<int32_t>(row) / sliderIntegerStep(row);
     return row.min;
-}
-
-void setSliderRange(HWND trackbar, const ControlRow& row) {
-    SendMessageW(trackbar, TBM_SETRANGEMIN, FALSE, row.min);
-    SendMessageW(trackbar, TBM_SETRANGEMAX, TRUE, row.max);
-}
-
-void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus) {
-    const HWND box = GetDlgItem(panel, row.controlId + kValueBoxIdOffset);
-    const HWND trackbar = GetDlgItem(panel, row.controlId);
-    if (!trackbar || (box && GetFocus() == box && !evenWithFocus)) return;
-    const int current = int(SendMessageW(trackbar, TBM_GETPOS, 0, 0));
-    double position = current;
-    if (row.binding == ControlBinding::Float) position = positionOfValue(row, *fieldOf<float>(row));
-    if (row.binding == ControlBinding::Int32) position = positionOfValue(row, *fieldOf<int32_t>(row));
-
-    std::string text;
-    switch (row.format) {
-    case kFormatNegated:
-        text = kfx::os::formatText("%d", -roundToInt(position));
-        break;
-    case kFormatThousands:
-        text = kfx::os::formatText("%dk", roundToInt(std::trunc(position + 0.5)));
-        break;
-    case kFormatPercent:
-        text = kfx::os::formatText("%d%%", roundToInt(std::trunc(position + 0.5)));
-        break;
-    default:
-        // Without a setting the value is what a float setting at this position would hold.
-        text =
-            kfx::os::formatText("%.10g", hasSetting(row) ? double(row.scale) * position + row.offset
-                                                         : double(float(current) * row.scale + row.offset));
-        break;
-    }
-    if (box) SetWindowTextW(box, kfx::os::utf8ToWide(text).c_str());
-    if (!hasSetting(row)) return;
-    const int thumb = thumbPosition(row, position);
-    if (thumb != current) SendMessageW(trackbar, TBM_SETPOS, TRUE, thumb);
-}
-
-void refreshEditorControls(HWND panel) {
-    SimSettings& s = simSettings();
-    // A channel's own ramp window replaces the untouched default window when the panel shows it.
-    if (s.colorChannel >= 1 && s.colorChannel <= 4 && s.rampMinVelocity == 0.0f &&
-        s.rampMaxVelocity == 300.0f) {
-        s.rampMinVelocity = s.channelRampMin[s.colorChannel];
-        s.rampMaxVelocity = s.channelRampMax[s.colorChannel];
-    }
-    for (const ControlRow& row : controlTable()) {
-        if (row.kind == ControlKind::Slider) {
-            const HWND trackbar = GetDlgItem(panel, row.controlId);
-            if (!trackbar) continue;
-            SendMessageW(trackbar, TBM_SETPOS, TRUE, sliderPosition(row));
-            showControlValue(panel, row);
-        } else if (row.kind == ControlKind::Checkbox) {
-            if (const HWND box = GetDlgItem(panel, row.controlId))
-                SendMessageW(box, BM_SETCHECK, checkboxSetting(row.controlId) ? BST_CHECKED : BST_UNCHECKED,
-                             0);
-        }
-    }
-}
-
-bool setControlTextCached(HWND panel, int controlId, std::string_view text) {
-    kfx::os::WideString shown = kfx::os::utf8ToWide(text);
-    for (kfx::os::WideChar& unit : shown) {
-        if (unit == u'\r') unit = u' ';
-        if (unit == u'\n') unit = u'|';
-    }
-    auto& cache = textCache();
-    auto entry =
-        std::find_if(cache.begin(), cache.end(), [&](const auto& e) { return e.first == controlId; });
-    if (entry != cache.end() && entry->second == shown) return false;
-    if (entry == cache.end()) {
-        cache.emplace_back(controlId, shown);
-    } else {
-        entry->second = shown;
-    }
-    SetDlgItemTextW(panel, controlId, shown.c_str());
-    return true;
-}
-
-void clearControlTextCache() {
-    textCache().clear();
 }

@@ -1,13 +1,10 @@
-// Control bindings: the settings field behind each slider, checkbox and value combo of the panel, the
-// conversions between a trackbar position and a setting, the value boxes' text, and the panel refresh.
+// Control bindings: the settings field behind each slider, checkbox and value combo of the panel, and the
+// conversions between a trackbar position and a setting.
 #pragma once
 
 #include "settings/control_table.h"
 
-#include <windows.h>
-
 #include <cstdint>
-#include <string_view>
 
 // The float field of a control, or null (no binding, or not a float setting). First use applies the
 // settings defaults.
@@ -30,7 +27,7 @@ void setAutoLinkSettings(bool on);
 
 // Position -> setting. A float field holds position x scale + offset; an integer field position x k, k the
 // whole part of a scale above 1 (else 1), clamped to +-2.1e9. Nothing for a row without a field.
-void sliderToSetting(const ControlRow& row, int position);
+void storeSliderPosition(const ControlRow& row, int position);
 // Stores a value in a slider's setting: as float in a float field; rounded half away from zero and clamped
 // to +-2.1e9 in an integer field. Nothing for a row without a field.
 void storeSliderSetting(const ControlRow& row, double value);
@@ -43,18 +40,8 @@ int thumbPosition(const ControlRow& row, double position);
 // for an integer one); the row's minimum when it has no field.
 int sliderPosition(const ControlRow& row);
 
-// The trackbar's range for a row, set end by end: a packed TBM_SETRANGE would cut both ends to 16 bits.
-void setSliderRange(HWND trackbar, const ControlRow& row);
-// Writes the value text into the row's value box and moves the thumb when it is elsewhere. Does nothing
-// when the row's trackbar does not exist, nor while the value box has the keyboard focus (what the user is
-// typing stays) unless `evenWithFocus` (the user asked for the stored value back).
-void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus = false);
-
-// Writes every bound setting into the panel's sliders and checkboxes; combos are set by their commands.
-void refreshEditorControls(HWND panel);
-
-// Sets a control's text only when it differs from what was last set through here (CR shown as a space,
-// LF as '|': labels are one line). True when it set the text.
-bool setControlTextCached(HWND panel, int controlId, std::string_view text);
-// Forgets the cached texts; the panel calls it when it closes.
-void clearControlTextCache();
+// The setting as a fractional trackbar position, what the value text and the thumb show; false, and
+// `position` untouched, for a row without a float or integer setting.
+bool settingPosition(const ControlRow& row, double& position);
+// A position rounded half away from zero to an int, saturating at the int range (0 for NaN).
+int roundToInt(double value);

@@ -1,32 +1,19 @@
-// Key tracks driving the settings at each evaluation, the auto-key of the ANIMATE mode, and the panel's
-// key commands.
+// Key tracks driving the settings at each evaluation, and the keys the ANIMATE mode and the key buttons lay.
 #include "settings/setting_keys.h"
 
 #include "settings/control_bindings.h"
 #include "settings/control_ranges.h"
-#include "object/scene/change_notification.h"
 #include "settings/settings_record.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
-
-constexpr int kAnimateReadout = 2513;
 
 // Sliders that size the domain, the grid, the pools, the caches and the frame range: changed in the middle
 // of a simulation they would rebuild it, so they are never animated.
 constexpr int kUnkeyableSliders[] = {2000, 2001, 2002, 2003, 2004, 2005, 2032, 2091, 2144,
                                      2145, 2256, 2311, 2327, 2328, 2329, 2331, 2356};
-
-void showAnimateReadout(HWND panel, const char* text) {
-    if (panel) setControlTextCached(panel, kAnimateReadout, text);
-}
-
-std::int32_t frameOf(std::int32_t time) {
-    return time / ticksPerFrameOrDefault();
-}
 
 const SettingKeyTrack* trackOf(int controlId) {
     const std::vector<SettingKeyTrack>& tracks = settingKeyTracks();
@@ -82,6 +69,11 @@ int applySettingKeys(std::int32_t time) {
     return evaluateSettingKeys(time);
 }
 
+void sliderToSetting(const ControlRow& row, int position) {
+    storeSliderPosition(row, position);
+    autoKeySetting(row.controlId);
+}
+
 bool autoKeySetting(int controlId) {
     float value = 0.0f;
     if (!simSettings().animateArmed || !isKeyableControl(controlId) || !settingValueById(controlId, &value))
@@ -103,40 +95,11 @@ void keyAllSettings() {
     });
 }
 
-int keyEverySettingNow(HWND panel) {
-    const std::int32_t now = currentSceneTime();
+int keyEverySetting(std::int32_t time) {
     int keyed = 0;
-    forEachKeyableSlider([now, &keyed](int controlId, float value) {
-        addSettingKey(controlId, now, value);
+    forEachKeyableSlider([time, &keyed](int controlId, float value) {
+        addSettingKey(controlId, time, value);
         ++keyed;
     });
-    char text[96];
-    std::snprintf(text, sizeof text, "anim: keyed %d controls at frame %d", keyed, int(frameOf(now)));
-    showAnimateReadout(panel, text);
-    notifyAllFluidObjects();
     return keyed;
-}
-
-int deleteSettingKeysNow(HWND panel) {
-    const std::int32_t now = currentSceneTime();
-    const int removed = deleteSettingKeysAt(now);
-    char text[96];
-    std::snprintf(text, sizeof text, "anim: removed %d keys at frame %d", removed, int(frameOf(now)));
-    showAnimateReadout(panel, text);
-    notifyAllFluidObjects();
-    return removed;
-}
-
-bool clearAllSettingKeysAsked(HWND panel) {
-    const int answer =
-        MessageBoxW(panel,
-                    TEXT("Delete EVERY keyframe on every slider?\n\nThis cannot be undone. The "
-                         "current slider values stay exactly as they are - only the animation "
-                         "is removed."),
-                    TEXT("KestrineFX Dazuzi - clear all keys"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
-    if (answer != IDYES) return false;
-    clearSettingKeys();
-    showAnimateReadout(panel, "anim: no keys");
-    notifyAllFluidObjects();
-    return true;
 }

@@ -2,7 +2,7 @@
 // time, their laying and removal, and the word payload they are saved as in a scene.
 #pragma once
 
-#include <windows.h>
+#include "settings/control_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,18 +63,14 @@ bool loadSettingKeys(const std::int32_t* words, std::size_t count);
 int evaluateSettingKeys(std::int32_t time);
 int applySettingKeys(std::int32_t time);
 
+// A slider moved to `position`: its setting takes the position (storeSliderPosition), and with ANIMATE armed
+// the slider is keyed.
+void sliderToSetting(const ControlRow& row, int position);
 // With ANIMATE armed: keys the slider's current value at the current time (after every slider store).
 // True when it laid a key.
 bool autoKeySetting(int controlId);
 // With ANIMATE armed: keys, at the current time, every keyable slider whose value differs from its track
 // (after the dependent-setting rules changed other sliders).
 void keyAllSettings();
-
-// --- The panel's key commands; `panel` (may be null) shows the outcome in the ANIMATE read-out ------------
-
-// KEY EVERYTHING AT THIS FRAME: every keyable slider keyed at the current time, ANIMATE or not.
-int keyEverySettingNow(HWND panel);
-// DELETE KEYS AT THIS FRAME.
-int deleteSettingKeysNow(HWND panel);
-// CLEAR ALL KEYS, after the user confirms; false when they decline.
-bool clearAllSettingKeysAsked(HWND panel);
+// Keys every keyable slider at `time` with its current value, ANIMATE or not; returns how many.
+int keyEverySetting(std::int32_t time);

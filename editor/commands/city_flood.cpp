@@ -3,7 +3,7 @@
 // shallow-water speed of the filled depth.
 #include "editor/commands/city_flood.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "editor/presets/presets.h"
 #include "io/impact_log.h"
 #include "object/live/rigid_body_support.h"

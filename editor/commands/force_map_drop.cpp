@@ -2,8 +2,7 @@
 // drag claims, so a material is never read as a map or the other way round.
 #include "editor/commands/force_map_drop.h"
 
-#include "settings/control_bindings.h"
-#include "editor/window/editor_window.h"
+#include "editor/controls/panel_view.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/fluid_object.h"
 #include "settings/settings_record.h"

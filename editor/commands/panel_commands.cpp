@@ -6,11 +6,13 @@
 #include "editor/presets/avalanche_presets.h"
 #include "editor/file_commands/cache_commands.h"
 #include "editor/commands/city_flood.h"
+#include "editor/controls/panel_view.h"
 #include "settings/control_bindings.h"
 #include "settings/control_ranges.h"
 #include "editor/file_commands/export_commands.h"
 #include "editor/presets/foam_presets.h"
 #include "editor/commands/force_map_drop.h"
+#include "editor/commands/key_commands.h"
 #include "editor/file_commands/material_script_buttons.h"
 #include "editor/file_commands/offline_sim_button.h"
 #include "editor/commands/ramp_commands.h"
@@ -19,6 +21,7 @@
 #include "editor/presets/scene_shots.h"
 #include "editor/commands/setting_buttons.h"
 #include "editor/presets/presets.h"
+#include "editor/readouts/node_list_labels.h"
 #include "settings/setting_keys.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
@@ -32,13 +35,6 @@
 
 namespace {
 
-void showCount(HWND panel, int labelId, const char* format, int count) {
-    if (!panel) return;
-    char text[64];
-    std::snprintf(text, sizeof text, format, count);
-    setControlTextCached(panel, labelId, text);
-}
-
 const ControlRow* rowOfSetting(std::string_view setting) {
     for (const ControlRow& row : controlTable()) {
         const bool settable = row.kind == ControlKind::Slider || row.kind == ControlKind::Checkbox ||
@@ -50,36 +46,23 @@ const ControlRow* rowOfSetting(std::string_view setting) {
 
 } // namespace
 
-void showNodeListCounts(HWND panel) {
-    showCount(panel, 2072, "colliders: %d", colliderCount());
-    showCount(panel, 2076, "emitters: %d", emitterCount());
-    showCount(panel, 2277, "floaters: %d", floaterCount());
-}
-
-void showFillShapeLabel(HWND panel) {
-    if (!panel) return;
-    const std::string name = kfx::os::utf16ToUtf8(fillShapeLabel());
-    setControlTextCached(panel, 2312,
-                         fillShapeCount() ? "fill shape: " + name : "fill shape: none (box fill)");
-}
-
 bool runPanelButton(HWND panel, int controlId) {
     if (runPresetButton(panel, controlId)) return true;
     switch (controlId) {
     case 2070:
     case 2071:
         controlId == 2070 ? addSelectedColliders() : clearColliders();
-        showCount(panel, 2072, "colliders: %d", colliderCount());
+        showColliderCount(panel);
         break;
     case 2074:
     case 2075:
         controlId == 2074 ? addSelectedEmitters() : clearEmitters();
-        showCount(panel, 2076, "emitters: %d", emitterCount());
+        showEmitterCount(panel);
         break;
     case 2275:
     case 2276:
         controlId == 2275 ? addSelectedFloaters() : clearFloaters();
-        showCount(panel, 2277, "floaters: %d", floaterCount());
+        showFloaterCount(panel);
         break;
     case 2309:
         pickFillShapes();

@@ -11,10 +11,6 @@
 // Runs the button's command; false for an id that is not one of these buttons.
 bool runPanelButton(HWND panel, int controlId);
 
-// The node lists' labels: the collider, emitter and floater counts, and the fill shape's name.
-void showNodeListCounts(HWND panel);
-void showFillShapeLabel(HWND panel);
-
 // Sets the slider, checkbox or combo bound to the setting named `setting` (its field's name): a slider
 // stores the value and is keyed when ANIMATE is armed, a checkbox is checked for a non-zero value, a combo
 // selects the entry of that number. NotSet, and nothing changed, when no control is bound to the name or

@@ -2,7 +2,7 @@
 // droplet must not stretch the window and flatten everything else.
 #include "editor/commands/ramp_commands.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "object/scene/change_notification.h"
 #include "settings/settings_record.h"
 #include "platform/os/format_text.h"

@@ -2,8 +2,8 @@
 // that it has room to slump; the grains carry their deformation and grip each other while wet.
 #include "editor/commands/sandcastle.h"
 
-#include "settings/control_bindings.h"
-#include "editor/commands/panel_commands.h"
+#include "editor/controls/panel_view.h"
+#include "editor/readouts/node_list_labels.h"
 #include "editor/presets/presets.h"
 #include "object/live/rigid_body_support.h"
 #include "object/scene/change_notification.h"

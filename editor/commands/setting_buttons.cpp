@@ -2,8 +2,8 @@
 // and tells the fluid objects.
 #include "editor/commands/setting_buttons.h"
 
-#include "settings/control_bindings.h"
-#include "editor/commands/panel_commands.h"
+#include "editor/controls/panel_view.h"
+#include "editor/readouts/node_list_labels.h"
 #include "object/live/dynamic_domain.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"

@@ -1,8 +1,9 @@
-// The dependent-setting rules and the fluid-object guard. The rules keep no state: each reads the settings
-// (and, for a moved slider, its value before the move) and writes the settings it couples.
+// The dependent-setting rules. They keep no state: each reads the settings (and, for a moved slider, its
+// value before the move) and writes the settings it couples.
 #include "editor/commands/setting_rules.h"
 
 #include "editor/presets/combo_contents.h"
+#include "editor/controls/panel_view.h"
 #include "settings/control_bindings.h"
 #include "object/scene/change_notification.h"
 #include "settings/settings_record.h"
@@ -20,7 +21,6 @@ constexpr int kDebugChannelSlider = 2272;
 constexpr int kRampMinimumSlider = 2479;
 constexpr int kRampMaximumSlider = 2480;
 constexpr int kChannelCombo = 2484;
-constexpr int kStatusLabel = 2066;
 
 constexpr int kMeshColourOff = 0;
 constexpr int kMeshColourHeat = 1;
@@ -153,17 +153,4 @@ void temperatureToggled(HWND panel, bool checked) {
     simSettings().temperatureOn = checked ? 1 : 0;
     if (autoLinkSettings() && applyViscosityRule()) refreshEditorControls(panel);
     notifyAllFluidObjects();
-}
-
-bool requireFluidObject(HWND panel) {
-    if (simSettings().gridX > 1) return false;
-    SetDlgItemTextW(
-        panel, kStatusLabel,
-        TEXT("No KestrineFluid object in the scene - create one first, then press the shot again."));
-    MessageBoxW(panel,
-                TEXT("There is no KestrineFluid object in the scene yet.\n\n")
-                    TEXT("Create > Geometry > KestrineFX > KestrineFluid, drag one out, then press the shot ")
-                        TEXT("preset again."),
-                TEXT("KestrineFX Dazuzi"), MB_OK | MB_ICONINFORMATION);
-    return true;
 }

@@ -1,5 +1,5 @@
 // Dependent-setting rules: the couplings between panel settings that run right after the user changes the
-// control that drives them (most only while "AUTO LINK related settings" is on), and the fluid-object guard.
+// control that drives them (most only while "AUTO LINK related settings" is on).
 #pragma once
 
 #include <windows.h>
@@ -21,7 +21,3 @@ void channelComboPicked(HWND panel, int entry);
 void colorBySpeedToggled(HWND panel, bool checked);
 void colorByTemperatureToggled(HWND panel, bool checked);
 void temperatureToggled(HWND panel, bool checked);
-
-// True when the calling command must stop because no fluid object has sized a grid yet; the user has then
-// been told so (status line and a message box).
-bool requireFluidObject(HWND panel);

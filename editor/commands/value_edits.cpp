@@ -2,6 +2,7 @@
 // the panel's display and the fluid objects.
 #include "editor/commands/value_edits.h"
 
+#include "editor/controls/panel_view.h"
 #include "settings/control_bindings.h"
 #include "settings/control_ranges.h"
 #include "settings/setting_keys.h"

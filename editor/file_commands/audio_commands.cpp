@@ -2,7 +2,7 @@
 // hears what drives the water; the path enters that script only as a verbatim string it cannot end.
 #include "editor/file_commands/audio_commands.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "editor/controls/file_dialogs.h"
 #include "io/audio_envelope.h"
 #include "platform/os/format_text.h"

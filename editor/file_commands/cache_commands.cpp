@@ -2,7 +2,7 @@
 // reports what it wrote, or the reason it left in the status text.
 #include "editor/file_commands/cache_commands.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "editor/controls/file_dialogs.h"
 #include "object/bakes/bake_loops.h"
 #include "io/file_stem.h"

@@ -4,7 +4,7 @@
 // other names, asks about those.
 #include "editor/file_commands/export_commands.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "editor/controls/file_dialogs.h"
 #include "object/bakes/bake_loops.h"
 #include "io/cache_file.h"

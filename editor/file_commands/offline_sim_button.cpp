@@ -1,7 +1,7 @@
 // RUN OFFLINE SIM: the stem chosen in a save dialog; the bake itself is the offline simulation's.
 #include "editor/file_commands/offline_sim_button.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "editor/controls/file_dialogs.h"
 #include "object/bakes/offline_sim.h"
 #include "settings/settings_record.h"

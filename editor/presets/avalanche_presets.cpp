@@ -1,8 +1,8 @@
 // The avalanche preset values. A value a look leaves open keeps what the user set.
 #include "editor/presets/avalanche_presets.h"
 
-#include "settings/control_bindings.h"
-#include "editor/commands/setting_rules.h"
+#include "editor/controls/panel_view.h"
+#include "editor/presets/fluid_object_guard.h"
 #include "object/scene/change_notification.h"
 #include "settings/settings_record.h"
 

@@ -2,7 +2,7 @@
 // display on: a look applied to a disabled system would appear to do nothing.
 #include "editor/presets/foam_presets.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "object/scene/change_notification.h"
 #include "settings/settings_record.h"
 

@@ -1,7 +1,6 @@
-// The material library's table, written once, and applying an entry over its base preset.
+// The material library's table, written once, its entries, and the selection of one.
 #include "editor/presets/material_library.h"
 
-#include "editor/presets/presets.h"
 #include "settings/settings_record.h"
 #include "platform/os/text.h"
 
@@ -72,14 +71,14 @@ static_assert(std::size(kLibrary) == kLibraryEntryCount);
 // The PRESETS buttons that library entries build on, by base index.
 constexpr int kBasePresetIds[] = {2099, 2108, 2101, 2109, 2102, 2111, 2103, 2100, 2113};
 
-bool namesEntry(int index) {
+} // namespace
+
+bool namesLibraryEntry(int index) {
     return index >= 0 && index < kLibraryEntryCount;
 }
 
-} // namespace
-
 const LibraryEntry& libraryEntry(int index) {
-    return kLibrary[namesEntry(index) ? index : 0];
+    return kLibrary[namesLibraryEntry(index) ? index : 0];
 }
 
 int libraryBasePresetId(const LibraryEntry& entry) {
@@ -92,30 +91,8 @@ LibraryMaterial libraryMaterial(const LibraryEntry& entry) {
             entry.blue, entry.fog, entry.gloss, entry.glow != 0};
 }
 
-void applyMaterialLibraryEntry() {
-    SimSettings& s = simSettings();
-    const int index = namesEntry(s.libraryIndex) ? s.libraryIndex : 0;
-    const LibraryEntry& entry = kLibrary[index];
-    applyBuiltInPreset(libraryBasePresetId(entry), s.presetsKeepDomain != 0);
-    s.viscosity = entry.viscosity;
-    s.yieldFlow = entry.yieldFlow;
-    s.cohesion = entry.cohesion;
-    s.sepStrength = entry.separation;
-    s.damping = entry.damping;
-    s.granularOn = entry.granular != 0 ? 1 : 0;
-    if (entry.granular) {
-        s.yieldStress = entry.yieldStress;
-        s.grainCohesion = entry.grainCohesion;
-        s.internalFriction = entry.internalFriction;
-        s.compactionHardening = entry.compactionHardening;
-    }
-    s.temperatureOn = entry.thermal != 0 ? 1 : 0;
-    s.wwEnable = entry.whitewater != 0 ? 1 : 0;
-    s.libraryIndex = index;
-}
-
 bool selectLibraryEntry(int index) {
-    if (!namesEntry(index)) return false;
+    if (!namesLibraryEntry(index)) return false;
     simSettings().libraryIndex = index;
     return true;
 }

@@ -24,6 +24,8 @@ struct LibraryEntry {
 
 inline constexpr int kLibraryEntryCount = 52;
 
+// Whether `index` names an entry (0..51).
+bool namesLibraryEntry(int index);
 // Entry `index`; an index outside the library gives entry 0.
 const LibraryEntry& libraryEntry(int index);
 // The PRESETS button id of an entry's base preset; a base outside 0..8 counts as WATER.
@@ -31,9 +33,6 @@ int libraryBasePresetId(const LibraryEntry& entry);
 // What the render material script needs of an entry.
 LibraryMaterial libraryMaterial(const LibraryEntry& entry);
 
-// Applies the selected entry (`libraryIndex`, entry 0 when it names none): its base preset with the user's
-// keep-domain switch, then its physics; the selection is stored. The caller refreshes and notifies.
-void applyMaterialLibraryEntry();
 // Stores a selection of the library's list; false, and nothing stored, for one outside 0..51.
 bool selectLibraryEntry(int index);
 // Adds the entry names, in library order, to a combo.

@@ -1,8 +1,9 @@
-// Applying the built-in presets, and the PRESETS section's buttons as scripts number them.
+// Applying the built-in presets and the material library's entries over them, and the PRESETS section's
+// buttons as scripts number them.
 #include "editor/presets/presets.h"
 
 #include "editor/presets/builtin_preset_values.h"
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "settings/control_table.h"
 #include "editor/presets/material_library.h"
 #include "editor/presets/preset_files.h"
@@ -86,6 +87,28 @@ bool applyBuiltInPreset(int presetId, bool keepDomain) {
         s.resolution = resolution;
     }
     return true;
+}
+
+void applyMaterialLibraryEntry() {
+    SimSettings& s = simSettings();
+    const int index = namesLibraryEntry(s.libraryIndex) ? s.libraryIndex : 0;
+    const LibraryEntry& entry = libraryEntry(index);
+    applyBuiltInPreset(libraryBasePresetId(entry), s.presetsKeepDomain != 0);
+    s.viscosity = entry.viscosity;
+    s.yieldFlow = entry.yieldFlow;
+    s.cohesion = entry.cohesion;
+    s.sepStrength = entry.separation;
+    s.damping = entry.damping;
+    s.granularOn = entry.granular != 0 ? 1 : 0;
+    if (entry.granular) {
+        s.yieldStress = entry.yieldStress;
+        s.grainCohesion = entry.grainCohesion;
+        s.internalFriction = entry.internalFriction;
+        s.compactionHardening = entry.compactionHardening;
+    }
+    s.temperatureOn = entry.thermal != 0 ? 1 : 0;
+    s.wwEnable = entry.whitewater != 0 ? 1 : 0;
+    s.libraryIndex = index;
 }
 
 int presetButtonCount() {

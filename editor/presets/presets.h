@@ -19,6 +19,11 @@ void resetPresetBase(SimSettings& s);
 // afterwards. False, and nothing changed, for an id that is no preset button.
 bool applyBuiltInPreset(int presetId, bool keepDomain);
 
+// Applies the material library's selected entry (`libraryIndex`, entry 0 when it names none): its base
+// preset with the user's keep-domain switch, then its physics; the selection is stored. The caller
+// refreshes and notifies.
+void applyMaterialLibraryEntry();
+
 // The preset buttons of the PRESETS section in panel order, without the file and library buttons.
 int presetButtonCount();
 // Applies preset button number `index` (from 0) with the keep-domain switch the user set, and returns its

@@ -2,8 +2,8 @@
 // keeps what the user had.
 #include "editor/presets/scene_shots.h"
 
-#include "settings/control_bindings.h"
-#include "editor/commands/setting_rules.h"
+#include "editor/controls/panel_view.h"
+#include "editor/presets/fluid_object_guard.h"
 #include "object/scene/change_notification.h"
 #include "settings/settings_record.h"
 #include "platform/os/format_text.h"

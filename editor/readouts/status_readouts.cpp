@@ -4,8 +4,7 @@
 // prints "-", never "nan" or "inf".
 #include "editor/readouts/status_readouts.h"
 
-#include "settings/control_bindings.h"
-#include "editor/window/editor_window.h"
+#include "editor/controls/panel_view.h"
 #include "object/bakes/offline_sim.h"
 #include "object/scene/scene_node_lists.h"
 #include "settings/settings_record.h"

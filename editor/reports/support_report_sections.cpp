@@ -1,9 +1,9 @@
 // The support report's MACHINE section and its list of every panel control with its value.
 #include "editor/reports/support_report.h"
 
+#include "editor/controls/panel_view.h"
 #include "settings/control_bindings.h"
 #include "settings/control_table.h"
-#include "editor/window/editor_window.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"

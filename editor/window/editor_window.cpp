@@ -6,7 +6,6 @@
 #include "editor/about/about_window.h"
 #include "editor/commands/checkbox_commands.h"
 #include "editor/commands/combo_commands.h"
-#include "settings/control_bindings.h"
 #include "editor/controls/control_tooltips.h"
 #include "editor/commands/panel_commands.h"
 #include "editor/window/panel_fonts.h"
@@ -39,7 +38,7 @@ constexpr int kAboutButton = 2133;
 constexpr int kQuickStartButton = 2217;
 constexpr int kNodeDeletedCode = NOTIFY_SCENE_POST_DELETED_NODE;
 
-PanelState state;
+PanelState& state = panelState();
 
 int clientHeight(HWND panel) {
     RECT client{};
@@ -184,14 +183,6 @@ void registerPanelClass(HINSTANCE instance) {
 }
 
 } // namespace
-
-PanelState& panelState() {
-    return state;
-}
-
-HWND editorPanelWindow() {
-    return state.window;
-}
 
 void openEditorPanel(HINSTANCE instance, HWND owner) {
     if (state.window && IsWindow(state.window)) {

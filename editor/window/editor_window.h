@@ -3,6 +3,8 @@
 // goes, and at shutdown.
 #pragma once
 
+#include "editor/controls/panel_view.h"
+
 #include <windows.h>
 
 #include <notify.h>
@@ -14,8 +16,6 @@ void openEditorPanel(HINSTANCE instance, HWND owner);
 void closeEditorPanel();
 // As closeEditorPanel, and the scroll offset and the tooltips start afresh; then releases the solver.
 void destroyEditorPanel();
-// The panel's window, or null.
-HWND editorPanelWindow();
 
 LRESULT CALLBACK editorWndProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
 

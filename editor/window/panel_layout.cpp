@@ -2,12 +2,13 @@
 // the sections, the column of each section, the build from the top of every column, and scrolling.
 #include "editor/window/panel_layout.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "settings/control_table.h"
 #include "editor/window/panel_fonts.h"
 #include "editor/window/panel_registry.h"
 #include "editor/window/panel_sections.h"
 #include "editor/window/panel_state.h"
+#include "editor/window/section_builder.h"
 #include "solver/core/event_log.h"
 #include "solver/solver.h"
 

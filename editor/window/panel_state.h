@@ -2,11 +2,24 @@
 // layout placed, the section order, folds and columns that outlive the window, and the layout's flags.
 #pragma once
 
-#include "editor/window/section_builder.h"
-
 #include <windows.h>
 
 #include <vector>
+
+// A child window and where the layout put it, in the panel's content coordinates (scrolling moves it).
+struct PlacedControl {
+    HWND hwnd;
+    int x, y, w, h;
+    bool visible;
+};
+
+// The area of a section header that starts a drag; its bottom is not known (-1) until the next header.
+struct SectionHeaderPlace {
+    RECT rect;
+    int displayPosition;
+    int section;
+    int column;
+};
 
 inline constexpr int kPanelSectionSlots = 64; // folded flags and column assignments are kept for 64 sections
 

@@ -2,7 +2,7 @@
 // playback it moves the time slider instead, one frame a tick, wrapping at the end of the range.
 #include "editor/window/panel_timer.h"
 
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "editor/readouts/status_readouts.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/drag_pump.h"

@@ -3,6 +3,7 @@
 #include "editor/window/section_builder.h"
 
 #include "editor/presets/combo_contents.h"
+#include "editor/controls/panel_view.h"
 #include "settings/control_bindings.h"
 #include "editor/commands/force_map_drop.h"
 #include "editor/window/panel_fonts.h"

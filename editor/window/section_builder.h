@@ -2,26 +2,12 @@
 // from the control table's rows, one below the other in a column.
 #pragma once
 
+#include "editor/window/panel_state.h"
 #include "settings/control_table.h"
 
 #include <windows.h>
 
 #include <vector>
-
-// A child window and where the layout put it, in the panel's content coordinates (scrolling moves it).
-struct PlacedControl {
-    HWND hwnd;
-    int x, y, w, h;
-    bool visible;
-};
-
-// The area of a section header that starts a drag; its bottom is not known (-1) until the next header.
-struct SectionHeaderPlace {
-    RECT rect;
-    int displayPosition;
-    int section;
-    int column;
-};
 
 // What the panel tells the builder about one section, and where the builder records what it placed.
 struct SectionBuild {

@@ -3,8 +3,10 @@
 // rows, and field access by name through the settings directory.
 #pragma once
 
+#include "editor/controls/panel_view.h"
 #include "settings/control_bindings.h"
 #include "settings/control_table.h"
+#include "settings/setting_keys.h"
 #include "editor/commands/value_edits.h"
 #include "kfx_win32_driver.h"
 #include "settings/settings_record.h"

@@ -2,7 +2,7 @@
 // asks before replacing a file, a cancelled or declined dialog writes nothing, and the labels tell what was
 // written; loading a sequence keeps its stem, and the whitewater bake reads out why it wrote nothing.
 #include "editor/file_commands/cache_commands.h"
-#include "settings/control_bindings.h"
+#include "editor/controls/panel_view.h"
 #include "editor/file_commands/export_commands.h"
 #include "object/bakes/bake_loops.h"
 #include "tests/file_text.h"

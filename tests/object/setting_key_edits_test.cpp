@@ -3,6 +3,7 @@
 #include "fluid_test_support.h"
 
 #include "settings/control_bindings.h"
+#include "editor/commands/key_commands.h"
 #include "editor/commands/panel_commands.h"
 #include "settings/setting_keys.h"
 
