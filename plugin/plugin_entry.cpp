@@ -9,10 +9,12 @@
 #include "foam/foam_texture.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
+#include "object/scene/object_windows.h"
 #include "object/scene/scene_node_lists.h"
 #include "settings/settings_record.h"
 #include "platform/os/plugin_export.h"
 #include "platform/os/text.h"
+#include "resources/module_handle.h"
 #include "solver/solver.h"
 
 #include <commctrl.h>
@@ -24,7 +26,6 @@
 
 namespace {
 
-HINSTANCE moduleHandle = nullptr;
 bool commonControlsReady = false;
 
 constexpr const char* kVersionText = "v4.60";
@@ -49,6 +50,13 @@ void onSceneResetOrNew(void*, NotifyInfo*) {
     clearNodeRoles();
 }
 
+// The fluid object knows the editor panel and the about window only through this wiring: its rollup opens
+// them, and the panel goes with the scene's last domain.
+[[maybe_unused]] const bool objectWindowsWired = [] {
+    fluidObjectWindows() = {openEditorPanel, closeEditorPanel, showAboutWindow};
+    return true;
+}();
+
 constexpr int kSceneResetCodes[] = {NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_PRE_NEW};
 
 // Warnings and errors reach the user through the host's system log as well as the plug-in's own.
@@ -62,10 +70,6 @@ void toHostLog(int level, const char* line) {
 
 } // namespace
 
-HINSTANCE fluidModuleHandle() {
-    return moduleHandle;
-}
-
 // The NVIDIA driver of a two-GPU machine reads this export and runs the library's CUDA work on the
 // NVIDIA GPU.
 extern "C" {
@@ -74,7 +78,7 @@ KFX_DLL_EXPORT DWORD NvOptimusEnablementCuda = 1;
 
 KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
     if (fdwReason != DLL_PROCESS_ATTACH) return TRUE;
-    moduleHandle = hinstDLL;
+    setFluidModuleHandle(hinstDLL);
     DisableThreadLibraryCalls(hinstDLL);
     if (!commonControlsReady) {
         InitCommonControls();

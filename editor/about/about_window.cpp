@@ -3,12 +3,14 @@
 #include "editor/about/about_window.h"
 
 #include "editor/about/about_help_text.h"
-#include "object/scene/fluid_object.h"
 #include "resources/fluid_resources.h"
+#include "resources/module_handle.h"
 
 #include <shellapi.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace {
 

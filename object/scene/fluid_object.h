@@ -168,9 +168,6 @@ bool isFluidObject(Object* object);
 INT_PTR CALLBACK fluidRollupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void refreshFluidRollup();
 
-// The library's module handle, stored when the library is attached (null before, and in-process).
-HINSTANCE fluidModuleHandle();
-
 // The class descriptors and the block descriptor, built at library load in this order.
 extern ClassDesc2& KestrineFluidClassDesc;
 extern ClassDesc2& KestrineFluidLegacyClassDesc;
