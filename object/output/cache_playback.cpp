@@ -5,7 +5,7 @@
 
 #include "io/cache_file.h"
 #include "object/scene/fluid_object.h"
-#include "object/output/frame_evaluation.h"
+#include "object/output/placeholder_mesh.h"
 #include "object/output/point_cloud.h"
 #include "object/live/live_stepping.h"
 #include "object/scene/run_profile.h"
@@ -19,7 +19,7 @@
 #include "solver/solver.h"
 #include "object/voxelise/collider_fill.h"
 #include "object/surface/cpu_surface.h"
-#include "surface/looks/whitewater_shells.h"
+#include "object/surface/object_looks.h"
 
 #include <maxapi.h>
 

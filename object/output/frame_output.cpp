@@ -10,7 +10,7 @@
 #include "object/scene/run_profile.h"
 #include "object/live/live_stepping.h"
 #include "surface/looks/colour_statistics.h"
-#include "object/output/frame_evaluation.h"
+#include "object/output/placeholder_mesh.h"
 #include "object/output/frame_output_colours.h"
 #include "object/output/frame_output_export.h"
 #include "object/output/frame_output_sample.h"
@@ -23,7 +23,7 @@
 #include "solver/solver.h"
 #include "object/voxelise/collider_fill.h"
 #include "object/surface/cpu_surface.h"
-#include "surface/looks/whitewater_shells.h"
+#include "object/surface/object_looks.h"
 
 #include <mesh.h>
 

@@ -5,9 +5,7 @@
 #include "surface/looks/gerstner_waves.h"
 #include "surface/looks/surface_colours.h"
 
-#include "object/scene/fluid_object.h"
 #include "settings/settings_record.h"
-#include "solver/solver.h"
 
 #include <mesh.h>
 
@@ -17,7 +15,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kNoLiquid = -1e18f;
 
 // The mean liquid top of the 2 x 2 columns around (x, y), over the columns holding liquid; false when
 // none does.
@@ -141,28 +138,4 @@ void appendOceanSkirt(Mesh& mesh, SimSettings& s, float level, float t, const Co
     s.oceanTriangles = 2 * rings * segments;
     mesh.InvalidateGeomCache();
     mesh.InvalidateTopologyCache();
-}
-
-void buildOceanSkirt(const KestrineFluidObject& object, Mesh& mesh) {
-    SimSettings& s = simSettings();
-    s.oceanTriangles = 0;
-    if (!s.infiniteOcean) return;
-    float level = s.oceanWaterLevel;
-    if (s.oceanFollowsFill) {
-        level = getMeanFluidHeight();
-        if (!(level > 0.0001f)) level = s.fillHeight * s.domZ;
-    }
-    s.oceanLevelUsed = level;
-
-    ColumnTops tops;
-    GridP& grid = tops.grid;
-    getGridInfo(grid.nx, grid.ny, grid.nz, grid.h, grid.ox, grid.oy, grid.oz);
-    if (grid.nx >= 2 && grid.ny >= 2) {
-        tops.heights.assign(std::size_t(grid.nx) * std::size_t(grid.ny), kNoLiquid);
-        int nx = 0, ny = 0;
-        if (!readTopSurface(tops.heights.data(), static_cast<long long>(tops.heights.size()), nx, ny) ||
-            nx != grid.nx || ny != grid.ny)
-            tops.heights.clear();
-    }
-    appendOceanSkirt(mesh, s, level, object.simTime, tops);
 }

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-class KestrineFluidObject;
 class Mesh;
 struct SimSettings;
 
@@ -17,10 +16,6 @@ struct ColumnTops {
     GridP grid{};
     std::vector<float> heights; // grid.nx x grid.ny, or empty
 };
-
-// With infiniteOcean: the object's skirt at its simulated time, level and join from the solver.
-// oceanTriangles is 0 otherwise; oceanLevelUsed holds the level the sea was built at.
-void buildOceanSkirt(const KestrineFluidObject& object, Mesh& mesh);
 
 // The skirt at sea level `level` and simulated time t, joined to `tops` when they are given: s (n + 1)
 // vertices and 2 n s faces (smoothing group 1) for n rings of s segments, wound to face up. Faces of the

@@ -5,7 +5,6 @@
 #include "surface/looks/tetra_solid.h"
 
 #include "surface/looks/particle_colours.h"
-#include "object/scene/fluid_object.h"
 #include "settings/settings_record.h"
 
 #include <mesh.h>
@@ -60,12 +59,6 @@ float shellSize(float base, float life, std::uint32_t runningKey, const SimSetti
 }
 
 } // namespace
-
-void appendWhitewaterShells(const KestrineFluidObject& object, Mesh& mesh, const SimSettings& settings) {
-    const int count = std::min(object.displayWhitewaterCount, object.displayWhitewater.capacity());
-    appendWhitewaterShells(object.displayWhitewater.data(), std::max(0, count), object.renderMode != 0, mesh,
-                           settings);
-}
 
 void appendWhitewaterShells(const float4* points, int count, bool rendering, Mesh& mesh,
                             const SimSettings& s) {

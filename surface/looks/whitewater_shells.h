@@ -4,15 +4,11 @@
 
 #include "platform/cuda/kfx_cuda.h"
 
-class KestrineFluidObject;
 class Mesh;
 struct SimSettings;
 
 // Material id of the whitewater shells' faces.
 inline constexpr int kWhitewaterShellMaterialId = 1;
-
-// The object's staged whitewater (displayWhitewater), at render size while it builds the render mesh.
-void appendWhitewaterShells(const KestrineFluidObject& object, Mesh& mesh, const SimSettings& settings);
 
 // `count` WhitewaterPoints (x, y, z, class + remaining-life fraction; w below 0 for none). Each point with
 // w >= 0 adds 4 vertices and 4 faces (material id 1, smoothing group 0); map channel 1 gets zero values
