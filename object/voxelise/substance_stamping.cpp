@@ -46,7 +46,7 @@ void stampSubstances(KestrineFluidObject& object, TimeValue t, SimSettings& s,
     Interface* host = GetCOREInterface();
     setMaterialDefaults();
     if (sources.empty() || !host) return;
-    setDomainMaterial(s);
+    setDomainMaterial(s.viscosity, s.yieldStress, s.cohesion, s.granularOn);
     int nx = 0, ny = 0, nz = 0;
     float h = 0.0f, ox = 0.0f, oy = 0.0f, oz = 0.0f;
     if (getGridInfo(nx, ny, nz, h, ox, oy, oz) <= 0) return;

@@ -1,8 +1,9 @@
-// Trilinear and bilinear sampling of cell-centred grids for the mesher's kernels: continuous coordinates
-// (world - origin) / cell - 0.5, neighbour indices clamped to the grid (so outside reads the border cells).
+// Trilinear and bilinear sampling of cell-centred grids for the mesher's and the display staging's kernels:
+// continuous coordinates (world - origin) / cell - 0.5, neighbour indices clamped to the grid (so outside
+// reads the border cells).
 #pragma once
 
-#include "surface/mesher/mesher_views.h"
+#include "solver/core/cell_grid.h"
 
 // The two neighbour indices of coordinate u on an axis of n cells, and the weight of the upper one.
 __device__ __forceinline__ void clampedNeighbours(float u, int n, int& lower, int& upper, float& fraction) {

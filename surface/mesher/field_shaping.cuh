@@ -4,6 +4,7 @@
 
 #include "solver/core/cell_sampling.cuh"
 #include "surface/mesher/mesher_lattice.h"
+#include "surface/mesher/mesher_views.h"
 #include "surface/mesher/vector_math.cuh"
 
 // 1 + (R - |x - mean|) / R over the weighted mean particle position; -2 where no particle reaches.

@@ -26,6 +26,12 @@ inline bool usesImplicitSurface(const MesherParams& params) {
     return params.method == 1 && params.source == 0;
 }
 
+// The start of every dense pass: nothing is readable until it succeeds, and no sparse bricks are reported.
+void beginMesherPass();
+// The lattice a pass meshes on, for the status calls: its fine cell size, refinement and whether it had to
+// be coarsened.
+void publishMesherLattice(const GridP& nodes, float refinement, bool coarsened);
+
 // Nodes along an axis that spans `length` world units at fine cell size l (at least 4).
 int axisNodes(double length, float l);
 

@@ -2,15 +2,10 @@
 // the splat's kernel settings and targets. Pointers are device memory; a null pointer means "absent".
 #pragma once
 
+#include "solver/core/cell_grid.h"
 #include "solver/core/grid.h"
 
 #include <cstdint>
-
-// A per-cell grid of the simulation (smoothed density) or of the surface foam field, sampled at cell centres.
-struct CellGrid {
-    const float* values;
-    GridP grid;
-};
 
 // The avalanche height field: a x b cells of size cellSize from (ox, oy), index y a + x. Depth arrays may
 // be null (read as 0).

@@ -5,6 +5,7 @@
 #include "solver/core/cell_sampling.cuh"
 #include "surface/mesher/kernel_footprint.cuh"
 #include "surface/mesher/mesher_lattice.h"
+#include "surface/mesher/mesher_views.h"
 #include "surface/mesher/vector_math.cuh"
 
 #include "solver/pool/particle_flags.h"

@@ -1,7 +1,7 @@
 // The mesher's triangle buffer (36-byte triangles) and corner-attribute buffer (12 bytes per triangle):
 // their sizing from free device memory, the read-back calls and the status getters.
 #include "surface/mesher/triangle_buffer.h"
-#include "surface/surface_mesher.h"
+#include "surface/mesher/mesh_readback.h"
 
 #include "solver/core/device_memory.h"
 #include "solver/core/solver_state.h"

@@ -1,5 +1,5 @@
 // Test entry of the surface mesher: marches a node field the caller supplies through the same field
-// shaping and march as a particle pass. For the mesher's own tests; no user feature calls it.
+// shaping and march as a particle pass. Built into the mesher's tests only.
 #pragma once
 
 #include "surface/mesher/mesher_params.h"
