@@ -1,9 +1,9 @@
 // What the narrow band saves in a deep tank: the same tank stepped with the band off and on, reporting the
 // live particles, the ballast held in their place and the frame time. Compare the two rows of one run.
 #include "bench/resting_block.h"
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 // system). Small and medium tanks; the solve alone (conjugate gradient, or 60 Jacobi sweeps) also sweeping
 // every cell of the grid, as it did before the liquid-cell list, for comparison in the same run.
 #include "bench/resting_block.h"
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "platform/cuda/kfx_sim_device.h"
-#include "solver/pressure.h"
+#include "solver/pressure/pressure.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include <benchmark/benchmark.h>
 

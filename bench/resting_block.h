@@ -3,9 +3,9 @@
 // second under gravity, FLIP 0.95, the conjugate-gradient solver.
 #pragma once
 
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include <vector>
 

@@ -1,13 +1,13 @@
 // The sparse-brick mesher against the dense one on a large, mostly empty domain: one pass of each over the
 // same ball of liquid, with the cells each stores and marches, their field memory and their time, and the
 // ratios of the three, measured in one run.
-#include "surface/mesher_params.h"
+#include "surface/mesher/mesher_params.h"
 #include "surface/surface_mesher.h"
 
-#include "solver/particle_flags.h"
+#include "solver/pool/particle_flags.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
-#include "solver/transfer.h"
+#include "solver/core/solver_state.h"
+#include "solver/transfer/transfer.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 

@@ -2,7 +2,7 @@
 // dialogs and strings registered with it.
 #include "foam/foam_class_desc.h"
 
-#include "object/scene/fluid_object.h"
+#include "resources/module_handle.h"
 
 HINSTANCE KFXFoamClassDesc::HInstance() {
     return fluidModuleHandle();

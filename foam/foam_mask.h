@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foam/foam_noise.h"
-#include "foam/foam_snapshot.h"
+#include "object/output/foam_snapshot.h"
 
 namespace foam {
 

@@ -3,9 +3,9 @@
 // and builds the chosen look in the object's own space, facing the render's camera.
 #include "foam/foam_object.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/staging.h"
-#include "solver/event_log.h"
+#include "solver/core/event_log.h"
 #include "solver/solver.h"
 
 #include <maxapi.h>

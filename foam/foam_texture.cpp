@@ -3,7 +3,7 @@
 // evaluation; render threads only pick that snapshot up, so the solver is never called from them.
 #include "foam/foam_texture.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <maxapi.h>
 

@@ -2,7 +2,7 @@
 // as material id, so one Multi/Sub-Object material shades foam, spray, bubbles and mist apart.
 #include "foam/whitewater_meshes.h"
 
-#include "surface/mesher_params.h"
+#include "surface/mesher/mesher_params.h"
 #include "surface/surface_mesher.h"
 
 #include <algorithm>

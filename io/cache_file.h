@@ -4,7 +4,7 @@
 
 #include "io/file_stem.h"
 #include "platform/cuda/kfx_cuda.h"
-#include "solver/grid.h"
+#include "solver/core/grid.h"
 
 #include <cstdint>
 #include <optional>

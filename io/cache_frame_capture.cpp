@@ -4,7 +4,7 @@
 
 #include "particles/staging.h"
 #include "solver/solver.h"
-#include "solver/solver_config.h"
+#include "solver/core/solver_config.h"
 
 #include <algorithm>
 #include <new>

@@ -2,7 +2,7 @@
 // read-backs and handed to the PRT writer in one piece. Loops run over the counts the read-backs returned.
 #include "io/particle_exports.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/staging.h"
 #include "platform/os/format_text.h"
 #include "solver/solver.h"

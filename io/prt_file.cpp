@@ -4,7 +4,7 @@
 
 #include "io/file_stem.h"
 #include "io/replace_file.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/format_text.h"
 
 #include <algorithm>

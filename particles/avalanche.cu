@@ -5,9 +5,9 @@
 
 #include "particles/avalanche_flow.cuh"
 #include "particles/avalanche_state.h"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,7 +3,7 @@
 // powder cloud. Every cell reads its clamped 3 x 3 neighbourhood of the grid in `c_av`.
 #pragma once
 
-#include "solver/constant_tables.h"
+#include "solver/core/constant_tables.h"
 
 namespace FluidCuda {
 

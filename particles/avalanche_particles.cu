@@ -4,8 +4,8 @@
 
 #include "particles/avalanche_particles.cuh"
 #include "particles/avalanche_state.h"
-#include "particles/fills_channels.cuh"
-#include "solver/launch.h"
+#include "solver/pool/new_particle.cuh"
+#include "solver/core/launch.h"
 #include "solver/solver.h"
 
 #include <algorithm>

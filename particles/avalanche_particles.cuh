@@ -3,7 +3,7 @@
 #pragma once
 
 #include "particles/avalanche_flow.cuh"
-#include "solver/hash_random.cuh"
+#include "solver/core/hash_random.cuh"
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 #include "particles/clusters.h"
 
 #include "particles/clusters.cuh"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 
 namespace FluidCuda {
 

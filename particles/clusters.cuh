@@ -3,11 +3,11 @@
 // shape through the rotation of each cluster's moment matrix.
 #pragma once
 
-#include "particles/cluster_cells.cuh"
-#include "solver/deformation_stats.cuh"
-#include "solver/g2p_vec.cuh"
-#include "solver/grid.h"
-#include "solver/particle_flags.h"
+#include "solver/pool/cluster_cells.cuh"
+#include "solver/g2p/deformation_stats.cuh"
+#include "solver/g2p/g2p_vec.cuh"
+#include "solver/core/grid.h"
+#include "solver/pool/particle_flags.h"
 
 #include <cfloat>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // with particles breaking off (into smaller clusters when asked) under too much strain.
 #pragma once
 
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

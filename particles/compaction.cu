@@ -4,10 +4,10 @@
 #include "particles/compaction.h"
 
 #include "particles/compaction.cuh"
-#include "solver/device_memory.h"
-#include "solver/event_log.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/event_log.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 
 #include <utility>
 

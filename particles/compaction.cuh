@@ -2,8 +2,8 @@
 // of a particle's cell, the nearest free cell around it, and the copy of one survivor into the swap arrays.
 #pragma once
 
-#include "solver/grid.h"
-#include "solver/solver_state.h"
+#include "solver/core/grid.h"
+#include "solver/core/solver_state.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 
 #include "particles/emitters.cuh"
 #include "particles/material_table.h"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 #include "solver/solver.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 // material emitter's top-up of one cell, and the relabelling of one particle by a mask.
 #pragma once
 
-#include "particles/cluster_cells.cuh"
+#include "solver/pool/cluster_cells.cuh"
 #include "particles/emitters.h"
-#include "particles/fills_channels.cuh"
-#include "solver/grid.h"
-#include "solver/hash_random.cuh"
+#include "solver/pool/new_particle.cuh"
+#include "solver/core/grid.h"
+#include "solver/core/hash_random.cuh"
 
 #include <cstdint>
 

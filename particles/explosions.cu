@@ -3,8 +3,8 @@
 #include "particles/explosions.h"
 
 #include "particles/explosions.cuh"
-#include "solver/launch.h"
-#include "solver/solver_state.h"
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

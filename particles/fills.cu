@@ -5,11 +5,10 @@
 
 #include "particles/fills_lattice.cuh"
 #include "particles/fills_statistics.h"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/frame_step.h"
-#include "solver/launch.h"
-#include "solver/particle_sort.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
+#include "solver/transfer/particle_sort.h"
 #include "solver/solver.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 // placement in marked cells, and the solid and fine-collider tests that drop a candidate.
 #pragma once
 
-#include "particles/cluster_cells.cuh"
-#include "particles/fills_channels.cuh"
-#include "solver/constant_tables.h"
-#include "solver/grid.h"
-#include "solver/hash_random.cuh"
+#include "solver/pool/cluster_cells.cuh"
+#include "solver/pool/new_particle.cuh"
+#include "solver/core/constant_tables.h"
+#include "solver/core/grid.h"
+#include "solver/core/hash_random.cuh"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 #include "particles/fills.h"
 
 #include "particles/fills_sand.cuh"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
-#include "solver/solver_state.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
 
 #include <algorithm>
 

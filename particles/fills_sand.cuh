@@ -2,8 +2,8 @@
 // the bed's top, each with a fixed shade key and no velocity or wetness.
 #pragma once
 
-#include "solver/grid.h"
-#include "solver/hash_random.cuh"
+#include "solver/core/grid.h"
+#include "solver/core/hash_random.cuh"
 
 #include <cstdint>
 

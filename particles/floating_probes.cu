@@ -5,9 +5,9 @@
 
 #include "particles/floating_probes.cuh"
 #include "particles/staging_cell_velocity.cuh"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
-#include "solver/solver_state.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // footprint and ring rules, and the record the probe passes sum into.
 #pragma once
 
-#include "solver/grid.h"
+#include "solver/core/grid.h"
 
 #include <cstdint>
 

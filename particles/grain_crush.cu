@@ -2,9 +2,9 @@
 #include "particles/grain_crush.h"
 
 #include "particles/grain_crush.cuh"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // the pool. Momentum is kept: the parent gives up the volume-weighted kick of the fragments that were made.
 #pragma once
 
-#include "particles/fills_channels.cuh"
-#include "solver/face_sampling.cuh"
-#include "solver/hash_random.cuh"
+#include "solver/pool/new_particle.cuh"
+#include "solver/core/face_sampling.cuh"
+#include "solver/core/hash_random.cuh"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Grain crushing, once per frame: overstressed grains split into fragments that join the pool.
 #pragma once
 
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

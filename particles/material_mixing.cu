@@ -4,9 +4,9 @@
 
 #include "particles/material_mixing.cuh"
 #include "particles/material_table.h"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 
 namespace FluidCuda {
 

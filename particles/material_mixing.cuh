@@ -3,9 +3,9 @@
 // lighter one rise.
 #pragma once
 
-#include "solver/constant_tables.h"
-#include "solver/face_sampling.cuh"
-#include "solver/particle_flags.h"
+#include "solver/core/constant_tables.h"
+#include "solver/core/face_sampling.cuh"
+#include "solver/pool/particle_flags.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // materials in use and share two per-cell scratch grids.
 #pragma once
 
-#include "object/settings/step_params.h"
-#include "solver/solver_state.h"
+#include "solver/core/step_params.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

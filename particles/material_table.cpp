@@ -2,9 +2,8 @@
 // Process-wide like the rest of the solver state: it survives solver teardown and set-up.
 #include "particles/material_table.h"
 
-#include "object/settings/settings_record.h"
-#include "solver/constant_tables.h"
-#include "solver/event_log.h"
+#include "solver/core/constant_tables.h"
+#include "solver/core/event_log.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -87,10 +86,10 @@ void setMaterial(int index, float density, float viscosity, float yieldStress, f
     uploadMirror();
 }
 
-void setDomainMaterial(const SimSettings& settings) {
+void setDomainMaterial(float viscosity, float yieldStress, float cohesion, int granular) {
     const MaterialRecord& base = kDefaultMaterial;
-    setMaterial(0, 1.0f, settings.viscosity, settings.yieldStress, settings.cohesion, settings.granularOn,
-                base.red, base.green, base.blue, 0.0f, 1.0f);
+    setMaterial(0, 1.0f, viscosity, yieldStress, cohesion, granular, base.red, base.green, base.blue, 0.0f,
+                1.0f);
 }
 
 void applySubstancePreset(int kind) {

@@ -2,13 +2,11 @@
 // the count of slots in use, and the fifteen substance presets. Slot 0 is the domain's own liquid.
 #pragma once
 
-#include "solver/device_records.h"
+#include "solver/core/device_records.h"
 
 #include <windef.h>
 
 #include <cstdint>
-
-struct SimSettings;
 
 // One substance preset. The columns keep the preset table's order (granular before the colour), which
 // differs from MaterialRecord's; applySubstancePreset does the reordering.
@@ -40,7 +38,7 @@ void setMaterial(int index, float density, float viscosity, float yieldStress, f
 
 // Slot 0 from the domain's settings: density 1, its viscosity, yield stress, cohesion and granular switch,
 // the default colour, initial heat 0 and exchange weight 1.
-void setDomainMaterial(const SimSettings& settings);
+void setDomainMaterial(float viscosity, float yieldStress, float cohesion, int granular);
 
 // Slot kind + 1 from row kind of substanceTable; a kind outside 0..14 does nothing.
 void applySubstancePreset(int kind);

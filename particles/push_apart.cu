@@ -3,8 +3,8 @@
 
 #include "particles/material_table.h"
 #include "particles/push_apart.cuh"
-#include "solver/launch.h"
-#include "solver/pressure.h"
+#include "solver/core/launch.h"
+#include "solver/pressure/pressure.h"
 
 namespace FluidCuda {
 

@@ -3,12 +3,12 @@
 // domain's margin. Velocity is left alone: the move only evens out the spacing the grid cannot see.
 #pragma once
 
-#include "solver/clamp.cuh"
-#include "solver/constant_tables.h"
-#include "solver/face_sampling.cuh"
-#include "solver/g2p_vec.cuh"
-#include "solver/grid.h"
-#include "solver/particle_flags.h"
+#include "solver/core/clamp.cuh"
+#include "solver/core/constant_tables.h"
+#include "solver/core/face_sampling.cuh"
+#include "solver/g2p/g2p_vec.cuh"
+#include "solver/core/grid.h"
+#include "solver/pool/particle_flags.h"
 
 #include <cstdint>
 

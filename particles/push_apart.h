@@ -2,8 +2,8 @@
 // sparse surfaces, as cohesion), evening out clumps the pressure solve leaves behind.
 #pragma once
 
-#include "object/settings/step_params.h"
-#include "solver/solver_state.h"
+#include "solver/core/step_params.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

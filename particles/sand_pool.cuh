@@ -3,8 +3,8 @@
 // towards their own motion; and the display staging of a grain.
 #pragma once
 
-#include "solver/face_sampling.cuh"
-#include "solver/hash_random.cuh"
+#include "solver/core/face_sampling.cuh"
+#include "solver/core/hash_random.cuh"
 
 #include <cstdint>
 

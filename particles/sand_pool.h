@@ -3,8 +3,8 @@
 // the particles see it.
 #pragma once
 
-#include "object/settings/step_params.h"
-#include "solver/solver_state.h"
+#include "solver/core/step_params.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

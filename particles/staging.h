@@ -4,7 +4,7 @@
 // thread, such as the foam mask texture, serialises its calls under its own lock).
 #pragma once
 
-#include "solver/grid.h"
+#include "solver/core/grid.h"
 
 #include <cstdint>
 

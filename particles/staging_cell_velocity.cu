@@ -3,9 +3,9 @@
 #include "particles/staging.h"
 
 #include "particles/staging_cell_velocity.cuh"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
-#include "solver/solver_state.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

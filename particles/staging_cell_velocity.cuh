@@ -1,7 +1,7 @@
 // The velocity at a cell centre: per component the mean of the two faces of the cell across that axis.
 #pragma once
 
-#include "solver/grid_layout.cuh"
+#include "solver/core/grid_layout.cuh"
 
 namespace FluidCuda {
 

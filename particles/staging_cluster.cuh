@@ -2,10 +2,10 @@
 // borders.
 #pragma once
 
-#include "particles/cluster_cells.cuh"
-#include "solver/clamp.cuh"
-#include "solver/grid.h"
-#include "solver/hash_random.cuh"
+#include "solver/pool/cluster_cells.cuh"
+#include "solver/core/clamp.cuh"
+#include "solver/core/grid.h"
+#include "solver/core/hash_random.cuh"
 
 #include <cstdint>
 

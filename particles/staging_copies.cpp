@@ -2,9 +2,9 @@
 // sand pools, and the byte image of a grid slice. Each writes at most the caller's capacity.
 #include "particles/staging.h"
 
-#include "solver/exchange_copy.h"
-#include "solver/particle_flags.h"
-#include "solver/solver_state.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/pool/particle_flags.h"
+#include "solver/core/solver_state.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,11 +4,11 @@
 
 #include "particles/staging.h"
 #include "particles/staging_cluster.cuh"
-#include "solver/clamp.cuh"
-#include "solver/face_sampling.cuh"
-#include "solver/g2p_vec.cuh"
-#include "solver/particle_flags.h"
-#include "surface/cell_sampling.cuh"
+#include "solver/core/clamp.cuh"
+#include "solver/core/face_sampling.cuh"
+#include "solver/g2p/g2p_vec.cuh"
+#include "solver/pool/particle_flags.h"
+#include "solver/core/cell_sampling.cuh"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 #include "particles/wet_map.h"
 
 #include "particles/wet_map.cuh"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 
 #include <cfloat>
 

@@ -3,8 +3,8 @@
 // touches a collider and dries elsewhere.
 #pragma once
 
-#include "solver/grid_layout.cuh"
-#include "solver/particle_flags.h"
+#include "solver/core/grid_layout.cuh"
+#include "solver/pool/particle_flags.h"
 
 #include <cstdint>
 

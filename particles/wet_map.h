@@ -2,8 +2,8 @@
 // makes wet granular material grip), and the per-frame wet map of collider surfaces with its summary.
 #pragma once
 
-#include "object/settings/step_params.h"
-#include "solver/solver_state.h"
+#include "solver/core/step_params.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

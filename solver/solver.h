@@ -3,12 +3,12 @@
 // statistics). Every query answers 0 or false while no solver is set up.
 #pragma once
 
-#include "solver/device_records.h"
-#include "solver/event_log.h"
-#include "solver/grid.h"
-#include "solver/pass_profile.h"
-#include "solver/particle_flags.h"
-#include "solver/solver_config.h"
+#include "solver/core/device_records.h"
+#include "solver/core/event_log.h"
+#include "solver/core/grid.h"
+#include "solver/core/pass_profile.h"
+#include "solver/pool/particle_flags.h"
+#include "solver/core/solver_config.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,12 @@
 // One mesher pass (buildSurfaceMesh): the lattice under the memory budget, field buffers, the splat of the
-// main or whitewater pool, field shaping and the march. Also the test entry that starts from a given field.
+// main or whitewater pool, field shaping and the march; or the sparse-brick pass when it is asked for.
 #include "particles/avalanche_state.h"
-#include "surface/mesher_lattice.h"
-#include "surface/mesher_stages.h"
-#include "surface/mesher_test_entry.h"
-#include "surface/sparse_stages.h"
+#include "surface/mesher/mesher_lattice.h"
+#include "surface/mesher/mesher_stages.h"
+#include "surface/sparse/sparse_stages.h"
 #include "surface/surface_mesher.h"
 
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,30 +23,30 @@ bool hasSomethingToSplat(const MesherParams& params) {
     return s.pool.position && s.pool.live >= 1;
 }
 
-// Nothing is readable until a pass succeeds, and the dense mesher reports no sparse bricks.
-void beginPass() {
+} // namespace
+
+void beginMesherPass() {
     g_solver.mesher.readableTriangles = 0;
     g_solver.mesher.sparseUsed = 0;
 }
 
-void publishLattice(const GridP& nodes, float refinement, bool coarsened) {
+void publishMesherLattice(const GridP& nodes, float refinement, bool coarsened) {
     MesherBuffers& m = g_solver.mesher;
     m.meshCellSize = nodes.h;
     m.meshRefinement = refinement;
     m.meshCoarsened = coarsened ? 1 : 0;
 }
 
-} // namespace
 } // namespace FluidCuda
 
 std::int32_t buildSurfaceMesh(const MesherParams& params) {
     using namespace FluidCuda;
     SolverState& s = g_solver;
     if (params.sparse && params.source == 0 && !params.snow) return buildSparseSurfaceMesh(params);
-    beginPass();
+    beginMesherPass();
     if (!hasSomethingToSplat(params)) return 0;
     const MesherLattice lattice = planMesherLattice(params, s.config.grid);
-    publishLattice(lattice.nodes, lattice.refinement, lattice.coarsened);
+    publishMesherLattice(lattice.nodes, lattice.refinement, lattice.coarsened);
     const bool implicitSurface = usesImplicitSurface(params);
     if (!prepareMesherFields(latticeNodeCount(lattice.nodes), implicitSurface, params.attributeMode != 0))
         return 0;
@@ -65,27 +64,4 @@ std::int32_t buildSurfaceMesh(const MesherParams& params) {
     if (avalanche.allocated) inputs.snow = &snow;
     shapeSurfaceField(params, lattice.nodes, lattice.refinement, inputs);
     return marchSurfaceField(params, lattice.nodes);
-}
-
-std::int32_t marchSuppliedField(const SuppliedField& field, const MesherParams& params) {
-    using namespace FluidCuda;
-    MesherBuffers& m = g_solver.mesher;
-    beginPass();
-    const long long nodes = latticeNodeCount(field.nodes);
-    if (!field.weights || field.nodes.nx < 1 || field.nodes.ny < 1 || field.nodes.nz < 1) return 0;
-    const float refinement = std::fmin(std::fmax(params.detail, 0.35f), 8.0f);
-    publishLattice(field.nodes, refinement, false);
-    const bool attribute = params.attributeMode != 0;
-    if (!prepareMesherFields(nodes, false, attribute)) return 0;
-    const std::size_t bytes = static_cast<std::size_t>(nodes) * sizeof(float);
-    if (cudaMemcpy(m.weightField, field.weights, bytes, cudaMemcpyHostToDevice) != cudaSuccess ||
-        (attribute && field.attributeSums &&
-         cudaMemcpy(m.attributeField, field.attributeSums, bytes, cudaMemcpyHostToDevice) != cudaSuccess)) {
-        cudaGetLastError();
-        return 0;
-    }
-    FieldInputs inputs{};
-    inputs.snow = field.snow;
-    shapeSurfaceField(params, field.nodes, refinement, inputs);
-    return marchSurfaceField(params, field.nodes);
 }

@@ -3,8 +3,8 @@
 // leaving the solver pointing into freed memory, and a test ends with no allocation.
 #pragma once
 
-#include "solver/device_memory.h"
-#include "solver/solver_state.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/solver_state.h"
 
 inline void releaseProcessBuffers() {
     FluidCuda::SolverState& s = FluidCuda::g_solver;

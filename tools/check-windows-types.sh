@@ -15,7 +15,7 @@ command -v "$cxx" >/dev/null || { echo "check-windows-types: $cxx not found (run
 
 # Every subsystem folder of the two plug-in libraries and their subfolders, whichever exist: a folder added
 # later is covered without a change here. Include paths and definitions are those CMake gives the plug-in objects.
-folders=(solver object surface particles whitewater editor io foam fxmap resources)
+folders=(solver object surface particles whitewater editor io foam fxmap resources settings plugin)
 # A printf conversion that fits Linux's DWORD but not Windows' unsigned long is an error here.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-unused-parameter -Werror=format -DKFX_MAX_VERSION=2024
        -I. -Iplatform/max/include -Iplatform/max -Iplatform/win32/include -Iplatform/win32)

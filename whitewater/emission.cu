@@ -1,6 +1,6 @@
 // The whitewater emitters and the two counts the foam coverage throttle reads. One thread per liquid
 // particle (per column for the surface count, per slot for the foam count).
-#include "solver/launch.h"
+#include "solver/core/launch.h"
 #include "whitewater/emission_kernels.h"
 #include "whitewater/emitters.cuh"
 

@@ -2,8 +2,8 @@
 // liquid particle is decides its chance, and a chosen particle gives birth to foam, mist and spray.
 #pragma once
 
-#include "solver/constant_tables.h"
-#include "solver/solver_state.h"
+#include "solver/core/constant_tables.h"
+#include "solver/core/solver_state.h"
 #include "whitewater/emission_params.h"
 #include "whitewater/slot_claim.cuh"
 #include "whitewater/whitewater_grid.cuh"

@@ -1,7 +1,7 @@
 // Launchers of the whitewater emitters and of the foam coverage counts.
 #pragma once
 
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 #include "whitewater/emission_params.h"
 
 namespace FluidCuda::whitewater {

@@ -2,9 +2,9 @@
 // bin; a bind thread reads the bins and other particles' positions and writes only its own particle. The
 // pool pass reads every position from the copy taken before it and writes the moved positions into the
 // pool, so no thread reads a position another thread is writing.
-#include "solver/hash_random.cuh"
-#include "solver/launch.h"
-#include "solver/particle_flags.h"
+#include "solver/core/hash_random.cuh"
+#include "solver/core/launch.h"
+#include "solver/pool/particle_flags.h"
 #include "whitewater/foam_binding.cuh"
 #include "whitewater/foam_binding_kernels.h"
 #include "whitewater/whitewater_grid.cuh"

@@ -1,8 +1,8 @@
 // The host side of foam binding: the process-wide bin arrays, the pool pass after the whitewater update
 // (over a copy of the positions it moves) and the pass over the liquid's foam-tagged particles after the
 // block, with its statistics.
-#include "object/settings/step_params.h"
-#include "solver/exchange_copy.h"
+#include "solver/core/step_params.h"
+#include "solver/core/exchange_copy.h"
 #include "whitewater/foam_binding_kernels.h"
 #include "whitewater/whitewater_passes.h"
 

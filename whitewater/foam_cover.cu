@@ -1,10 +1,10 @@
 // The top-view foam cover of the mesh's foam channel: foam particles of the pool counted into a 256 x 256
 // grid over the square extent max(nx, ny) x h (kFoamCoverGrid), read back as a coverage in 0..1, together
 // with the current 384 x 384 ocean foam map.
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 // foam grid grows from it and from foam particles, is carried by the flow (MacCormack with a min/max
 // limiter when the third buffer exists), sharpened into lace, gathered where the flow converges and faded.
 // Every kernel writes only its own element (the seeding adds atomically), so order does not matter.
-#include "solver/launch.h"
+#include "solver/core/launch.h"
 #include "whitewater/foam_field.cuh"
 #include "whitewater/foam_field_kernels.h"
 

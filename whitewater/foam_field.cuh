@@ -4,7 +4,7 @@
 #pragma once
 
 #include "particles/staging_cell_velocity.cuh"
-#include "solver/grid_layout.cuh"
+#include "solver/core/grid_layout.cuh"
 #include "whitewater/whitewater_grid.cuh"
 
 namespace FluidCuda::whitewater {

@@ -2,9 +2,9 @@
 // emission and the update: the field's buffers at twice the simulation resolution (once the simulation
 // resolution when the card refuses that), kept while the grid is unchanged, then the potential, source,
 // seeding and advection passes; then the map when the ocean foam field is on.
-#include "object/settings/step_params.h"
-#include "solver/event_log.h"
-#include "solver/exchange_copy.h"
+#include "solver/core/step_params.h"
+#include "solver/core/event_log.h"
+#include "solver/core/exchange_copy.h"
 #include "whitewater/foam_field_kernels.h"
 #include "whitewater/foam_map_kernels.h"
 #include "whitewater/whitewater_passes.h"

@@ -3,7 +3,7 @@
 // advection (corrected with three buffers, single-step with two).
 #pragma once
 
-#include "solver/device_records.h"
+#include "solver/core/device_records.h"
 #include "whitewater/whitewater_records.h"
 
 namespace FluidCuda::whitewater {

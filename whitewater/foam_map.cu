@@ -1,8 +1,8 @@
 // The ocean foam map: a 384 x 384 top view of the domain, advected by the surface flow of the column under
 // each map cell, sharpened and faded. kColumnTop finds each column's top cell; kFoamField writes the next
 // map from the current one (each thread its own cell), and the host swaps the two.
-#include "solver/launch.h"
-#include "solver/solver_state.h"
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
 #include "whitewater/foam_field.cuh"
 #include "whitewater/foam_map_kernels.h"
 

@@ -1,9 +1,9 @@
 // The binding statistics, and readSurfaceFoamField: the surface foam field's grid record and values for the
 // fluid object's foam snapshot. The caller's capacity bounds the copy, so a field re-created between a
 // caller's size query and its copy can never overrun the caller's buffer.
-#include "solver/exchange_copy.h"
+#include "solver/core/exchange_copy.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 int getFoamBinnedCount() {
     return FluidCuda::g_solver.setUp ? FluidCuda::g_solver.foam.binnedCount : 0;

@@ -1,9 +1,9 @@
 // kClassifyTag (once per frame, with its five-way census) and kTagBuoy (every substep): the whitewater
 // tags of the liquid particles, painted when whitewaterClasses is set.
-#include "object/settings/step_params.h"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
-#include "solver/launch.h"
+#include "solver/core/step_params.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/launch.h"
 #include "whitewater/particle_tags.cuh"
 #include "whitewater/whitewater_grid.cuh"
 #include "whitewater/whitewater_passes.h"

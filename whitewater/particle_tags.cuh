@@ -3,7 +3,7 @@
 // the margin; spray lands as a bubble, and a bubble leaves only through foam.
 #pragma once
 
-#include "solver/particle_flags.h"
+#include "solver/pool/particle_flags.h"
 
 namespace FluidCuda::whitewater {
 

@@ -1,8 +1,8 @@
 // The small read-backs beside the whitewater pool: its memory mode, the spray speed handed to the last
 // step, the mean liquid height of the columns, the wet-map summary and the foam coverage of the throttle;
 // and the bake's reset of the pool.
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
 #include "solver/solver.h"
 #include "whitewater/whitewater_passes.h"
 

@@ -1,8 +1,8 @@
 // kWWScanFree: lists the free slots of the active window for this step's births and finds the highest
 // live slot, which bounds the window's shrink.
-#include "solver/device_memory.h"
-#include "solver/launch.h"
-#include "solver/solver_state.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 

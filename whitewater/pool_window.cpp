@@ -2,8 +2,8 @@
 // when more than three quarters are live and shrinks back toward 1.5 x the live extent, never below 65,536.
 // Every decision reads a scan made at that moment: a record from the last step would miss the births since
 // then, and a shrink on it could leave a newborn particle beyond the window.
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
 #include "whitewater/whitewater_passes.h"
 
 #include <algorithm>

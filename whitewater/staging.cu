@@ -1,9 +1,9 @@
 // kStageWW and readWhitewaterSample: live whitewater as WhitewaterPoints for display, meshing, caches and
 // exports, decimated on the device so only the requested points cross the bus. The keep decision hashes
 // the slot index, so a particle that stays in its slot is kept or dropped alike from frame to frame.
-#include "solver/exchange_copy.h"
-#include "solver/hash_random.cuh"
-#include "solver/launch.h"
+#include "solver/core/exchange_copy.h"
+#include "solver/core/hash_random.cuh"
+#include "solver/core/launch.h"
 #include "solver/solver.h"
 #include "whitewater/whitewater_passes.h"
 

@@ -1,6 +1,6 @@
 // kWWUpdate: one frame of every live whitewater particle in the active window. Each thread touches only
 // its own slot, so the result does not depend on scheduling.
-#include "solver/launch.h"
+#include "solver/core/launch.h"
 #include "whitewater/update.cuh"
 
 namespace FluidCuda {

@@ -2,7 +2,7 @@
 // a collision-checked move, and the domain's limits; a particle that ends is freed (position w = -1).
 #pragma once
 
-#include "solver/g2p_collision.cuh"
+#include "solver/g2p/g2p_collision.cuh"
 #include "whitewater/update_motion.cuh"
 
 namespace FluidCuda::whitewater {

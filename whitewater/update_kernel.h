@@ -2,8 +2,8 @@
 // them over (froth-scaled gravity, buoyancy eased by viscosity) and the launch over the active window.
 #pragma once
 
-#include "solver/device_records.h"
-#include "solver/solver_state.h"
+#include "solver/core/device_records.h"
+#include "solver/core/solver_state.h"
 #include "whitewater/whitewater_records.h"
 
 struct StepParams;

@@ -3,7 +3,7 @@
 // spreads, mist drifts; foam is steered along the ocean lace map.
 #pragma once
 
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 #include "whitewater/update_classes.cuh"
 
 namespace FluidCuda::whitewater {

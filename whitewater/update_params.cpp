@@ -1,5 +1,5 @@
 // The update's parameters as the host hands them over from the step record.
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "whitewater/update_kernel.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The host side of the frame step's whitewater block: the event budget that keeps a violent frame from
 // flooding the pool, the foam coverage throttle, the emitters in their order, the spray speed measure and
 // the update; and the fire emission that follows later in the step.
-#include "object/settings/step_params.h"
-#include "solver/device_memory.h"
-#include "solver/exchange_copy.h"
+#include "solver/core/step_params.h"
+#include "solver/core/device_memory.h"
+#include "solver/core/exchange_copy.h"
 #include "whitewater/emission_kernels.h"
 #include "whitewater/update_kernel.h"
 #include "whitewater/whitewater_budget.h"

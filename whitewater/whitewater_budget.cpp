@@ -1,7 +1,7 @@
 // The event budget, the coverage throttle and the foam seed rate of the whitewater emission.
 #include "whitewater/whitewater_budget.h"
 
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // open-air test above a cell.
 #pragma once
 
-#include "solver/clamp.cuh"
-#include "solver/face_sampling.cuh"
-#include "solver/hash_random.cuh"
+#include "solver/core/clamp.cuh"
+#include "solver/core/face_sampling.cuh"
+#include "solver/core/hash_random.cuh"
 #include "whitewater/whitewater_records.h"
 
 #include <cstdint>

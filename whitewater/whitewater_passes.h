@@ -2,7 +2,7 @@
 // Every pass covers the active window of the pool only.
 #pragma once
 
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // the free list they claim from.
 #pragma once
 
-#include "solver/device_records.h"
-#include "solver/grid.h"
+#include "solver/core/device_records.h"
+#include "solver/core/grid.h"
 
 #include <cstdint>
 

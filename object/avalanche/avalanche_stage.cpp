@@ -5,7 +5,7 @@
 #include "object/live/live_stepping.h"
 #include "object/scene/drag_pump.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/avalanche.h"
 #include "solver/solver.h"
 

@@ -4,9 +4,9 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/avalanche.h"
-#include "surface/node_mesh.h"
+#include "object/voxelise/node_mesh.h"
 
 #include <maxapi.h>
 

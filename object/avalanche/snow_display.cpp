@@ -3,7 +3,7 @@
 // the same history always draws the same points.
 #include "object/avalanche/avalanche_host.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "object/avalanche/avalanche_host.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <mesh.h>
 

@@ -7,8 +7,8 @@
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
-#include "object/settings/settings_record.h"
-#include "object/settings/step_params.h"
+#include "settings/settings_record.h"
+#include "solver/core/step_params.h"
 #include "particles/floating_probes.h"
 
 #include <maxapi.h>

@@ -7,9 +7,9 @@
 #include "object/live/rigid_body_support.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/floating_probes.h"
-#include "surface/node_voxeliser.h"
+#include "object/voxelise/node_voxeliser.h"
 
 #include <inode.h>
 #include <maxapi.h>

@@ -3,7 +3,7 @@
 #include "object/live/force_map_sampling.h"
 
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
 
 #include <bitmap.h>

@@ -2,7 +2,7 @@
 // balancing asks estimateSolverVram for at most 13 trial configs per pass and 4 passes.
 #include "object/live/grid_sizing.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // and capacities of a SolverConfig, under hard caps, optionally balancing particles against free VRAM.
 #pragma once
 
-#include "solver/solver_config.h"
+#include "solver/core/solver_config.h"
 
 struct SimSettings;
 

@@ -10,11 +10,11 @@
 #include "object/live/live_colliders.h"
 #include "object/live/live_stepping.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "object/live/solver_bringup.h"
 #include "particles/compaction.h"
 #include "particles/fills.h"
-#include "solver/event_log.h"
+#include "solver/core/event_log.h"
 #include "solver/solver.h"
 
 #include <inode.h>

@@ -3,7 +3,7 @@
 // asked, and after every reset).
 #pragma once
 
-#include "surface/node_voxeliser.h"
+#include "object/voxelise/node_voxeliser.h"
 
 #include <maxtypes.h>
 

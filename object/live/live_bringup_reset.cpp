@@ -5,8 +5,8 @@
 
 #include "object/live/grid_sizing.h"
 #include "object/live/live_stepping.h"
-#include "object/output/particle_colours.h"
-#include "object/settings/settings_record.h"
+#include "surface/looks/particle_colours.h"
+#include "settings/settings_record.h"
 #include "particles/compaction.h"
 #include "particles/fills.h"
 #include "solver/solver.h"

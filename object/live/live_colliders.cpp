@@ -4,11 +4,11 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
-#include "object/settings/step_params.h"
+#include "settings/settings_record.h"
+#include "solver/core/step_params.h"
 #include "particles/compaction.h"
 #include "solver/solver.h"
-#include "surface/collider_voxeliser.h"
+#include "object/voxelise/collider_voxeliser.h"
 
 #include <maxapi.h>
 

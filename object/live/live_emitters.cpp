@@ -4,7 +4,7 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/emitters.h"
 #include "solver/solver.h"
 

@@ -5,7 +5,7 @@
 #include "io/impact_log.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 

@@ -11,10 +11,10 @@
 #include "object/live/live_emitters.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/output/ram_frame_cache.h"
-#include "object/settings/settings_record.h"
-#include "object/settings/step_params.h"
+#include "settings/settings_record.h"
+#include "solver/core/step_params.h"
 #include "particles/explosions.h"
-#include "surface/substance_stamping.h"
+#include "object/voxelise/substance_stamping.h"
 
 #include <maxapi.h>
 

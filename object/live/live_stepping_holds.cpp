@@ -4,7 +4,7 @@
 #include "object/live/live_stepping.h"
 
 #include "object/scene/change_notification.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 

@@ -4,10 +4,10 @@
 #include "object/live/live_stepping.h"
 
 #include "io/audio_envelope.h"
-#include "object/settings/settings_record.h"
-#include "object/settings/step_params.h"
+#include "settings/settings_record.h"
+#include "solver/core/step_params.h"
 #include "object/settings/step_params_fill.h"
-#include "solver/hash_random.cuh"
+#include "solver/core/hash_random.cuh"
 #include "solver/solver.h"
 
 #include <maxapi.h>

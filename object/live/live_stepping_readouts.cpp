@@ -5,7 +5,8 @@
 
 #include "object/live/force_map_sampling.h"
 #include "object/output/ram_frame_cache.h"
-#include "object/settings/settings_record.h"
+#include "object/scene/fluid_object.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 

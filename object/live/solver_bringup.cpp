@@ -5,9 +5,9 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/live/grid_sizing.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
-#include "solver/event_log.h"
+#include "solver/core/event_log.h"
 #include "solver/solver.h"
 
 #include <maxapi.h>

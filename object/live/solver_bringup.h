@@ -2,7 +2,7 @@
 // Runs on the main thread inside a frame evaluation; may ask the user once before a very heavy grid.
 #pragma once
 
-#include "solver/grid.h"
+#include "solver/core/grid.h"
 
 class KestrineFluidObject;
 struct SimSettings;

@@ -10,8 +10,8 @@
 #include "object/output/ram_frame_cache.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/drag_pump.h"
-#include "object/settings/settings_record.h"
-#include "object/settings/step_params.h"
+#include "settings/settings_record.h"
+#include "solver/core/step_params.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
 

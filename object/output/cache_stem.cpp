@@ -2,7 +2,7 @@
 #include "object/output/cache_stem.h"
 
 #include "io/cache_file.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 namespace {

@@ -1,10 +1,10 @@
-// The host's mesh request and the start of the frame evaluation: re-entry guards, frame timing, the
-// choice between cache playback and the live branch, and the placeholder mesh.
+// The host's mesh request and the start of the frame evaluation: re-entry guards, frame timing, and the
+// choice between cache playback and the live branch.
 #include "object/output/frame_evaluation.h"
 
-#include "editor/far_beyond_controls.h"
-#include "editor/setting_keys.h"
-#include "foam/foam_snapshot.h"
+#include "object/settings/far_beyond_controls.h"
+#include "object/output/foam_snapshot.h"
+#include "settings/setting_keys.h"
 
 #include "object/output/cache_playback.h"
 #include "object/scene/fluid_object.h"
@@ -12,10 +12,10 @@
 #include "object/output/frame_output.h"
 #include "object/output/render_view.h"
 #include "object/live/live_stepping.h"
-#include "object/settings/settings_record.h"
-#include "solver/event_log.h"
-#include "surface/gerstner_waves.h"
-#include "surface/ocean_skirt.h"
+#include "settings/settings_record.h"
+#include "solver/core/event_log.h"
+#include "surface/looks/gerstner_waves.h"
+#include "object/surface/object_looks.h"
 
 #include <maxapi.h>
 
@@ -46,25 +46,6 @@ bool domainTransform(KestrineFluidObject& object, TimeValue t, Matrix3& tm) {
 int ticksPerFrameAt(int frameRate) {
     const int ticks = frameRate >= 1 ? TIME_TICKSPERSEC / frameRate : 0;
     return ticks >= 1 ? ticks : 160;
-}
-
-void buildPlaceholderMesh(Mesh& mesh, const SimSettings& s) {
-    const float x = s.domX * 0.5f, y = s.domY * 0.5f;
-    mesh.setNumVerts(8);
-    mesh.setNumFaces(2);
-    const Point3 base[4] = {{-x, -y, 0.0f}, {x, -y, 0.0f}, {x, y, 0.0f}, {-x, y, 0.0f}};
-    for (int i = 0; i < 4; ++i) {
-        mesh.setVert(i, base[i]);
-        mesh.setVert(i + 4, base[i] + Point3(0.0f, 0.0f, s.domZ));
-    }
-    mesh.faces[0].setVerts(0, 1, 2);
-    mesh.faces[1].setVerts(0, 2, 3);
-    for (int f = 0; f < 2; ++f) {
-        mesh.faces[f].setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_VIS);
-        mesh.faces[f].setSmGroup(1);
-    }
-    mesh.InvalidateGeomCache();
-    mesh.InvalidateTopologyCache();
 }
 
 bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {

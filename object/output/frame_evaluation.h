@@ -1,5 +1,5 @@
 // The frame evaluation that the host's mesh request runs: its re-entry guards, the frame timing it
-// publishes, the cache playback or live branch, and the placeholder mesh that stands for the domain.
+// publishes, and the cache playback or live branch.
 #pragma once
 
 #include <maxtypes.h>
@@ -7,8 +7,6 @@
 #include <cstdint>
 
 class KestrineFluidObject;
-class Mesh;
-struct SimSettings;
 
 // A scoped guard over a process-wide flag: entering records whether the flag was clear and, if so, sets
 // it; leaving clears it only when this guard set it. A nested evaluation therefore sees entered() false.
@@ -34,7 +32,3 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t);
 
 // Ticks per frame at a frame rate: 4,800 / rate, or 160 when the rate or that quotient is below 1.
 int ticksPerFrameAt(int frameRate);
-
-// The domain's placeholder: the base rectangle of the domain box as two faces, plus the four top corners
-// so that the mesh bounds the whole domain.
-void buildPlaceholderMesh(Mesh& mesh, const SimSettings& settings);

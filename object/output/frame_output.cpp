@@ -9,8 +9,8 @@
 #include "object/scene/fluid_object.h"
 #include "object/scene/run_profile.h"
 #include "object/live/live_stepping.h"
-#include "object/output/colour_statistics.h"
-#include "object/output/frame_evaluation.h"
+#include "surface/looks/colour_statistics.h"
+#include "object/output/placeholder_mesh.h"
 #include "object/output/frame_output_colours.h"
 #include "object/output/frame_output_export.h"
 #include "object/output/frame_output_sample.h"
@@ -18,12 +18,12 @@
 #include "object/output/particle_mesh.h"
 #include "object/output/point_cloud.h"
 #include "object/output/ram_frame_cache.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
-#include "surface/collider_fill.h"
-#include "surface/cpu_surface.h"
-#include "surface/whitewater_shells.h"
+#include "object/voxelise/collider_fill.h"
+#include "object/surface/cpu_surface.h"
+#include "object/surface/object_looks.h"
 
 #include <mesh.h>
 

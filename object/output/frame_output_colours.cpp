@@ -2,8 +2,8 @@
 // much of the ramp the sample actually uses, so a user sees at once when the window is too wide or narrow.
 #include "object/output/frame_output_colours.h"
 
-#include "object/output/colour_statistics.h"
-#include "object/settings/settings_record.h"
+#include "surface/looks/colour_statistics.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <algorithm>

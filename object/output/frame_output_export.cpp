@@ -1,9 +1,9 @@
 // Carrying out the OBJ export request: foam shell, single water surface, or one file per material id.
 #include "object/output/frame_output_export.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
-#include "surface/face_materials.h"
+#include "surface/looks/face_materials.h"
 
 #include <cstdio>
 

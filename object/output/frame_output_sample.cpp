@@ -2,7 +2,7 @@
 #include "object/output/frame_output_sample.h"
 
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "object/scene/scene_node_lists.h"
 #include "particles/staging.h"
 #include "solver/solver.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/cuda/kfx_cuda.h"
-#include "solver/grid.h"
+#include "solver/core/grid.h"
 
 class KestrineFluidObject;
 class Mesh;

@@ -3,7 +3,7 @@
 #include "object/output/legacy_display.h"
 
 #include "object/output/viewport_segments.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <gfx.h>
 

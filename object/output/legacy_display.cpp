@@ -4,10 +4,10 @@
 #include "object/output/legacy_display.h"
 
 #include "io/replace_file.h"
-#include "object/output/colour_statistics.h"
-#include "object/output/particle_colours.h"
+#include "surface/looks/colour_statistics.h"
+#include "surface/looks/particle_colours.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/folders.h"
 #include "platform/os/format_text.h"
 

@@ -2,14 +2,14 @@
 // the sand grains and the snow points, sized once from the counts and cut to what was appended.
 #include "object/output/particle_mesh.h"
 
-#include "object/output/colour_statistics.h"
-#include "object/output/particle_colours.h"
+#include "surface/looks/colour_statistics.h"
+#include "surface/looks/particle_colours.h"
 #include "object/output/render_view.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
-#include "solver/event_log.h"
+#include "solver/core/event_log.h"
 
 #include <mesh.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
 // The unit solids' tables and the appender of particle solids.
 #include "object/output/particle_solids.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <mesh.h>
 

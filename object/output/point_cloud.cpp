@@ -2,10 +2,10 @@
 // optional slice of solver cells (solid red, empty grey, else blue-white by particle count).
 #include "object/output/point_cloud.h"
 
-#include "object/output/colour_statistics.h"
-#include "object/output/particle_colours.h"
+#include "surface/looks/colour_statistics.h"
+#include "surface/looks/particle_colours.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/staging.h"
 #include "solver/solver.h"
 

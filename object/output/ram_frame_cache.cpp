@@ -2,7 +2,7 @@
 // in 64 bits (a sample of 17 million particles overflows 32-bit arithmetic at 128 bytes a particle).
 #include "object/output/ram_frame_cache.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/staging.h"
 #include "solver/solver.h"
 

@@ -3,7 +3,7 @@
 #include "object/output/viewport_items.h"
 
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <Graphics/IMeshDisplay2.h>
 

@@ -1,7 +1,7 @@
 // The cage's edges and cell grid, and the mark's emblem and stroke font.
 #include "object/output/viewport_segments.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <algorithm>
 #include <array>

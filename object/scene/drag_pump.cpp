@@ -3,7 +3,7 @@
 
 #include "object/scene/change_notification.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <hold.h>
 #include <windows.h>

@@ -3,13 +3,13 @@
 // have files of their own.
 #include "object/scene/fluid_object.h"
 
-#include "editor/editor_window.h"
 #include "object/live/dynamic_domain.h"
 #include "object/output/viewport_items.h"
 #include "object/scene/drag_pump.h"
 #include "object/scene/fluid_object_scene.h"
+#include "object/scene/object_windows.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <gfx.h>
 
@@ -57,7 +57,7 @@ KestrineFluidObject::~KestrineFluidObject() {
     // The scene's last domain leaving takes the roles of the other nodes with it: a later domain starts
     // without colliders or emitters of a simulation that is gone.
     if (isLastFluidDomain(*this)) {
-        closeEditorPanel();
+        if (const auto close = fluidObjectWindows().closeEditor) close();
         resetDynamicDomainState();
         clearSceneNodeLists();
     }

@@ -7,8 +7,8 @@
 #include "object/live/domain_motion.h"
 #include "object/output/point_cloud.h"
 #include "platform/cuda/kfx_cuda.h"
-#include "solver/solver_config.h"
-#include "surface/collider_grid.h"
+#include "solver/core/solver_config.h"
+#include "surface/colliders/collider_grid.h"
 
 #include <Graphics/IObjectDisplay2.h>
 #include <IParticleObjectExt.h>
@@ -170,9 +170,6 @@ bool isFluidObject(Object* object);
 // settings while it is open.
 INT_PTR CALLBACK fluidRollupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void refreshFluidRollup();
-
-// The library's module handle, stored when the library is attached (null before, and in-process).
-HINSTANCE fluidModuleHandle();
 
 // The class descriptors and the block descriptor, built at library load in this order.
 extern ClassDesc2& KestrineFluidClassDesc;

@@ -4,10 +4,10 @@
 // process-wide: every fluid object saves the same, and the last one loaded wins.
 #include "object/scene/fluid_object.h"
 
-#include "editor/control_ranges.h"
-#include "editor/setting_keys.h"
+#include "settings/control_ranges.h"
+#include "settings/setting_keys.h"
 #include "object/scene/node_list_payload.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
 
 #include <cstring>

@@ -2,7 +2,8 @@
 // objects built at library load, in this order, so the block descriptor finds its owner already built.
 #include "object/scene/fluid_object.h"
 
-#include "object/settings/settings_record.h"
+#include "resources/module_handle.h"
+#include "settings/settings_record.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // renderers and other plug-ins read the display particles.
 #include "object/output/render_view.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
-#include "solver/event_log.h"
+#include "settings/settings_record.h"
+#include "solver/core/event_log.h"
 
 #include <inode.h>
 #include <object.h>

@@ -3,12 +3,12 @@
 // buttons that open the editor panel and the about window. Editing the object opens the panel too.
 #include "object/scene/fluid_object.h"
 
-#include "editor/about_window.h"
-#include "editor/editor_window.h"
 #include "object/scene/change_notification.h"
-#include "object/settings/settings_record.h"
+#include "object/scene/object_windows.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "resources/fluid_resources.h"
+#include "resources/module_handle.h"
 #include "solver/solver.h"
 
 #include <commctrl.h>
@@ -109,10 +109,11 @@ INT_PTR CALLBACK fluidRollupProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             notifyAllFluidObjects();
             return TRUE;
         case IDC_ROLLUP_OPEN_PANEL:
-            openEditorPanel(fluidModuleHandle(), hostMainWindow());
+            if (const auto open = fluidObjectWindows().openEditor)
+                open(fluidModuleHandle(), hostMainWindow());
             return TRUE;
         case IDC_ROLLUP_ABOUT:
-            showAboutWindow();
+            if (const auto show = fluidObjectWindows().showAbout) show();
             return TRUE;
         default:
             return FALSE;
@@ -139,7 +140,7 @@ void KestrineFluidObject::BeginEditParams(IObjParam* ip, ULONG flags, Animatable
     if (!ip) return;
     ip->AddRollupPage(fluidModuleHandle(), MAKEINTRESOURCEW(IDD_FLUID_ROLLUP), fluidRollupProc,
                       _M("KestrineFX Dazuzi"));
-    openEditorPanel(fluidModuleHandle(), ip->GetMAXHWnd());
+    if (const auto open = fluidObjectWindows().openEditor) open(fluidModuleHandle(), ip->GetMAXHWnd());
 }
 
 void KestrineFluidObject::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {

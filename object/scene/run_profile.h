@@ -2,7 +2,7 @@
 // Plain data behind two C entry points, so that a host reads it without the plug-in's headers or classes.
 #pragma once
 
-#include "solver/pass_profile.h"
+#include "solver/core/pass_profile.h"
 
 struct KestrineFluidProfile {
     SolverPassProfile solver;

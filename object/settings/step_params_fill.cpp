@@ -2,8 +2,8 @@
 // temperatures normalised to the ambient..molten span. Runs before every frame step; a few hundred stores.
 #include "object/settings/step_params_fill.h"
 
-#include "object/settings/settings_record.h"
-#include "object/settings/step_params.h"
+#include "settings/settings_record.h"
+#include "solver/core/step_params.h"
 #include "solver/solver.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // a minimum size, links that open through the shell with the hand cursor over them.
 #include "panel_test_support.h"
 
-#include "editor/about_window.h"
+#include "editor/about/about_window.h"
 
 namespace {
 

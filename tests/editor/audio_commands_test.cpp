@@ -3,7 +3,7 @@
 // says it appended; failures and a curve loaded after the WAV read out as such.
 #include "editor_test_support.h"
 
-#include "editor/audio_commands.h"
+#include "editor/file_commands/audio_commands.h"
 #include "io/audio_envelope.h"
 #include "kfx_max_host.h"
 #include "tests/wav_writer.h"

@@ -1,7 +1,7 @@
 // FLOOD THE CITY and SANDCASTLE on a scene of box meshes: the selection takes its role, the domain and
 // the fluid node are fitted around it, and the switches each look needs are on; CLEAR SANDCASTLE takes it
 // all back.
-#include "editor/presets.h"
+#include "editor/presets/presets.h"
 #include "tests/editor/command_test_support.h"
 
 #include "io/impact_log.h"

@@ -1,6 +1,6 @@
 // The drop-down lists: their entries, and the entry that shows each stored index, out-of-range ones
 // included.
-#include "editor/combo_contents.h"
+#include "editor/presets/combo_contents.h"
 #include "editor_test_support.h"
 #include "particles/material_table.h"
 #include "platform/os/format_text.h"

@@ -4,11 +4,11 @@
 // every notification of the fluid objects redraws them once.
 #pragma once
 
-#include "editor/combo_contents.h"
-#include "editor/control_bindings.h"
-#include "editor/control_table.h"
-#include "editor/editor_window.h"
-#include "editor/panel_state.h"
+#include "editor/presets/combo_contents.h"
+#include "settings/control_bindings.h"
+#include "settings/control_table.h"
+#include "editor/window/editor_window.h"
+#include "editor/window/panel_state.h"
 #include "kfx_max_host.h"
 #include "kfx_win32_driver.h"
 #include "tests/object/fluid_test_support.h"

@@ -1,8 +1,8 @@
 // The hover help of the panel's controls: each text belongs to a control of the table and is written as
 // the tips show it - a first line naming what the control does, then lines on when to use it, its cost
 // and what it does not do, CR LF between lines.
-#include "editor/control_help.h"
-#include "editor/control_table.h"
+#include "editor/controls/control_help.h"
+#include "settings/control_table.h"
 #include "platform/os/text.h"
 
 #include <gtest/gtest.h>

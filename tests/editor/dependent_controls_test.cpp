@@ -2,9 +2,9 @@
 // factory reset, a preset, a loaded scene, a rebuild, a section unfolded, the panel opened again.
 #include "tests/object/fluid_test_support.h"
 
-#include "editor/control_bindings.h"
-#include "editor/editor_window.h"
-#include "editor/panel_state.h"
+#include "settings/control_bindings.h"
+#include "editor/window/editor_window.h"
+#include "editor/window/panel_state.h"
 #include "kfx_win32_driver.h"
 
 #include <cstdlib>

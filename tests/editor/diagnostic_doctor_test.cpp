@@ -1,8 +1,8 @@
 // The DOCTOR of the diagnostic log against a table of solver states: which verdict speaks, whether it
 // counts as a problem, and whether the closing line calls the settings sane.
-#include "editor/diagnostic_doctor.h"
+#include "editor/reports/diagnostic_doctor.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <gtest/gtest.h>

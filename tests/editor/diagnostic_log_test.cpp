@@ -2,17 +2,17 @@
 // order, the files' encodings and line ends, where they go, the refusal of a path that does not fit, the
 // home folder and the user's name kept out of them, the tail of a crashed session, and the two buttons'
 // messages.
-#include "editor/diagnostic_log.h"
-#include "editor/panel_commands.h"
-#include "editor/support_report.h"
+#include "editor/commands/panel_commands.h"
+#include "editor/reports/diagnostic_log.h"
+#include "editor/reports/support_report.h"
 
 #include "tests/editor/array_allocation_limit.h"
 #include "tests/file_text.h"
 #include "tests/object/live_test_support.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
-#include "solver/event_log.h"
+#include "solver/core/event_log.h"
 
 #include <unistd.h>
 

@@ -2,9 +2,9 @@
 // click and pick to its command, and its 33 ms timer drives LIVE RUN.
 #include "tests/editor/panel_test_support.h"
 
-#include "editor/combo_contents.h"
-#include "editor/control_table.h"
-#include "editor/panel_state.h"
+#include "editor/presets/combo_contents.h"
+#include "editor/window/panel_state.h"
+#include "settings/control_table.h"
 #include "kfx_max_host.h"
 
 #include <commctrl.h>

@@ -2,9 +2,9 @@
 // about window, deleting the scene's last fluid node closes it, and a scene reset destroys it.
 #include "tests/object/fluid_test_support.h"
 
-#include "editor/about_window.h"
-#include "editor/editor_window.h"
-#include "editor/panel_state.h"
+#include "editor/about/about_window.h"
+#include "editor/window/editor_window.h"
+#include "editor/window/panel_state.h"
 #include "kfx_win32_driver.h"
 #include "resources/fluid_resources.h"
 

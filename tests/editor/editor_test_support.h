@@ -3,11 +3,13 @@
 // rows, and field access by name through the settings directory.
 #pragma once
 
-#include "editor/control_bindings.h"
-#include "editor/control_table.h"
-#include "editor/value_edits.h"
+#include "editor/controls/panel_view.h"
+#include "settings/control_bindings.h"
+#include "settings/control_table.h"
+#include "settings/setting_keys.h"
+#include "editor/commands/value_edits.h"
 #include "kfx_win32_driver.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <commctrl.h>

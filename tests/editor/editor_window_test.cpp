@@ -3,10 +3,10 @@
 // registry values and what a malformed one falls back to, and every GDI object given back on close.
 #include "panel_test_support.h"
 
-#include "editor/about_window.h"
-#include "editor/control_table.h"
-#include "editor/panel_fonts.h"
-#include "editor/panel_layout.h"
+#include "editor/about/about_window.h"
+#include "settings/control_table.h"
+#include "editor/window/panel_fonts.h"
+#include "editor/window/panel_layout.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,14 +1,14 @@
 // The export and cache buttons on a small live domain: every save dialog offers its own file name and
 // asks before replacing a file, a cancelled or declined dialog writes nothing, and the labels tell what was
 // written; loading a sequence keeps its stem, and the whitewater bake reads out why it wrote nothing.
-#include "editor/cache_commands.h"
-#include "editor/control_bindings.h"
-#include "editor/export_commands.h"
-#include "io/bake_loops.h"
+#include "editor/file_commands/cache_commands.h"
+#include "editor/controls/panel_view.h"
+#include "editor/file_commands/export_commands.h"
+#include "object/bakes/bake_loops.h"
 #include "tests/file_text.h"
 #include "tests/object/live_test_support.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <commdlg.h>

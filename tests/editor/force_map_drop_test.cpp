@@ -3,10 +3,11 @@
 // without a fluid object only the force-map label changes. And the substance material script's text.
 #include "tests/object/fluid_test_support.h"
 
-#include "editor/control_bindings.h"
-#include "editor/force_map_drop.h"
-#include "editor/panel_timer.h"
-#include "editor/substance_script.h"
+#include "editor/commands/force_map_drop.h"
+#include "editor/controls/panel_view.h"
+#include "editor/file_commands/substance_script.h"
+#include "editor/window/panel_timer.h"
+#include "settings/control_bindings.h"
 #include "tests/editor/named_map.h"
 #include "tests/file_text.h"
 #include "tests/maxscript_checker.h"

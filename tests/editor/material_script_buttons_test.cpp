@@ -1,7 +1,7 @@
 // The material buttons write their MAXScript into the temporary folder and run it with one `fileIn` on
 // one line, the path as a verbatim string that reads back as the real path; a folder no verbatim string can
 // carry is refused before anything is written.
-#include "editor/material_library.h"
+#include "editor/presets/material_library.h"
 #include "io/material_scripts.h"
 #include "tests/editor/command_test_support.h"
 #include "tests/file_text.h"

@@ -4,7 +4,7 @@
 #include "tests/editor/command_test_support.h"
 #include "tests/editor/editor_test_support.h"
 
-#include "editor/foam_presets.h"
+#include "editor/presets/foam_presets.h"
 #include "tests/collider_meshes.h"
 #include "tests/editor/named_map.h"
 #include "platform/os/format_text.h"

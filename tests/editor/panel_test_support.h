@@ -2,11 +2,11 @@
 // own (cases run in parallel) and the panel's process-wide state back to the start.
 #pragma once
 
-#include "editor/editor_window.h"
-#include "editor/panel_registry.h"
-#include "editor/panel_state.h"
+#include "editor/window/editor_window.h"
+#include "editor/window/panel_registry.h"
+#include "editor/window/panel_state.h"
 #include "kfx_win32_driver.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <gtest/gtest.h>

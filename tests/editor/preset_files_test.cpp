@@ -1,10 +1,10 @@
 // Preset files: the bytes written, a save and load that restores every named value, what the reader takes
 // and skips, files it refuses without changing a setting, values held to their controls' ranges with a
 // warning, and the SAVE / LOAD buttons with their dialogs.
-#include "editor/control_ranges.h"
-#include "editor/named_values.h"
-#include "editor/panel_commands.h"
-#include "editor/preset_files.h"
+#include "settings/control_ranges.h"
+#include "settings/named_values.h"
+#include "editor/commands/panel_commands.h"
+#include "editor/presets/preset_files.h"
 #include "editor_test_support.h"
 #include "tests/file_text.h"
 #include "tests/object/event_capture.h"

@@ -2,9 +2,9 @@
 // stored, APPLY THIS MATERIAL applies it, and a preset button puts its values into the panel's controls.
 #include "panel_test_support.h"
 
-#include "editor/control_bindings.h"
-#include "editor/control_table.h"
-#include "editor/material_library.h"
+#include "settings/control_bindings.h"
+#include "settings/control_table.h"
+#include "editor/presets/material_library.h"
 
 #include <commctrl.h>
 

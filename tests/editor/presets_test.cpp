@@ -1,11 +1,11 @@
 // The built-in presets and the material library: what each preset leaves in the settings record, the
 // keep-domain switch, the closing steps each preset runs, the buttons scripts reach by number, and library
 // entries applied over their base presets.
-#include "editor/builtin_preset_values.h"
-#include "editor/combo_contents.h"
-#include "editor/material_library.h"
-#include "editor/panel_commands.h"
-#include "editor/presets.h"
+#include "editor/presets/builtin_preset_values.h"
+#include "editor/presets/combo_contents.h"
+#include "editor/presets/material_library.h"
+#include "editor/commands/panel_commands.h"
+#include "editor/presets/presets.h"
 #include "editor_test_support.h"
 
 #include <algorithm>

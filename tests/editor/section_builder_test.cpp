@@ -1,7 +1,7 @@
 // One section's child windows on the stand-in panel: ids, kinds, places and heights, values from the
 // settings, folding, re-placing on relayout, long slider ranges and headers that show '&'.
-#include "editor/panel_fonts.h"
-#include "editor/section_builder.h"
+#include "editor/window/panel_fonts.h"
+#include "editor/window/section_builder.h"
 #include "editor_test_support.h"
 
 #include <vector>

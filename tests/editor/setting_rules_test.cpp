@@ -1,6 +1,7 @@
 // Dependent-setting rules, each as settings before, the user's action, and settings after; and the guard
 // that stops scene commands until a fluid object exists.
-#include "editor/setting_rules.h"
+#include "editor/commands/setting_rules.h"
+#include "editor/presets/fluid_object_guard.h"
 #include "editor_test_support.h"
 
 #include <functional>

@@ -3,12 +3,12 @@
 // the hover help attached to the panel's controls.
 #include "panel_test_support.h"
 
-#include "editor/control_bindings.h"
-#include "editor/control_help.h"
-#include "editor/control_table.h"
-#include "editor/control_tooltips.h"
-#include "editor/panel_state.h"
-#include "editor/status_readouts.h"
+#include "editor/controls/control_help.h"
+#include "editor/controls/control_tooltips.h"
+#include "editor/readouts/status_readouts.h"
+#include "editor/window/panel_state.h"
+#include "settings/control_bindings.h"
+#include "settings/control_table.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 // The support report's control section: slider values from the settings whether or not the panel is open;
 // checkboxes, combos and labels read from the open panel, and said to be unknown when it is closed.
-#include "editor/support_report.h"
+#include "editor/reports/support_report.h"
 
 #include "tests/editor/panel_test_support.h"
 

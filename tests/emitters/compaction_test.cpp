@@ -2,8 +2,8 @@
 // of solids to the nearest free cell or removes them; a failed pass loses nobody.
 #include "emitter_test_support.h"
 
-#include "object/settings/step_params.h"
-#include "solver/event_log.h"
+#include "solver/core/step_params.h"
+#include "solver/core/event_log.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "tests/process_buffers.h"

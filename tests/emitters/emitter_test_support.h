@@ -7,7 +7,7 @@
 #include "particles/compaction.cuh"
 #include "particles/compaction.h"
 #include "particles/emitters.h"
-#include "solver/device_memory.h"
+#include "solver/core/device_memory.h"
 
 #include <initializer_list>
 #include <vector>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "particles/material_table.h"
-#include "solver/device_memory.h"
+#include "solver/core/device_memory.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "platform/win32/kfx_win32_driver.h"

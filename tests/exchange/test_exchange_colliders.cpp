@@ -3,7 +3,7 @@
 // other path, and the impact table is read back capped.
 #include "exchange_fixture.h"
 
-#include "solver/constant_tables.h"
+#include "solver/core/constant_tables.h"
 
 #include <functional>
 

@@ -3,9 +3,9 @@
 // materials and the vent probe on hand-made grids.
 #include "exchange_fixture.h"
 
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "particles/staging.h"
-#include "solver/exchange_vent.h"
+#include "solver/exchange/exchange_vent.h"
 #include "tests/process_buffers.h"
 
 #include <algorithm>

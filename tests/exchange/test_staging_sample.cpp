@@ -3,7 +3,7 @@
 #include "exchange_fixture.h"
 
 #include "particles/staging.h"
-#include "solver/hash_random.cuh"
+#include "solver/core/hash_random.cuh"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // collider cells, the cell span of the corners, the statistics and their limits, and the empty box.
 #include "fill_test_support.h"
 
-#include "solver/frame_step.h"
-#include "solver/hash_random.cuh"
+#include "solver/step/frame_step.h"
+#include "solver/core/hash_random.cuh"
 
 #include "platform/cuda/kfx_sim_device.h"
 

@@ -2,7 +2,7 @@
 // the cluster cell a new particle is stamped with.
 #include "fill_test_support.h"
 
-#include "particles/cluster_cells.cuh"
+#include "solver/pool/cluster_cells.cuh"
 #include "particles/explosions.h"
 
 #include <set>

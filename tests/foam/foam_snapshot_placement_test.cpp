@@ -1,6 +1,6 @@
 // What the fluid object publishes for the foam mask textures carries the fluid node's frame: the node's
 // transform at the evaluated time, or world space for an object in no node.
-#include "foam/foam_snapshot.h"
+#include "object/output/foam_snapshot.h"
 #include "foam/foam_texture.h"
 #include "tests/object/fluid_test_support.h"
 

@@ -1,7 +1,7 @@
 // The foam mask texture against a real surface foam field: it samples only what the fluid side published
 // for the shaded time, and eight render threads shading one time while the timeline moves on (new fields
 // published, other threads shading the newest time) give exactly what one thread gives at that time.
-#include "foam/foam_snapshot.h"
+#include "object/output/foam_snapshot.h"
 #include "foam/foam_texture.h"
 #include "platform/max/kfx_shade_context.h"
 #include "tests/whitewater/pool_test_support.h"

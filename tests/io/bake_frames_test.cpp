@@ -1,14 +1,14 @@
 // Every file a bake writes holds what the live run shows at its frame, wherever the timeline stood when the
 // bake began: a block of liquid from a fill shape over an empty pool (EMITTERS ONLY, as the dam break fills)
 // is simulated live once, frame by frame, and the bakes are compared with it particle for particle.
-#include "io/bake_loops.h"
+#include "object/bakes/bake_loops.h"
 
 #include "io/cache_file.h"
 #include "tests/collider_meshes.h"
 #include "tests/io/bake_folder_test.h"
 
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/staging.h"
 
 #include <cstring>

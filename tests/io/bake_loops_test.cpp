@@ -1,7 +1,7 @@
 // The bake loops on a live fluid domain in the host scene: the overwrite question, progress and Esc, the
 // settings they borrow, hidden domains, stems beside dotted folders, layer files, the whitewater re-bake
 // that keeps the cache's liquid byte for byte, and a bake played back bit for bit without a step.
-#include "io/bake_loops.h"
+#include "object/bakes/bake_loops.h"
 
 #include "io/cache_file.h"
 #include "io/file_stem.h"
@@ -11,7 +11,7 @@
 #include "tests/time_limit.h"
 #include "tests/write_failures.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "tests/file_text.h"
 #include "tests/write_failures.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <mesh.h>

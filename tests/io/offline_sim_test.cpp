@@ -1,14 +1,14 @@
 // The offline simulation: the plan for a particle target (resolution, pool, the memory check and its
 // refusal), and the run over the live domain - files per write mode, progress, Esc, and the tuned settings
 // back afterwards however the run ends.
-#include "io/offline_sim.h"
+#include "object/bakes/offline_sim.h"
 
-#include "editor/panel_commands.h"
-#include "io/bake_loops.h"
+#include "editor/commands/panel_commands.h"
 #include "io/cache_file.h"
+#include "object/bakes/bake_loops.h"
 #include "tests/io/bake_folder_test.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <filesystem>
 

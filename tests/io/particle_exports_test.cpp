@@ -3,7 +3,7 @@
 // and life spans, the sand bed's tint, and no file when there is nothing to write.
 #include "io/particle_exports.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/staging.h"
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/io/prt_reader.h"

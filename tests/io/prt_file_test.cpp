@@ -2,7 +2,7 @@
 // stream's stored blocks and Adler-32, the export upsampler, and files replaced only whole.
 #include "io/prt_file.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "tests/io/prt_reader.h"
 #include "tests/write_failures.h"
 

@@ -5,7 +5,7 @@
 
 #include "object/avalanche/avalanche_host.h"
 #include "object/avalanche/snow_shells.h"
-#include "object/output/particle_colours.h"
+#include "surface/looks/particle_colours.h"
 #include "object/scene/scene_node_lists.h"
 #include "particles/avalanche.h"
 #include "tests/collider_meshes.h"

@@ -3,7 +3,7 @@
 #include "object/scene/change_notification.h"
 #include "object/scene/drag_pump.h"
 #include "object/scene/fluid_object.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include "kfx_max_host.h"
 #include "platform/win32/kfx_win32_driver.h"

@@ -3,7 +3,7 @@
 #include "fluid_test_support.h"
 
 #include "object/scene/scene_node_lists.h"
-#include "surface/collider_fill.h"
+#include "object/voxelise/collider_fill.h"
 #include "tests/collider_meshes.h"
 
 #include <kfx_max_host.h>

@@ -5,8 +5,8 @@
 
 #include "event_capture.h"
 #include "object/scene/scene_node_lists.h"
-#include "surface/collider_voxeliser.h"
-#include "surface/node_voxeliser.h"
+#include "object/voxelise/collider_voxeliser.h"
+#include "object/voxelise/node_voxeliser.h"
 #include "tests/collider_meshes.h"
 #include "tests/time_limit.h"
 

@@ -1,8 +1,8 @@
 // Colour statistics of the display sample: the histogram percentile, the rising auto reference, the eased
 // rank distribution, and the colour line with its band histogram.
-#include "object/output/colour_statistics.h"
+#include "surface/looks/colour_statistics.h"
 #include "object/output/frame_output_colours.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The event log opened in a folder of the test's own, and the entries logged while a capture lives.
 #pragma once
 
-#include "solver/event_log.h"
+#include "solver/core/event_log.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // saved word for word and loaded back only as far as they are well formed.
 #include "fluid_test_support.h"
 
-#include "editor/control_ranges.h"
-#include "editor/setting_keys.h"
+#include "settings/control_ranges.h"
+#include "settings/setting_keys.h"
 #include "event_capture.h"
 #include "object/scene/scene_node_lists.h"
 #include "platform/max/src/chunk_stream.h"

@@ -4,7 +4,7 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
 
 #include "kfx_max_host.h"

@@ -9,7 +9,7 @@
 #include "object/output/frame_output_velocity.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 

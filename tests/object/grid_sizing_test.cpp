@@ -3,7 +3,7 @@
 #include "object/live/grid_sizing.h"
 
 #include "event_capture.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
 
 #include "platform/cuda/kfx_sim_device.h"

@@ -4,7 +4,7 @@
 // wave theory gives and keeps most of its swing.
 #include "live_test_support.h"
 
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "particles/fills.h"
 #include "tests/process_buffers.h"
 

@@ -8,7 +8,7 @@
 #include "object/live/live_bringup.h"
 #include "particles/fills.h"
 #include "object/scene/scene_node_lists.h"
-#include "solver/device_memory.h"
+#include "solver/core/device_memory.h"
 #include "tests/collider_meshes.h"
 
 #include <climits>

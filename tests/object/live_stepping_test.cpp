@@ -3,11 +3,12 @@
 // from the device, one shared solver for several fluid objects, and the step record of an evaluation.
 #include "live_test_support.h"
 
-#include "editor/control_bindings.h"
-#include "editor/status_readouts.h"
+#include "editor/controls/panel_view.h"
+#include "settings/control_bindings.h"
+#include "editor/readouts/status_readouts.h"
 #include "io/audio_envelope.h"
 #include "object/output/ram_frame_cache.h"
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "platform/os/text.h"
 #include "tests/management_library.h"
 

@@ -6,7 +6,7 @@
 
 #include "object/live/live_stepping.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "platform/win32/kfx_win32_driver.h"

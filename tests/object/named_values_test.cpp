@@ -1,11 +1,11 @@
 // Named values: every entry of the table written and read back with its type's conversion, landing in
 // its own settings field; exact-name lookup; values beyond a control held at its reach; values that are no
 // number refused without a trace; a keyed setting read at a time as its keys give it then.
-#include "editor/control_ranges.h"
-#include "editor/named_values.h"
-#include "editor/setting_keys.h"
 #include "event_capture.h"
-#include "object/settings/settings_record.h"
+#include "settings/control_ranges.h"
+#include "settings/named_values.h"
+#include "settings/setting_keys.h"
+#include "settings/settings_record.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // surface in height and colour, in simulated frames and in frames the RAM cache serves.
 #include "live_test_support.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "surface/surface_mesher.h"
 
 #include <string>

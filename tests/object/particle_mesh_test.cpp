@@ -4,7 +4,7 @@
 #include "event_capture.h"
 #include "fluid_test_support.h"
 
-#include "object/output/particle_colours.h"
+#include "surface/looks/particle_colours.h"
 #include "object/output/particle_mesh.h"
 #include "object/output/render_view.h"
 #include "platform/os/text.h"

@@ -1,7 +1,7 @@
 // The unit solids (closed, outward, of the right size) and the appender: indices offset per solid, the
 // face flags, colours and channel 1; and the whitewater classes' choice of solid.
 #include "object/output/particle_solids.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <mesh.h>
 

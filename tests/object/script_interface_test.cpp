@@ -1,11 +1,11 @@
 // The KestrineFluidEngine script interface as scripts reach it: registered by id and name, calls by name
 // with text arguments, short calls raising before any change, unpublished ids, and cache stems.
-#include "object/scene/script_interface.h"
+#include "plugin/script_interface.h"
 
 #include "io/cache_file.h"
 #include "object/scene/fluid_object.h"
 #include "object/output/frame_evaluation.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include "kfx_max_host.h"

@@ -2,9 +2,10 @@
 // buttons.
 #include "fluid_test_support.h"
 
-#include "editor/control_bindings.h"
-#include "editor/panel_commands.h"
-#include "editor/setting_keys.h"
+#include "settings/control_bindings.h"
+#include "editor/commands/key_commands.h"
+#include "editor/commands/panel_commands.h"
+#include "settings/setting_keys.h"
 
 #include "kfx_win32_driver.h"
 

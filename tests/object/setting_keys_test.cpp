@@ -1,7 +1,7 @@
 // Setting key tracks: laying keys in time order, the value between and outside them, removing the keys
 // of one frame, and the payload size asked before writing.
-#include "editor/setting_keys.h"
-#include "object/settings/settings_record.h"
+#include "settings/setting_keys.h"
+#include "settings/settings_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings record: its defaults image, what a reset leaves alone, the lazy first-use defaults and
 // the field directory the rest of the system looks fields up in.
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "event_capture.h"
 #include "object/scene/fluid_object.h"
 #include "object/live/grid_sizing.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
 
 #include "platform/cuda/kfx_sim_device.h"

@@ -1,11 +1,11 @@
 // The step-parameter record filled from the settings: the values that matter for the defaults and for
 // switched settings, the fields left to the caller, the settings it writes back and its solver switches.
-#include "object/settings/step_params.h"
+#include "solver/core/step_params.h"
 #include "object/settings/step_params_fill.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 

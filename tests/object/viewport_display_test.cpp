@@ -3,8 +3,8 @@
 // the colouring of a known particle set into the point cloud.
 #include "fluid_test_support.h"
 
-#include "object/output/colour_statistics.h"
-#include "object/output/particle_colours.h"
+#include "surface/looks/colour_statistics.h"
+#include "surface/looks/particle_colours.h"
 #include "object/output/point_cloud.h"
 #include "object/output/viewport_items.h"
 #include "object/scene/fluid_object.h"

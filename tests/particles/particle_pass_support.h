@@ -4,7 +4,7 @@
 
 #include "tests/fills/fill_test_support.h"
 
-#include "solver/particle_flags.h"
+#include "solver/pool/particle_flags.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // the domain settings, the clamps, the in-use count and what reaches `c_mat`.
 #include "particles/material_table.h"
 
-#include "object/settings/settings_record.h"
-#include "solver/constant_tables.h"
+#include "settings/settings_record.h"
+#include "solver/core/constant_tables.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 
@@ -98,12 +98,12 @@ TEST_F(MaterialTableTest, SlotZeroFollowsTheDomainSettings) {
     settings.yieldStress = 5.0f;
     settings.cohesion = 0.4f;
     settings.granularOn = 1;
-    setDomainMaterial(settings);
+    setDomainMaterial(settings.viscosity, settings.yieldStress, settings.cohesion, settings.granularOn);
     expectRecord(deviceTable()[0], {1.0f, 3.0f, 5.0f, 0.4f, 0.15f, 0.45f, 0.95f, 1, 0.0f, 1.0f},
                  "granular domain");
     settings.granularOn = 0;
     settings.cohesion = -1.0f;
-    setDomainMaterial(settings);
+    setDomainMaterial(settings.viscosity, settings.yieldStress, settings.cohesion, settings.granularOn);
     expectRecord(deviceTable()[0], {1.0f, 3.0f, 5.0f, 0.0f, 0.15f, 0.45f, 0.95f, 0, 0.0f, 1.0f},
                  "liquid domain");
     EXPECT_EQ(getMaterialsInUse(), 1) << "slot 0 alone is one material";

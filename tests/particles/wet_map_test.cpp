@@ -4,7 +4,7 @@
 #include "tests/particles/particle_pass_support.h"
 
 #include "particles/wet_map.h"
-#include "solver/wet_exports.h"
+#include "solver/exchange/wet_exports.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "io/cache_file.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/os/text.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include "kfx_max_host.h"
 #include "kfx_win32_driver.h"
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "platform/cuda/kfx_sim_device.h"
 #include "plugin_loader.h"
 #include "tests/file_text.h"

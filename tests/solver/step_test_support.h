@@ -2,10 +2,10 @@
 // (results are bit-identical run to run), particles at 8 per cell, a resting StepParams and device copies.
 #pragma once
 
-#include "object/settings/step_params.h"
-#include "solver/device_memory.h"
+#include "solver/core/step_params.h"
+#include "solver/core/device_memory.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "tests/process_buffers.h"

@@ -1,6 +1,6 @@
 // The inline clamps stand in for fminf/fmaxf in the particle passes, so they must give the same answer,
 // NaN included: a NaN position held to the grid has to land on the low side, not stay NaN.
-#include "solver/clamp.cuh"
+#include "solver/core/clamp.cuh"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // yield dead zone.
 #include "step_test_support.h"
 
-#include "solver/diffusion.h"
+#include "solver/forces/diffusion.h"
 
 using namespace steptest;
 using namespace FluidCuda;

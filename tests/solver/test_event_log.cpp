@@ -1,6 +1,6 @@
 // The event log: ring, folding and truncation, the line format, and the session file lifecycle against a
 // private application-data folder (open, crash detection, rotation, immediate ERROR lines, close, reopen).
-#include "solver/event_log.h"
+#include "solver/core/event_log.h"
 #include "tests/file_text.h"
 
 #include <gtest/gtest.h>

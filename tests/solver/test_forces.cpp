@@ -3,8 +3,8 @@
 // and the wave beach.
 #include "step_test_support.h"
 
-#include "solver/boundaries.h"
-#include "solver/forces.h"
+#include "solver/forces/boundaries.h"
+#include "solver/forces/forces.h"
 
 #include <cmath>
 

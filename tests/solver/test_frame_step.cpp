@@ -4,9 +4,9 @@
 // timings, and CUDA errors: a pending one logged once per step, a device loss that stops every later step.
 #include "step_test_support.h"
 
-#include "solver/deformation_stats.h"
-#include "solver/event_log.h"
-#include "solver/frame_step.h"
+#include "solver/g2p/deformation_stats.h"
+#include "solver/core/event_log.h"
+#include "solver/step/frame_step.h"
 
 #include <cmath>
 #include <cstdlib>

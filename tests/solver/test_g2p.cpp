@@ -1,11 +1,11 @@
 // The grid-to-particle update on hand-set grids: the FLIP/PIC/APIC blend, advection, walls and colliders,
 // rest and sleep, heat, the granular and cold-rigid material paths, wetness and the speed limits.
-#include "solver/g2p.h"
-#include "solver/constant_tables.h"
-#include "solver/g2p_plasticity.cuh"
-#include "solver/device_memory.h"
+#include "solver/g2p/g2p.h"
+#include "solver/core/constant_tables.h"
+#include "solver/g2p/g2p_plasticity.cuh"
+#include "solver/core/device_memory.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "platform/win32/kfx_win32_driver.h"

@@ -1,7 +1,7 @@
 // The grid reads of the particle update against the plain trilinear rule, corner by corner: the value, the
 // saved value and the gradient must give the same bits as weighing each corner on its own, everywhere the
 // stencil can land (inside, on faces, clamped at every side, outside, NaN), with or without the gradient.
-#include "solver/g2p_sampling.cuh"
+#include "solver/g2p/g2p_sampling.cuh"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The shared hash random: the published triple32 known answers, and uniform draws in [0, 1).
-#include "solver/hash_random.cuh"
+#include "solver/core/hash_random.cuh"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // band width is read within its slider range.
 #include "step_test_support.h"
 
-#include "solver/narrow_band.h"
+#include "solver/band/narrow_band.h"
 
 #include <algorithm>
 #include <utility>

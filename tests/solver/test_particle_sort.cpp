@@ -3,10 +3,10 @@
 // order, and results that do not move when threads run in another order.
 #include "step_test_support.h"
 
-#include "solver/face_sampling.cuh"
-#include "solver/frame_step.h"
-#include "solver/particle_sort.h"
-#include "solver/transfer.h"
+#include "solver/core/face_sampling.cuh"
+#include "solver/step/frame_step.h"
+#include "solver/transfer/particle_sort.h"
+#include "solver/transfer/transfer.h"
 
 #include <cmath>
 #include <numeric>

@@ -4,9 +4,9 @@
 // floor lets a column drain, and the volume correction's factor, ramp, cap and exclusions.
 #include "step_test_support.h"
 
-#include "solver/boundaries.h"
-#include "solver/liquid_cells.h"
-#include "solver/pressure.h"
+#include "solver/forces/boundaries.h"
+#include "solver/pressure/liquid_cells.h"
+#include "solver/pressure/pressure.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The grid index rules and the ParticleFlags fields that every kernel and exchange function relies on.
-#include "solver/grid.h"
-#include "solver/particle_flags.h"
+#include "solver/core/grid.h"
+#include "solver/pool/particle_flags.h"
 
 #include <gtest/gtest.h>
 

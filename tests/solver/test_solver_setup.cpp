@@ -1,8 +1,8 @@
 // Solver set-up under the memory budgets, the allocation order and its error texts, pool growth, the mapped
 // whitewater pool, teardown without leaks, and the memory report, on the simulated device.
-#include "solver/device_memory.h"
+#include "solver/core/device_memory.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "platform/win32/kfx_win32_driver.h"

@@ -3,8 +3,8 @@
 // at and beyond the grid's edges, and the particle speed maximum.
 #include "step_test_support.h"
 
-#include "solver/frame_step.h"
-#include "solver/transfer.h"
+#include "solver/step/frame_step.h"
+#include "solver/transfer/transfer.h"
 
 #include <cmath>
 #include <limits>

@@ -2,8 +2,8 @@
 // liquid sharing cells even out without losing heat, and fuel burns only where it is hot enough.
 #include "step_test_support.h"
 
-#include "solver/heat.h"
-#include "solver/viscosity.h"
+#include "solver/band/heat.h"
+#include "solver/forces/viscosity.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // How the voxelisers sample a face: the splits a face gets from the build's budget (the cap, a budget
 // that runs out, swept positions that cost with each point, wants that are no number) and a face far
 // larger than the grid clipped to its box, with the previous place carried along.
-#include "surface/sample_budget.h"
-#include "surface/triangle_clip.h"
+#include "object/voxelise/sample_budget.h"
+#include "object/voxelise/triangle_clip.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "surface/surface_mesher.h"
 
-#include "solver/particle_flags.h"
+#include "solver/pool/particle_flags.h"
 
 #include <cmath>
 #include <cstring>

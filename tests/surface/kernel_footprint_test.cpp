@@ -2,7 +2,7 @@
 // lattice: the same nodes with the same weights, for round, flattened and stretched kernels, tilted or
 // along an axis, inside the lattice, at its corner and partly beyond it. A footprint that dropped a node
 // the weight test keeps would leave a dent in every surface meshed.
-#include "surface/splat.cuh"
+#include "surface/mesher/splat.cuh"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // channel keeps one map face per face through each of them.
 #include "surface_build_checks.h"
 
-#include "surface/face_materials.h"
-#include "surface/foam_channel.h"
-#include "surface/gerstner_waves.h"
-#include "surface/ocean_skirt.h"
-#include "surface/surface_colours.h"
-#include "surface/surface_details.h"
-#include "surface/whitewater_shells.h"
+#include "surface/looks/face_materials.h"
+#include "surface/looks/foam_channel.h"
+#include "surface/looks/gerstner_waves.h"
+#include "surface/looks/ocean_skirt.h"
+#include "surface/looks/surface_colours.h"
+#include "surface/looks/surface_details.h"
+#include "surface/looks/whitewater_shells.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "solver/solver.h"
 
 #include <mesh.h>

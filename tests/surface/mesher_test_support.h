@@ -3,12 +3,12 @@
 // built from a function of world position.
 #pragma once
 
-#include "surface/mesher_params.h"
-#include "surface/mesher_test_entry.h"
+#include "surface/mesher/mesher_params.h"
+#include "tests/surface/mesher_test_entry.h"
 
-#include "solver/device_memory.h"
+#include "solver/core/device_memory.h"
 #include "solver/solver.h"
-#include "solver/solver_state.h"
+#include "solver/core/solver_state.h"
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "tests/process_buffers.h"

@@ -1,7 +1,7 @@
 // The ray-parity fill on its own: boxes on cell faces (column centres on the shared diagonals), open
 // terrain with and without the cap, a box with a hole, triangles far beyond the grid or no numbers, and
 // the worker count not changing the result.
-#include "surface/parity_fill.h"
+#include "surface/colliders/parity_fill.h"
 
 #include "tests/collider_meshes.h"
 

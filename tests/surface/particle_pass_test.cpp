@@ -8,7 +8,7 @@
 #include "particles/avalanche.h"
 #include "surface/surface_mesher.h"
 
-#include "solver/particle_flags.h"
+#include "solver/pool/particle_flags.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,11 +4,11 @@
 #include "mesh_checks.h"
 #include "mesher_test_support.h"
 
-#include "surface/sparse_stages.h"
+#include "surface/sparse/sparse_stages.h"
 #include "surface/surface_mesher.h"
 
-#include "solver/particle_flags.h"
-#include "solver/transfer.h"
+#include "solver/pool/particle_flags.h"
+#include "solver/transfer/transfer.h"
 #include "tests/object/event_capture.h"
 
 #include <cmath>

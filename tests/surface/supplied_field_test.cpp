@@ -4,7 +4,7 @@
 #include "mesh_checks.h"
 #include "mesher_test_support.h"
 
-#include "surface/mesher_test_entry.h"
+#include "tests/surface/mesher_test_entry.h"
 #include "surface/surface_mesher.h"
 
 #include <algorithm>

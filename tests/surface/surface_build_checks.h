@@ -5,7 +5,7 @@
 #include "mesh_checks.h"
 #include "mesher_test_support.h"
 
-#include "surface/weld.h"
+#include "surface/weld/weld.h"
 
 #include <mesh.h>
 

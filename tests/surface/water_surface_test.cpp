@@ -4,18 +4,18 @@
 // channel on its faces.
 #include "surface_build_checks.h"
 
-#include "surface/cpu_surface.h"
-#include "surface/cpu_surface_mesh.h"
-#include "surface/cpu_surface_passes.h"
-#include "surface/ocean_skirt.h"
-#include "surface/surface_colours.h"
-#include "surface/whitewater_shells.h"
+#include "object/surface/cpu_surface.h"
+#include "surface/weld/cpu_surface_mesh.h"
+#include "object/surface/cpu_surface_passes.h"
+#include "surface/looks/ocean_skirt.h"
+#include "surface/looks/surface_colours.h"
+#include "surface/looks/whitewater_shells.h"
 #include "surface/surface_mesher.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 #include "particles/material_table.h"
-#include "solver/particle_flags.h"
-#include "solver/transfer.h"
+#include "solver/pool/particle_flags.h"
+#include "solver/transfer/transfer.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // leaves boundaries alone and gives the same positions on any number of threads.
 #include "surface_build_checks.h"
 
-#include "surface/cpu_surface_passes.h"
-#include "surface/smooth.h"
+#include "object/surface/cpu_surface_passes.h"
+#include "surface/weld/smooth.h"
 
-#include "object/settings/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <cmath>
 #include <cstdint>

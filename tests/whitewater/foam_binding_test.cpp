@@ -2,7 +2,7 @@
 // close, together at mid range, nothing at the radius), moves computed from the positions before the pass
 // (so both of a pair move alike whatever the thread order), bins beyond the grid, the overfull-bin
 // statistics of tagged liquid foam and the surface lock.
-#include "solver/particle_flags.h"
+#include "solver/pool/particle_flags.h"
 #include "tests/whitewater/pool_test_support.h"
 
 #include <cmath>

@@ -1,0 +1,31 @@
+// The child windows of one section of the settings panel, made (or, when the panel lays out again, moved)
+// from the control table's rows, one below the other in a column.
+#pragma once
+
+#include "editor/window/panel_state.h"
+#include "settings/control_table.h"
+
+#include <windows.h>
+
+#include <vector>
+
+// What the panel tells the builder about one section, and where the builder records what it placed.
+struct SectionBuild {
+    HWND panel;
+    int x, width;        // the column's left edge and width
+    int displayPosition; // the header's place in the display order; its id is 4000 + this
+    int column;
+    bool folded;                  // only the header is shown
+    bool reuse;                   // windows that exist are moved and shown instead of made again
+    void (*subclassHeader)(HWND); // gives the header the panel's fold and drag handling; may be null
+    std::vector<PlacedControl>* placed;
+    std::vector<SectionHeaderPlace>* headers;
+    HWND* statusLine; // receives the panel's status line (label 2066) when the section holds it
+};
+
+// Height a row of this kind takes in its column, in pixels.
+int controlRowHeight(ControlKind kind);
+
+// Builds rows firstRow .. firstRow + rowCount - 1 (a Section row and its members) from `top` down and
+// returns the y below them.
+int buildSectionControls(const SectionBuild& build, int firstRow, int rowCount, int top);

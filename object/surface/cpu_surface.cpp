@@ -1,0 +1,140 @@
+// The CPU surface build in order: main passes (per substance, z tiles or single), the foam shell, the
+// result check, Taubin smoothing, and the finish into the Mesh with degenerate faces removed.
+#include "object/surface/cpu_surface.h"
+
+#include "surface/weld/cpu_surface_mesh.h"
+#include "object/surface/cpu_surface_passes.h"
+#include "surface/looks/face_materials.h"
+#include "surface/looks/foam_channel.h"
+#include "surface/weld/smooth.h"
+#include "surface/looks/surface_colours.h"
+#include "surface/surface_mesher.h"
+
+#include "object/scene/fluid_object.h"
+#include "settings/settings_record.h"
+#include "particles/material_table.h"
+
+#include <mesh.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+constexpr int kMaxSubstancePasses = 16;
+constexpr int kMaxSmoothedFaces = 24000000;
+
+// Tiles share one refinement, so that their lattices coincide and their seams weld: when a tile had to
+// be meshed coarser than asked (its slab did not fit the node budget), every tile is meshed again at that
+// refinement. The refinement only falls, so this ends.
+void runTiles(SurfaceBuild& build, MesherParams params, bool weld, const std::vector<SurfaceTile>& tiles) {
+    params.slabMargin = tileSlabMargin(build.settings);
+    params.detail = std::clamp(params.detail, 0.35f, 8.0f);
+    for (bool restart = true; restart;) {
+        restart = false;
+        build.builder = SurfaceMeshBuilder{};
+        for (const SurfaceTile& tile : tiles) {
+            params.slabStart = tile.slabStart;
+            params.slabEnd = tile.slabEnd;
+            if (appendSurfacePass(build, params, weld, 0, tile.zlo, tile.zhi) >= 1 &&
+                meshRefinement() < params.detail) {
+                params.detail = meshRefinement();
+                restart = true;
+                break;
+            }
+        }
+    }
+}
+
+// The main surface; returns whether it was meshed per substance.
+bool runMainPasses(SurfaceBuild& build, const GridP& grid, float time) {
+    SimSettings& s = build.settings;
+    MesherParams params = mainSurfaceParams(s, time);
+    const bool weld = s.meshWeld != 0;
+    const int substances = std::min(getMaterialsInUse(), kMaxSubstancePasses);
+    if (s.meshEachSubstance && substances > 1) {
+        for (int m = 0; m < substances; ++m) {
+            build.builder.weldMap.clear(); // substances never weld to each other
+            params.materialMask = 1u << m;
+            appendSurfacePass(build, params, weld, m, kBandBelowAll, kBandAboveAll);
+        }
+        s.materialIdsInUse = substances;
+        return true;
+    }
+    const std::vector<SurfaceTile> tiles = planSurfaceTiles(s, grid);
+    if (tiles.empty())
+        appendSurfacePass(build, params, weld, 0, kBandBelowAll, kBandAboveAll);
+    else
+        runTiles(build, params, weld, tiles);
+    s.materialIdsInUse = 0;
+    return false;
+}
+
+// Mesher attribute per vertex: the mean of the corners welded into it.
+std::vector<float> vertexAttributes(const SurfaceMeshBuilder& builder) {
+    std::vector<float> attributes(builder.positions.size());
+    for (std::size_t v = 0; v < attributes.size(); ++v)
+        attributes[v] = builder.attributeSum[v] / float(std::max(1, builder.attributeCount[v]));
+    return attributes;
+}
+
+// Colours, channels and material ids over the written surface, then the removal of degenerate faces, which
+// keeps every channel on its faces.
+void finishSurface(const SurfaceMeshBuilder& builder, Mesh& mesh, SimSettings& s, const GridP& grid,
+                   bool perSubstance) {
+    GridP solverGrid{};
+    const std::vector<std::uint8_t> materials = readMaterialGrid(solverGrid);
+    const int shellStart = std::min(builder.shellStart, builder.vertexCount());
+    writeSurfaceColours(mesh, vertexAttributes(builder), shellStart, s);
+    if (s.meshFoamMap) {
+        FoamCoverMaps maps;
+        readFoamCoverMaps(maps);
+        writeFoamChannel(mesh, maps, grid, shellStart);
+    }
+    writeFaceMaterialIds(mesh, builder.faceIds, perSubstance, materials, solverGrid, s);
+    removeDegenerateFaces(mesh);
+}
+
+} // namespace
+
+void buildWaterSurface(KestrineFluidObject& object, Mesh& mesh, SimSettings& settings) {
+    const int shown = std::min(
+        {object.displayCount, object.displayParticles.capacity(), object.displayVelocities.capacity()});
+    object.surfaceFaces = buildWaterSurface(
+        object.builtGrid.grid, object.simTime, mesh, settings,
+        {object.displayParticles.data(), object.displayVelocities.data(), std::max(0, shown)});
+}
+
+int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
+                      const SurfaceDisplaySample& display) {
+    SurfaceBuild build{settings, {}, {}, {}, {}};
+    SimSettings& s = settings;
+    const bool perSubstance = runMainPasses(build, grid, time);
+    s.meshDetailUsed = meshRefinement();
+    if (s.meshFoamLayer && s.wwEnable) {
+        build.builder.weldMap.clear();
+        build.builder.shellStart = build.builder.vertexCount();
+        appendSurfacePass(build, foamShellParams(s, time), s.meshWeld != 0,
+                          perSubstance ? kFoamShellIdAfterSubstances : 1, kBandBelowAll, kBandAboveAll);
+    }
+
+    SurfaceMeshBuilder& builder = build.builder;
+    dropWeldLeftovers(builder);
+    s.meshTriangles = builder.faceCount();
+    if (builder.vertexCount() < 3 || builder.faceCount() < 1) {
+        mesh.FreeAll();
+        return 0;
+    }
+    s.relaxedVertices = 0;
+    if (s.meshRelax > 0 && s.meshRelaxAmt > 0.001f && builder.faceCount() <= kMaxSmoothedFaces) {
+        taubinSmooth(builder.positions, builder.faceIndices, s.meshRelax, s.meshRelaxAmt,
+                     smoothingThreadCount(builder.vertexCount(), std::thread::hardware_concurrency()));
+        s.relaxedVertices = builder.vertexCount();
+    }
+    writeSurfaceMesh(builder, mesh);
+    finishSurface(builder, mesh, s, grid, perSubstance);
+    const int surfaceFaces = mesh.numFaces;
+    appendParticleTetrahedra(mesh, display, s);
+    applySurfaceRipples(mesh, s, time);
+    return surfaceFaces;
+}

@@ -1,0 +1,22 @@
+// The frame step's pass clock: while profiling is on, each mark adds the wall time since the last mark to
+// one pass group.
+#pragma once
+
+#include "solver/core/pass_profile.h"
+
+namespace FluidCuda {
+
+struct PassClock {
+    bool on = false;
+    double lastMs = 0.0;
+    SolverPassProfile totals = {};
+};
+
+// A frame step begins: the clock starts from now and counts the frame.
+void startPassClock(PassClock& clock);
+// The time since the last mark goes to pass.
+void markPass(PassClock& clock, ProfiledPass pass);
+// A substep begins with live particles.
+void countProfiledSubstep(PassClock& clock, int live);
+
+} // namespace FluidCuda

@@ -1,0 +1,109 @@
+// The grid-to-particle update of one particle, in its fixed order: grid samples, heat, waking, the FLIP/PIC
+// blend (or APIC), deformation and sand plasticity, rest calm, settle cap, granular yield, damping, the move
+// and its collisions, the domain walls, falling asleep.
+#pragma once
+
+#include "solver/core/clamp.cuh"
+#include "solver/forces/forces.cuh"
+#include "solver/g2p/g2p_collision.cuh"
+#include "solver/g2p/g2p_material.cuh"
+#include "solver/g2p/g2p_plasticity.cuh"
+#include "solver/g2p/g2p_sampling.cuh"
+
+namespace FluidCuda::g2p {
+
+// The FLIP update adds the grid's change of this substep to the particle's own velocity; PIC takes the grid
+// velocity. The saved faces already hold the body accelerations, so new minus saved lacks them: they are
+// added back at the particle, or FLIP particles would fall at (1 - ratio) g and a resting pool, whose
+// pressure cancels gravity on the grid, would be kicked upwards by ratio g dt every substep. Cold rigid
+// material leans towards PIC and loses part of its FLIP velocity.
+__device__ __forceinline__ float3 blendFlipPic(const G2PParams& p, float3 position, float3 v, float3 grid,
+                                               float3 saved, float heat) {
+    const float3 acceleration = p.bodyAcceleration + rotatingFrameAcceleration(p.frameSpin, p.frameSpinRate,
+                                                                               position - p.framePivot, v);
+    float3 flip = v + (grid - saved) + p.dt * acceleration;
+    float ratio = p.flipRatio;
+    if (p.temperatureOn) {
+        const float rigidity = coldRigidity(p, heat);
+        if (rigidity > 0.0f) {
+            ratio = atLeast(1.0f - rigidity, 0.02f) * p.flipRatio;
+            flip = atLeast(1.0f - 3.0f * rigidity * p.dt, 0.05f) * flip;
+        }
+    }
+    return ratio * flip + (1.0f - ratio) * grid;
+}
+
+// Resting particles (velocity w negative) fall asleep only when sleep is on and they are granular or cold.
+__device__ __forceinline__ bool mayFallAsleep(const G2PParams& p, float heat) {
+    return p.granular || (p.temperatureOn && heat < 0.45f);
+}
+
+__device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) {
+    const float4 position = p.position[t];
+    const float4 velocity = p.velocity[t];
+    const float3 start = xyz(position);
+    const float3 before = xyz(velocity);
+    float heat = position.w;
+    float restKey = velocity.w; // the birth random; negative while asleep
+
+    const float* const faces[3] = {p.faceU, p.faceV, p.faceW};
+    const float* const savedFaces[3] = {p.savedU, p.savedV, p.savedW};
+    float3 saved;
+    const StaggeredStencil stencils = staggeredStencil(p.grid, start);
+    const float perCell = 1.0f / p.grid.h;
+    const VelocitySample grid = p.deformation || p.apic
+                                    ? sampleOnStencils<true>(faces, savedFaces, stencils, perCell, &saved)
+                                    : sampleOnStencils<false>(faces, savedFaces, stencils, perCell, &saved);
+    const float gridSpeed = length(grid.velocity);
+    const int3 c = clampedCellCoordsOf(p.grid, start);
+    const long long cell = cellIndex(p.grid, c.x, c.y, c.z);
+
+    if (p.temperatureOn) heat = exchangeHeat(p, c, cell, heat);
+
+    if (p.sleepSpeed > 0.0f && restKey < 0.0f) {
+        if (gridSpeed < p.wakeSpeed && (!p.temperatureOn || heat <= 0.55f)) {
+            p.position[t] = make_float4(start.x, start.y, start.z, heat);
+            p.velocity[t] = make_float4(0.0f, 0.0f, 0.0f, restKey);
+            return;
+        }
+        restKey = -restKey;
+    }
+
+    const float flow = p.deformation ? advanceDeformation(p, p.deformation + 12 * t, grid.gradient) : -1.0f;
+    float3 v;
+    if (p.apic) {
+        float* matrix = p.apic + 9 * t;
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                matrix[3 * r + k] = axisOf(grid.gradient[r], k);
+        v = grid.velocity;
+    } else {
+        v = blendFlipPic(p, start, before, grid.velocity, saved, heat);
+    }
+    if (flow >= 0.0f && flow < 0.9999f) v = before + flow * (v - before);
+    if (p.restCalm) v = calmAtRest(v, p.grid.h, p.dt);
+    if (p.settleSpeed > 0.0f) v = capLength(v, p.settleSpeed);
+    if (p.granular) v = granularVelocity(p, t, cell, before, v);
+    v = dampAndCap(v, p.damping, p.grid.h, p.dt);
+
+    // The midpoint velocity is capped like the particle's own: faster moves would outrun the collision walk.
+    const float3 move =
+        p.rk2 ? capLength(sampleVelocity(p.faceU, p.faceV, p.faceW, p.grid, start + (0.5f * p.dt) * v),
+                          speedLimit(p.grid.h, p.dt))
+              : v;
+    const CollisionGrid cg = collisionGrid(p);
+    // With no solid anywhere the walk would test every step in vain.
+    Motion m = p.anySolid || cg.useFine ? collide(p, cg, start, start + p.dt * move, v, move)
+                                        : Motion{start + p.dt * move, v};
+    m = keepInDomain(p, m);
+
+    if (p.sleepSpeed > 0.0f && restKey > 0.0f && mayFallAsleep(p, heat) &&
+        dot(m.velocity, m.velocity) < p.sleepSpeed * p.sleepSpeed && gridSpeed < 0.7f * p.wakeSpeed) {
+        restKey = -restKey;
+        m.velocity = make_float3(0.0f, 0.0f, 0.0f);
+    }
+    p.position[t] = make_float4(m.position.x, m.position.y, m.position.z, heat);
+    p.velocity[t] = make_float4(m.velocity.x, m.velocity.y, m.velocity.z, restKey);
+}
+
+} // namespace FluidCuda::g2p

@@ -1,0 +1,221 @@
+// Pressure projection around the solve: liquid-cell count, density smoothing, the divergence with its
+// volume correction, the warm start, the gradient subtraction on interior and open faces, the residual.
+// The divergence, the interior faces and the residual sweep the substep's liquid-cell list.
+#include "solver/pressure/pressure.h"
+
+#include "solver/core/step_params.h"
+#include "solver/forces/boundaries.h"
+#include "solver/core/device_memory.h"
+#include "solver/forces/diffusion.h"
+#include "solver/core/launch.h"
+#include "solver/pressure/liquid_cells.cuh"
+#include "solver/pressure/pressure.cuh"
+#include "solver/transfer/transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace FluidCuda {
+
+__global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std::int32_t* counter) {
+    const long long t = threadIndex();
+    kfxBlockAdd(counter, t < cells && cellCount[t] != 0 ? 1 : 0);
+}
+
+// Cells off the list keep the 0 the divergence was cleared to.
+__global__ void kDivergence(const long long* liquid, long long count, const float* faceU, const float* faceV,
+                            const float* faceW, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                            const float* density, float* divergence, GridP grid, float invParticlesPerCell,
+                            float volumeStiff, float invDt, float factor, std::int32_t* counters) {
+    const long long t = threadIndex();
+    if (t >= count) return;
+    const long long cell = listedCell(liquid, t);
+    if (!isLiquidCell(cellCount, solidMask, cell)) return;
+    const int3 c = coordsIn(cellDims(grid), cell);
+    const VolumeCorrectionInputs in{cellCount,   solidMask, density, invParticlesPerCell,
+                                    volumeStiff, invDt,     factor};
+    float excess = 0.0f;
+    const float correction = volumeCorrection(in, grid, c, cell, excess);
+    divergence[cell] = velocityDivergence(faceU, faceV, faceW, grid, c) - correction;
+    if (correction != 0.0f) {
+        atomicAdd(&counters[0], 1);
+        atomicMax(&counters[1], static_cast<std::int32_t>(fminf(excess, 1.0f) * 65536.0f));
+    }
+}
+
+__global__ void kScrubAirP(float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                           long long cells) {
+    const long long t = threadIndex();
+    if (t < cells && !isLiquidCell(cellCount, solidMask, t)) pressure[t] = 0.0f;
+}
+
+// One thread per column of the grid, walking with gravity's z from the column's top end: each liquid cell of
+// a run resting on a solid or a closed side of the grid takes g h subDt for itself and every cell above it in
+// its run, the pressure that holds the run still against one substep of gravity under air. A run over air, or
+// over an open side, falls or drains and holds no weight.
+__global__ void kHydrostaticP(float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                              GridP grid, int openSides, float gravityZ, float subDt) {
+    const long long t = threadIndex();
+    if (t >= static_cast<long long>(grid.nx) * grid.ny) return;
+    const int i = static_cast<int>(t % grid.nx), j = static_cast<int>(t / grid.nx);
+    const bool fromTop = gravityZ < 0.0f;
+    const bool sideOpenBelow = sideOpen(openSides, 2, !fromTop);
+    const float step = fabsf(gravityZ) * subDt * grid.h;
+    forEachLiquidRun(cellCount, solidMask, grid, i, j, fromTop, [&](int first, int length, RunEnd end) {
+        if (end == RunEnd::Air || (end == RunEnd::GridSide && sideOpenBelow)) return;
+        for (int depth = 1; depth <= length; ++depth)
+            pressure[columnCell(grid, i, j, fromTop, first + depth - 1)] = step * static_cast<float>(depth);
+    });
+}
+
+// One thread per listed cell; each takes the faces its cell owns on the three axes.
+__global__ void kProject(const long long* liquid, long long count, float* faceU, float* faceV, float* faceW,
+                         const float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                         GridP grid, float invH) {
+    const long long t = threadIndex();
+    if (t >= count) return;
+    const long long cell = listedCell(liquid, t);
+    if (!isLiquidCell(cellCount, solidMask, cell)) return;
+    const int3 a = coordsIn(cellDims(grid), cell);
+    projectLiquidCellFaces(faceU, pressure, cellCount, solidMask, grid, 0, a, cell, invH);
+    projectLiquidCellFaces(faceV, pressure, cellCount, solidMask, grid, 1, a, cell, invH);
+    projectLiquidCellFaces(faceW, pressure, cellCount, solidMask, grid, 2, a, cell, invH);
+}
+
+// One thread per element of the largest side.
+__global__ void kProjectOpen(float* faceU, float* faceV, float* faceW, const float* pressure,
+                             const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid,
+                             float invH, int mask) {
+    const long long t = threadIndex();
+    projectOpenFaces(faceU, pressure, cellCount, solidMask, grid, 0, t, invH, mask);
+    projectOpenFaces(faceV, pressure, cellCount, solidMask, grid, 1, t, invH, mask);
+    projectOpenFaces(faceW, pressure, cellCount, solidMask, grid, 2, t, invH, mask);
+}
+
+// Residuals are non-negative, so their maximum runs on the unsigned float bits.
+__global__ void kMaxResidual(const long long* liquid, long long count, const float* pressure,
+                             const float* divergence, const std::int32_t* cellCount,
+                             const std::uint8_t* solidMask, GridP grid, int mask, float h2,
+                             std::uint32_t* word) {
+    const long long t = threadIndex();
+    std::uint32_t bits = 0;
+    const long long cell = t < count ? listedCell(liquid, t) : 0;
+    if (t < count && isLiquidCell(cellCount, solidMask, cell)) {
+        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, cell);
+        const float b = -divergence[cell] * h2;
+        const float ap = row.diagonal * pressure[cell] - row.neighbourSum;
+        bits = __float_as_uint(fabsf(b - ap) / h2);
+    }
+    kfxBlockMax(word, bits);
+}
+
+int fillParticlesPerCell(const SolverStatistics& stats) {
+    return stats.fillParticlesPerCell < 1 ? 8 : stats.fillParticlesPerCell;
+}
+
+float correctionFactorForFillRatio(float fillRatio) {
+    if (fillRatio <= 1.02f) return 1.0f;
+    return std::max(0.0f, 1.0f - (fillRatio - 1.02f) / 0.1f);
+}
+
+float measureVolumeCorrectionFactor(SolverState& s, bool switchedOff) {
+    if (switchedOff) return 0.0f;
+    const long long cells = cellCountOf(s.config.grid);
+    std::int32_t liquidCells = 0;
+    if (cudaMemset(s.words.counter, 0, sizeof(std::int32_t)) != cudaSuccess) return 1.0f;
+    KFX_LAUNCH(kCountMarked, blocksFor(cells), kBlockThreads)(s.grid.cellCount, cells, s.words.counter);
+    if (cudaMemcpy(&liquidCells, s.words.counter, sizeof liquidCells, cudaMemcpyDeviceToHost) !=
+            cudaSuccess ||
+        liquidCells <= 0)
+        return 1.0f;
+    if (s.stats.fillRatio < 0.0f)
+        s.stats.fillRatio = static_cast<float>(s.pool.live) / static_cast<float>(liquidCells) /
+                            static_cast<float>(fillParticlesPerCell(s.stats));
+    return correctionFactorForFillRatio(s.stats.fillRatio);
+}
+
+void smoothDensity(const MacGrid& m, const GridP& g) {
+    countToFloat(m.cellCount, m.density, cellCountOf(g));
+    smoothCells(m.density, m.weightU, g, 0.6f);
+    smoothCells(m.weightU, m.density, g, 0.6f);
+}
+
+void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& liquid,
+                       std::int32_t* correctionCounters, float invParticlesPerCell, float volumeStiff,
+                       float invDt, float factor) {
+    clearFloats(m.divergence, cellCountOf(g));
+    if (liquid.count <= 0) return;
+    KFX_LAUNCH(kDivergence, blocksFor(liquid.count), kBlockThreads)
+    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, m.cellCount, m.solidMask, m.density, m.divergence,
+     g, invParticlesPerCell, volumeStiff, invDt, factor, correctionCounters);
+}
+
+void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub) {
+    const long long cells = cellCountOf(g);
+    if (noWarmStart) {
+        clearFloats(m.pressure, cells);
+        return;
+    }
+    if (noAirScrub) return;
+    KFX_LAUNCH(kScrubAirP, blocksFor(cells), kBlockThreads)(m.pressure, m.cellCount, m.solidMask, cells);
+}
+
+void seedHydrostaticPressure(const MacGrid& m, const GridP& g, int openSides, float gravityZ, float subDt) {
+    if (!(gravityZ != 0.0f)) return;
+    const long long columns = static_cast<long long>(g.nx) * g.ny;
+    KFX_LAUNCH(kHydrostaticP, blocksFor(columns), kBlockThreads)
+    (m.pressure, m.cellCount, m.solidMask, g, openSides, gravityZ, subDt);
+}
+
+void subtractPressureGradient(const MacGrid& m, const GridP& g, const LiquidCellList& liquid) {
+    if (liquid.count <= 0) return;
+    KFX_LAUNCH(kProject, blocksFor(liquid.count), kBlockThreads)
+    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, m.pressure, m.cellCount, m.solidMask, g,
+     1.0f / g.h);
+}
+
+void subtractOpenSideGradient(const MacGrid& m, const GridP& g, int openSides) {
+    if (openSides == 0) return;
+    KFX_LAUNCH(kProjectOpen, blocksFor(largestSideCount(g)), kBlockThreads)
+    (m.faceU, m.faceV, m.faceW, m.pressure, m.cellCount, m.solidMask, g, 1.0f / g.h, openSides);
+}
+
+float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
+                         int openSides) {
+    if (!work.maxResidual && deviceAlloc(work.maxResidual, 1) != cudaSuccess) {
+        cudaGetLastError();
+        return -1.0f;
+    }
+    if (deviceZero(work.maxResidual, 1) != cudaSuccess) return -1.0f;
+    if (liquid.count <= 0) return 0.0f;
+    KFX_LAUNCH(kMaxResidual, blocksFor(liquid.count), kBlockThreads)
+    (liquid.cells, liquid.count, m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, g.h * g.h,
+     work.maxResidual);
+    std::uint32_t bits = 0;
+    if (cudaMemcpy(&bits, work.maxResidual, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return -1.0f;
+    float residual;
+    std::memcpy(&residual, &bits, sizeof residual);
+    return residual;
+}
+
+void projectSubstep(SolverState& s, const StepParams& p, float subDt, bool coldStart) {
+    const GridP& g = s.config.grid;
+    MacGrid& m = s.grid;
+    smoothDensity(m, g);
+    const float factor = measureVolumeCorrectionFactor(s, p.noVolumeCorrection != 0);
+    const LiquidCellList liquid = listLiquidCells(s.pressureWork, m, g);
+    computeDivergence(m, g, liquid, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats),
+                      p.volumeStiff, 1.0f / subDt, factor);
+    warmStartPressure(m, g, p.noPressureWarmStart != 0, p.noAirScrub != 0);
+    if (coldStart && !p.noPressureWarmStart)
+        seedHydrostaticPressure(m, g, p.openSides, p.gravityVector[2] + p.frameAcceleration[2], subDt);
+    s.stats.pressureIterations =
+        solvePressure(m, s.pressureWork, g, liquid, p.openSides, p.pressureSolver, p.pressureIters);
+    subtractPressureGradient(m, g, liquid);
+    const float residual = measureMaxResidual(m, s.pressureWork, g, liquid, p.openSides);
+    if (residual >= 0.0f) s.stats.maxResidual = residual;
+    subtractOpenSideGradient(m, g, p.openSides);
+    enforceBoundaries(m, g, p.openSides);
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,47 @@
+// The pieces of the frame step: the CFL substep schedule, the spray speed, the warm-start rescale, the
+// optional particle arrays, the timing events and the end-of-step error report. stepFrame (solver.h) runs
+// them.
+#pragma once
+
+#include "solver/core/solver_state.h"
+
+#include <cstdint>
+
+struct StepParams;
+
+namespace FluidCuda {
+
+// What the schedule decided for one frame step.
+struct StepSchedule {
+    int substeps;      // n: the CFL count, stored as the substeps used
+    int substepsToRun; // 1 in single-substep mode, else n
+    float subDt;       // dt / n, also in single-substep mode
+    bool coldPressure; // no pressure kept: the first step after set-up or clearPressure
+    std::uint32_t seed;
+};
+
+// A measured or given speed that is not a number, negative or above 1e12 counts as 0.
+float sanitizedSpeed(float speed);
+// The substep count for the frame: with cfl above 0.001 the CFL count of the faster of the particles'
+// maximum speed and the collider speed, clamped to [max(1, minSubsteps), min(max(maxSubsteps, min), 64)];
+// otherwise max(1, minSubsteps) without an upper bound.
+int substepCount(const StepParams& params, float cellSize, float maxSpeed);
+// The spray speed handed to the whitewater passes, smoothed over steps (cfl above 0.001 only).
+void updateSpraySpeed(SolverStatistics& stats, float factor, float maxSpeed);
+// When the substep length changes, the kept pressure follows it by clamp(subDt / last, 0.25, 4).
+void rescaleWarmStart(SolverState& s, float subDt);
+// Keeps the deformation gradient (with its swap) and the APIC matrices at pool capacity while the step
+// asks for them, frees them otherwise; each becomes valid only when it exists.
+void keepOptionalParticleArrays(SolverState& s, bool deformation, bool apic);
+// Schedule steps before any grid work; records timing events 0 and 2.
+StepSchedule scheduleStep(SolverState& s, const StepParams& params);
+
+void recordTiming(const SolverState& s, int event);
+// Waits for event 1 and stores total, substep, whitewater and post-pass milliseconds; a sub-time below 0
+// or above 1.05 x total + 1 ms is discarded.
+void measureStepTimings(SolverState& s);
+// The pending CUDA error after a step: logged once under "cuda"; a device-loss code stops every later step.
+// Clears the error and returns whether there was none.
+bool reportStepErrors(SolverState& s);
+
+} // namespace FluidCuda

@@ -1,0 +1,131 @@
+// Counting sort of the live particles by cell, one thread per particle, chunk or cell: the count with each
+// particle's rank in its cell, the exclusive scan of the counts (chunk totals, their scan, chunk offsets),
+// the scatter of indices to their slots and the order by index within each cell.
+#include "solver/transfer/particle_sort.h"
+
+#include "solver/core/device_memory.h"
+#include "solver/core/face_sampling.cuh"
+#include "solver/core/launch.h"
+#include "solver/transfer/particle_sort.cuh"
+#include "solver/transfer/transfer.h"
+
+namespace FluidCuda {
+
+__global__ void kRankInCell(const float4* position, int live, GridP grid, std::int32_t* cellCount,
+                            std::int32_t* rank) {
+    const long long t = threadIndex();
+    if (t >= live) return;
+    const float4 p = position[t];
+    rank[t] = atomicAdd(&cellCount[clampedCellOf(grid, make_float3(p.x, p.y, p.z))], 1);
+}
+
+__global__ void kChunkTotals(const std::int32_t* in, long long count, long long chunks,
+                             std::int32_t* totals) {
+    const long long t = threadIndex();
+    if (t >= chunks) return;
+    long long begin, end;
+    scanChunkBounds(t, count, begin, end);
+    std::int32_t sum = 0;
+    for (long long i = begin; i < end; ++i)
+        sum += in[i];
+    totals[t] = sum;
+}
+
+__global__ void kChunkOffsets(const std::int32_t* in, long long count, long long chunks,
+                              const std::int32_t* chunkStart, std::int32_t* out) {
+    const long long t = threadIndex();
+    if (t >= chunks) return;
+    long long begin, end;
+    scanChunkBounds(t, count, begin, end);
+    std::int32_t running = chunkStart[t];
+    for (long long i = begin; i < end; ++i) {
+        out[i] = running;
+        running += in[i];
+    }
+    if (end == count) out[count] = running;
+}
+
+// The scan of one chunk, the last level of the recursion.
+__global__ void kScanLastChunk(const std::int32_t* in, long long count, std::int32_t* out) {
+    if (threadIndex() != 0) return;
+    std::int32_t running = 0;
+    for (long long i = 0; i < count; ++i) {
+        out[i] = running;
+        running += in[i];
+    }
+    out[count] = running;
+}
+
+__global__ void kScatterByCell(const float4* position, int live, GridP grid, const std::int32_t* cellStart,
+                               const std::int32_t* rank, std::int32_t* order) {
+    const long long t = threadIndex();
+    if (t >= live) return;
+    const float4 p = position[t];
+    order[cellStart[clampedCellOf(grid, make_float3(p.x, p.y, p.z))] + rank[t]] = static_cast<std::int32_t>(t);
+}
+
+// The ranks came from atomics in whatever order threads ran: ordering by index makes the slots of a cell,
+// and every sum taken over them, the same on every run.
+__global__ void kOrderWithinCells(const std::int32_t* cellStart, long long cells, std::int32_t* order) {
+    const long long t = threadIndex();
+    if (t < cells) sortIndices(order + cellStart[t], order + cellStart[t + 1]);
+}
+
+long long scanScratchCount(long long count) {
+    const long long chunks = (count + kScanChunk - 1) / kScanChunk;
+    return chunks <= 1 ? 0 : chunks + (chunks + 1) + scanScratchCount(chunks);
+}
+
+void scanExclusive(const std::int32_t* in, long long count, std::int32_t* out, std::int32_t* scratch) {
+    const long long chunks = (count + kScanChunk - 1) / kScanChunk;
+    if (chunks <= 1) {
+        KFX_LAUNCH(kScanLastChunk, 1, 1)(in, count, out);
+        return;
+    }
+    std::int32_t* totals = scratch;
+    std::int32_t* chunkStart = scratch + chunks;
+    KFX_LAUNCH(kChunkTotals, blocksFor(chunks), kBlockThreads)(in, count, chunks, totals);
+    scanExclusive(totals, chunks, chunkStart, chunkStart + chunks + 1);
+    KFX_LAUNCH(kChunkOffsets, blocksFor(chunks), kBlockThreads)(in, count, chunks, chunkStart, out);
+}
+
+void freeParticleSort(ParticleSort& sort) {
+    for (std::int32_t** array : {&sort.cellStart, &sort.order, &sort.rank, &sort.scanScratch})
+        deviceFree(*array);
+    sort.cells = 0;
+    sort.slots = 0;
+}
+
+bool particleSortReady(ParticleSort& sort, long long cells, int capacity) {
+    if (sort.cells == cells && sort.slots >= capacity && sort.cellStart && sort.order && sort.rank &&
+        sort.scanScratch)
+        return true;
+    freeParticleSort(sort);
+    // At least one scratch value, so that a made sort always has all its arrays.
+    const bool made = deviceAlloc(sort.cellStart, cells + 1) == cudaSuccess &&
+                      deviceAlloc(sort.order, capacity) == cudaSuccess &&
+                      deviceAlloc(sort.rank, capacity) == cudaSuccess &&
+                      deviceAlloc(sort.scanScratch, scanScratchCount(cells) + 1) == cudaSuccess;
+    if (!made) {
+        freeParticleSort(sort);
+        cudaGetLastError();
+        return false;
+    }
+    sort.cells = cells;
+    sort.slots = capacity;
+    return true;
+}
+
+void sortParticlesByCell(const ParticlePool& pool, const GridP& g, std::int32_t* cellCount,
+                         const ParticleSort& sort) {
+    const long long cells = cellCountOf(g);
+    clearInts(cellCount, cells);
+    KFX_LAUNCH(kRankInCell, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.live, g, cellCount, sort.rank);
+    scanExclusive(cellCount, cells, sort.cellStart, sort.scanScratch);
+    KFX_LAUNCH(kScatterByCell, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.live, g, sort.cellStart, sort.rank, sort.order);
+    KFX_LAUNCH(kOrderWithinCells, blocksFor(cells), kBlockThreads)(sort.cellStart, cells, sort.order);
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,126 @@
+// Per-particle work of the particle-to-grid transfer: the splat of one velocity component onto the eight
+// faces around the particle, with the optional affine (APIC) term, by atomic sums or, for the particles of
+// one cell of a colour, by plain sums.
+#pragma once
+
+#include "solver/core/face_sampling.cuh"
+
+namespace FluidCuda {
+
+__host__ __device__ __forceinline__ float3 xyzOf(float4 v) {
+    return make_float3(v.x, v.y, v.z);
+}
+
+// How a splat adds to a face: atomically when other threads may add to it at the same time.
+enum class FaceSum { Atomic, Owned };
+
+template <FaceSum Sum>
+__device__ __forceinline__ void addToFace(float* target, float value) {
+    if constexpr (Sum == FaceSum::Atomic)
+        atomicAdd(target, value);
+    else
+        *target += value;
+}
+
+// Adds weight x (velocity + apicRow . (face - p)) to each face of the stencil and the weight to its weight
+// sum. apicRow is the particle's APIC matrix row for this component, or null. Zero weights add nothing, so
+// a non-finite velocity cannot reach faces the particle does not touch.
+template <FaceSum Sum>
+__device__ __forceinline__ void splatComponent(const GridP& g, int component, const FaceStencil& st, float3 p,
+                                               float velocity, const float* apicRow, float* face,
+                                               float* weight) {
+    long long index[8];
+    float cornerWeight[8];
+    stencilIndices(st, index);
+    stencilWeights(st, cornerWeight);
+    for (int n = 0; n < 8; ++n) {
+        const float w = cornerWeight[n];
+        if (w == 0.0f) continue;
+        float value = velocity;
+        if (apicRow) {
+            const int3 c = stencilCorner(st, n);
+            const float3 f = facePosition(g, component, c.x, c.y, c.z);
+            value += apicRow[0] * (f.x - p.x) + apicRow[1] * (f.y - p.y) + apicRow[2] * (f.z - p.z);
+        }
+        addToFace<Sum>(&face[index[n]], w * value);
+        addToFace<Sum>(&weight[index[n]], w);
+    }
+}
+
+// The face and weight sums of the three components.
+struct FaceSums {
+    float* face[3];
+    float* weight[3];
+};
+
+// The three components of particle t: apic holds 9 floats per particle (one row per component), or is null.
+template <FaceSum Sum>
+__device__ __forceinline__ void splatParticle(const GridP& g, float3 p, float4 velocity, const float* apic,
+                                              long long t, const FaceSums& sums) {
+    const StaggeredStencil st = staggeredStencil(g, p);
+    const float* matrix = apic ? apic + 9 * t : nullptr;
+    const float v[3] = {velocity.x, velocity.y, velocity.z};
+    for (int c = 0; c < 3; ++c)
+        splatComponent<Sum>(g, c, st.component[c], p, v[c], matrix ? matrix + 3 * c : nullptr, sums.face[c],
+                            sums.weight[c]);
+}
+
+// The blocks of two by two by two cells of one colour: every other block along each axis from first. A
+// particle reaches faces no further than one cell from its own on any axis (face indices cell - 1 to
+// cell + 1), so a block's particles reach face indices 2b - 1 to 2b + 2 along an axis and two blocks of a
+// colour, two blocks apart, never share a face: each thread owns the faces its block's particles reach while
+// the colour runs. Eight colours, each sweeping the face arrays once.
+struct BlockColour {
+    int3 first; // 0 or 1 per axis
+    int3 count; // blocks of the colour along each axis
+};
+
+// Blocks along an axis of n cells: (n + 1) / 2; of those, every other from first.
+__host__ __device__ __forceinline__ int blocksOfColour(int cells, int first) {
+    return ((cells + 1) / 2 - first + 1) / 2;
+}
+
+__host__ __device__ __forceinline__ BlockColour blockColour(const GridP& g, int colour) {
+    const int3 first = make_int3(colour & 1, (colour >> 1) & 1, colour >> 2);
+    return BlockColour{first, make_int3(blocksOfColour(g.nx, first.x), blocksOfColour(g.ny, first.y),
+                                        blocksOfColour(g.nz, first.z))};
+}
+
+// What the splat of the sorted particles reads.
+struct SortedSplat {
+    const float4* position;
+    const float4* velocity;
+    const float* apic; // 9 floats per particle, or null
+    const std::int32_t* cellStart;
+    const std::int32_t* order;
+    GridP grid;
+    FaceSums sums;
+};
+
+// Thread t of a colour: the cells of its block in index order, each cell's particles in sorted (index)
+// order.
+__device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const BlockColour& colour,
+                                                   long long t) {
+    const GridP& g = in.grid;
+    const int3 b = coordsIn(colour.count, t);
+    const int3 corner =
+        make_int3(2 * (colour.first.x + 2 * b.x), 2 * (colour.first.y + 2 * b.y), 2 * (colour.first.z + 2 * b.z));
+    for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
+        for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j)
+            for (int i = corner.x; i < corner.x + 2 && i < g.nx; ++i) {
+                const long long cell = cellIndex(g, i, j, k);
+                const std::int32_t end = in.cellStart[cell + 1];
+                for (std::int32_t slot = in.cellStart[cell]; slot < end; ++slot) {
+                    const std::int32_t particle = in.order[slot];
+                    splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle],
+                                                  in.apic, particle, in.sums);
+                }
+            }
+}
+
+// A face's momentum sum over its weight sum; faces no particle reached (weight 1e-8 or less) become 0.
+__host__ __device__ __forceinline__ float normalizedFace(float sum, float weight) {
+    return weight > 1e-8f ? sum / weight : 0.0f;
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,34 @@
+// Host side of the transfer passes: clears and scales of grid arrays, the largest particle speed, and the
+// splat of the particles onto the staggered grid with its normalisation into face velocities.
+#pragma once
+
+#include "solver/core/solver_state.h"
+
+#include <cstdint>
+
+namespace FluidCuda {
+
+void clearFloats(float* array, long long count);                                   // kClearF
+void clearInts(std::int32_t* array, long long count);                              // kClearI
+void scaleFloats(float* array, long long count, float factor);                     // kScaleF
+void countToFloat(const std::int32_t* cellCount, float* density, long long cells); // kCountToFloat
+
+// Largest |velocity| of the live particles, read back through the maximum-speed word (kMaxSpeed). A NaN
+// velocity reads as NaN; 0 when the word cannot be written or read.
+float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word);
+
+// Zeroes the face sums, weight sums and cell counts the splat accumulates into.
+void clearSplat(const MacGrid& m, const GridP& g);
+// cellCount from the live particles alone (kCountParticles), leaving the face arrays as they are.
+void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
+// Every live particle's velocity onto the eight faces per component around it, and its cell count; apic is
+// the 9-float matrix per particle, or null for the plain splat. With a sort (made on first use), the
+// particles are sorted by cell and blocks of 2 x 2 x 2 cells splat in 8 colours, no two blocks of a colour
+// sharing a face, so every sum is taken in one order whatever the thread scheduling; without one, or when its arrays
+// cannot be had, kP2G adds them with float atomics.
+void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
+                    ParticleSort* sort);
+// kNormalize on u, v and w: sums become velocities, copied into the saved arrays.
+void normalizeFaces(const MacGrid& m, const GridP& g);
+
+} // namespace FluidCuda

@@ -1,0 +1,49 @@
+// Cells the narrow band holds as ballast are liquid without particles. The mesher's splats give each one
+// stand-in particle at the centre of each of its octants, so the field stays full below the band instead
+// of closing a second surface round the hollow.
+#pragma once
+
+#include "solver/band/narrow_band.cuh"
+#include "solver/core/solver_state.h"
+
+#include <cstdint>
+
+namespace FluidCuda {
+
+// What the stand-in splats read of the band.
+struct BandStandIns {
+    const std::uint8_t* deep;
+    const std::uint32_t* heldMaterial;
+    GridP cells;
+    long long count; // stand-ins to launch: 8 per cell, 0 while the band holds nothing
+};
+
+inline BandStandIns bandStandIns(const SolverState& s) {
+    const GridP& cells = s.config.grid;
+    const bool holds = s.grid.bandHolds && s.grid.bandDeep;
+    return BandStandIns{s.grid.bandDeep, s.grid.bandHeldMaterial, cells,
+                        holds ? 8LL * cells.nx * cells.ny * cells.nz : 0};
+}
+
+// Stand-in t (cell t / 8, octant t mod 8): its world position, when its cell is deep and, for a substance
+// pass (materialMask not 0), the liquid that sank there was of a selected material.
+__device__ __forceinline__ bool bandStandIn(const BandStandIns& band, std::uint32_t materialMask, long long t,
+                                            float3& world) {
+    const long long cell = t >> 3;
+    if (t >= band.count || !band.deep[cell]) return false;
+    if (materialMask != 0u) {
+        const std::uint32_t key = band.heldMaterial ? band.heldMaterial[cell] : kNoHeldMaterial;
+        const unsigned material = key == kNoHeldMaterial ? 0u : key & 0xFu;
+        if (!(materialMask & (1u << material))) return false;
+    }
+    const GridP& g = band.cells;
+    const int octant = static_cast<int>(t & 7);
+    const int i = static_cast<int>(cell % g.nx), j = static_cast<int>((cell / g.nx) % g.ny),
+              k = static_cast<int>(cell / (static_cast<long long>(g.nx) * g.ny));
+    world = make_float3(g.ox + g.h * (i + 0.25f + 0.5f * (octant & 1)),
+                        g.oy + g.h * (j + 0.25f + 0.5f * ((octant >> 1) & 1)),
+                        g.oz + g.h * (k + 0.25f + 0.5f * (octant >> 2)));
+    return true;
+}
+
+} // namespace FluidCuda

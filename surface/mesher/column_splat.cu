@@ -1,0 +1,293 @@
+// kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns and kSfGatherRows: the counting sort of
+// the main pool by node column and the row-by-row gather that replaces one float atomic per node and sum.
+#include "surface/mesher/column_splat.h"
+#include "surface/mesher/splat.cuh"
+
+#include "solver/core/device_memory.h"
+#include "solver/core/launch.h"
+#include "solver/transfer/particle_sort.cuh"
+#include "solver/transfer/particle_sort.h"
+#include "solver/core/solver_state.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace FluidCuda {
+
+namespace {
+
+// The gather's rows per thread and threads per block. A thread takes four neighbouring rows of one layer:
+// each particle near them is then tested and its rows in the layer found once for the four. A lattice has
+// only ny x nz rows, a small one a few hundred; each block takes rows spread over the whole lattice
+// (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where that
+// is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
+constexpr int kRowsPerThread = 4;
+constexpr int kThreadsPerBlock = 32;
+constexpr long long kGatherBlocks = 64;
+
+// Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
+constexpr float kFarOutside = 1.0e6f;
+
+} // namespace
+
+// What the rows test a particle by, worked out once per particle: its splat, node coordinates, footprint
+// and layers.
+struct ColumnSplat {
+    // Copied apart for the rows to test first (kSfPackColumns). The rows bound every layer's rows, a
+    // hundredth of a node wider than the kernel's marginal extent in y so that no rounding drops one.
+    int firstLayer, lastLayer, firstRow, lastRow;
+    float3 g;
+    KernelFootprint footprint;
+    PoolSplat splat;
+};
+
+// Particle p's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there.
+// Returns the particle's reach in columns, 0 when its kernel reaches no layer (its column is then -1).
+__device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, const float4* velocities,
+                                                      const std::uint32_t* flags, long long p, GridP nodes,
+                                                      const SplatShape& settings, const CellGrid& density,
+                                                      const CellGrid& foam, ColumnSplat* splats,
+                                                      std::int32_t* column, std::int32_t* rank,
+                                                      std::int32_t* columnCount) {
+    column[p] = -1;
+    if (!keepsMaterial(settings.materialMask, flags, p)) return 0;
+    const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
+    const float3 g = nodeCoordinates(nodes, splat.world);
+    const KernelFootprint f = kernelFootprint(splat.radius, splat.shape.axis, splat.shape.along,
+                                              splat.shape.across);
+    const float reachY = sqrtf(f.reach2 * f.sYY), reachZ = sqrtf(f.reach2 * f.sZZ);
+    // Written so that NaN fails every test: such a kernel weighs no node.
+    if (!(reachY < kFarOutside && reachZ < kFarOutside && g.y > -kFarOutside && g.y < kFarOutside &&
+          g.z > -kFarOutside && g.z < kFarOutside))
+        return 0;
+    int k0, k1;
+    footprintLayers(f, g.z, nodes.nz, k0, k1);
+    if (k0 > k1) return 0;
+    int j0, j1;
+    footprintSpan(g.y, reachY + 0.01f, nodes.ny, j0, j1);
+    if (j0 > j1) return 0;
+    splats[p] = ColumnSplat{k0, k1, j0, j1, g, f, splat};
+    const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
+    const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
+    const std::int32_t c = j + k * nodes.ny;
+    rank[p] = atomicAdd(&columnCount[c], 1);
+    column[p] = c;
+    // The rows a kernel reaches lie within its marginal extent of the centre, and the centre within half a
+    // node of its column (or beyond the clamped edge, farther from every row): a hundredth of a node more
+    // covers the spans' slack and rounding.
+    return static_cast<std::int32_t>(ceilf(FluidCuda::atLeast(reachY, reachZ) + 0.51f));
+}
+
+// Every particle placed in its column, and the widest reach in columns of any kernel: a block maximum, so
+// that the particles do not all contend for one word.
+__global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
+                                    const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
+                                    CellGrid density, CellGrid foam, ColumnSplat* splats, std::int32_t* column,
+                                    std::int32_t* rank, std::int32_t* columnCount, std::int32_t* reach) {
+    const long long p = threadIndex();
+    const std::int32_t columns = p < count ? placeInColumn(positions, velocities, flags, p, nodes, settings,
+                                                           density, foam, splats, column, rank, columnCount)
+                                           : 0;
+    kfxBlockMax(reach, columns);
+}
+
+__global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
+                                    const std::int32_t* columnStart, std::int32_t* order) {
+    const long long p = threadIndex();
+    if (p < count && column[p] >= 0) order[columnStart[column[p]] + rank[p]] = static_cast<std::int32_t>(p);
+}
+
+// The ranks came from atomics in whatever order threads ran: ordered by index, every node's sum is taken
+// in the same order on every run.
+__global__ void kSfOrderWithinColumns(const std::int32_t* columnStart, long long columns, std::int32_t* order) {
+    const long long c = threadIndex();
+    if (c < columns) sortIndices(order + columnStart[c], order + columnStart[c + 1]);
+}
+
+// The splats in column order, so that a row reads each column's particles from consecutive memory, and
+// their layer and row bounds apart: most rows stop at those, reading 16 bytes of a particle instead of a
+// whole record.
+__global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* order, int count,
+                               const std::int32_t* columnStart, long long columns, ColumnSplat* packed,
+                               int4* packedBounds) {
+    const long long slot = threadIndex();
+    if (slot >= count || slot >= columnStart[columns]) return;
+    const ColumnSplat& s = splats[order[slot]];
+    packed[slot] = s;
+    packedBounds[slot] = make_int4(s.firstLayer, s.lastLayer, s.firstRow, s.lastRow);
+}
+
+// Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
+// is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
+// no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside. The
+// kernel's shape and the sums wanted are fixed per instance, outside the loop.
+template <bool Sphere, bool Positions, bool Attribute>
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
+                                         float dy, float dz, const PoolSplat& splat) {
+    const float radius2 = splat.radius * splat.radius;
+    float* __restrict__ weight = targets.weight + row;
+    float* __restrict__ sumX = targets.sumX + row;
+    float* __restrict__ sumY = targets.sumY + row;
+    float* __restrict__ sumZ = targets.sumZ + row;
+    float* __restrict__ attribute = targets.attribute + row;
+    for (int i = i0; i <= i1; ++i) {
+        const float3 d = make_float3(i - g.x, dy, dz);
+        const float distance2 = Sphere ? dot3(d, d) : ellipsoidDistance2(splat.shape, d);
+        // Every value is worked out before one is selected: nothing is left to run only on one side.
+        const bool inside = distance2 < radius2;
+        const float w = kernelWeight(distance2, radius2);
+        weight[i] += w;
+        if constexpr (Positions) {
+            const float x = w * splat.world.x, y = w * splat.world.y, z = w * splat.world.z;
+            sumX[i] += inside ? x : 0.0f;
+            sumY[i] += inside ? y : 0.0f;
+            sumZ[i] += inside ? z : 0.0f;
+        }
+        if constexpr (Attribute) {
+            const float value = w * splat.attribute;
+            attribute[i] += inside ? value : 0.0f;
+        }
+    }
+}
+
+template <bool Sphere>
+__device__ __forceinline__ void addToRowOfShape(const SplatTargets& targets, long long row, int i0, int i1,
+                                                float3 g, float dy, float dz, const PoolSplat& splat) {
+    if (targets.sumX && targets.attribute)
+        addToRow<Sphere, true, true>(targets, row, i0, i1, g, dy, dz, splat);
+    else if (targets.sumX)
+        addToRow<Sphere, true, false>(targets, row, i0, i1, g, dy, dz, splat);
+    else if (targets.attribute)
+        addToRow<Sphere, false, true>(targets, row, i0, i1, g, dy, dz, splat);
+    else
+        addToRow<Sphere, false, false>(targets, row, i0, i1, g, dy, dz, splat);
+}
+
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
+                                         float dy, float dz, const PoolSplat& splat) {
+    if (splat.shape.sphere)
+        addToRowOfShape<true>(targets, row, i0, i1, g, dy, dz, splat);
+    else
+        addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, splat);
+}
+
+// The span [i0, i1] widened, within the row's nx nodes, to a whole number of eight-node steps: the nodes
+// added lie outside the kernel and add zeros, and the row's loop then runs in whole vector steps with no
+// scalar remainder.
+__device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
+    constexpr int kStep = 8;
+    const int widened = (i1 - i0 + kStep) / kStep * kStep;
+    i1 = min(i0 + widened - 1, nx - 1);
+    i0 = max(i1 - widened + 1, 0);
+}
+
+// Rows j0 .. j0 + 3 of layer k gather every particle of the columns within reach whose kernel reaches them.
+// The rows are this thread's alone, so their nodes take plain additions; a particle's bounds and its rows
+// in the layer are worked out once for the four. A node's sums are taken over the columns, then the
+// particles, in one fixed order.
+__global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
+                              const std::int32_t* columnStart, int reach, SplatTargets targets) {
+    // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
+    // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
+    const long long group = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
+    const int groupsPerLayer = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread;
+    if (group >= static_cast<long long>(groupsPerLayer) * nodes.nz) return;
+    const int k = static_cast<int>(group % nodes.nz);
+    const int firstRow = static_cast<int>(group / nodes.nz) * kRowsPerThread;
+    const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
+    for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
+        for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
+            const std::int32_t c = jc + kc * nodes.ny;
+            for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
+                const int4 bounds = packedBounds[slot];
+                if (k < bounds.x || k > bounds.y || lastRow < bounds.z || firstRow > bounds.w) continue;
+                const ColumnSplat& s = packed[slot];
+                int j0, j1;
+                footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
+                for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
+                    int i0, i1;
+                    footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
+                    widenToWholeVectors(nodes.nx, i0, i1);
+                    addToRow(targets, nodeIndex(nodes, 0, j, k), i0, i1, s.g, j - s.g.y, k - s.g.z, s.splat);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+struct ColumnSort {
+    ColumnSplat* splats = nullptr;
+    ColumnSplat* packed = nullptr;
+    int4* packedBounds = nullptr;
+    std::int32_t* column = nullptr;
+    std::int32_t* rank = nullptr;
+    std::int32_t* order = nullptr;
+    std::int32_t* columnCount = nullptr;
+    std::int32_t* columnStart = nullptr;
+    std::int32_t* scanScratch = nullptr;
+    std::int32_t* reach = nullptr;
+};
+
+void freeColumnSort(ColumnSort& sort) {
+    deviceFree(sort.splats);
+    deviceFree(sort.packed);
+    deviceFree(sort.packedBounds);
+    for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
+                                 &sort.scanScratch, &sort.reach})
+        deviceFree(*array);
+}
+
+bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
+    return deviceAlloc(sort.splats, particles) == cudaSuccess && deviceAlloc(sort.packed, particles) == cudaSuccess &&
+           deviceAlloc(sort.packedBounds, particles) == cudaSuccess &&
+           deviceAlloc(sort.column, particles) == cudaSuccess &&
+           deviceAlloc(sort.rank, particles) == cudaSuccess && deviceAlloc(sort.order, particles) == cudaSuccess &&
+           deviceAlloc(sort.columnCount, columns) == cudaSuccess &&
+           deviceAlloc(sort.columnStart, columns + 1) == cudaSuccess &&
+           deviceAlloc(sort.scanScratch, scanScratchCount(columns) + 1) == cudaSuccess &&
+           deviceAlloc(sort.reach, 1) == cudaSuccess && deviceZero(sort.columnCount, columns) == cudaSuccess &&
+           deviceZero(sort.reach, 1) == cudaSuccess;
+}
+
+} // namespace
+
+bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
+                            const CellGrid& foam, const SplatTargets& targets) {
+    const ParticlePool& pool = g_solver.pool;
+    if (pool.live <= 0) return true;
+    const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
+    ColumnSort sort;
+    if (!allocateColumnSort(sort, pool.live, columns)) {
+        freeColumnSort(sort);
+        cudaGetLastError();
+        return false;
+    }
+    KFX_LAUNCH(kSfColumnOfParticle, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, sort.splats,
+     sort.column, sort.rank, sort.columnCount, sort.reach);
+    scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
+    KFX_LAUNCH(kSfScatterToColumns, blocksFor(pool.live), kBlockThreads)
+    (sort.column, sort.rank, pool.live, sort.columnStart, sort.order);
+    KFX_LAUNCH(kSfOrderWithinColumns, blocksFor(columns), kBlockThreads)(sort.columnStart, columns, sort.order);
+    KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
+    (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
+    std::int32_t reach = 0;
+    if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
+        freeColumnSort(sort);
+        cudaGetLastError();
+        return false;
+    }
+    // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
+    reach = std::min(reach, std::max(nodes.ny, nodes.nz));
+    const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread * static_cast<long long>(nodes.nz);
+    const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
+    if (reach > 0)
+        KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
+    (nodes, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
+    freeColumnSort(sort);
+    return true;
+}
+
+} // namespace FluidCuda

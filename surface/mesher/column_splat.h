@@ -1,0 +1,15 @@
+// The main pool's splat as a gather: particles sorted into node columns (y, z), then one thread per node
+// row adding the particles of the columns around it, in index order, so that no node takes a float atomic
+// and the field never depends on the order threads ran in.
+#pragma once
+
+#include "surface/mesher/mesher_views.h"
+
+namespace FluidCuda {
+
+// Splats the live main-pool particles into the mesher's targets through the column sort; false (nothing
+// added, error cleared) when its arrays cannot be had, and the caller splats with atomics instead.
+bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
+                            const CellGrid& foam, const SplatTargets& targets);
+
+} // namespace FluidCuda

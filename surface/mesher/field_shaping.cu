@@ -1,0 +1,163 @@
+// The mesher's field-shaping kernels (kSfZB, kSfCopy, kSfSnowField, kSfBlur, kSfCurv, kSfMicro,
+// kFoamAttrGrid, kSfNormAttr) and the stage that runs them in order over the pass's field buffers.
+#include "surface/mesher/field_shaping.cuh"
+#include "surface/mesher/mesher_stages.h"
+
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace FluidCuda {
+
+__global__ void kSfZB(float* field, const float* weight, const float* sumX, const float* sumY,
+                      const float* sumZ, GridP nodes, float radius) {
+    const long long node = threadIndex();
+    if (node >= latticeNodeCount(nodes)) return;
+    const int3 at = latticeNodeCoords(nodes, node);
+    field[node] = implicitSurfaceValue(weight[node], make_float3(sumX[node], sumY[node], sumZ[node]),
+                                       nodePosition(nodes, at.x, at.y, at.z), radius);
+}
+
+__global__ void kSfCopy(float* destination, const float* source, long long count) {
+    const long long node = threadIndex();
+    if (node < count) destination[node] = source[node];
+}
+
+__global__ void kSfSnowField(float* field, GridP nodes, SnowLayer snow, float iso, float softness,
+                             int closedWalls) {
+    const long long node = threadIndex();
+    if (node >= latticeNodeCount(nodes)) return;
+    const int3 at = latticeNodeCoords(nodes, node);
+    field[node] = snowLayerValue(field[node], nodePosition(nodes, at.x, at.y, at.z), snow, iso, softness,
+                                 closedWalls != 0);
+}
+
+__global__ void kSfBlur(const float* in, float* out, GridP nodes, float rangeK, float weight) {
+    const long long node = threadIndex();
+    if (node >= latticeNodeCount(nodes)) return;
+    const int3 at = latticeNodeCoords(nodes, node);
+    out[node] = blurredValue(in, nodes, at.x, at.y, at.z, rangeK, weight);
+}
+
+__global__ void kSfCurv(const float* in, float* out, GridP nodes, float step) {
+    const long long node = threadIndex();
+    if (node >= latticeNodeCount(nodes)) return;
+    const int3 at = latticeNodeCoords(nodes, node);
+    out[node] = curvatureFlowValue(in, nodes, at.x, at.y, at.z, step);
+}
+
+__global__ void kSfMicro(float* field, GridP nodes, float iso, float amplitude, float scale, float time) {
+    const long long node = threadIndex();
+    if (node >= latticeNodeCount(nodes)) return;
+    const int3 at = latticeNodeCoords(nodes, node);
+    field[node] = microDetailAtNode(field[node], nodes, at.x, at.y, at.z, iso, amplitude, scale, time);
+}
+
+__global__ void kFoamAttrGrid(float* attribute, const float* weight, GridP nodes, CellGrid foam,
+                              float sharpening, float gain) {
+    const long long node = threadIndex();
+    if (node >= latticeNodeCount(nodes)) return;
+    const int3 at = latticeNodeCoords(nodes, node);
+    attribute[node] = foamAttributeValue(weight[node], foam, nodePosition(nodes, at.x, at.y, at.z), nodes.h,
+                                         sharpening, gain);
+}
+
+__global__ void kSfNormAttr(float* attribute, const float* weight, long long count) {
+    const long long node = threadIndex();
+    if (node >= count) return;
+    attribute[node] = weight[node] > 1e-8f ? attribute[node] / weight[node] : 0.0f;
+}
+
+void copyNodeValues(float* destination, const float* source, long long count) {
+    KFX_LAUNCH(kSfCopy, blocksFor(count), kBlockThreads)(destination, source, count);
+}
+
+void normaliseAttribute(float* attribute, const float* weight, long long count) {
+    KFX_LAUNCH(kSfNormAttr, blocksFor(count), kBlockThreads)(attribute, weight, count);
+}
+
+namespace {
+
+// Range coefficient of the edge-preserving blur: neighbours differing by much more than
+// 0.55 iso / featureKeep barely count. 0 = plain blur.
+float blurRangeCoefficient(float featureKeep, float iso) {
+    const float spread = featureKeep > 0.0001f ? 0.55f * (iso > 0.0001f ? iso : 1.0f) / featureKeep : 0.0f;
+    return spread > 0.000001f ? 1.0f / (spread * spread) : 0.0f;
+}
+
+} // namespace
+
+BlurPlan planBlur(const MesherParams& params, float refinement) {
+    const float passes = std::fmin(std::fmax(refinement * params.smoothPasses * refinement, 0.0f), 64.0f);
+    const int fullPasses = static_cast<int>(passes);
+    return BlurPlan{fullPasses, passes - static_cast<float>(fullPasses),
+                    blurRangeCoefficient(params.featureKeep, params.isoLevel)};
+}
+
+namespace {
+
+// One blur pass of `field` into the scratch buffer, which then takes its place.
+void blurPass(float*& field, float*& scratch, const GridP& nodes, float rangeK, float weight) {
+    KFX_LAUNCH(kSfBlur, blocksFor(latticeNodeCount(nodes)), kBlockThreads)
+    (field, scratch, nodes, rangeK, weight);
+    std::swap(field, scratch);
+}
+
+void shapeAttribute(const MesherParams& params, const GridP& nodes, const CellGrid& foam) {
+    MesherBuffers& m = g_solver.mesher;
+    const long long count = latticeNodeCount(nodes);
+    if (params.attributeMode == 4 && foam.values) {
+        KFX_LAUNCH(kFoamAttrGrid, blocksFor(count), kBlockThreads)
+        (m.attributeField, m.weightField, nodes, foam, 0.45f, 0.9f);
+        return;
+    }
+    normaliseAttribute(m.attributeField, m.weightField, count);
+    blurPass(m.attributeField, m.scratchField, nodes, 0.0f, 1.0f);
+}
+
+} // namespace
+
+void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float refinement,
+                       const FieldInputs& inputs) {
+    MesherBuffers& m = g_solver.mesher;
+    const long long count = latticeNodeCount(nodes);
+    const unsigned blocks = blocksFor(count);
+    const float iso = params.isoLevel;
+    if (inputs.implicitRadius > 0.0f) KFX_LAUNCH(kSfZB, blocks, kBlockThreads)
+    (m.surfaceField, m.weightField, m.positionSum[0], m.positionSum[1], m.positionSum[2], nodes,
+     inputs.implicitRadius);
+    else copyNodeValues(m.surfaceField, m.weightField, count);
+
+    const SnowLayer* snow = inputs.snow;
+    if (params.snow && snow && snow->terrain && snow->a > 1 && snow->b > 1) {
+        const float softness = params.snowSoftness < 0.000001f ? nodes.h : params.snowSoftness;
+        KFX_LAUNCH(kSfSnowField, blocks, kBlockThreads)
+        (m.surfaceField, nodes, *snow, iso, softness, params.closedWalls);
+    }
+
+    const BlurPlan blur = planBlur(params, refinement);
+    for (int pass = 0; pass < blur.fullPasses; ++pass)
+        blurPass(m.surfaceField, m.scratchField, nodes, blur.rangeK, 1.0f);
+    if (blur.remainder > 0.0001f)
+        blurPass(m.surfaceField, m.scratchField, nodes, blur.rangeK, blur.remainder);
+
+    const int curvaturePasses = std::clamp(params.curvaturePasses, 0, 16);
+    for (int pass = 0; pass < curvaturePasses; ++pass) {
+        KFX_LAUNCH(kSfCurv, blocks, kBlockThreads)(m.surfaceField, m.scratchField, nodes, 1.0f);
+        std::swap(m.surfaceField, m.scratchField);
+    }
+
+    if (params.microAmplitude > 0.0001f) {
+        const float scale = params.microScale > 0.001f ? params.microScale : 1.0f;
+        KFX_LAUNCH(kSfMicro, blocks, kBlockThreads)
+        (m.surfaceField, nodes, iso, params.microAmplitude, scale, params.time);
+    }
+
+    pinFoamToField(params, nodes, m.surfaceField);
+    if (params.attributeMode != 0 && m.attributeField) shapeAttribute(params, nodes, inputs.foam);
+}
+
+} // namespace FluidCuda

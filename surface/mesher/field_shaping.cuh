@@ -1,0 +1,161 @@
+// Per-node work of the mesher's field shaping: implicit surface, snow layer, edge-preserving blur,
+// mean-curvature flow, micro-detail value noise and the per-node attribute.
+#pragma once
+
+#include "solver/core/cell_sampling.cuh"
+#include "surface/mesher/mesher_lattice.h"
+#include "surface/mesher/mesher_views.h"
+#include "surface/mesher/vector_math.cuh"
+
+// 1 + (R - |x - mean|) / R over the weighted mean particle position; -2 where no particle reaches.
+__device__ __forceinline__ float implicitSurfaceValue(float weight, float3 sum, float3 node, float radius) {
+    if (weight < 1e-8f) return -2.0f;
+    const float3 offset = sub3(node, scale3(sum, 1.0f / weight));
+    return 1.0f + (radius - sqrtf(dot3(offset, offset))) / radius;
+}
+
+// The field raised to the snow layer: iso level at its top, rising over `softness` into it, clamped to
+// iso +- 2; with closed walls the layer is also closed towards the terrain below.
+__device__ __forceinline__ float snowLayerValue(float field, float3 node, const SnowLayer& snow, float iso,
+                                                float softness, bool closedWalls) {
+    const float u = (node.x - snow.ox) / snow.cellSize - 0.5f;
+    const float v = (node.y - snow.oy) / snow.cellSize - 0.5f;
+    const float ground = sampleBilinear(snow.terrain, snow.a, snow.b, u, v);
+    const float pack = snow.pack ? fmaxf(sampleBilinear(snow.pack, snow.a, snow.b, u, v), 0.0f) : 0.0f;
+    const float flow =
+        snow.flowDepth ? fmaxf(sampleBilinear(snow.flowDepth, snow.a, snow.b, u, v), 0.0f) : 0.0f;
+    const float depth = pack + flow;
+    if (depth < 0.000001f) return field;
+    float inside = ground + depth - node.z;
+    if (closedWalls) inside = fminf(inside, node.z - ground);
+    const float value = fminf(fmaxf(iso + inside / fmaxf(softness, 0.000001f), iso - 2.0f), iso + 2.0f);
+    return fmaxf(field, value);
+}
+
+// One blur step of a node of value v: centre weight 2, each face neighbour weighted by
+// 1 / (1 + rangeK dv^2) (1 when rangeK is 0), the node moved `weight` of the way to the weighted mean.
+// Neighbours are added in the order -x, +x, -y, +y, -z, +z, so every lattice blurs alike to the bit.
+struct BlurStep {
+    float centre, rangeK, sum, total;
+
+    __device__ __forceinline__ BlurStep(float v, float k)
+        : centre(v), rangeK(k), sum(2.0f * v), total(2.0f) {}
+
+    __device__ __forceinline__ void add(float value) {
+        const float difference = value - centre;
+        const float w = rangeK > 0.0f ? 1.0f / (1.0f + rangeK * difference * difference) : 1.0f;
+        sum += w * value;
+        total += w;
+    }
+
+    __device__ __forceinline__ float result(float weight) const {
+        return centre + weight * (sum / total - centre);
+    }
+};
+
+// One blur step at node (i, j, k) of the dense lattice; neighbours outside it are left out.
+__device__ __forceinline__ float blurredValue(const float* in, const GridP& nodes, int i, int j, int k,
+                                              float rangeK, float weight) {
+    const long long node = nodeIndex(nodes, i, j, k);
+    const long long strideY = nodes.nx, strideZ = static_cast<long long>(nodes.nx) * nodes.ny;
+    BlurStep step(in[node], rangeK);
+    if (i > 0) step.add(in[node - 1]);
+    if (i < nodes.nx - 1) step.add(in[node + 1]);
+    if (j > 0) step.add(in[node - strideY]);
+    if (j < nodes.ny - 1) step.add(in[node + strideY]);
+    if (k > 0) step.add(in[node - strideZ]);
+    if (k < nodes.nz - 1) step.add(in[node + strideZ]);
+    return step.result(weight);
+}
+
+// One explicit step of mean-curvature flow; border nodes and flat nodes keep their value.
+__device__ __forceinline__ float curvatureFlowValue(const float* f, const GridP& nodes, int i, int j, int k,
+                                                    float step) {
+    const long long c = nodeIndex(nodes, i, j, k);
+    if (i == 0 || j == 0 || k == 0 || i == nodes.nx - 1 || j == nodes.ny - 1 || k == nodes.nz - 1)
+        return f[c];
+    const long long sx = 1, sy = nodes.nx, sz = static_cast<long long>(nodes.nx) * nodes.ny;
+    const float fx = 0.5f * (f[c + sx] - f[c - sx]);
+    const float fy = 0.5f * (f[c + sy] - f[c - sy]);
+    const float fz = 0.5f * (f[c + sz] - f[c - sz]);
+    const float gradient2 = fx * fx + fy * fy + fz * fz;
+    if (gradient2 < 1e-12f) return f[c];
+    const float fxx = f[c + sx] + f[c - sx] - 2.0f * f[c];
+    const float fyy = f[c + sy] + f[c - sy] - 2.0f * f[c];
+    const float fzz = f[c + sz] + f[c - sz] - 2.0f * f[c];
+    const auto mixed = [&](long long a, long long b) {
+        return 0.25f * (f[c + a + b] - f[c + a - b] - f[c - a + b] + f[c - a - b]);
+    };
+    const float fxy = mixed(sx, sy), fxz = mixed(sx, sz), fyz = mixed(sy, sz);
+    const float numerator = (fy * fy + fz * fz) * fxx + (fx * fx + fz * fz) * fyy +
+                            (fx * fx + fy * fy) * fzz - 2.0f * fx * fy * fxy - 2.0f * fx * fz * fxz -
+                            2.0f * fy * fz * fyz;
+    return f[c] + (step / 6.0f) * numerator / gradient2;
+}
+
+// Hash value in [0, 1) of an integer lattice corner (32-bit unsigned arithmetic throughout).
+__device__ __forceinline__ float latticeCornerValue(int x, int y, int z) {
+    unsigned int h = (static_cast<unsigned int>(x) * 73856093u) ^ (static_cast<unsigned int>(y) * 19349663u) ^
+                     (static_cast<unsigned int>(z) * 83492791u);
+    h ^= h >> 17;
+    h *= 0xED5AD4BBu;
+    h ^= h >> 11;
+    h *= 0xAC4C1B51u;
+    h ^= h >> 15;
+    h *= 0x31848BABu;
+    return static_cast<float>((h & 0xFFFFFFu) ^ (h >> 14)) * (1.0f / 16777216.0f);
+}
+
+// Value noise: the eight corner values around p blended with 3t^2 - 2t^3 per axis.
+__device__ __forceinline__ float valueNoise(float x, float y, float z) {
+    const float fx = floorf(x), fy = floorf(y), fz = floorf(z);
+    const int ix = __float2int_rd(fx), iy = __float2int_rd(fy), iz = __float2int_rd(fz);
+    const float tx = x - fx, ty = y - fy, tz = z - fz;
+    const float wx = tx * tx * (3.0f - 2.0f * tx);
+    const float wy = ty * ty * (3.0f - 2.0f * ty);
+    const float wz = tz * tz * (3.0f - 2.0f * tz);
+    const auto row = [&](int dy, int dz) {
+        const float a = latticeCornerValue(ix, iy + dy, iz + dz);
+        return a + (latticeCornerValue(ix + 1, iy + dy, iz + dz) - a) * wx;
+    };
+    const float lower = row(0, 0) + (row(1, 0) - row(0, 0)) * wy;
+    const float upper = row(0, 1) + (row(1, 1) - row(0, 1)) * wy;
+    return lower + (upper - lower) * wz;
+}
+
+// Two octaves of noise added near the iso band; p is the node's cell-centre position over the wavelength.
+__device__ __forceinline__ float microDetailValue(float v, float3 p, float iso, float amplitude, float time) {
+    const float offset = (v - iso) / fmaxf(iso, 0.0001f);
+    const float band = 1.0f - offset * offset;
+    if (!(band > 0.0f)) return v;
+    const float first = 2.0f * valueNoise(p.x, p.y, p.z + 0.05f * time) - 1.0f;
+    const float second =
+        2.0f * valueNoise(2.7f * p.x + 11.3f, 2.7f * p.y + 5.1f, 2.7f * p.z + 0.11f * time) - 1.0f;
+    return v + band * (first + 0.5f * second) * 0.6667f * amplitude * iso;
+}
+
+// Micro detail at node (i, j, k): the noise is sampled at the node's cell centre over the wavelength.
+__device__ __forceinline__ float microDetailAtNode(float v, const GridP& nodes, int i, int j, int k,
+                                                   float iso, float amplitude, float scale, float time) {
+    const float3 p =
+        make_float3((nodes.ox + nodes.h * (i + 0.5f)) / scale, (nodes.oy + nodes.h * (j + 0.5f)) / scale,
+                    (nodes.oz + nodes.h * (k + 0.5f)) / scale);
+    return microDetailValue(v, p, iso, amplitude, time);
+}
+
+// Foam amount at a node from the surface foam field, sharpened against its six neighbours at +- l.
+__device__ __forceinline__ float foamAttributeValue(float weight, const CellGrid& foam, float3 p, float l,
+                                                    float sharpening, float gain) {
+    if (weight <= 1e-8f) return 0.0f;
+    float f = sampleCellGrid(foam, p);
+    if (sharpening > 0.0001f) {
+        const float neighbours = sampleCellGrid(foam, make_float3(p.x + l, p.y, p.z)) +
+                                 sampleCellGrid(foam, make_float3(p.x - l, p.y, p.z)) +
+                                 sampleCellGrid(foam, make_float3(p.x, p.y + l, p.z)) +
+                                 sampleCellGrid(foam, make_float3(p.x, p.y - l, p.z)) +
+                                 sampleCellGrid(foam, make_float3(p.x, p.y, p.z + l)) +
+                                 sampleCellGrid(foam, make_float3(p.x, p.y, p.z - l));
+        f += sharpening * (f - neighbours / 6.0f);
+    }
+    return 1.0f - expf(-gain * fmaxf(f, 0.0f));
+}

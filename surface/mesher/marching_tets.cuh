@@ -1,0 +1,184 @@
+// Marching tetrahedra over one lattice cell: six Kuhn tetrahedra around the diagonal c0-c6, triangles from
+// c_mtTable, points on lattice edges interpolated from the lower node to the upper so that neighbouring
+// cells make bit-identical vertices, and every triangle wound outward by the tetrahedron's own gradient.
+#pragma once
+
+#include "surface/mesher/mesher_lattice.h"
+#include "surface/mesher/vector_math.cuh"
+
+#include "solver/core/constant_tables.h"
+
+// Where the march writes: capacity triangles of 9 floats, their 3 corner attributes when attributes is not
+// null, slots taken from *counter (which also counts the triangles that did not fit).
+struct TriangleSink {
+    float* triangles;
+    float* attributes;
+    int capacity;
+    int* counter;
+};
+
+// Offset of cube corner c (c0 (0,0,0), c1 (1,0,0), c2 (1,1,0), c3 (0,1,0), c4..c7 the same one layer up).
+__host__ __device__ __forceinline__ int3 cubeCornerOffset(int c) {
+    const int ring = c & 3;
+    return make_int3(ring == 1 || ring == 2 ? 1 : 0, ring >= 2 ? 1 : 0, c >> 2);
+}
+
+// Order of the corners' nodes in memory: an edge is always walked from the lower to the higher node.
+__host__ __device__ __forceinline__ int cubeCornerRank(int c) {
+    const int3 o = cubeCornerOffset(c);
+    return o.x + 2 * o.y + 4 * o.z;
+}
+
+// Cube corner of local vertex v of tetrahedron t: (c0, ring[t], ring[t + 1], c6) over the ring
+// c1 c2 c3 c7 c4 c5.
+__host__ __device__ __forceinline__ int tetrahedronCorner(int t, int v) {
+    const int ring[7] = {1, 2, 3, 7, 4, 5, 1};
+    return v == 0 ? 0 : (v == 3 ? 6 : ring[t + v - 1]);
+}
+
+// The two local vertices an edge number joins: 0 (0,1), 1 (0,2), 2 (0,3), 3 (1,2), 4 (1,3), 5 (2,3).
+__host__ __device__ __forceinline__ int2 tetrahedronEdge(int e) {
+    const int first[6] = {0, 0, 0, 1, 1, 2};
+    const int second[6] = {1, 2, 3, 2, 3, 3};
+    return make_int2(first[e], second[e]);
+}
+
+// The values, attributes and positions of a cell's eight corners.
+struct CellCorners {
+    float value[8];
+    float attribute[8];
+    float3 position[8];
+};
+
+// The dense lattice's node values and attributes (attribute null: 0), as the march reads them.
+struct DenseCellNodes {
+    const float* field;
+    const float* attribute;
+    GridP nodes;
+
+    __device__ __forceinline__ void read(int i, int j, int k, float& value, float& nodeAttribute) const {
+        const long long node = nodeIndex(nodes, i, j, k);
+        value = field[node];
+        nodeAttribute = attribute ? attribute[node] : 0.0f;
+    }
+};
+
+// With closed walls, corners on the lattice border read 0, which caps the surface at the domain walls.
+// Reader: read(i, j, k, value, attribute) of a node the cell's corners name.
+template <class Reader>
+__device__ __forceinline__ CellCorners gatherCellCorners(const Reader& reader, const GridP& nodes, int i,
+                                                         int j, int k, bool closedWalls) {
+    CellCorners corners;
+    for (int c = 0; c < 8; ++c) {
+        const int3 o = cubeCornerOffset(c);
+        const int ci = i + o.x, cj = j + o.y, ck = k + o.z;
+        const bool border =
+            ci == 0 || cj == 0 || ck == 0 || ci == nodes.nx - 1 || cj == nodes.ny - 1 || ck == nodes.nz - 1;
+        float value;
+        reader.read(ci, cj, ck, value, corners.attribute[c]);
+        corners.value[c] = closedWalls && border ? 0.0f : value;
+        corners.position[c] = nodePosition(nodes, ci, cj, ck);
+    }
+    return corners;
+}
+
+// Where the iso surface crosses the edge between cube corners a and b, walked from the lower-ranked one.
+__device__ __forceinline__ void edgeCrossing(const CellCorners& corners, int a, int b, float iso,
+                                             float3& point, float& attribute) {
+    if (cubeCornerRank(b) < cubeCornerRank(a)) {
+        const int lower = b;
+        b = a;
+        a = lower;
+    }
+    const float va = corners.value[a], vb = corners.value[b];
+    float t = va == vb ? 0.5f : (iso - va) / (vb - va);
+    t = fminf(fmaxf(t, 0.0f), 1.0f);
+    point = lerp3(corners.position[a], corners.position[b], t);
+    attribute = corners.attribute[a] + (corners.attribute[b] - corners.attribute[a]) * t;
+}
+
+// True when the triangle's normal (q1 - q0) x (q2 - q0) points into the liquid. The tetrahedron's field is
+// linear and q0 lies on its iso plane, so (v - iso) at each vertex is g . (p - q0) for its gradient g, and
+// the sum of (v - iso) n . (p - q0) has the sign of n . g whatever the table's winding.
+__device__ __forceinline__ bool facesInward(const CellCorners& corners, const int tetCorners[4], float iso,
+                                            float3 q0, float3 q1, float3 q2) {
+    const float3 normal = cross3(sub3(q1, q0), sub3(q2, q0));
+    float side = 0.0f;
+    for (int v = 0; v < 4; ++v) {
+        const int c = tetCorners[v];
+        side += (corners.value[c] - iso) * dot3(normal, sub3(corners.position[c], q0));
+    }
+    return side > 0.0f;
+}
+
+// Takes a slot and writes one triangle (outward) with its corner attributes, when the slot fits.
+__device__ __forceinline__ void emitTriangle(const CellCorners& corners, const int tetCorners[4], float iso,
+                                             float3 q[3], float qa[3], const TriangleSink& sink) {
+    const int slot = atomicAdd(sink.counter, 1);
+    if (slot >= sink.capacity) return;
+    if (facesInward(corners, tetCorners, iso, q[0], q[1], q[2])) {
+        const float3 point = q[1];
+        q[1] = q[2];
+        q[2] = point;
+        const float attribute = qa[1];
+        qa[1] = qa[2];
+        qa[2] = attribute;
+    }
+    float* out = sink.triangles + static_cast<long long>(slot) * 9;
+    for (int m = 0; m < 3; ++m) {
+        out[3 * m] = q[m].x;
+        out[3 * m + 1] = q[m].y;
+        out[3 * m + 2] = q[m].z;
+    }
+    if (sink.attributes) {
+        float* attributes = sink.attributes + static_cast<long long>(slot) * 3;
+        for (int m = 0; m < 3; ++m)
+            attributes[m] = qa[m];
+    }
+}
+
+// True for cells the march never meshes: without closed walls, those touching the lattice border.
+__host__ __device__ __forceinline__ bool touchesLatticeBorder(const GridP& nodes, int i, int j, int k) {
+    return i == 0 || j == 0 || k == 0 || i >= nodes.nx - 2 || j >= nodes.ny - 2 || k >= nodes.nz - 2;
+}
+
+// Marches cell (i, j, k) of the lattice `nodes`, whose corner nodes reader reads.
+template <class Reader>
+__device__ __forceinline__ void marchCell(const Reader& reader, const GridP& nodes, int i, int j, int k,
+                                          float iso, bool closedWalls, const TriangleSink& sink) {
+    if (nodes.nx < 2 || nodes.ny < 2 || nodes.nz < 2) return;
+    if (!closedWalls && touchesLatticeBorder(nodes, i, j, k)) return;
+    const CellCorners corners = gatherCellCorners(reader, nodes, i, j, k, closedWalls);
+    for (int t = 0; t < 6; ++t) {
+        int tetCorners[4];
+        int tetCase = 0;
+        for (int v = 0; v < 4; ++v) {
+            tetCorners[v] = tetrahedronCorner(t, v);
+            if (corners.value[tetCorners[v]] >= iso) tetCase |= 1 << v;
+        }
+        for (int triangle = 0; triangle < 2; ++triangle) {
+            if (FluidCuda::c_mtTable[tetCase][3 * triangle] < 0) break;
+            float3 q[3];
+            float qa[3];
+            for (int m = 0; m < 3; ++m) {
+                const int2 edge = tetrahedronEdge(FluidCuda::c_mtTable[tetCase][3 * triangle + m]);
+                edgeCrossing(corners, tetCorners[edge.x], tetCorners[edge.y], iso, q[m], qa[m]);
+            }
+            emitTriangle(corners, tetCorners, iso, q, qa, sink);
+        }
+    }
+}
+
+// A cell crosses the surface when a corner is at or above iso and another is below it, or, with closed
+// walls, when it touches the border (its border corners will read 0).
+__device__ __forceinline__ bool cellIsActive(const float* field, const GridP& nodes, int i, int j, int k,
+                                             float iso, bool closedWalls) {
+    bool above = false, below = false;
+    for (int c = 0; c < 8; ++c) {
+        const int3 o = cubeCornerOffset(c);
+        const float v = field[nodeIndex(nodes, i + o.x, j + o.y, k + o.z)];
+        above = above || v >= iso;
+        below = below || v < iso;
+    }
+    return above && (below || (closedWalls && touchesLatticeBorder(nodes, i, j, k)));
+}

@@ -1,0 +1,104 @@
+// kSfSplat and kSfSplatWW: particles of the main pool or whitewater slots into the mesher's weight field,
+// position sums and attribute sum, in launches of about 600,000,000 node visits; kSfSplatDeep: the cells
+// the narrow band holds without particles.
+#include "surface/mesher/band_stand_ins.cuh"
+#include "surface/mesher/column_splat.h"
+#include "surface/mesher/mesher_stages.h"
+#include "surface/mesher/splat.cuh"
+
+#include "solver/core/launch.h"
+#include "solver/core/solver_state.h"
+
+#include <algorithm>
+
+namespace FluidCuda {
+
+__global__ void kSfSplat(const float4* positions, const float4* velocities, const std::uint32_t* flags,
+                         long long count, GridP nodes, SplatShape settings, CellGrid density, CellGrid foam,
+                         SplatTargets targets) {
+    const long long p = threadIndex();
+    if (p >= count || !keepsMaterial(settings.materialMask, flags, p)) return;
+    const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
+    splatPoint(nodes, splat.world, splat.radius, splat.shape, splat.attribute, targets);
+}
+
+__global__ void kSfSplatWW(const float4* positions, const float4* velocities, long long count, int classMask,
+                           GridP nodes, float radius, SplatTargets targets) {
+    const long long slot = threadIndex();
+    if (slot >= count) return;
+    const float4 position = positions[slot];
+    const float4 velocity = velocities[slot];
+    const int whitewaterClass = selectedWhitewaterClass(position, velocity, classMask);
+    if (whitewaterClass < 0) return;
+    const float life = velocity.w - static_cast<float>(whitewaterClass);
+    splatPoint(nodes, make_float3(position.x, position.y, position.z), radius, sphericalKernel(), life,
+               targets);
+}
+
+// The cells the narrow band holds without particles, as their stand-ins.
+__global__ void kSfSplatDeep(BandStandIns band, std::uint32_t materialMask, GridP nodes, float radius,
+                             SplatTargets targets) {
+    float3 world;
+    if (bandStandIn(band, materialMask, threadIndex(), world))
+        splatPoint(nodes, world, radius, sphericalKernel(), 0.0f, targets);
+}
+
+namespace {
+
+// Particles per launch so that launch x kernel footprint stays near 600,000,000 node visits; a reaches the
+// widest anisotropic stretch.
+long long splatChunk(float radius, bool anisotropic) {
+    const double a = anisotropic ? 2.6 : 1.0;
+    const double span = 2.0 * radius * a + 1.0;
+    return std::max(2048LL, static_cast<long long>(600000000.0 / (span * span * span + 1.0)));
+}
+
+SplatTargets splatTargets(const MesherBuffers& m, bool positionSums, bool attribute) {
+    return SplatTargets{m.weightField, positionSums ? m.positionSum[0] : nullptr,
+                        positionSums ? m.positionSum[1] : nullptr, positionSums ? m.positionSum[2] : nullptr,
+                        attribute ? m.attributeField : nullptr};
+}
+
+} // namespace
+
+float splatRadiusInFineCells(const MesherParams& params, float refinement) {
+    return std::clamp(refinement * params.splatRadius, 0.001f, 16.0f);
+}
+
+void splatMainPool(const MesherParams& params, const GridP& nodes, float refinement) {
+    SolverState& s = g_solver;
+    const float radius = splatRadiusInFineCells(params, refinement);
+    const long long chunk = splatChunk(radius, params.anisotropy > 0.01f);
+    const SplatShape settings{radius,           params.attributeMode, params.anisotropy,
+                              params.thinScale, params.thinFull,      params.materialMask};
+    const CellGrid density{s.grid.density, s.config.grid};
+    const CellGrid foam{s.foam.cells > 0 ? s.foam.fieldA : nullptr, s.foam.grid};
+    const SplatTargets targets =
+        splatTargets(s.mesher, usesImplicitSurface(params), params.attributeMode != 0);
+    // Float atomics per node only when the column sort's arrays cannot be had.
+    const bool gathered = splatMainPoolByColumns(nodes, settings, density, foam, targets);
+    for (long long offset = 0; !gathered && offset < s.pool.live; offset += chunk) {
+        const long long count = std::min<long long>(chunk, s.pool.live - offset);
+        KFX_LAUNCH(kSfSplat, blocksFor(count), kBlockThreads)
+        (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,
+         count, nodes, settings, density, foam, targets);
+    }
+    const BandStandIns band = bandStandIns(s);
+    if (band.count > 0) KFX_LAUNCH(kSfSplatDeep, blocksFor(band.count), kBlockThreads)
+    (band, params.materialMask, nodes, radius, targets);
+}
+
+void splatWhitewaterPool(const MesherParams& params, const GridP& nodes, float refinement) {
+    const WhitewaterPool& ww = g_solver.whitewater;
+    const float radius = splatRadiusInFineCells(params, refinement);
+    const long long chunk = splatChunk(radius, false);
+    const int classMask = params.classMask != 0 ? params.classMask : params.source;
+    const SplatTargets targets = splatTargets(g_solver.mesher, false, params.attributeMode != 0);
+    for (long long offset = 0; offset < ww.capacity; offset += chunk) {
+        const long long count = std::min<long long>(chunk, ww.capacity - offset);
+        KFX_LAUNCH(kSfSplatWW, blocksFor(count), kBlockThreads)
+        (ww.position + offset, ww.velocity + offset, count, classMask, nodes, radius, targets);
+    }
+}
+
+} // namespace FluidCuda

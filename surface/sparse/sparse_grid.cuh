@@ -1,0 +1,78 @@
+// SpGrid: the sparse mesher's lattice as its kernels receive it. The dense node lattice is cut into bricks
+// of 8 x 8 x 8 nodes; only active bricks own storage, 512 floats per field in slot order (x fastest).
+#pragma once
+
+#include "surface/mesher/mesher_lattice.h"
+
+#include <cstdint>
+
+constexpr int kBrickSide = 8;
+constexpr int kBrickNodes = kBrickSide * kBrickSide * kBrickSide;
+
+struct SpGrid {
+    GridP nodes;                    // the dense lattice: node counts over the full height, h = fine cell l
+    int bx, by, bz;                 // bricks per axis, ceil(N / 8)
+    const std::int32_t* slots;      // per brick: storage slot, -1 inactive
+    const std::int32_t* slotBricks; // per slot: brick index
+    std::int32_t active;            // slots in use
+};
+
+__host__ __device__ __forceinline__ long long brickGridCount(const SpGrid& g) {
+    return static_cast<long long>(g.bx) * g.by * g.bz;
+}
+
+__host__ __device__ __forceinline__ long long brickIndex(const SpGrid& g, int bi, int bj, int bk) {
+    return (static_cast<long long>(bk) * g.by + bj) * g.bx + bi;
+}
+
+__host__ __device__ __forceinline__ int3 brickCoords(const SpGrid& g, long long brick) {
+    return make_int3(static_cast<int>(brick % g.bx), static_cast<int>(brick / g.bx % g.by),
+                     static_cast<int>(brick / (static_cast<long long>(g.bx) * g.by)));
+}
+
+// Storage address of node (i, j, k), or -1 when the node lies outside the lattice or in an inactive brick.
+__device__ __forceinline__ long long sparseNodeAddress(const SpGrid& g, int i, int j, int k) {
+    if (i < 0 || j < 0 || k < 0 || i >= g.nodes.nx || j >= g.nodes.ny || k >= g.nodes.nz) return -1;
+    const int slot = g.slots[brickIndex(g, i / kBrickSide, j / kBrickSide, k / kBrickSide)];
+    if (slot < 0) return -1;
+    const int local = ((k % kBrickSide) * kBrickSide + j % kBrickSide) * kBrickSide + i % kBrickSide;
+    return static_cast<long long>(slot) * kBrickNodes + local;
+}
+
+// The lattice node a storage address holds (it may lie beyond the lattice in the last brick of an axis).
+__device__ __forceinline__ int3 sparseNodeCoords(const SpGrid& g, long long address) {
+    const int3 brick = brickCoords(g, g.slotBricks[address / kBrickNodes]);
+    const int local = static_cast<int>(address % kBrickNodes);
+    return make_int3(brick.x * kBrickSide + local % kBrickSide,
+                     brick.y * kBrickSide + local / kBrickSide % kBrickSide,
+                     brick.z * kBrickSide + local / (kBrickSide * kBrickSide));
+}
+
+__device__ __forceinline__ bool insideLattice(const GridP& nodes, int3 at) {
+    return at.x < nodes.nx && at.y < nodes.ny && at.z < nodes.nz;
+}
+
+// The sparse storage's node values and attributes (attribute null: 0), as the march reads them. Only
+// nodes of active bricks are read: the march takes no cell with a corner elsewhere.
+struct SparseCellNodes {
+    const float* field;
+    const float* attribute;
+    SpGrid grid;
+
+    __device__ __forceinline__ void read(int i, int j, int k, float& value, float& nodeAttribute) const {
+        const long long address = sparseNodeAddress(grid, i, j, k);
+        value = field[address];
+        nodeAttribute = attribute ? attribute[address] : 0.0f;
+    }
+};
+
+// True when all eight corners of cell (i, j, k) are nodes of active bricks. Cells with a corner elsewhere
+// are not marched: an inactive brick's values are unknown, and inside the liquid, where the active region
+// ends short of the interior, reading them as empty would mesh the region's inner boundary.
+__device__ __forceinline__ bool cellCornersActive(const SpGrid& g, int i, int j, int k) {
+    for (int dk = 0; dk < 2; ++dk)
+        for (int dj = 0; dj < 2; ++dj)
+            for (int di = 0; di < 2; ++di)
+                if (sparseNodeAddress(g, i + di, j + dj, k + dk) < 0) return false;
+    return true;
+}

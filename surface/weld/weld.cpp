@@ -1,0 +1,62 @@
+// The corner weld of the surface builder: quantised keys, vertex lookup or creation, and the face test.
+#include "surface/weld/weld.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::uint64_t kAxisBits = 0x1FFFFF;
+
+std::uint64_t axisKey(float coordinate, float inverseTolerance) {
+    return static_cast<std::uint64_t>(std::llrint(coordinate * inverseTolerance)) & kAxisBits;
+}
+
+std::int32_t appendVertex(SurfaceMeshBuilder& builder, const Point3& position, float attribute) {
+    builder.positions.push_back(position);
+    builder.attributeSum.push_back(attribute);
+    builder.attributeCount.push_back(1);
+    return builder.vertexCount() - 1;
+}
+
+std::int32_t weldCorner(SurfaceMeshBuilder& builder, const Point3& position, float attribute,
+                        float tolerance) {
+    if (tolerance <= 0.0f) return appendVertex(builder, position, attribute);
+    const auto [slot, isNew] = builder.weldMap.try_emplace(weldKey(position, tolerance), 0);
+    if (isNew) {
+        slot->second = appendVertex(builder, position, attribute);
+    } else {
+        builder.attributeSum[std::size_t(slot->second)] += attribute;
+        builder.attributeCount[std::size_t(slot->second)] += 1;
+    }
+    return slot->second;
+}
+
+} // namespace
+
+void SurfaceMeshBuilder::reserveMore(std::size_t vertices, std::size_t faces) {
+    positions.reserve(positions.size() + vertices);
+    attributeSum.reserve(attributeSum.size() + vertices);
+    attributeCount.reserve(attributeCount.size() + vertices);
+    faceIndices.reserve(faceIndices.size() + 3 * faces);
+    faceIds.reserve(faceIds.size() + faces);
+    weldMap.reserve(weldMap.size() + vertices);
+}
+
+std::uint64_t weldKey(const Point3& position, float tolerance) {
+    const float inverse = 1.0f / tolerance;
+    return (axisKey(position.x, inverse) << 42) | (axisKey(position.y, inverse) << 21) |
+           axisKey(position.z, inverse);
+}
+
+void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], const float* cornerAttributes,
+                       float tolerance, std::int32_t passId) {
+    const Point3 corners[3] = {Point3(triangle), Point3(triangle + 3), Point3(triangle + 6)};
+    if (((corners[1] - corners[0]) ^ (corners[2] - corners[0])).LengthSquared() <= 1e-12f) return;
+    std::int32_t vertices[3];
+    for (int c = 0; c < 3; ++c)
+        vertices[c] =
+            weldCorner(builder, corners[c], cornerAttributes ? cornerAttributes[c] : 0.0f, tolerance);
+    if (vertices[0] == vertices[1] || vertices[1] == vertices[2] || vertices[0] == vertices[2]) return;
+    builder.faceIndices.insert(builder.faceIndices.end(), vertices, vertices + 3);
+    builder.faceIds.push_back(passId);
+}
