@@ -2,8 +2,8 @@
 // run, and the views are redrawn (every visible node evaluated); optionally the plug-in objects' meshes,
 // and those of the nodes the plug-ins move (floating bodies, a dynamic domain's cargo), and the plug-in
 // objects' render meshes as a renderer asks for them, are written as OBJ. One progress line per frame (with
-// the particles the plug-in objects hand out through the particle interface) and a timing summary at the
-// end.
+// the particles the plug-in objects hand out through the particle interface), a scrub back over the frames
+// when the scene asks for one, and a timing summary at the end.
 #include "commands.h"
 
 #include "host_session.h"
@@ -150,6 +150,27 @@ long long interfaceParticles(TimeValue t) {
     return particles;
 }
 
+// The time slider dragged back from the frame before `last` to `first`, one frame at a time: every frame is
+// evaluated as the viewports do, with one progress line each (no actions, no files).
+void scrubBack(int first, int last, std::ostream& out) {
+    Interface* ip = GetCOREInterface();
+    for (int frame = last - 1; frame >= first; --frame) {
+        const TimeValue t = frame * GetTicksPerFrame();
+        ip->SetTime(t, FALSE);
+        const auto start = std::chrono::steady_clock::now();
+        ip->RedrawViews(t);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        char line[160];
+        std::snprintf(line, sizeof line, "scrub back to frame %d  [%d/%d]  evaluated in %.2f ms", frame,
+                      last - frame, last - first, ms);
+        out << line;
+        const long long particles = interfaceParticles(t);
+        if (particles >= 0) out << ", " << particles << " particle(s) through the particle interface";
+        out << "\n";
+    }
+}
+
 } // namespace
 
 int runSimulate(const std::string& scene, const CommandOptions& options, std::ostream& out,
@@ -246,6 +267,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << "\n";
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (opened.scrubBack) scrubBack(first, last, out);
     char summary[320];
     std::snprintf(
         summary, sizeof summary,
