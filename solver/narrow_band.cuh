@@ -161,6 +161,28 @@ __device__ __forceinline__ void classifyCell(long long cell, int d, const std::u
     bandDeep[cell] = 0;
 }
 
+// The deep edge is the band's floor, over deep water that is always a full cell: particles that drift down
+// out of it vanish into the ballast and none come back up, so a band left alone drains into the held water
+// and its surface sinks. An edge cell short of a full cell is topped up, as the water under it would rise
+// into it; what the interior cell right under it holds beyond a full cell (the particles that drifted down
+// into it) pays for the new particles first.
+__device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_t* distance,
+                                               const std::uint8_t* bandDeep, std::int32_t* bandBallast,
+                                               std::int32_t* cellCount, const BandShape& band,
+                                               const BandHeld& held, const BandReseed& reseed,
+                                               const GridP& g) {
+    const long long layer = static_cast<long long>(g.nx) * g.ny;
+    const int d = distance[cell];
+    if (cell < layer || d <= band.surface || d > band.deep || !bandDeep[cell]) return;
+    const long long below = cell - layer;
+    const int count = max(cellCount[cell], 0), ppc = band.particlesPerCell;
+    if (count >= ppc) return;
+    const int made = reseedCell(reseed, held, g, cell, ppc - count);
+    cellCount[cell] = count + made;
+    if (bandDeep[below] && distance[below] > band.deep && bandBallast[below] > ppc)
+        bandBallast[below] -= min(made, bandBallast[below] - ppc);
+}
+
 // Records a particle as part of what its deep cell holds.
 __device__ __forceinline__ void holdParticle(const BandHeld& held, long long cell, float4 position,
                                              float4 velocity, std::uint32_t flags) {

@@ -1,5 +1,6 @@
 // The narrow band's surface: a deep tank whose deep water the band holds as ballast meshes as the one
-// surface the full fill gives, with no face inside the liquid where the held water meets the particles.
+// surface the full fill gives, with no face inside the liquid where the held water meets the particles; and
+// the band of a wave tank keeps its particles second after second.
 #include "live_test_support.h"
 
 #include <algorithm>
@@ -86,6 +87,28 @@ TEST_F(BandSurfaceTest, HeldWaterMeshesAsTheFullFillsSurface) {
         }
         EXPECT_LT(worst, h);
     }
+}
+
+// The deep tank of examples/deep_tank.json at resolution 32 (32 x 8 x 24 cells of 12.5, filled to 80 %)
+// with the paddle's waves for two seconds: once the waves run (frame 15), the particles the band holds stay
+// within a few per cent of the first step's, where a band that drains into the held water loses a quarter.
+TEST_F(BandSurfaceTest, AWaveTanksBandKeepsItsParticles) {
+    SimSettings& s = simSettings();
+    s.domX = 400.0f, s.domY = 100.0f, s.domZ = 300.0f, s.resolution = 32;
+    s.maxParticles = 100000;
+    s.fillHeight = 0.8f;
+    s.waveMode = 0, s.waveAmp = 800.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+    s.narrowBand = 1;
+    s.bandWidth = 3;
+    s.simWithTimeline = 1;
+    s.resetRequest = 1;
+    int formed = 0;
+    for (int frame = 0; frame <= 60; ++frame) {
+        evaluate(frame);
+        if (frame == 1) formed = getParticleCount();
+        if (frame >= 15) ASSERT_NEAR(getParticleCount(), formed, 0.06 * formed) << "frame " << frame;
+    }
+    EXPECT_LT(formed, 20000) << "the band holds most of the water as ballast";
 }
 
 } // namespace
