@@ -175,15 +175,15 @@ bool writeFramePreview(TimeValue t, const std::string& path, const std::optional
         const Matrix3 tm = node->GetObjectTM(t);
         const bool water = isPluginGeometry(evaluated->object);
         shapes.push_back(
-            {evaluated->mesh(), tm, water ? kWater : kSceneGrey, water ? kWaterShininess : 0.0f});
+            {evaluated->mesh(), tm, water ? kWater : kSceneGrey, water ? kWaterShininess : 0.0f, water});
         for (int v = 0; v < evaluated->mesh()->numVerts; ++v)
             scene += evaluated->mesh()->verts[v] * tm;
         held.push_back(std::move(evaluated));
     }
     const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
     const PreviewCamera view = chooseCamera(camera, domains, scene);
-    return writePng(path, view.width, view.height, renderPreview(shapes, domains, view, pluginPreviewItems(t)),
-                    error);
+    return writePng(path, view.width, view.height,
+                    renderPreview(shapes, domains, view, pluginPreviewItems(t)), error);
 }
 
 } // namespace kfx::host

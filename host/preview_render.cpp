@@ -227,6 +227,28 @@ void drawOutline(Image& image, const CameraFrame& frame, const PreviewOutline& o
 
 } // namespace
 
+Point3 materialIdColour(int id) {
+    if (id == 16) return Point3(0.9f, 0.92f, 0.94f);
+    // A hue wheel at saturation 0.7 and value 0.85.
+    const float hue = std::fmod(0.61803399f * float(id), 1.0f) * 6.0f;
+    const float fraction = hue - std::floor(hue), high = 0.85f, low = 0.85f * 0.3f;
+    const float falling = high - (high - low) * fraction, rising = low + (high - low) * fraction;
+    switch (int(hue)) {
+    case 0:
+        return Point3(high, rising, low);
+    case 1:
+        return Point3(falling, high, low);
+    case 2:
+        return Point3(low, high, rising);
+    case 3:
+        return Point3(low, falling, high);
+    case 4:
+        return Point3(rising, low, high);
+    default:
+        return Point3(high, low, falling);
+    }
+}
+
 Matrix3 cameraWorldToView(const PreviewCamera& camera) {
     const CameraFrame frame = cameraFrame(camera);
     return Inverse(Matrix3(frame.right, frame.up, -frame.forward, frame.eye));
@@ -275,9 +297,11 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
         for (int f = 0; f < mesh.numFaces; ++f) {
             if (!faceInRange(mesh, mesh.faces[f])) continue;
             const DWORD* v = mesh.faces[f].v;
+            const int id = mesh.faces[f].getMatID();
+            const Point3 faceColour = shape.byMaterial && id != 0 ? materialIdColour(id) : shape.colour;
             Corner corners[3];
             for (int c = 0; c < 3; ++c)
-                corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : shape.colour};
+                corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : faceColour};
             drawTriangle(image, frame, shape, corners);
         }
     }

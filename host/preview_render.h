@@ -28,13 +28,19 @@ Matrix3 cameraWorldToView(const PreviewCamera& camera);
 PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees);
 
 // One mesh to draw: its vertices are taken through tm into world space. A mesh with vertex colours is
-// shaded by them, else by the shape's colour.
+// shaded by them, else by the shape's colour; with byMaterial, a face whose material id is not 0 takes the
+// colour of its id instead (as a Multi/Sub-Object material shows each id's sub-material).
 struct PreviewShape {
     const Mesh* mesh;
     Matrix3 tm;
     Point3 colour;   // 0..1
     float shininess; // 0 matte; above 0 adds a highlight of this sharpness
+    bool byMaterial = false;
 };
+
+// The colour the preview gives material id `id` (not 0): hues a golden angle apart, so neighbouring ids
+// differ; id 16 (the foam shell) is a near-white.
+Point3 materialIdColour(int id);
 
 // The twelve edges of a box, drawn as lines: its corners in world space, in Box3's corner order (bit 0 x,
 // bit 1 y, bit 2 z of the far side).

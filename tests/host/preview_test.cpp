@@ -1,6 +1,7 @@
-// kfx's preview pictures: the rasteriser draws the nearest face with light on it over the sky, the
-// default camera frames the whole domain box, and simulate --preview writes a picture of the scene's
-// camera size for every frame (and wants an --out folder to put it in).
+// kfx's preview pictures: the rasteriser draws the nearest face with light on it over the sky, a liquid's
+// material ids in colours of their own, the default camera frames the whole domain box, and simulate
+// --preview writes a picture of the scene's camera size for every frame (and wants an --out folder to put it
+// in).
 #include "command_line.h"
 #include "preview.h"
 #include "probe_host.h"
@@ -61,6 +62,27 @@ TEST(PreviewRender, TheNearestLitFaceCoversTheSky) {
     const Pixel corner = pixelAt(picture, 64, 0, 0);
     EXPECT_GT(corner.r, 150) << "sky";
     EXPECT_GT(corner.b, corner.r);
+}
+
+// A liquid meshed per substance: the face of material id 5 (the second substance's body) shows in a colour
+// of its own beside the water's face of id 0; a scene mesh keeps its one colour whatever its ids.
+TEST(PreviewRender, EachMaterialIdOfALiquidShowsInItsOwnColour) {
+    Mesh mesh = square(1.0f, 10.0f);
+    mesh.faces[1].setMatID(5);
+    const PreviewCamera camera = lookingAlongY(64, 48);
+    const Point3 water(0.0f, 0.0f, 1.0f);
+    const auto picture = [&](bool byMaterial) {
+        return kfx::host::renderPreview({{&mesh, Matrix3(TRUE), water, 0.0f, byMaterial}}, {}, camera);
+    };
+    // Face 0 (0, 1, 2) covers the lower right of the square, face 1 (0, 2, 3) the upper left.
+    const std::vector<std::uint8_t> liquid = picture(true);
+    const Pixel waterFace = pixelAt(liquid, 64, 32 + 4, 24 + 4),
+                otherFace = pixelAt(liquid, 64, 32 - 4, 24 - 4);
+    EXPECT_EQ(waterFace.r, 0);
+    EXPECT_GT(waterFace.b, 60);
+    EXPECT_GT(otherFace.r, otherFace.b) << "the second substance in a warm colour of its own";
+    const Pixel sceneFace = pixelAt(picture(false), 64, 32 - 4, 24 - 4);
+    EXPECT_EQ(sceneFace.r, 0);
 }
 
 // The outline of a long, flat domain box spans most of the picture's width and stays inside it.
