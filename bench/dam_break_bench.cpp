@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
                          cells * kPressureIterations * kBytesPerCellIteration;
     const double memoryBound = bytes / bandwidth;
 
-    std::printf("dam break %d x %d x %d, %.0f particles, %d worker(s)\n", n, n / 2, n / 2, particles,
-                kfxsim::cpuThreads());
+    std::printf("dam break %d x %d x %d, %.0f simulated particles per substep on average, %d worker(s)\n", n,
+                n / 2, n / 2, particles, kfxsim::cpuThreads());
     kfx::host::printProfile(profile, std::cout);
     std::printf("seconds per substep %.4f, per frame %.4f\n", substepSeconds,
                 solverMs(profile) / 1000.0 / static_cast<double>(std::max(solver.frames, 1LL)));

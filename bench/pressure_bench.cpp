@@ -77,7 +77,7 @@ void BM_PressureSubstep(benchmark::State& state) {
         state.PauseTiming();
         faces.restore();
         state.ResumeTiming();
-        FluidCuda::projectSubstep(g_solver, p, kSubDt);
+        FluidCuda::projectSubstep(g_solver, p, kSubDt, false);
     }
     if (cudaGetLastError() != cudaSuccess) state.SkipWithError("a launch failed");
     state.counters["iterations"] = g_solver.stats.pressureIterations;

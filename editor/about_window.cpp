@@ -81,6 +81,8 @@ HWND aboutWindow() {
 
 void closeAboutWindow() {
     if (about.window && IsWindow(about.window)) DestroyWindow(about.window);
+    // The class holds this library's window procedure: it goes before the library does.
+    UnregisterClassW(kAboutClass, nullptr);
 }
 
 void setPanelIcons(HWND window) {

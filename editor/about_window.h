@@ -8,8 +8,8 @@
 void showAboutWindow();
 // The about window, or null.
 HWND aboutWindow();
-// Destroys the about window, if open: its procedure lives in this library, which the host is about to
-// unload.
+// Destroys the about window, if open, and unregisters its class: its procedure lives in this library,
+// which the host is about to unload.
 void closeAboutWindow();
 // Sets the big and small icons of `window` from icon 3100, loaded once at the system's icon sizes; each is
 // set only when it loaded.

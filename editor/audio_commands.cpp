@@ -78,9 +78,10 @@ void loadWav(HWND panel) {
 void loadCurve(HWND panel) {
     const std::string path = askForFileToOpen(panel, TEXT("DSP CSV (*.csv)\0*.csv\0All\0*.*\0"));
     if (path.empty()) return;
-    if (!importAudioCurve(path)) {
-        showAudio(panel, "audio: CSV not loaded - unreadable, or fewer than two rows of numbers");
-        logEvent(kEventWarn, "audio", "CSV not loaded: unreadable, or fewer than two rows of numbers");
+    std::string problem;
+    if (!importAudioCurve(path, &problem)) {
+        showAudio(panel, "audio: CSV not loaded - " + problem);
+        logEvent(kEventWarn, "audio", "CSV not loaded: %s", problem.c_str());
         return;
     }
     syncTimelineToAudio();

@@ -31,7 +31,6 @@ constexpr int kStoreOnly[] = {2018, 2063, 2064, 2120, 2180, 2181, 2226, 2228, 22
                               2346, 2348, 2368, 2369, 2396, 2405, 2413, 2418, 2427, 2478};
 // Boxes that change what the simulation starts from: the next evaluation rebuilds it.
 constexpr int kResetting[] = {2148, 2167, 2195, 2211, 2371, 2448, 2536, 2551};
-constexpr int kCollisionControls[] = {2070, 2071, 2092, 2093, 2098, 2116, 2270, 2536};
 
 template <std::size_t N> bool listed(const int (&ids)[N], int id) {
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
@@ -156,7 +155,7 @@ bool runEffects(HWND panel, int id, bool checked) {
         keepSimulatingToggled(panel, checked);
         return true;
     case 2269:
-        enableCollisionControls(panel, checked);
+        if (panel) showDependentControls(panel);
         return true;
     case 2286:
         resetDynamicDomainState();
@@ -187,10 +186,4 @@ bool runCheckboxCommand(HWND panel, int controlId, bool checked) {
     if (!setCheckboxSetting(controlId, checked)) return false;
     if (runEffects(panel, controlId, checked)) notifyAllFluidObjects();
     return true;
-}
-
-void enableCollisionControls(HWND panel, bool enabled) {
-    if (!panel) return;
-    for (const int id : kCollisionControls)
-        if (const HWND control = GetDlgItem(panel, id)) EnableWindow(control, enabled ? TRUE : FALSE);
 }

@@ -9,5 +9,3 @@
 // runs the command without touching any control.
 bool runCheckboxCommand(HWND panel, int controlId, bool checked);
 
-// Greys out or enables the collision controls with COLLISION ENABLED.
-void enableCollisionControls(HWND panel, bool enabled);

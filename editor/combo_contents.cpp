@@ -66,6 +66,27 @@ int comboSelection(int controlId) {
     }
 }
 
+int comboEntryOfSetting(int controlId, int value) {
+    int count = 0;
+    switch (controlId) {
+    case kSubstanceCombo:
+        count = kSubstanceKinds;
+        break;
+    case kFoamPresetCombo:
+        count = kFoamPresetCount;
+        break;
+    case kLibraryCombo:
+        count = kLibraryEntryCount;
+        break;
+    case kChannelCombo:
+        // The first entry follows the colour mode and stores no channel.
+        return value >= 0 && value + 1 < kChannelEntryCount ? value + 1 : -1;
+    default:
+        return -1;
+    }
+    return value >= 0 && value < count ? value : -1;
+}
+
 bool fillControlCombo(HWND combo, int controlId) {
     switch (controlId) {
     case kSubstanceCombo:

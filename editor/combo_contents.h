@@ -9,6 +9,9 @@ bool fillControlCombo(HWND combo, int controlId);
 // The entry that shows the stored setting of combo `controlId`: the stored index when it names an entry,
 // else the first; for the Channel combo the inspected channel + 1. -1 for an id that is no combo.
 int comboSelection(int controlId);
+// The entry that, picked, stores `value` in the combo's setting (for the Channel combo, the channel 0..4
+// of `debugChannel`); -1 when no entry does.
+int comboEntryOfSetting(int controlId, int value);
 
 // The Channel combo's entries: each a name and the colour channel it inspects (-1: follow the colour mode).
 struct ChannelEntry {

@@ -1,10 +1,14 @@
 // The settings fields behind the panel's controls, read through the control table's bindings, and what the
-// panel shows of them: value texts, thumbs, checks and the cached label texts.
+// panel shows of them: value texts, thumbs, checks, list entries, the controls greyed with their switch and
+// the cached label texts.
 #include "editor/control_bindings.h"
+#include "editor/combo_contents.h"
+#include "editor/force_map_drop.h"
 #include "editor/setting_keys.h"
 
 #include "object/settings/settings_record.h"
 #include "platform/os/format_text.h"
+#include "platform/os/number_text.h"
 #include "platform/os/text.h"
 
 #include <commctrl.h>
@@ -19,6 +23,11 @@
 namespace {
 
 bool autoLinkOn = true;
+
+// COLLISION ENABLED: with collision off, adding or clearing colliders and their material, interior,
+// offset, purge and displacement settings change nothing.
+constexpr int kCollisionDependants[] = {2070, 2071, 2092, 2093, 2098, 2116, 2270, 2536};
+constexpr DependentControls kDependentControls[] = {{2269, kCollisionDependants}};
 
 template <typename T> T* fieldOf(const ControlRow& row) {
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&simSettings()) + row.fieldOffset);
@@ -180,16 +189,36 @@ void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus) {
         text = kfx::os::formatText("%d%%", roundToInt(std::trunc(position + 0.5)));
         break;
     default:
-        // Without a setting the value is what a float setting at this position would hold.
-        text =
-            kfx::os::formatText("%.10g", hasSetting(row) ? double(row.scale) * position + row.offset
-                                                         : double(float(current) * row.scale + row.offset));
+        // The value itself, in the fewest digits that read back as it: a float's widening to double would
+        // show its binary noise (0.35 as 0.3499999940). Without a setting the value is what a float setting
+        // at this position would hold.
+        if (row.binding == ControlBinding::Int32) {
+            kfx::os::appendInteger(text, *fieldOf<int32_t>(row));
+        } else {
+            const float value = row.binding == ControlBinding::Float
+                                    ? *fieldOf<float>(row)
+                                    : float(current) * row.scale + row.offset;
+            text = kfx::os::shortestFloatText(value);
+        }
         break;
     }
     if (box) SetWindowTextW(box, kfx::os::utf8ToWide(text).c_str());
     if (!hasSetting(row)) return;
     const int thumb = thumbPosition(row, position);
     if (thumb != current) SendMessageW(trackbar, TBM_SETPOS, TRUE, thumb);
+}
+
+std::span<const DependentControls> dependentControls() {
+    return kDependentControls;
+}
+
+void showDependentControls(HWND panel) {
+    for (const DependentControls& rule : kDependentControls) {
+        const BOOL enabled = checkboxSetting(rule.switchId) ? TRUE : FALSE;
+        for (const int id : rule.dependants)
+            for (const int partner : {id, id + kCaptionIdOffset, id + kValueBoxIdOffset})
+                if (const HWND control = GetDlgItem(panel, partner)) EnableWindow(control, enabled);
+    }
 }
 
 void refreshEditorControls(HWND panel) {
@@ -210,8 +239,15 @@ void refreshEditorControls(HWND panel) {
             if (const HWND box = GetDlgItem(panel, row.controlId))
                 SendMessageW(box, BM_SETCHECK, checkboxSetting(row.controlId) ? BST_CHECKED : BST_UNCHECKED,
                              0);
+        } else if (row.kind == ControlKind::Combo) {
+            const HWND list = GetDlgItem(panel, row.controlId);
+            const int entry = comboSelection(row.controlId);
+            if (list && SendMessageW(list, CB_GETCURSEL, 0, 0) != entry)
+                SendMessageW(list, CB_SETCURSEL, WPARAM(entry), 0);
         }
     }
+    forceMapButtonText(panel);
+    showDependentControls(panel);
 }
 
 bool setControlTextCached(HWND panel, int controlId, std::string_view text) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // The float field of a control, or null (no binding, or not a float setting). First use applies the
@@ -50,7 +51,19 @@ void setSliderRange(HWND trackbar, const ControlRow& row);
 // typing stays) unless `evenWithFocus` (the user asked for the stored value back).
 void showControlValue(HWND panel, const ControlRow& row, bool evenWithFocus = false);
 
-// Writes every bound setting into the panel's sliders and checkboxes; combos are set by their commands.
+// Controls that only act while a switch is on: greyed out while its setting is off. A slider greys with
+// its caption and value box, so that no value can be typed into it either.
+struct DependentControls {
+    int switchId; // a checkbox
+    std::span<const int> dependants;
+};
+std::span<const DependentControls> dependentControls();
+// Greys out or enables every dependent control as its switch's setting stands.
+void showDependentControls(HWND panel);
+
+// Writes every bound setting into the panel: sliders, checkboxes, the entry each list shows, the
+// force-map button's caption, and which dependent controls are greyed out. Every path that rewrites
+// settings ends with it (commands, presets, resets, loads, relayouts and rebuilds).
 void refreshEditorControls(HWND panel);
 
 // Sets a control's text only when it differs from what was last set through here (CR shown as a space,

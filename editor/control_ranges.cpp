@@ -18,19 +18,20 @@ template <typename T> T* fieldIn(SimSettings& s, const ControlRow& row) {
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&s) + row.fieldOffset);
 }
 
-// The domain's sides: a side of 0 leaves no domain to simulate, so typing reaches below their sliders'
-// minimum by the same factor as above the maximum, never to 0. (Elsewhere 0 below a slider's positive
-// minimum is meaningful: "automatic" or "off".)
-bool emptiedByZero(const ControlRow& row) {
+// The domain's sides and the foam streak length: a side of 0 leaves no domain to simulate, and the streaks
+// divide by their length, so typing reaches below their sliders' minimum by the same factor as above the
+// maximum, never to 0. (Elsewhere 0 below a slider's positive minimum is meaningful: "automatic" or "off".)
+bool zeroIsNoValue(const ControlRow& row) {
     return row.fieldOffset == offsetof(SimSettings, domX) || row.fieldOffset == offsetof(SimSettings, domY) ||
-           row.fieldOffset == offsetof(SimSettings, domZ);
+           row.fieldOffset == offsetof(SimSettings, domZ) ||
+           row.fieldOffset == offsetof(SimSettings, foamStreakLength);
 }
 
 } // namespace
 
 SettingRange typedPositionRange(const ControlRow& row) {
     const double highest = kTypedReach * row.max;
-    if (row.min > 0 && emptiedByZero(row)) return {row.min / kTypedReach, highest};
+    if (row.min > 0 && zeroIsNoValue(row)) return {row.min / kTypedReach, highest};
     return {double(std::min(0, row.min)), highest};
 }
 

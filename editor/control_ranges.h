@@ -1,6 +1,6 @@
 // The values each slider's setting may hold: what the slider reaches and what typing into its value box
-// reaches (from 0 or the slider's negative minimum - a domain side from 1/1024 of its minimum - up to 1024
-// times its maximum). Settings that set an amount
+// reaches (from 0 or the slider's negative minimum - a domain side and the foam streak length from 1/1024
+// of its minimum - up to 1024 times its maximum). Settings that set an amount
 // of work (iterations, substeps, sizes) are held to these wherever a value enters from outside the panel:
 // scripts, keys and loaded scenes.
 #pragma once

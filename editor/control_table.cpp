@@ -82,10 +82,12 @@ static_assert(countRows(ControlKind::Section) == kControlSectionCount &&
                   countRows(ControlKind::Button) == 94 && countRows(ControlKind::Label) == 44 &&
                   countRows(ControlKind::Combo) == 4,
               "43 sections of 289 sliders, 107 checkboxes, 94 buttons, 44 labels and 4 combos");
-static_assert(countBindings(ControlBinding::Float) == 224 && countBindings(ControlBinding::Int32) == 69 &&
+// The integer settings include the entry each of the four lists remembers, so that scenes and scripts
+// reach every list by its setting as they reach the sliders.
+static_assert(countBindings(ControlBinding::Float) == 224 && countBindings(ControlBinding::Int32) == 71 &&
                   countBindings(ControlBinding::Flag8) == 85 && countBindings(ControlBinding::Flag32) == 17 &&
                   countBindings(ControlBinding::AutoLink) == 1,
-              "224 float and 69 integer settings, 102 flags and the auto-link switch");
+              "224 float and 71 integer settings, 102 flags and the auto-link switch");
 
 // A table that opens with a section and has no empty section: every member belongs to the section above it.
 constexpr bool sectionsWellFormed() {

@@ -314,7 +314,7 @@
     ROW(2165, Label, TEXT("wet map: off"), 0, 0, 0.0f, 0, 0.0f, None, none) \
     SECTION(TEXT("WHITEWATER   FOAM / SPRAY / BUBBLES")) \
     ROW(2060, Checkbox, TEXT("ENABLE WHITEWATER"), 0, 0, 0.0f, 0, 0.0f, Flag8, wwEnable) \
-    ROW(2458, Combo, TEXT("Foam preset"), 0, 0, 0.0f, 0, 0.0f, None, none) \
+    ROW(2458, Combo, TEXT("Foam preset"), 0, 0, 0.0f, 0, 0.0f, Int32, foamPresetIndex) \
     ROW(2459, Button, TEXT("APPLY FOAM PRESET"), 0, 0, 0.0f, 0, 0.0f, None, none) \
     ROW(2240, Label, TEXT("whitewater: -"), 0, 0, 0.0f, 0, 0.0f, None, none) \
     ROW(2149, Slider, TEXT("Froth gravity (1 = same as water)"), 0, 400, 0.01f, 0, 0.0f, Float, frothGravity) \
@@ -569,7 +569,7 @@
     ROW(2111, Button, TEXT("SAND (granular)"), 0, 0, 0.0f, 0, 0.0f, None, none) \
     ROW(2112, Button, TEXT("WATER + SAND (sediment)"), 0, 0, 0.0f, 0, 0.0f, None, none) \
     ROW(2103, Button, TEXT("SNOW (cohesive granular)"), 0, 0, 0.0f, 0, 0.0f, None, none) \
-    ROW(2464, Combo, TEXT("MATERIAL LIBRARY (52 materials)"), 0, 0, 0.0f, 0, 0.0f, None, none) \
+    ROW(2464, Combo, TEXT("MATERIAL LIBRARY (52 materials)"), 0, 0, 0.0f, 0, 0.0f, Int32, libraryIndex) \
     ROW(2465, Button, TEXT("APPLY THIS MATERIAL"), 0, 0, 0.0f, 0, 0.0f, None, none) \
     ROW(2466, Button, TEXT("BUILD ITS MATERIAL (V-Ray / Corona)"), 0, 0, 0.0f, 0, 0.0f, None, none) \
     ROW(2104, Button, TEXT("SAVE PRESET (.kfpre)"), 0, 0, 0.0f, 0, 0.0f, None, none) \

@@ -4,7 +4,7 @@
 
 #include "editor/diagnostic_doctor.h"
 #include "editor/diagnostic_sections.h"
-#include "editor/home_folder_scrub.h"
+#include "editor/identity_scrub.h"
 #include "editor/report_folders.h"
 #include "io/file_stem.h"
 #include "io/replace_file.h"
@@ -271,7 +271,7 @@ bool writeDiagnosticLog(const char* path, std::string* written, std::string* pro
         reason = kfx::os::formatText("the path is %zu characters long and at most %zu fit - nothing written",
                                      units, kPathUnits - 1);
     else
-        done = replaceFileWith(target, "\xEF\xBB\xBF" + scrubHomeFolder(diagnosticLogText()), false, &reason);
+        done = replaceFileWith(target, "\xEF\xBB\xBF" + scrubUserIdentity(diagnosticLogText()), &reason);
     if (!done) {
         logEvent(kEventWarn, "diag", "diagnostic log not written: %s", reason.c_str());
         if (problem) *problem = reason;

@@ -23,6 +23,7 @@
 #include "object/scene/fluid_object_scene.h"
 #include "solver/solver.h"
 
+#include <commctrl.h>
 #include <maxapi.h>
 #include <windowsx.h>
 
@@ -40,6 +41,7 @@ constexpr int kQuickStartButton = 2217;
 constexpr int kNodeDeletedCode = NOTIFY_SCENE_POST_DELETED_NODE;
 
 PanelState state;
+HINSTANCE classInstance = nullptr; // the module the panel's class was registered for
 
 int clientHeight(HWND panel) {
     RECT client{};
@@ -180,7 +182,7 @@ void registerPanelClass(HINSTANCE instance) {
     wndClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wndClass.lpszClassName = kPanelClass;
     // A second registration (the class outlives a closed panel) fails harmlessly.
-    RegisterClassExW(&wndClass);
+    if (RegisterClassExW(&wndClass)) classInstance = instance;
 }
 
 } // namespace
@@ -239,6 +241,8 @@ void destroyEditorPanel() {
     state.scrollOffset = 0;
     state.tooltipsPending = false;
     detachControlTooltips();
+    // The class holds this library's window procedure: it goes before the library can be unloaded.
+    UnregisterClassW(kPanelClass, classInstance);
     releaseSolver();
 }
 
@@ -294,6 +298,10 @@ LRESULT CALLBACK editorWndProc(HWND panel, UINT message, WPARAM wParam, LPARAM l
     case WM_DRAWITEM:
         drawFillResetButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
+    case WM_NOTIFY:
+        if (reinterpret_cast<const NMHDR*>(lParam)->code == TTN_GETDISPINFOW)
+            answerTooltipText(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
+        return 0;
     case WM_CLOSE:
         savePanelPlacement(panel);
         ShowWindow(panel, SW_HIDE);

@@ -12,7 +12,8 @@ void openEditorPanel(HINSTANCE instance, HWND owner);
 // Destroys the window and forgets what it placed, its cached texts and that it was sized; the section
 // order, folds and columns stay for the session, and the registry keeps them.
 void closeEditorPanel();
-// As closeEditorPanel, and the scroll offset and the tooltips start afresh; then releases the solver.
+// As closeEditorPanel, and the scroll offset and the tooltips start afresh and the window class is
+// unregistered; then releases the solver.
 void destroyEditorPanel();
 // The panel's window, or null.
 HWND editorPanelWindow();

@@ -31,10 +31,7 @@ void showRefusal(HWND panel, const std::string& text) {
 constexpr const char* kNoFluidObject = "force map: no fluid object in the scene to attach one to";
 
 void forceMapChanged(HWND panel) {
-    if (panel) {
-        refreshEditorControls(panel);
-        forceMapButtonText(panel);
-    }
+    if (panel) refreshEditorControls(panel);
     notifyAllFluidObjects();
 }
 
@@ -99,6 +96,10 @@ void forceMapButtonText(HWND panel) {
                                                        kfx::os::utf16ToUtf8(map->GetName().data()).c_str())
                                  : std::string("SET FORCE MAP...  (or drop a map/material here)");
     const kfx::os::WideString wide = kfx::os::utf8ToWide(text);
+    // Called on every panel tick: an unchanged caption is not set again (nor the button repainted).
+    WCHAR shown[512] = {};
+    GetWindowTextW(button, shown, 512);
+    if (wide == shown) return;
     if (ICustButton* custom = GetICustButton(button)) {
         custom->SetText(wide.c_str());
         ReleaseICustButton(custom);

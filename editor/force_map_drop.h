@@ -26,7 +26,9 @@ public:
 
 // Makes the host's custom button `button` the force map's drop target and gives it its caption.
 void attachForceMapDropTarget(HWND panel, HWND button);
-// Sets the caption of button 2440 from the newest fluid object's force map.
+// Sets the caption of button 2440 from the newest fluid object's force map, when it shows another. The
+// panel's refresh and its timer call it, so the caption follows the map however it changed (a drop, undo,
+// a reset, a loaded scene, a script).
 void forceMapButtonText(HWND panel);
 // Makes the dropped map (or the map a dropped material carries, a copy when `cloneRequested`) the newest
 // fluid object's force map and turns the force map on. Refusals are said in label 2445; nothing changes.

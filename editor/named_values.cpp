@@ -3,9 +3,13 @@
 // time.
 #include "editor/named_values.h"
 
+#include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
+#include "editor/editor_window.h"
+#include "editor/setting_keys.h"
 
 #include "object/settings/settings_record.h"
+#include "solver/event_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,26 +224,37 @@ bool setNamedValue(std::string_view name, double value) {
     NamedValue table[kNamedValueCount];
     namedValueTable(table);
     const NamedValue* named = findNamedValue(table, name);
-    // A value that is not a number, or that no field of this type can hold, is refused rather than
-    // converted: such conversions are undefined and would hand the solver a meaningless setting.
-    if (!named || !std::isfinite(value)) return false;
-    // A setting with a slider takes only what the slider and its value box could give it: a script must
-    // not set, say, a billion pressure iterations.
-    if (const ControlRow* slider = sliderRowAt(namedValueOffset(*named));
-        slider && !sliderValueRange(*slider).contains(value))
+    if (!named) return false;
+    // Not a number, or an infinity, stands for no value at all: storing either end of a range for it would
+    // hand the solver a setting nobody asked for.
+    if (!std::isfinite(value)) {
+        logEvent(kEventWarn, "script", "%.*s set to %g: no finite number - refused, nothing changed",
+                 int(name.size()), name.data(), value);
         return false;
+    }
+    // A setting with a slider takes what the slider and its value box reach, as a loaded scene or preset
+    // does: a script must not set, say, a billion pressure iterations. Beyond that, what the field's type
+    // holds; an integer is truncated toward zero.
+    double kept = value;
+    if (const ControlRow* slider = sliderRowAt(namedValueOffset(*named))) kept = heldInRange(*slider, kept);
+    bool held = false;
     if (named->floatField) {
-        if (std::fabs(value) > double(std::numeric_limits<float>::max())) return false;
-        *named->floatField = float(value);
+        constexpr double kLargest = std::numeric_limits<float>::max();
+        kept = std::clamp(kept, -kLargest, kLargest);
+        held = kept != value;
+        *named->floatField = float(kept);
     } else if (named->intField) {
-        const double whole = std::trunc(value);
-        if (whole < double(std::numeric_limits<int32_t>::min()) ||
-            whole > double(std::numeric_limits<int32_t>::max()))
-            return false;
-        *named->intField = int32_t(whole);
+        kept = std::clamp(std::trunc(kept), double(std::numeric_limits<int32_t>::min()),
+                          double(std::numeric_limits<int32_t>::max()));
+        held = kept != std::trunc(value);
+        *named->intField = int32_t(kept);
     } else {
         *named->boolField = value != 0.0 ? 1 : 0;
     }
+    if (held)
+        logEvent(kEventWarn, "script", "%.*s set to %g, beyond what its control allows - held at %g",
+                 int(name.size()), name.data(), value, kept);
+    if (HWND panel = editorPanelWindow()) refreshEditorControls(panel);
     return true;
 }
 
@@ -256,4 +271,22 @@ bool getNamedValue(std::string_view name, double* value) {
         *value = *named->boolField != 0 ? 1.0 : 0.0;
     }
     return true;
+}
+
+bool getNamedValueAt(std::string_view name, std::int32_t time, double* value) {
+    NamedValue table[kNamedValueCount];
+    namedValueTable(table);
+    const NamedValue* named = findNamedValue(table, name);
+    if (!named || !value) return false;
+    for (const SettingKeyTrack& track : settingKeyTracks()) {
+        if (track.keys.empty()) continue;
+        const float* floatField = settingFloatSlot(track.controlId);
+        const int32_t* intField = settingIntSlot(track.controlId);
+        if ((named->floatField && named->floatField == floatField) ||
+            (named->intField && named->intField == intField)) {
+            *value = settingKeyedValue(track, time);
+            return true;
+        }
+    }
+    return getNamedValue(name, value);
 }

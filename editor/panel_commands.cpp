@@ -6,6 +6,8 @@
 #include "editor/avalanche_presets.h"
 #include "editor/cache_commands.h"
 #include "editor/city_flood.h"
+#include "editor/combo_commands.h"
+#include "editor/combo_contents.h"
 #include "editor/control_bindings.h"
 #include "editor/control_ranges.h"
 #include "editor/export_commands.h"
@@ -23,6 +25,7 @@
 #include "object/scene/change_notification.h"
 #include "object/scene/scene_node_lists.h"
 #include "object/settings/settings_record.h"
+#include "platform/os/format_text.h"
 #include "platform/os/plugin_export.h"
 #include "platform/os/text.h"
 
@@ -161,40 +164,64 @@ bool runPanelButton(HWND panel, int controlId) {
     return true;
 }
 
-PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double value) {
+PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double value, std::string* why) {
+    const auto refuse = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return PanelControlOutcome::NotSet;
+    };
+    const std::string name = kfx::os::formatText("\"%.*s\"", int(setting.size()), setting.data());
     const ControlRow* row = rowOfSetting(setting);
-    if (!row || !std::isfinite(value)) return PanelControlOutcome::NotSet;
+    if (!row) return refuse("the editor panel has no control for the setting " + name);
+    if (!std::isfinite(value)) return refuse("the value of " + name + " is not a finite number");
     bool keyed = false;
     switch (row->kind) {
-    case ControlKind::Slider:
-        if (!sliderValueRange(*row).contains(value)) return PanelControlOutcome::NotSet;
+    case ControlKind::Slider: {
+        const SettingRange range = sliderValueRange(*row);
+        if (!range.contains(value))
+            return refuse(kfx::os::formatText("%s is %.10g, beyond what its control takes (%.10g to %.10g: "
+                                              "typed values reach 1024 times the slider's maximum)",
+                                              name.c_str(), value, range.low, range.high));
         storeSliderSetting(*row, value);
         keyed = autoKeySetting(row->controlId);
         if (panel) showControlValue(panel, *row);
         break;
+    }
     case ControlKind::Checkbox:
-        if (!setCheckboxSetting(row->controlId, value != 0.0)) return PanelControlOutcome::NotSet;
+        if (!setCheckboxSetting(row->controlId, value != 0.0))
+            return refuse("the checkbox of " + name + " holds no setting a value can be stored in");
         break;
     case ControlKind::Combo: {
-        int32_t* field = settingIntSlot(row->controlId);
-        if (!field || value != std::trunc(value) || std::fabs(value) > 2147483647.0)
-            return PanelControlOutcome::NotSet;
-        *field = int32_t(value);
-        break;
+        // As the user picks the entry that stores the value: the list's own command runs (a substance
+        // relabels the sources, a channel swaps the ramp windows) and tells the fluid objects itself.
+        const bool whole = value == std::trunc(value) && std::fabs(value) <= 2147483647.0;
+        if (!whole)
+            return refuse(kfx::os::formatText("%s is %.10g; its list takes the whole number of an entry",
+                                              name.c_str(), value));
+        const int entry = comboEntryOfSetting(row->controlId, int(value));
+        if (entry < 0)
+            return refuse(kfx::os::formatText("%s is %d; no entry of its list stores that value", name.c_str(),
+                                              int(value)));
+        if (panel) SendDlgItemMessageW(panel, row->controlId, CB_SETCURSEL, WPARAM(entry), 0);
+        runComboCommand(panel, row->controlId, entry);
+        return PanelControlOutcome::Set;
     }
     default:
-        return PanelControlOutcome::NotSet;
+        return refuse("the control of " + name + " is not a slider, checkbox or list that takes a value");
     }
     notifyAllFluidObjects();
     return keyed ? PanelControlOutcome::SetAndKeyed : PanelControlOutcome::Set;
 }
 
 // The host's headless drive of the panel: the same commands as the buttons and controls, without a window.
-// Pressing answers 1 for a button it ran, else 0; setting answers 0 (not set), 1 (set) or 2 (set and keyed).
+// Pressing answers 1 for a button it ran, else 0; setting answers 0 (not set, with the reason in `why`, a
+// buffer of `whyBytes`), 1 (set) or 2 (set and keyed).
 KFX_PLUGIN_EXPORT int KestrineFluidPressButton(int controlId) {
     return runPanelButton(nullptr, controlId) ? 1 : 0;
 }
 
-KFX_PLUGIN_EXPORT int KestrineFluidSetControl(const char* setting, double value) {
-    return setting ? int(setPanelControl(nullptr, setting, value)) : 0;
+KFX_PLUGIN_EXPORT int KestrineFluidSetControl(const char* setting, double value, char* why, int whyBytes) {
+    std::string reason = "no setting was named";
+    const int outcome = setting ? int(setPanelControl(nullptr, setting, value, &reason)) : 0;
+    if (outcome == 0 && why && whyBytes > 0) std::snprintf(why, std::size_t(whyBytes), "%s", reason.c_str());
+    return outcome;
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 // Runs the button's command; false for an id that is not one of these buttons.
@@ -17,7 +18,9 @@ void showFillShapeLabel(HWND panel);
 
 // Sets the slider, checkbox or combo bound to the setting named `setting` (its field's name): a slider
 // stores the value and is keyed when ANIMATE is armed, a checkbox is checked for a non-zero value, a combo
-// selects the entry of that number. NotSet, and nothing changed, when no control is bound to the name or
-// the value is not a finite number (for a combo, not a whole one).
+// picks the entry that stores the value (running the list's command). NotSet, and nothing changed, when no
+// control is bound to the name or the value is not a finite number (for a slider, beyond what typing into
+// its box reaches; for a combo, not one of its entries); `why`, when given, then says which.
 enum class PanelControlOutcome { NotSet, Set, SetAndKeyed };
-PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double value);
+PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double value,
+                                    std::string* why = nullptr);

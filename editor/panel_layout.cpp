@@ -23,6 +23,7 @@ constexpr int kColumnWidthMin = 250;
 constexpr int kColumnWidthMax = 340;
 constexpr int kNarrowWidth = 99; // below this the window has no usable width yet
 constexpr int kScrollLogEvery = 60;
+constexpr UINT kTooltipDelayMs = 250;
 
 using Clock = std::chrono::steady_clock;
 
@@ -273,6 +274,8 @@ void relayoutPanel(HWND panel) {
     layoutPanel(panel);
     state.reuse = false;
     refreshEditorControls(panel);
+    // Controls made for an unfolded section get their tips as a rebuild's do.
+    armPanelTooltips(panel);
     SendMessageW(panel, WM_SETREDRAW, TRUE, 0);
     scrollPanel(panel);
     RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
@@ -281,15 +284,18 @@ void relayoutPanel(HWND panel) {
 }
 
 void rebuildEditorPanel(HWND panel) {
-    PanelState& state = panelState();
     SendMessageW(panel, WM_SETREDRAW, FALSE, 0);
     destroyChildren(panel, false);
     layoutPanel(panel);
     refreshEditorControls(panel);
-    state.tooltipsPending = true;
-    SetTimer(panel, kPanelTooltipTimer, 250, nullptr);
+    armPanelTooltips(panel);
     SendMessageW(panel, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+void armPanelTooltips(HWND panel) {
+    panelState().tooltipsPending = true;
+    SetTimer(panel, kPanelTooltipTimer, kTooltipDelayMs, nullptr);
 }
 
 void scrollPanel(HWND panel) {

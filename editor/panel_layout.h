@@ -24,9 +24,12 @@ HWND createPanelStatic(HWND panel, int id, const WCHAR* text, int x, int y, int 
 
 // Builds all sections at the current width.
 void layoutPanel(HWND panel);
-// Lays out again, keeping the children that exist (they are moved, not made again).
+// Lays out again, keeping the children that exist (they are moved, not made again); the tooltips,
+// which the children made for an unfolded section need, follow 250 ms later.
 void relayoutPanel(HWND panel);
 // Lays out again from nothing: every child is destroyed first; the tooltips follow 250 ms later.
 void rebuildEditorPanel(HWND panel);
+// Asks for the tooltips to be attached again once the layout has settled (timer 3, 250 ms).
+void armPanelTooltips(HWND panel);
 // Places the children for the current scroll offset (clamped first) and updates the scroll bar.
 void scrollPanel(HWND panel);

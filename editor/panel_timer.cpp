@@ -3,6 +3,7 @@
 #include "editor/panel_timer.h"
 
 #include "editor/control_bindings.h"
+#include "editor/force_map_drop.h"
 #include "editor/status_readouts.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/drag_pump.h"
@@ -29,6 +30,8 @@ void panelTimerTick(HWND panel) {
         seenResetCounter = settingsResetCounter();
         refreshEditorControls(panel);
     }
+    // The force map lives in the fluid object's parameter block, which undo and scripts change too.
+    forceMapButtonText(panel);
     enableDragPump(s.liveRun && s.keepSimulatingWhileDragging);
     Interface* ip = GetCOREInterface();
     if (consumeDragRelease() && ip && !ip->IsAnimPlaying()) runScript(TEXT("playAnimation()"));

@@ -216,7 +216,7 @@ std::string presetFileText() {
 }
 
 bool writePresetFile(const std::string& path, std::string* problem) {
-    return replaceFileWith(path, presetFileText(), false, problem);
+    return replaceFileWith(path, presetFileText(), problem);
 }
 
 bool readPresetFile(const std::string& path, std::string* problem) {

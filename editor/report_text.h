@@ -27,6 +27,14 @@ public:
         va_end(args);
     }
     void addText(std::string_view text) { text_.append(text); }
+    // Text whose lines may end in a bare LF (the event log's own lines): every LF that no CR precedes
+    // becomes CR LF, as the report's other lines end.
+    void addLines(std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) text_ += '\r';
+            text_ += text[i];
+        }
+    }
     void endLine() { text_ += "\r\n"; }
     void blankLine() { endLine(); }
 

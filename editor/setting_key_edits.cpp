@@ -55,21 +55,26 @@ bool isKeyableControl(int controlId) {
     return findSliderRow(controlId) && (settingFloatSlot(controlId) || settingIntSlot(controlId));
 }
 
+double settingKeyedValue(const SettingKeyTrack& track, std::int32_t time) {
+    // A stored track may hold any value: a slider's setting is held to the slider's range.
+    const ControlRow* slider = findSliderRow(track.controlId);
+    const double value = slider ? heldInRange(*slider, settingTrackValue(track, time))
+                                : double(settingTrackValue(track, time));
+    if (settingFloatSlot(track.controlId)) return value;
+    return std::clamp(std::round(std::isnan(value) ? 0.0 : value), -2147483648.0, 2147483647.0);
+}
+
 int evaluateSettingKeys(std::int32_t time) {
     const std::vector<SettingKeyTrack>& tracks = settingKeyTracks();
     int keys = 0;
     for (const SettingKeyTrack& track : tracks) {
         keys += int(track.keys.size());
         if (track.keys.empty()) continue;
-        // A stored track may hold any value: a slider's setting is held to the slider's range.
-        const ControlRow* slider = findSliderRow(track.controlId);
-        const double value = slider ? heldInRange(*slider, settingTrackValue(track, time))
-                                    : double(settingTrackValue(track, time));
+        const double value = settingKeyedValue(track, time);
         if (float* field = settingFloatSlot(track.controlId)) {
             *field = float(value);
         } else if (int32_t* field = settingIntSlot(track.controlId)) {
-            *field =
-                int32_t(std::clamp(std::round(std::isnan(value) ? 0.0 : value), -2147483648.0, 2147483647.0));
+            *field = int32_t(value);
         }
     }
     SimSettings& s = simSettings();

@@ -56,6 +56,10 @@ bool loadSettingKeys(const std::int32_t* words, std::size_t count);
 
 // --- Tracks driving the settings -------------------------------------------------------------------------
 
+// The value a track (holding at least one key) gives its setting at `time`, as evaluateSettingKeys writes
+// it: held to the slider's range, and for an integer setting rounded half away from zero into its range.
+double settingKeyedValue(const SettingKeyTrack& track, std::int32_t time);
+
 // Writes every track's value at `time` into its setting (an integer setting rounded half away from zero;
 // tracks without keys or without a setting skipped), whether ANIMATE is armed or not; keyedControls and
 // keyCount then tell the tracks and keys. Returns the track count. applySettingKeys is the frame

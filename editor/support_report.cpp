@@ -3,7 +3,7 @@
 #include "editor/support_report.h"
 
 #include "editor/diagnostic_log.h"
-#include "editor/home_folder_scrub.h"
+#include "editor/identity_scrub.h"
 #include "editor/report_folders.h"
 #include "io/file_stem.h"
 #include "io/replace_file.h"
@@ -59,7 +59,7 @@ void writeEvents(ReportText& out) {
     if (used == 0)
         out.line("  (nothing recorded)");
     else
-        out.addText(std::string_view(buffer, used));
+        out.addLines(std::string_view(buffer, used));
 }
 
 // The last bytes of the log of the session that did not close.
@@ -81,7 +81,7 @@ void writePreviousSessionTail(ReportText& out) {
     if (got <= 0)
         out.line("  (its log could not be read)");
     else
-        out.addText(std::string_view(buffer, std::size_t(got)));
+        out.addLines(std::string_view(buffer, std::size_t(got)));
 }
 
 std::string supportReportText() {
@@ -135,7 +135,7 @@ bool writeSupportReport(std::string* written, std::string* problem) {
                                            path.c_str(), kPathUnits - 1);
         return false;
     }
-    if (!replaceFileWith(path, scrubHomeFolder(supportReportText()), false, problem)) return false;
+    if (!replaceFileWith(path, scrubUserIdentity(supportReportText()), problem)) return false;
     // The companion log refuses a path too long for it rather than cut it onto the report's own name.
     std::string diagnosticProblem;
     if (!writeDiagnosticLog((path + ".diag.txt").c_str(), nullptr, &diagnosticProblem))

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "map_preview.h"
 #include "plugin_loader.h"
+#include "kfx_win32_driver.h"
 #include "window_snapshots.h"
 
 #include <charconv>
@@ -48,6 +49,8 @@ options:
   --render        simulate: write every plug-in object's render mesh of every frame into the --out folder
   --profile       simulate: time the solver's passes (ms per substep and share), the mesher and the output,
                   and print the table after the run; the solver waits for the device after each pass
+  --registry DIR  keep the window system's registry (the editor panel's layout and placement) in DIR for
+                  this run, apart from the user's own (also: environment variable KFX_REGISTRY_FOLDER)
   --snapshots DIR write a PNG of every window still open when the scene closes into DIR; simulate
                   then edits the first plug-in object of the selection (else of the scene) after the
                   last frame, so its rollup and the windows it opens are pictured (a panel with
@@ -95,6 +98,7 @@ int usageError(std::ostream& err, const std::string& what) {
 
 int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CommandOptions options;
+    std::string registryFolder;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -118,7 +122,8 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             options.render = true;
             continue;
         }
-        if (arg != "--plugins" && arg != "--frames" && arg != "--out" && arg != "--snapshots")
+        if (arg != "--plugins" && arg != "--frames" && arg != "--out" && arg != "--snapshots" &&
+            arg != "--registry")
             return usageError(err, "unknown option " + arg);
         if (i + 1 >= args.size()) return usageError(err, arg + " needs a value");
         const std::string& value = args[++i];
@@ -128,6 +133,8 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
             options.outFolder = value;
         } else if (arg == "--snapshots") {
             setWindowSnapshotFolder(value);
+        } else if (arg == "--registry") {
+            registryFolder = value;
         } else {
             std::pair<int, int> frames;
             if (!parseFrames(value, frames))
@@ -136,6 +143,7 @@ int runKfx(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     if (positional.empty()) return usageError(err, "no command given");
+    win32::useRegistryFolder(registryFolder);
     if (options.pluginFolder.empty()) options.pluginFolder = executableFolder();
     const std::string& command = positional.front();
     const std::size_t operands = positional.size() - 1;

@@ -1,6 +1,7 @@
-// What a user does for the pictures: selects the object, opens the modify panel, presses ABOUT / HELP, and
-// clicks section headers to fold all but the first three sections in view. The headers are clicked again
-// in reverse order afterwards, so the panel's stored layout ends as it began.
+// What a user does for the pictures: selects the object, opens the modify panel, brings the editor panel
+// to the front and clicks section headers to fold all but the first three sections in view, and presses
+// ABOUT / HELP. The headers are clicked again in reverse order afterwards, so the panel's stored layout
+// ends as it began.
 #include "editor_pictures.h"
 
 #include "kfx_max_host.h"
@@ -70,6 +71,9 @@ bool openHeaderInView(HWND panel, HWND header) {
 }
 
 void pictureFolded(HWND panel, std::ostream& err) {
+    // The panel is brought to the front first, as a click on its caption would: a window over it (the
+    // about window a scene opened) would take the clicks meant for the headers it covers.
+    SetForegroundWindow(panel);
     std::vector<int> folded;
     for (int k = kHeadersLeftOpen; k < kHeaderCount; ++k) {
         const HWND header = GetDlgItem(panel, kFirstHeaderId + k);

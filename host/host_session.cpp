@@ -2,11 +2,15 @@
 #include "host_session.h"
 
 #include "kfx_max_host.h"
+#include "kfx_win32_driver.h"
 #include "window_snapshots.h"
 
 namespace kfx::host {
 
 HostSession::HostSession(std::ostream& err) : err_(err) {
+    // As a new run of the host would, the session reads the registry afresh (the folder may have changed
+    // since a session before it in this process).
+    win32::reloadRegistry();
     max::setLogListener([this](const max::LogRecord& record) {
         if (record.type & SYSLOG_ERROR)
             ++errors_;

@@ -297,7 +297,8 @@ int runMap(const std::string& sceneOrClass, const std::string& outPath, const st
         map = mapFromScene(sceneOrClass, t, label, rest, error);
     } else if (ClassDesc* desc = findMapClass(sceneOrClass, error)) {
         map.reset(static_cast<Texmap*>(static_cast<ReferenceTarget*>(desc->Create(FALSE))));
-        label = "\"" + os::utf16ToUtf8(desc->ClassName()) + "\"";
+        // Appended, not a literal put before a temporary string: GCC 12 takes that for overlapping copies.
+        label = std::string("\"").append(os::utf16ToUtf8(desc->ClassName())).append("\"");
     }
     if (!map) {
         err << "kfx: " << (error.empty() ? sceneOrClass + ": the class created nothing" : error) << "\n";

@@ -1,17 +1,26 @@
-// Reading OBJ meshes into the SDK Mesh and writing meshes out as OBJ text in the C locale.
+// Reading OBJ meshes into the SDK Mesh and writing meshes out as OBJ text in the C locale, with the MTL
+// file of their material ids beside them.
 #include "obj_mesh.h"
 
+#include "material_shades.h"
+#include "platform/os/file_replacement.h"
 #include "platform/os/format_text.h"
 #include "platform/os/number_text.h"
 #include "platform/os/regular_file.h"
 
 #include <tiny_obj_loader.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace kfx::host {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -72,36 +81,135 @@ bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
     return true;
 }
 
-bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
-    const std::string temp = path + ".part";
-    std::FILE* file = std::fopen(temp.c_str(), "w");
-    if (!file) {
-        error = temp + ": " + std::strerror(errno);
-        return false;
+namespace {
+
+// Text gathered in blocks and written to a temporary file of its own beside `path`, which replaces the file
+// at `path` only once all of it is written; a file never replaced is removed. Lines gather in the block,
+// which goes to the file whenever it is full: a call into stdio per line cost as much as meshing the frame.
+class StagedTextFile {
+public:
+    explicit StagedTextFile(const std::string& path) : path_(path), replacement_(path) {
+        if (!replacement_.file()) failure_ = path_ + ": " + replacement_.problem();
+        block.reserve(kObjWriteBlock + 256);
     }
-    // Lines gather in a block that goes to the file whenever it is full: a call into stdio per line
-    // cost as much as meshing the frame.
-    std::string block = os::formatText("# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces);
-    block.reserve(kObjWriteBlock + 256);
-    bool ok = true;
-    const auto flush = [&](std::size_t atLeast) {
-        if (!ok || block.size() < atLeast) return;
-        ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    StagedTextFile(const StagedTextFile&) = delete;
+    StagedTextFile& operator=(const StagedTextFile&) = delete;
+
+    bool ok() const { return failure_.empty(); }
+    // Writes the block out once it holds at least `atLeast` bytes.
+    void flush(std::size_t atLeast = kObjWriteBlock) {
+        if (!ok() || block.size() < atLeast) return;
+        if (std::fwrite(block.data(), 1, block.size(), replacement_.file()) != block.size())
+            failure_ = path_ + ": " + std::strerror(errno);
         block.clear();
-    };
-    for (int v = 0; ok && v < mesh.numVerts; ++v) {
-        os::appendFixedLine<6>(block, "v", mesh.verts[v].x, mesh.verts[v].y, mesh.verts[v].z);
-        flush(kObjWriteBlock);
+    }
+    // The rest of the text written and the temporary file closed.
+    bool close(std::string& error) {
+        flush(0);
+        if (ok() && !replacement_.closeFile()) failure_ = path_ + ": " + replacement_.problem();
+        error = failure_;
+        return ok();
+    }
+    bool replace(std::string& error) {
+        if (ok() && !replacement_.commit()) failure_ = path_ + ": " + replacement_.problem();
+        error = failure_;
+        return ok();
+    }
+
+    std::string block;
+
+private:
+    std::string path_, failure_;
+    os::FileReplacement replacement_;
+};
+
+// The faces in the order they are written: grouped by material id, ascending, each group in mesh order.
+std::vector<int> facesByMaterial(const Mesh& mesh) {
+    std::vector<int> start(std::size_t(FACE_MATID_MASK) + 2, 0);
+    for (int f = 0; f < mesh.numFaces; ++f)
+        ++start[std::size_t(mesh.faces[f].getMatID()) + 1];
+    for (std::size_t id = 1; id < start.size(); ++id)
+        start[id] += start[id - 1];
+    std::vector<int> order(std::size_t(std::max(mesh.numFaces, 0)));
+    for (int f = 0; f < mesh.numFaces; ++f)
+        order[std::size_t(start[mesh.faces[f].getMatID()]++)] = f;
+    return order;
+}
+
+// One colour per vertex when the mesh has vertex colours (map channel 0 with a colour face for every face),
+// else none. OBJ holds a colour per vertex, the mesh one per face corner: a vertex takes the colour of the
+// first corner that uses it (the plug-in's meshes colour every corner of a vertex alike); a colour index
+// beyond the colours reads black, and a vertex no face uses is white, as readers take a vertex without one.
+std::vector<VertColor> vertexColours(const Mesh& mesh) {
+    if (mesh.numCVerts <= 0 || !mesh.vertCol || !mesh.vcFace || mesh.Map(0).fnum != mesh.numFaces) return {};
+    std::vector<VertColor> colours(std::size_t(std::max(mesh.numVerts, 0)), VertColor(1.0f, 1.0f, 1.0f));
+    std::vector<bool> coloured(colours.size(), false);
+    for (int f = 0; f < mesh.numFaces; ++f)
+        for (int c = 0; c < 3; ++c) {
+            const DWORD v = mesh.faces[f].v[c], index = mesh.vcFace[f].t[c];
+            if (v >= colours.size() || coloured[v]) continue;
+            coloured[v] = true;
+            colours[v] = index < DWORD(mesh.numCVerts) ? mesh.vertCol[index] : VertColor(0.0f, 0.0f, 0.0f);
+        }
+    return colours;
+}
+
+// One material per material id the faces use, in the order they are written, each with its shade.
+void writeMaterialLibrary(StagedTextFile& mtl, const Mesh& mesh, const std::vector<int>& order,
+                          const std::string& objName) {
+    mtl.block = "# Materials of " + objName + ": one per material id, named by the id 3ds Max shows\n";
+    int material = -1;
+    for (int f : order) {
+        const MtlID id = mesh.faces[f].getMatID();
+        if (id == material) continue;
+        material = id;
+        const Point3 shade = materialShade(id);
+        mtl.block += "newmtl " + materialName(id) + "\n";
+        os::appendFixedLine<6>(mtl.block, "Kd", shade.x, shade.y, shade.z);
+    }
+}
+
+} // namespace
+
+bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
+    const std::vector<int> order = facesByMaterial(mesh);
+    const fs::path library = fs::path(path).replace_extension(".mtl");
+    StagedTextFile obj(path);
+    std::optional<StagedTextFile> mtl;
+    std::string& block = obj.block;
+    block = os::formatText("# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces);
+    if (mesh.numFaces > 0) {
+        mtl.emplace(library.string());
+        writeMaterialLibrary(*mtl, mesh, order, fs::path(path).filename().string());
+        block += "mtllib " + library.filename().string() + "\n";
+    }
+    const std::vector<VertColor> colours = vertexColours(mesh);
+    for (int v = 0; obj.ok() && v < mesh.numVerts; ++v) {
+        const Point3& p = mesh.verts[v];
+        if (colours.empty()) {
+            os::appendFixedLine<6>(block, "v", p.x, p.y, p.z);
+        } else {
+            const VertColor& c = colours[std::size_t(v)];
+            os::appendFixedLine<6>(block, "v", p.x, p.y, p.z, c.x, c.y, c.z);
+        }
+        obj.flush();
     }
     const bool uvs = mesh.mapSupport(1) && mesh.Map(1).fnum == mesh.numFaces;
     if (uvs) {
         const MeshMap& map = mesh.Map(1);
-        for (int v = 0; ok && v < map.vnum; ++v) {
-            os::appendFixedLine<6>(block, "vt", map.tv[v].x, map.tv[v].y);
-            flush(kObjWriteBlock);
+        for (int v = 0; obj.ok() && v < map.vnum; ++v) {
+            os::appendFixedLine<6>(block, "vt", map.tv[v].x, map.tv[v].y, map.tv[v].z);
+            obj.flush();
         }
     }
-    for (int f = 0; ok && f < mesh.numFaces; ++f) {
+    int material = -1;
+    for (std::size_t i = 0; obj.ok() && i < order.size(); ++i) {
+        const int f = order[i];
+        const MtlID id = mesh.faces[f].getMatID();
+        if (id != material) {
+            material = id;
+            block += "usemtl " + materialName(id) + "\n";
+        }
         const DWORD* v = mesh.faces[f].v;
         block += 'f';
         for (int c = 0; c < 3; ++c) {
@@ -113,16 +221,12 @@ bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
             }
         }
         block += '\n';
-        flush(kObjWriteBlock);
+        obj.flush();
     }
-    flush(0);
-    if (std::fclose(file) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-    }
-    return ok;
+    // Both files complete before either replaces an earlier one; the library first, so that an OBJ never
+    // names materials its library lacks.
+    return obj.close(error) && (!mtl || mtl->close(error)) && (!mtl || mtl->replace(error)) &&
+           obj.replace(error);
 }
 
 } // namespace kfx::host

@@ -9,7 +9,7 @@ namespace kfx::host {
 namespace {
 
 using PressButtonProc = int (*)(int);
-using SetControlProc = int (*)(const char*, double);
+using SetControlProc = int (*)(const char*, double, char*, int);
 
 struct PanelDrive {
     HMODULE module;
@@ -56,12 +56,14 @@ bool pressPanelButton(int controlId, std::string& error) {
 
 namespace {
 
-// 0: not set, 1: set, 2: set and keyed.
+// 0: not set (the panel's reason in `error`), 1: set, 2: set and keyed.
 int setControl(const std::string& setting, double value, std::string& error) {
     const PanelDrive* drive = currentDrive(error);
     if (!drive) return 0;
-    const int outcome = drive->setControl(setting.c_str(), value);
-    if (outcome == 0) error = "the editor panel has no control for the setting \"" + setting + "\"";
+    char why[512] = {};
+    const int outcome = drive->setControl(setting.c_str(), value, why, int(sizeof why));
+    if (outcome == 0)
+        error = why[0] ? std::string(why) : "the editor panel refused the setting \"" + setting + "\"";
     return outcome;
 }
 

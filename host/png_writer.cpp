@@ -1,22 +1,18 @@
-// PNG output through libpng: the image goes to a temporary file beside the target, which replaces the
-// target only once it is complete.
+// PNG output through libpng: the image goes to a temporary file of its own beside the target, which
+// replaces the target only once it is complete.
 #include "png_writer.h"
+
+#include "platform/os/file_replacement.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 
 namespace kfx::host {
 namespace {
 
 constexpr int kCompressionLevel = 1; // zlib's Z_BEST_SPEED
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // libpng reports errors by longjmp; nothing with a destructor may live across setjmp here.
 bool encode(std::FILE* file, int width, int height, const std::vector<std::uint8_t>& rgba,
@@ -58,25 +54,14 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
                 std::to_string(height) + " with " + std::to_string(rgba.size()) + " bytes of pixels";
         return false;
     }
-    const std::string temporary = path + ".tmp";
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) {
-        error = "cannot create " + temporary;
+    os::FileReplacement replacement(path);
+    if (!replacement.file()) {
+        error = "cannot write " + path + ": " + replacement.problem();
         return false;
     }
-    const bool encoded = encode(file.get(), width, height, rgba, error);
-    const bool closed = std::fclose(file.release()) == 0;
-    std::error_code ignored;
-    if (!encoded || !closed) {
-        if (encoded) error = "cannot finish writing " + temporary;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (renameError) {
-        error = "cannot replace " + path + ": " + renameError.message();
-        std::filesystem::remove(temporary, ignored);
+    if (!encode(replacement.file(), width, height, rgba, error)) return false;
+    if (!replacement.commit()) {
+        error = "cannot write " + path + ": " + replacement.problem();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #include "preview.h"
 
 #include "kfx_max_host.h"
+#include "material_shades.h"
 #include "png_writer.h"
 #include "preview_render.h"
 
@@ -12,6 +13,7 @@
 #include <viewexp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -63,39 +65,83 @@ Point3 unpackColour(std::uint32_t packed) {
     return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
 }
 
-// Each recorded draw of point or line lists, its stream 0 positions taken through tm and stream 1 packed
-// colours unpacked.
+// The modern viewport's display interface of an object, or null for an object that draws itself only
+// through the legacy viewport (its mesh is then shaded as it stands).
+MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
+    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
+        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+}
+
+// A triangle-list draw: each triangle's corners and normals taken through tm, in the vertices' colours or
+// the material's, with the plug-in geometry's highlight. Faces of a material id other than 0 (a second
+// substance, the foam shell) take that id's shade, as a Multi/Sub-Object material would show them apart
+// from the water.
+void collectTriangles(const MaxSDK::Graphics::RecordedDraw& draw, const Point3* positions, std::size_t first,
+                      const Matrix3& tm, PreviewItems& items) {
+    const auto& streams = draw.streams;
+    if (streams[1].GetVertexStride() != sizeof(Point3)) return;
+    const bool coloured = draw.vertexColours;
+    if (coloured && (streams.size() < 3 || streams[2].GetVertexStride() != sizeof(std::uint32_t))) return;
+    std::size_t available = std::min(streams[0].GetNumberOfVertices(), streams[1].GetNumberOfVertices());
+    if (coloured) available = std::min(available, streams[2].GetNumberOfVertices());
+    const auto* normals = reinterpret_cast<const Point3*>(streams[1].Bytes().data());
+    const auto* colours =
+        coloured ? reinterpret_cast<const std::uint32_t*>(streams[2].Bytes().data()) : nullptr;
+    const Point3 solid = draw.materialId != 0 ? materialShade(draw.materialId)
+                                              : Point3(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
+    const std::size_t end = first + 3 * std::size_t(std::max(0, draw.primitiveCount));
+    for (std::size_t v = first; v + 2 < end && v + 2 < available; v += 3) {
+        PreviewTriangle triangle{{}, {}, {}, kWaterShininess};
+        for (std::size_t c = 0; c < 3; ++c) {
+            triangle.corners[c] = positions[v + c] * tm;
+            triangle.normals[c] = tm.VectorTransform(normals[v + c]);
+            triangle.colours[c] = coloured ? unpackColour(colours[v + c]) : solid;
+        }
+        items.triangles.push_back(triangle);
+    }
+}
+
+// Each recorded draw in world space: point and line lists with their stream 0 positions taken through tm
+// and stream 1 packed colours unpacked; triangle lists (a mesh's items) with stream 0 positions, stream 1
+// normals and, for the vertex-colour material, stream 2 packed colours, else the material's one colour.
 void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, const Matrix3& tm,
                   PreviewItems& items) {
     using namespace MaxSDK::Graphics;
     for (const RecordedDraw& draw : draws) {
-        if (draw.streams.size() < 2 || draw.streams[0].GetVertexStride() != sizeof(Point3) ||
+        if (draw.streams.size() < 2 || draw.streams[0].GetVertexStride() != sizeof(Point3)) continue;
+        const auto* positions = reinterpret_cast<const Point3*>(draw.streams[0].Bytes().data());
+        const std::size_t first = std::size_t(std::max(0, draw.start));
+        if (draw.primitive == PrimitiveTriangleList) {
+            collectTriangles(draw, positions, first, tm, items);
+            continue;
+        }
+        const bool lines = draw.primitive == PrimitiveLineList;
+        if ((!lines && draw.primitive != PrimitivePointList) ||
             draw.streams[1].GetVertexStride() != sizeof(std::uint32_t))
             continue;
-        const bool lines = draw.primitive == PrimitiveLineList;
-        if (!lines && draw.primitive != PrimitivePointList) continue;
         const std::size_t vertices = std::size_t(draw.primitiveCount) * (lines ? 2 : 1);
         const std::size_t available =
             std::min(draw.streams[0].GetNumberOfVertices(), draw.streams[1].GetNumberOfVertices());
-        const auto* positions = reinterpret_cast<const Point3*>(draw.streams[0].Bytes().data());
         const auto* colours = reinterpret_cast<const std::uint32_t*>(draw.streams[1].Bytes().data());
-        for (std::size_t v = std::size_t(std::max(0, draw.start)); v < vertices && v < available; ++v) {
+        for (std::size_t v = first; v < vertices && v < available; ++v) {
             (lines ? items.linePoints : items.points).push_back(positions[v] * tm);
             (lines ? items.lineColours : items.pointColours).push_back(unpackColour(colours[v]));
         }
     }
 }
 
-// What the visible plug-in objects' custom render items draw at t, as a modern viewport would ask them.
+// What the visible plug-in objects' render items draw at t, as a modern viewport would ask them: their
+// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items.
 void addRenderItems(TimeValue t, PreviewItems& items) {
     using namespace MaxSDK::Graphics;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
-        auto* display = dynamic_cast<IObjectDisplay2*>(object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+        IObjectDisplay2* display = objectDisplay(object);
         if (!display) continue;
         const UpdateDisplayContext displayContext;
         UpdateNodeContext nodeContext;
+        nodeContext.GetRenderNode().SetWireColor(AColor(kWater.x, kWater.y, kWater.z));
         IRenderItemContainer container;
         if (!display->PrepareDisplay(displayContext) ||
             !display->UpdatePerNodeItems(displayContext, nodeContext, container))
@@ -147,7 +193,62 @@ PreviewCamera chooseCamera(const std::optional<CameraDescription>& described,
     return frontAboveCamera(domains.empty() ? scene : seen, defaults.size[0], defaults.size[1], defaults.fov);
 }
 
+// A node's render mesh at t through `view`, as a renderer asks for it; deleted with the holder when the
+// object handed over a copy.
+struct RenderMeshHolder {
+    Mesh* mesh = nullptr;
+    BOOL needDelete = FALSE;
+    RenderMeshHolder(INode* node, TimeValue t, View& view) {
+        if (auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj))
+            mesh = object->GetRenderMesh(t, node, view, needDelete);
+    }
+    RenderMeshHolder(const RenderMeshHolder&) = delete;
+    RenderMeshHolder& operator=(const RenderMeshHolder&) = delete;
+    ~RenderMeshHolder() {
+        if (needDelete) delete mesh;
+    }
+};
+
+// Panels of one size, side by side and row by row (as near a square as they fill), parted by dark lines.
+class PanelGrid {
+public:
+    PanelGrid(int count, int panelWidth, int panelHeight)
+        : columns_(std::max(1, int(std::ceil(std::sqrt(double(count)))))),
+          rows_(std::max(1, (count + columns_ - 1) / columns_)), panelWidth_(panelWidth),
+          panelHeight_(panelHeight) {}
+    int width() const { return columns_ * panelWidth_ + (columns_ - 1) * kGap; }
+    int height() const { return rows_ * panelHeight_ + (rows_ - 1) * kGap; }
+    // RGBA pictures of the panel size, in order; places left over stay dark.
+    std::vector<std::uint8_t> compose(const std::vector<std::vector<std::uint8_t>>& panels) const {
+        std::vector<std::uint8_t> picture(std::size_t(width()) * std::size_t(height()) * 4, 0);
+        for (std::size_t i = 3; i < picture.size(); i += 4) {
+            picture[i - 3] = picture[i - 2] = picture[i - 1] = kGapShade;
+            picture[i] = 255;
+        }
+        const std::size_t row = std::size_t(panelWidth_) * 4;
+        for (std::size_t p = 0; p < panels.size(); ++p) {
+            const int x = int(p) % columns_ * (panelWidth_ + kGap),
+                      y = int(p) / columns_ * (panelHeight_ + kGap);
+            for (int line = 0; line < panelHeight_; ++line)
+                std::copy_n(
+                    panels[p].begin() + std::ptrdiff_t(line * row), row,
+                    picture.begin() +
+                        std::ptrdiff_t((std::size_t(y + line) * std::size_t(width()) + std::size_t(x)) * 4));
+        }
+        return picture;
+    }
+
+private:
+    static constexpr int kGap = 4;
+    static constexpr std::uint8_t kGapShade = 40;
+    int columns_, rows_, panelWidth_, panelHeight_;
+};
+
 } // namespace
+
+PreviewShape pluginGeometryShape(const Mesh& mesh, const Matrix3& tm) {
+    return {&mesh, tm, kWater, kWaterShininess};
+}
 
 PreviewItems pluginPreviewItems(TimeValue t) {
     PreviewItems items;
@@ -160,10 +261,22 @@ PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& c
     return chooseCamera(camera, pluginObjectBoxes(t), Box3());
 }
 
-bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
-                       std::string& error) {
+View renderViewThrough(const PreviewCamera& camera) {
+    View view;
+    view.affineTM = cameraWorldToView(camera);
+    view.worldToView = view.affineTM;
+    view.screenW = camera.width;
+    view.screenH = camera.height;
+    const float halfHeight = std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
+    view.fov = 2.0f * std::atan(halfHeight * float(camera.width) / float(std::max(camera.height, 1)));
+    max::setRenderSize(camera.width, camera.height);
+    return view;
+}
+
+FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescription>& camera) {
     std::vector<std::unique_ptr<EvaluatedMesh>> held;
     std::vector<PreviewShape> shapes;
+    std::vector<INode*> renderOnly;
     Box3 scene;
     for (INode* node : max::sceneNodes()) {
         if (node->IsHidden()) continue;
@@ -174,16 +287,40 @@ bool writeFramePreview(TimeValue t, const std::string& path, const std::optional
         if (!evaluated->mesh()) continue;
         const Matrix3 tm = node->GetObjectTM(t);
         const bool water = isPluginGeometry(evaluated->object);
-        shapes.push_back(
-            {evaluated->mesh(), tm, water ? kWater : kSceneGrey, water ? kWaterShininess : 0.0f, water});
+        if (water && evaluated->mesh()->numVerts == 0 && evaluated->object->IsRenderable())
+            renderOnly.push_back(node);
         for (int v = 0; v < evaluated->mesh()->numVerts; ++v)
             scene += evaluated->mesh()->verts[v] * tm;
+        // Scene meshes are shaded grey; a plug-in object of the modern viewport shows its mesh through its
+        // render items, any other plug-in geometry is shaded as water.
+        if (!water)
+            shapes.push_back({evaluated->mesh(), tm, kSceneGrey, 0.0f});
+        else if (!objectDisplay(evaluated->object))
+            shapes.push_back(pluginGeometryShape(*evaluated->mesh(), tm));
+        else
+            continue;
         held.push_back(std::move(evaluated));
     }
     const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
     const PreviewCamera view = chooseCamera(camera, domains, scene);
-    return writePng(path, view.width, view.height,
-                    renderPreview(shapes, domains, view, pluginPreviewItems(t)), error);
+    const PreviewItems items = pluginPreviewItems(t);
+    if (renderOnly.empty()) return {view.width, view.height, renderPreview(shapes, domains, view, items)};
+    std::vector<std::vector<std::uint8_t>> panels;
+    View rendered = renderViewThrough(view);
+    for (INode* node : renderOnly) {
+        std::vector<PreviewShape> panelShapes = shapes;
+        const RenderMeshHolder render(node, t, rendered);
+        if (render.mesh) panelShapes.push_back({render.mesh, node->GetObjectTM(t), kWater, 0.0f, true});
+        panels.push_back(renderPreview(panelShapes, domains, view, items));
+    }
+    const PanelGrid grid(int(panels.size()), view.width, view.height);
+    return {grid.width(), grid.height(), grid.compose(panels)};
+}
+
+bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
+                       std::string& error) {
+    const FramePicture picture = renderFramePreview(t, camera);
+    return writePng(path, picture.width, picture.height, picture.rgba, error);
 }
 
 } // namespace kfx::host

@@ -2,6 +2,8 @@
 // and a key light with a headlight fill over a sky gradient.
 #include "preview_render.h"
 
+#include "material_shades.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,17 +98,16 @@ std::vector<Point3> worldNormals(const Mesh& mesh, const std::vector<Point3>& wo
     return normals;
 }
 
-Point3 shade(const PreviewShape& shape, const Point3& base, Point3 normal, const Point3& toEye) {
+Point3 shade(float shininess, const Point3& base, Point3 normal, const Point3& toEye) {
     const Point3 key = Point3(-0.35f, -0.55f, 0.76f).Normalize();
     normal = normal.Normalize();
     if (normal % toEye < 0.0f) normal = -normal; // both sides lit, as a viewport does
     const float diffuse = std::max(0.0f, normal % key);
     const float fill = std::max(0.0f, normal % toEye);
     Point3 colour = base * (0.22f + 0.58f * diffuse + 0.25f * fill);
-    if (shape.shininess > 0.0f) {
+    if (shininess > 0.0f) {
         const Point3 half = (key + toEye).Normalize();
-        colour +=
-            Point3(1.0f, 1.0f, 1.0f) * (0.45f * std::pow(std::max(0.0f, normal % half), shape.shininess));
+        colour += Point3(1.0f, 1.0f, 1.0f) * (0.45f * std::pow(std::max(0.0f, normal % half), shininess));
     }
     return colour;
 }
@@ -121,7 +122,7 @@ Corner lerp(const Corner& a, const Corner& b, float t) {
             a.colour + (b.colour - a.colour) * t};
 }
 
-void rasterise(Image& image, const CameraFrame& frame, const PreviewShape& shape, const Corner (&corner)[3]) {
+void rasterise(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
     Projected p[3];
     for (int c = 0; c < 3; ++c)
         p[c] = project(frame, corner[c].world);
@@ -153,14 +154,13 @@ void rasterise(Image& image, const CameraFrame& frame, const PreviewShape& shape
                 at += corner[c].world * weight;
                 colour += corner[c].colour * weight;
             }
-            image.put(x, y, shade(shape, colour, normal, (frame.eye - at).Normalize()));
+            image.put(x, y, shade(shininess, colour, normal, (frame.eye - at).Normalize()));
         }
 }
 
 // A triangle crossing the near plane is cut there (a ground or sea plane running past the camera keeps
 // its near part); one wholly behind is left out.
-void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& shape,
-                  const Corner (&corner)[3]) {
+void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
     constexpr float kClip = 2.0f * kNear;
     float depth[3];
     int behind = 0;
@@ -168,7 +168,7 @@ void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& sh
         depth[c] = (corner[c].world - frame.eye) % frame.forward;
         behind += depth[c] < kClip ? 1 : 0;
     }
-    if (behind == 0) return rasterise(image, frame, shape, corner);
+    if (behind == 0) return rasterise(image, frame, shininess, corner);
     if (behind == 3) return;
     Corner kept[4];
     int count = 0;
@@ -179,7 +179,7 @@ void drawTriangle(Image& image, const CameraFrame& frame, const PreviewShape& sh
             kept[count++] = lerp(corner[c], corner[n], (kClip - depth[c]) / (depth[n] - depth[c]));
     }
     for (int i = 1; i + 1 < count; ++i)
-        rasterise(image, frame, shape, {kept[0], kept[i], kept[i + 1]});
+        rasterise(image, frame, shininess, {kept[0], kept[i], kept[i + 1]});
 }
 
 // A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
@@ -226,28 +226,6 @@ void drawOutline(Image& image, const CameraFrame& frame, const PreviewOutline& o
 }
 
 } // namespace
-
-Point3 materialIdColour(int id) {
-    if (id == 16) return Point3(0.9f, 0.92f, 0.94f);
-    // A hue wheel at saturation 0.7 and value 0.85.
-    const float hue = std::fmod(0.61803399f * float(id), 1.0f) * 6.0f;
-    const float fraction = hue - std::floor(hue), high = 0.85f, low = 0.85f * 0.3f;
-    const float falling = high - (high - low) * fraction, rising = low + (high - low) * fraction;
-    switch (int(hue)) {
-    case 0:
-        return Point3(high, rising, low);
-    case 1:
-        return Point3(falling, high, low);
-    case 2:
-        return Point3(low, high, rising);
-    case 3:
-        return Point3(low, falling, high);
-    case 4:
-        return Point3(rising, low, high);
-    default:
-        return Point3(high, low, falling);
-    }
-}
 
 Matrix3 cameraWorldToView(const PreviewCamera& camera) {
     const CameraFrame frame = cameraFrame(camera);
@@ -297,13 +275,19 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
         for (int f = 0; f < mesh.numFaces; ++f) {
             if (!faceInRange(mesh, mesh.faces[f])) continue;
             const DWORD* v = mesh.faces[f].v;
-            const int id = mesh.faces[f].getMatID();
-            const Point3 faceColour = shape.byMaterial && id != 0 ? materialIdColour(id) : shape.colour;
+            const Point3 faceColour =
+                shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
             Corner corners[3];
             for (int c = 0; c < 3; ++c)
                 corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : faceColour};
-            drawTriangle(image, frame, shape, corners);
+            drawTriangle(image, frame, shape.shininess, corners);
         }
+    }
+    for (const PreviewTriangle& triangle : items.triangles) {
+        Corner corners[3];
+        for (std::size_t c = 0; c < 3; ++c)
+            corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
+        drawTriangle(image, frame, triangle.shininess, corners);
     }
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
         drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);

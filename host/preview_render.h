@@ -28,8 +28,8 @@ Matrix3 cameraWorldToView(const PreviewCamera& camera);
 PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fovDegrees);
 
 // One mesh to draw: its vertices are taken through tm into world space. A mesh with vertex colours is
-// shaded by them, else by the shape's colour; with byMaterial, a face whose material id is not 0 takes the
-// colour of its id instead (as a Multi/Sub-Object material shows each id's sub-material).
+// shaded by them; else each face by its material id's shade when byMaterial is set (a render mesh, whose
+// material ids a Multi/Sub-Object material would shade apart), else by the shape's colour.
 struct PreviewShape {
     const Mesh* mesh;
     Matrix3 tm;
@@ -38,10 +38,6 @@ struct PreviewShape {
     bool byMaterial = false;
 };
 
-// The colour the preview gives material id `id` (not 0): hues a golden angle apart, so neighbouring ids
-// differ; id 16 (the foam shell) is a near-white.
-Point3 materialIdColour(int id);
-
 // The twelve edges of a box, drawn as lines: its corners in world space, in Box3's corner order (bit 0 x,
 // bit 1 y, bit 2 z of the far side).
 struct PreviewOutline {
@@ -49,15 +45,24 @@ struct PreviewOutline {
     Point3 colour;
 };
 
-// What the objects' viewport render items drew, in world space: lines (point pairs) and points, each point
-// with its 0..1 colour.
+// A shaded triangle a render item drew: its corners and their normals in world space, each corner's 0..1
+// colour, and the shape's highlight as in PreviewShape.
+struct PreviewTriangle {
+    std::array<Point3, 3> corners, normals, colours;
+    float shininess;
+};
+
+// What the objects' viewport render items drew, in world space: shaded triangles (their meshes), lines
+// (point pairs) and points, each point with its 0..1 colour.
 struct PreviewItems {
+    std::vector<PreviewTriangle> triangles;
     std::vector<Point3> linePoints, lineColours;
     std::vector<Point3> points, pointColours;
 };
 
 // The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out. The
-// render items are drawn over the shaded meshes (depth-tested, points as 2 x 2 pixel dots), then outlines.
+// meshes and the render items' triangles are shaded alike; the items' lines and points are drawn over them
+// (depth-tested, points as 2 x 2 pixel dots), then outlines.
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
                                         const PreviewCamera& camera, const PreviewItems& items = {});

@@ -303,10 +303,12 @@ void loadAudio(const SceneDescription& scene, const std::string& sceneFolder) {
     }
 }
 
-// A picked map is made new, as the browser makes one; the scene owns it from the moment it is assigned.
+// A picked map is made new, as the browser makes one, with the scene's values for its parameters; the
+// scene owns it from the moment it is assigned.
 void queueMapBrowserAnswers(const SceneDescription& scene) {
     max::clearMaterialBrowseRecord();
-    for (const auto& [className, spot] : scene.mapBrowserAnswers) {
+    for (const ObjectDescription& answer : scene.mapBrowserAnswers) {
+        const std::string& className = answer.className;
         if (className.empty()) {
             max::queueMaterialBrowseCancel();
             continue;
@@ -314,8 +316,16 @@ void queueMapBrowserAnswers(const SceneDescription& scene) {
         std::string error;
         ClassDesc* desc = max::findClassByName(className, error);
         if (!desc || desc->SuperClassID() != TEXMAP_CLASS_ID)
-            fail(spot, desc ? "class \"" + className + "\" is not a texture map" : error);
-        max::queueMaterialBrowsePick(static_cast<MtlBase*>(desc->Create(FALSE)));
+            fail(answer.spot, desc ? "class \"" + className + "\" is not a texture map" : error);
+        auto* map = static_cast<MtlBase*>(desc->Create(FALSE));
+        try {
+            for (const CreationValue& value : answer.values)
+                applyValue(map, value, className);
+        } catch (...) {
+            map->DeleteThis();
+            throw;
+        }
+        max::queueMaterialBrowsePick(map);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kfx::host {
@@ -71,11 +72,14 @@ struct NodeDescription {
 // A file dialog's answer: the path the user picks or types, or nothing for Cancel.
 using FileDialogAnswer = std::optional<std::string>;
 
-// A click on the editor panel, as a user makes it: the nodes selected first (when given), the answers to
-// the dialogs the click opens queued, then the button or checkbox clicked by its id or label.
+// A press on the editor panel, as a user makes it: the nodes selected first (when given), the answers to
+// the dialogs the press opens queued, then the control found by its id or label operated: clicked, or a
+// list's entry chosen (by number or text), or a value typed into a slider's box.
 struct PressDescription {
     int controlId = 0;
     std::string label; // when not empty, the control is found by it
+    std::optional<std::variant<int, std::string>> choose;
+    std::optional<std::string> type;
     std::optional<std::vector<std::string>> selection;
     std::vector<FileDialogAnswer> fileDialogs;
     std::vector<int> messageBoxes;
@@ -140,9 +144,9 @@ struct SceneDescription {
     std::vector<std::string> selection;
     std::vector<int> messageBoxAnswers; // IDYES, IDNO, ...
     std::vector<FileDialogAnswer> fileDialogAnswers;
-    // Answers to the host's material/map browser, in order: a texture map's class name (a new map of that
-    // class is picked) or empty (the browser is cancelled).
-    std::vector<std::pair<std::string, SourceSpot>> mapBrowserAnswers;
+    // Answers to the host's material/map browser, in order: a texture map's class with values for its
+    // parameters (a new map of that class is picked), or no class name (the browser is cancelled).
+    std::vector<ObjectDescription> mapBrowserAnswers;
     std::vector<PanelSettingDescription> settings;
     std::vector<RoleDescription> roles;
     std::vector<SettingKeyDescription> settingKeys;

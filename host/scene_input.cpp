@@ -62,7 +62,7 @@ bool runPress(const PressDescription& press, std::string& pressed, std::string& 
         answer ? win32::queueFileDialogPath(*answer) : win32::queueFileDialogCancel();
     for (int answer : press.messageBoxes)
         win32::queueMessageBoxAnswer(answer);
-    return pressEditorControl({press.controlId, press.label}, pressed, error);
+    return pressEditorControl({press.controlId, press.label, press.choose, press.type}, pressed, error);
 }
 
 // A setter's false answer: the scene asked for something that did not happen.

@@ -71,8 +71,13 @@ public:
             array(root["mapBrowser"], "/mapBrowser");
             for (std::size_t i = 0; i < root["mapBrowser"].size(); ++i) {
                 const std::string path = "/mapBrowser/" + std::to_string(i);
-                const std::string word = text(root["mapBrowser"][i], path);
-                scene.mapBrowserAnswers.emplace_back(word == "cancel" ? std::string() : word, spot(path));
+                const json& answer = root["mapBrowser"][i];
+                if (answer.is_object()) {
+                    scene.mapBrowserAnswers.push_back(plugInObject(answer, path));
+                    continue;
+                }
+                const std::string word = text(answer, path);
+                scene.mapBrowserAnswers.push_back({word == "cancel" ? std::string() : word, {}, spot(path)});
             }
         }
         if (root.contains("settings")) settings(root["settings"], "/settings", scene);
@@ -377,6 +382,26 @@ private:
         } else {
             fail(path + "/press", "expected a control id or the control's label");
         }
+        if (value.contains("choose") && value.contains("type"))
+            fail(path + "/type", "a press either chooses a list's entry or types a slider's value");
+        if (value.contains("choose")) {
+            const json& entry = value["choose"];
+            if (entry.is_number_integer())
+                press.choose = integer(entry, path + "/choose");
+            else if (entry.is_string() && !entry.get<std::string>().empty())
+                press.choose = entry.get<std::string>();
+            else
+                fail(path + "/choose", "expected a list entry's number (from 0) or its text");
+        }
+        if (value.contains("type")) {
+            const json& typed = value["type"];
+            if (typed.is_number())
+                press.type = typed.dump();
+            else if (typed.is_string() && !typed.get<std::string>().empty())
+                press.type = typed.get<std::string>();
+            else
+                fail(path + "/type", "expected the value to type into the slider's box, a number or text");
+        }
         if (value.contains("selection"))
             press.selection = nodeNames(value["selection"], path + "/selection", scene);
         if (value.contains("fileDialogs"))
@@ -388,7 +413,9 @@ private:
 
     ActionDescription action(const json& value, const std::string& path,
                              const SceneDescription& scene) const {
-        object(value, path, {"frame", "call", "args", "press", "selection", "fileDialogs", "messageBoxes"});
+        object(
+            value, path,
+            {"frame", "call", "args", "press", "choose", "type", "selection", "fileDialogs", "messageBoxes"});
         ActionDescription action;
         action.spot = spot(path);
         if (!value.contains("frame")) fail(path, "an action needs a \"frame\"");
@@ -402,7 +429,7 @@ private:
             action.press = press(value, path, scene);
             return action;
         }
-        for (const char* key : {"selection", "fileDialogs", "messageBoxes"})
+        for (const char* key : {"choose", "type", "selection", "fileDialogs", "messageBoxes"})
             if (value.contains(key)) fail(path + "/" + key, std::string("only a press has \"") + key + "\"");
         action.call = text(value["call"], path + "/call");
         if (action.call.find('.') == std::string::npos)

@@ -3,7 +3,7 @@
 // and those of the nodes the plug-ins move (floating bodies, a dynamic domain's cargo), and the plug-in
 // objects' render meshes as a renderer asks for them, are written as OBJ. One progress line per frame (with
 // the particles the plug-in objects hand out through the particle interface), a scrub back over the frames
-// when the scene asks for one, and a timing summary at the end.
+// when the scene asks for one, and a timing summary at the end, each saying what its figures count.
 #include "commands.h"
 
 #include "host_session.h"
@@ -12,6 +12,7 @@
 #include "obj_mesh.h"
 #include "plugin_objects.h"
 #include "preview.h"
+#include "run_timing.h"
 #include "scene_input.h"
 #include "simulation_profile.h"
 #include "window_snapshots.h"
@@ -20,6 +21,7 @@
 #include <inode.h>
 #include <triobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -90,21 +92,6 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::se
     return written;
 }
 
-// The render view through the frame's camera: the world-to-camera transform and a horizontal field of view;
-// the picture's size becomes the host's render size.
-View renderView(TimeValue t, const std::optional<CameraDescription>& described) {
-    const PreviewCamera camera = frameCamera(t, described);
-    View view;
-    view.affineTM = cameraWorldToView(camera);
-    view.worldToView = view.affineTM;
-    view.screenW = camera.width;
-    view.screenH = camera.height;
-    const float halfHeight = std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
-    view.fov = 2.0f * std::atan(halfHeight * float(camera.width) / float(std::max(camera.height, 1)));
-    max::setRenderSize(camera.width, camera.height); // what the host reports as its output size
-    return view;
-}
-
 // Asks every visible, renderable plug-in geometry object for its render mesh at t, as a renderer does, and
 // writes it as NAME_render_FRAME.obj; returns the number of files, -1 on failure.
 int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
@@ -115,7 +102,7 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
         if (node->IsHidden()) continue;
         auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
         if (!object || !isPluginObject(object) || !object->IsRenderable()) continue;
-        if (!view) view = renderView(t, camera);
+        if (!view) view = renderViewThrough(frameCamera(t, camera));
         BOOL needDelete = FALSE;
         Mesh* mesh = object->GetRenderMesh(t, node, *view, needDelete);
         if (!mesh) continue;
@@ -150,6 +137,12 @@ long long interfaceParticles(TimeValue t) {
     return particles;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // The time slider dragged back from the frame before `last` to `first`, one frame at a time: every frame is
 // evaluated as the viewports do, with one progress line each (no actions, no files).
 void scrubBack(int first, int last, std::ostream& out) {
@@ -157,17 +150,10 @@ void scrubBack(int first, int last, std::ostream& out) {
     for (int frame = last - 1; frame >= first; --frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
-        const auto start = std::chrono::steady_clock::now();
+        const Clock::time_point start = Clock::now();
         ip->RedrawViews(t);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        char line[160];
-        std::snprintf(line, sizeof line, "scrub back to frame %d  [%d/%d]  evaluated in %.2f ms", frame,
-                      last - frame, last - first, ms);
-        out << line;
-        const long long particles = interfaceParticles(t);
-        if (particles >= 0) out << ", " << particles << " particle(s) through the particle interface";
-        out << "\n";
+        const double ms = millisecondsBetween(start, Clock::now());
+        out << scrubLine(frame, last - frame, last - first, ms, interfaceParticles(t)) << "\n";
     }
 }
 
@@ -217,22 +203,21 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     Interface* ip = GetCOREInterface();
     const int frameCount = last - first + 1;
     const std::size_t nodeCount = max::sceneNodes().size();
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
-    double slowestMs = 0.0;
+    // Each frame's time starts where the previous one's ended, so that the parts make up the whole run.
+    Clock::time_point frameStart = started;
+    RunTimes times;
     SimulationProfile profile;
-    int slowestFrame = first, filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
+    int filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
     std::set<INode*> movedByPlugins;
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
-        if (!runFrameActions(opened.actions, frame, t, out, err)) return 1;
+        // Before the actions: a query among them may evaluate the frame, and with it move nodes.
         const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
-        const Clock::time_point frameStart = Clock::now();
+        if (!runFrameActions(opened.actions, frame, t, out, err)) return 1;
+        const Clock::time_point evaluationStart = Clock::now();
         ip->RedrawViews(t);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-        if (ms >= slowestMs) slowestMs = ms, slowestFrame = frame;
-        profile.evaluationMs += ms;
         noteMovedNodes(before, t, movedByPlugins);
         const long long particles = interfaceParticles(t);
         const Clock::time_point outputStart = Clock::now();
@@ -258,24 +243,21 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             if (written < 0) return 1;
             renderMeshesWritten += written;
         }
-        profile.outputMs += std::chrono::duration<double, std::milli>(Clock::now() - outputStart).count();
-        char line[160];
-        std::snprintf(line, sizeof line, "frame %d  [%d/%d]  %zu node(s) evaluated in %.2f ms", frame,
-                      frame - first + 1, frameCount, nodeCount, ms);
-        out << line;
-        if (particles >= 0) out << ", " << particles << " particle(s) through the particle interface";
-        out << "\n";
+        const Clock::time_point frameEnd = Clock::now();
+        const FrameTimes spent{millisecondsBetween(frameStart, evaluationStart),
+                               millisecondsBetween(evaluationStart, outputStart),
+                               millisecondsBetween(outputStart, frameEnd)};
+        frameStart = frameEnd;
+        times.add(frame, spent);
+        const bool withActions =
+            std::any_of(opened.actions.begin(), opened.actions.end(),
+                        [frame](const ActionDescription& a) { return a.frame == frame; });
+        out << progressLine(frame, frame - first + 1, frameCount, nodeCount, spent, withActions, particles)
+            << "\n";
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
     if (opened.scrubBack) scrubBack(first, last, out);
-    char summary[320];
-    std::snprintf(
-        summary, sizeof summary,
-        "simulated %d frame(s) (%d-%d) in %.3f s: %.2f ms per frame on average, slowest %.2f ms at frame %d; "
-        "%d warning(s), %d error(s)",
-        frameCount, first, last, seconds, seconds * 1000.0 / frameCount, slowestMs, slowestFrame,
-        session.warnings(), session.errors());
-    out << summary << "\n";
+    out << runSummary(times, first, last, seconds, session.warnings(), session.errors()) << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
     if (options.render)
@@ -284,6 +266,9 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
     if (options.profile) {
         profile.frames = frameCount;
+        profile.evaluationMs = times.total.evaluationMs;
+        profile.outputMs = times.total.outputMs;
+        profile.actionsMs = times.total.actionsMs;
         readPluginProfile(session.loader(), profile.plugin);
         printProfile(profile, out);
         if (options.profileOut) *options.profileOut = profile;

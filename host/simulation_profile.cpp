@@ -51,14 +51,17 @@ void printProfile(const SimulationProfile& profile, std::ostream& out) {
                   solverMs > 0.0 ? 100.0 * solver.passMs[pass] / solverMs : 0.0);
     printLine(out, "  %-28s %12.3f %7.1f%%", "solver total", solverMs / substeps,
               solverMs > 0.0 ? 100.0 : 0.0);
-    printLine(out, "  %lld solver step(s), %.2f substep(s) per step, %.0f particle(s) per substep on average",
+    printLine(out,
+              "  %lld solver step(s), %.2f substep(s) per step, %.0f simulated particle(s) per substep on "
+              "average",
               solver.frames, static_cast<double>(solver.substeps) / steps,
               static_cast<double>(solver.particleSubsteps) / substeps);
     printLine(out,
-              "  per frame (%d frame(s)): solver %.2f ms, mesher %.2f ms (%lld frame(s) meshed), output "
-              "%.2f ms, evaluation %.2f ms",
+              "  per frame (%d frame(s)): solver %.2f ms, mesher %.2f ms (%lld frame(s) meshed), evaluation "
+              "%.2f ms, output %.2f ms, actions %.2f ms",
               profile.frames, solverMs / frames, profile.plugin.mesherMs / frames,
-              profile.plugin.meshedFrames, profile.outputMs / frames, profile.evaluationMs / frames);
+              profile.plugin.meshedFrames, profile.evaluationMs / frames, profile.outputMs / frames,
+              profile.actionsMs / frames);
 }
 
 } // namespace kfx::host

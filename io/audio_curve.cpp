@@ -2,6 +2,9 @@
 // read by a strict decimal parser that ignores the locale and never takes words ("info", "nano") or hex.
 #include "io/audio_envelope.h"
 
+#include "platform/os/format_text.h"
+#include "platform/os/regular_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,7 +13,28 @@
 
 namespace {
 
+using kfx::os::formatText;
+
 constexpr int kNumbersPerLine = 512;
+// A row holds at most kNumbersPerLine numbers; a line far longer is no row of a curve (a binary file, or
+// one line of gigabytes), and the file is refused before it is held in memory.
+constexpr std::size_t kMaxLineChars = std::size_t(1) << 20;
+// Millions of rows: far more than an animation has frames.
+constexpr std::uintmax_t kCurveFileLimit = std::uintmax_t(1) << 30;
+
+enum class LineRead { Line, TooLong, End };
+
+// The next line of `in` without its line end, cut at kMaxLineChars (then TooLong).
+LineRead nextLine(std::streambuf& in, std::string& line) {
+    line.clear();
+    int c = in.sbumpc();
+    if (c == std::char_traits<char>::eof()) return LineRead::End;
+    for (; c != std::char_traits<char>::eof() && c != '\n'; c = in.sbumpc()) {
+        if (line.size() == kMaxLineChars) return LineRead::TooLong;
+        line += char(c);
+    }
+    return LineRead::Line;
+}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -79,16 +103,29 @@ AudioCurveCandidates audioCurveCandidates(const float* v, int n) {
     return {candidate(0), candidate(1)};
 }
 
-bool importAudioCurve(const std::string& path) {
-    std::ifstream in(
-        std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size())));
-    if (!in) return false;
+bool importAudioCurve(const std::string& path, std::string* problem) {
+    const auto refuse = [problem](std::string why) {
+        if (problem) *problem = std::move(why);
+        return false;
+    };
+    // Asked before the open: a pipe would block it for ever, a device would be read without end.
+    std::string notFile;
+    if (!kfx::os::isOrdinaryFile(path, kCurveFileLimit, notFile))
+        return refuse(notFile.empty() ? "cannot open the file" : notFile);
+    std::ifstream in(kfx::os::pathFromUtf8(path), std::ios::binary);
+    if (!in) return refuse("cannot open the file");
     std::vector<CurveRow> rows;
-    for (std::string line; std::getline(in, line);) {
+    std::string line;
+    long long lineNumber = 0;
+    for (LineRead read; (read = nextLine(*in.rdbuf(), line)) != LineRead::End;) {
+        ++lineNumber;
+        if (read == LineRead::TooLong)
+            return refuse(formatText("line %lld is longer than %zu characters - not a curve of numbers",
+                                     lineNumber, kMaxLineChars));
         const std::vector<float> v = lineNumbers(line);
         if (!v.empty()) rows.push_back({v[0], audioCurveCandidates(v.data(), int(v.size()))});
     }
-    if (rows.size() < 2) return false;
+    if (rows.size() < 2) return refuse("fewer than two rows of numbers");
     std::size_t rising = 0;
     for (std::size_t r = 1; r < rows.size(); ++r)
         rising += rows[r].first > rows[r - 1].first;

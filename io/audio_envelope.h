@@ -7,13 +7,16 @@
 
 // Replaces the envelope with the windowed loudness of a RIFF/WAVE file (PCM 8/16/24/32-bit or 32-bit
 // float, also extensible, 1..8 channels): one value per frame of the scene's rate. False, with the reason
-// in audioInfoText and the previous envelope kept, for a file that cannot be read or is malformed.
+// in audioInfoText and the previous envelope kept, for a file that cannot be read or is malformed (a pipe
+// or device is never opened).
 bool analyseWavEnvelope(const std::string& path);
 
 // Replaces the envelope with a curve of one row of numbers per line: the first column is time when it
 // rises, and the values follow it. After a WAV the curve is stretched to the WAV's length. False, with
-// nothing changed, when the file cannot be opened or holds fewer than two numeric rows.
-bool importAudioCurve(const std::string& path);
+// nothing changed and the reason in `problem` when given, when the file is not an ordinary file (a pipe or
+// device is never opened), cannot be opened, has a line of over a million characters or holds fewer than
+// two numeric rows.
+bool importAudioCurve(const std::string& path, std::string* problem = nullptr);
 
 // The two per-row candidates of the curve importer: the mean of the positive values of the first quarter
 // of the columns from column 0 (a) and from column 1 (b).

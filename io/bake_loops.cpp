@@ -5,6 +5,8 @@
 #include "io/cache_file.h"
 #include "io/file_stem.h"
 #include "io/particle_exports.h"
+#include "object/live/live_stepping.h"
+#include "object/scene/change_notification.h"
 #include "object/scene/fluid_object_scene.h"
 #include "object/settings/settings_record.h"
 #include "object/settings/step_params.h"
@@ -62,14 +64,10 @@ bool framesHaveTimes(int first, int last, int ticksPerFrame) {
            static_cast<long long>(last) * ticksPerFrame <= INT_MAX;
 }
 
-void reportUnwritten(const std::string& problem) {
-    logEventFolded(kEventWarn, "bake", "%s", problem.c_str());
-}
-
-// The re-bake's messages go to the status text the editor shows, and to the event log.
+// The re-bake's failures go to the status text the editor shows, and to the event log.
 void bakeStatus(const std::string& text) {
     kfx::os::copyCut(simSettings().statusText, std::string_view(text));
-    logEvent(kEventWarn, "bake", "%s", text.c_str());
+    logEvent(kEventError, "bake", "%s", text.c_str());
 }
 
 // The solver a cache sequence was simulated on, built from the first readable frame of the range.
@@ -122,6 +120,54 @@ void stepWhitewaterFrame(SimSettings& s, int frame, int frameRate) {
     stepFrame(&params);
 }
 
+// One frame of a cache as the whitewater re-bake reads it: the liquid it keeps byte for byte.
+struct CachedLiquid {
+    GridP grid{};
+    std::vector<float4> positions, velocities;
+    std::vector<std::uint32_t> ids;
+};
+
+enum class CacheFrameStep { Skipped, Simulated, Stopped };
+
+// Frame `frame` of the cache re-simulated for its whitewater: read into `liquid`, uploaded, one step.
+// Skipped when the file is missing, unreadable or cannot be uploaded; Stopped, with the status text, when it
+// was written for another grid than the solver's.
+CacheFrameStep simulateCacheFrame(SimSettings& s, const std::string& stem, int frame, int frameRate,
+                                  CachedLiquid& liquid) {
+    const std::optional<std::string> path = cacheFramePath(stem, frame);
+    if (!path) return CacheFrameStep::Skipped;
+    std::vector<float4> wwPositions, wwVelocities;
+    int wwCount = 0;
+    CacheGridRecord record{};
+    const int count = readCacheFrame(*path, liquid.positions, liquid.velocities, wwPositions, wwVelocities,
+                                     wwCount, &record, &liquid.ids);
+    if (count < 1) return CacheFrameStep::Skipped;
+    liquid.grid = {int(record.nx), int(record.ny), int(record.nz), record.h, record.ox, record.oy, record.oz};
+    SolverConfig config{};
+    getSolverConfig(config);
+    const GridP& domain = config.grid;
+    if (domain.h > 0.000001f &&
+        (liquid.grid.nx != domain.nx || liquid.grid.ny != domain.ny || liquid.grid.nz != domain.nz)) {
+        bakeStatus(formatText("bake STOPPED: %s was written for %dx%dx%d and this domain is %dx%dx%d",
+                              std::string(fileNameOf(*path)).c_str(), liquid.grid.nx, liquid.grid.ny,
+                              liquid.grid.nz, domain.nx, domain.ny, domain.nz));
+        return CacheFrameStep::Stopped;
+    }
+    const bool withIds = liquid.ids.size() == liquid.positions.size();
+    if (!uploadParticles(liquid.positions.data(), liquid.velocities.data(), count,
+                         withIds ? liquid.ids.data() : nullptr))
+        return CacheFrameStep::Skipped;
+    stepWhitewaterFrame(s, frame, frameRate);
+    return CacheFrameStep::Simulated;
+}
+
+// The progress of a run-up: frame `frame` simulated on the way to `first`, `done` of `frames`.
+std::string runUpText(const char* lead, int first, int frame, long long done, long long frames) {
+    return formatText("%s: bringing the simulation to frame %d - frame %d  (%d%%)  -  nothing written yet, "
+                      "Esc = stop",
+                      lead, first, frame, percentOf(done, frames));
+}
+
 // Before frame `done` of `frames`: the progress line (not in quiet mode) and the timeline moved to `frame`;
 // false when Esc stopped the bake.
 bool beginBakeFrame(Interface* ip, TimelineBake& bake, long long done, long long frames, int frame) {
@@ -154,6 +200,27 @@ QuietModeScope::QuietModeScope() : saved_(quietMode) {
     quietMode = 1;
 }
 
+void reportUnwrittenFrame(const char* tag, int frame, const std::string& problem) {
+    const bool empty = getParticleCount() < 1;
+    logEventFolded(empty ? kEventWarn : kEventError, tag, "frame %d not written: %s", frame,
+                   problem.empty() ? "no particles to write" : problem.c_str());
+}
+
+int sceneStartFrame(Interface* ip) {
+    return ip->GetAnimRange().Start() / std::max(1, GetTicksPerFrame());
+}
+
+bool makeBakeFolder(const std::string& stem, const char* tag) {
+    const std::filesystem::path folder = fileSystemPath(stem).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+    std::filesystem::create_directories(folder, error);
+    if (!error) return true;
+    logEvent(kEventError, tag, "cannot make the folder %s for the bake: %s - nothing written",
+             folder.string().c_str(), error.message().c_str());
+    return false;
+}
+
 bool timelineRangeUsable(Interface* ip, int first, int last) {
     if (!ip || last < first) return false;
     if (framesHaveTimes(first, last, GetTicksPerFrame())) return true;
@@ -176,6 +243,8 @@ TimelineBake::TimelineBake(Interface* ip, const MCHAR* title, bool barWhenQuiet)
 }
 
 TimelineBake::~TimelineBake() {
+    // Going back after the bake restarts a run that is in the files now: nothing is lost.
+    markLiveRunKept();
     if (ip_->GetCancel()) ip_->SetCancel(FALSE);
     if (bar_) ip_->ProgressEnd();
     settings_.liveRun = liveRun_;
@@ -190,6 +259,23 @@ void TimelineBake::showFrame(int frame) {
     const TimeValue t = frame * GetTicksPerFrame();
     ip_->SetTime(t, TRUE);
     evaluateFluidNodes(ip_->GetRootNode(), t);
+}
+
+bool TimelineBake::runUpTo(int first) {
+    // Whatever the timeline shows now (another frame, a RAM cache entry, a run that skipped frames to catch
+    // up) belongs to no frame of the bake: the run starts again.
+    settings_.resetRequest = 1;
+    markLiveRunKept();
+    invalidateAllFluidObjects();
+    const int start = std::min(sceneStartFrame(ip_), first);
+    const long long frames = static_cast<long long>(first) - start;
+    for (long long f = start; f < first; ++f) {
+        progress(ip_, percentOf(f - start, frames),
+                 runUpText("KestrineFluid", first, int(f), f - start, frames));
+        if (bar_ && cancelled()) return false;
+        showFrame(int(f));
+    }
+    return !(bar_ && cancelled());
 }
 
 bool confirmOverwrite(const std::string& stem, int first, int last, int mode) {
@@ -226,8 +312,10 @@ int bakeSequence(const std::string& path, int first, int last, int format) {
     const bool cache = format == kBakeFormatCache;
     const std::string stem = splitExtension(path).stem;
     if (!confirmOverwrite(stem, first, last, cache ? kBakeCacheFiles : kBakeParticleFiles)) return 0;
+    if (!makeBakeFolder(stem, "bake")) return 0;
 
     TimelineBake bake(ip, TEXT("KestrineFluid: baking sequence"));
+    if (!bake.runUpTo(first)) return 0;
     const long long frames = static_cast<long long>(last) - first + 1;
     int written = 0;
     for (long long f = first; f <= last; ++f) {
@@ -240,13 +328,15 @@ int bakeSequence(const std::string& path, int first, int last, int format) {
         if (file && (cache ? writeCacheFrame(*file, &problem) : exportLiquidPrt(*file, &problem)))
             ++written;
         else
-            reportUnwritten(formatText("frame %d not written: %s", frame,
-                                       problem.empty() ? "no particles to write" : problem.c_str()));
+            reportUnwrittenFrame("bake", frame, problem);
         progress(ip, percentOf(done + 1, frames),
                  formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  %d written", done + 1, frames,
                             percentOf(done + 1, frames), written));
         if (bake.cancelled()) break;
     }
+    if (written == 0 && !bake.cancelled())
+        logEvent(kEventError, "bake", "frames %d to %d: nothing written to %s_####.%s", first, last,
+                 stem.c_str(), cache ? "kes" : "prt");
     return written;
 }
 
@@ -255,8 +345,10 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
     if (!timelineRangeUsable(ip, first, last)) return 0;
     const std::string stem = splitExtension(path).stem;
     if (!confirmOverwrite(stem, first, last, kBakeLayerFiles)) return 0;
+    if (!makeBakeFolder(stem, "bake")) return 0;
 
     TimelineBake bake(ip, TEXT("KestrineFluid: baking layer sequence"));
+    if (!bake.runUpTo(first)) return 0;
     const long long frames = static_cast<long long>(last) - first + 1;
     int written = 0;
     for (long long f = first; f <= last; ++f) {
@@ -270,8 +362,8 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
             if (file && exportWhitewaterClassPrt(*file, whitewaterClass, &problem))
                 ++written;
             else if (!problem.empty())
-                reportUnwritten(formatText("frame %d, %s not written: %s", frame,
-                                           whitewaterClassName(whitewaterClass), problem.c_str()));
+                logEventFolded(kEventError, "bake", "frame %d, %s not written: %s", frame,
+                               whitewaterClassName(whitewaterClass), problem.c_str());
         }
         if (!bake.quiet()) {
             progress(ip, percentOf(done + 1, frames),
@@ -280,12 +372,18 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
             if (bake.cancelled()) break;
         }
     }
+    // Frames without whitewater write no layer file; a range without any is worth saying.
+    if (written == 0 && !bake.cancelled())
+        logEvent(kEventWarn, "bake", "frames %d to %d hold no whitewater: no layer file written", first,
+                 last);
     return written;
 }
 
 int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
     Interface* ip = GetCOREInterface();
     if (!ip || stem.empty() || last < first) return 0;
+    // Refused as the other bakes refuse it: a last frame of 1e9 would look for a billion frame files.
+    if (!timelineRangeUsable(ip, first, last)) return 0;
     SimSettings& s = simSettings();
     if (!isSolverReady() && !buildSolverForCache(stem, first, last)) return 0;
 
@@ -299,53 +397,44 @@ int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
     }
     if (ip->IsAnimPlaying()) ip->EndAnimPlayback();
     if (!quiet) ip->ProgressStart(TEXT("KestrineFluid: baking whitewater"), TRUE);
-    // The pool carries over from frame to frame: the frames are baked in order from the start of the shot.
+    // The pool carries over from frame to frame: the frames before the range are simulated again from the
+    // start of the shot, and only then is the range rewritten.
     resetWhitewater();
+    restartStepHistory();
     const int frameRate = GetFrameRate() >= 1 ? GetFrameRate() : 30;
+    const int start = std::min(sceneStartFrame(ip), first);
+    const long long runUp = static_cast<long long>(first) - start;
     const long long frames = static_cast<long long>(last) - first + 1;
+    // Esc stops the bake only where its bar offers it.
+    const auto escPressed = [&] { return !quiet && ip->GetCancel(); };
+    CachedLiquid liquid;
+    bool stopped = false; // at a frame written for another grid
+    for (long long f = start; f < first && !stopped; ++f) {
+        if (!quiet)
+            progress(ip, percentOf(f - start, runUp),
+                     runUpText("WHITEWATER BAKE", first, int(f), f - start, runUp));
+        if (escPressed()) break;
+        stopped = simulateCacheFrame(s, stem, int(f), frameRate, liquid) == CacheFrameStep::Stopped;
+    }
     int rewritten = 0;
-    for (long long f = first; f <= last; ++f) {
+    for (long long f = first; f <= last && !stopped && !escPressed(); ++f) {
         const long long done = f - first;
         const int frame = int(f);
-        if (!quiet) {
+        if (!quiet)
             progress(ip, percentOf(done, frames),
                      formatText("WHITEWATER BAKE: frame %lld of %lld  (%d%%)   Esc = stop", done + 1, frames,
                                 percentOf(done, frames)));
-            if (ip->GetCancel()) break;
-        }
-        const std::optional<std::string> path = cacheFramePath(stem, frame);
-        if (!path) continue;
-        std::vector<float4> positions, velocities, wwPositions, wwVelocities;
-        std::vector<std::uint32_t> ids;
-        int wwCount = 0;
-        CacheGridRecord record{};
-        const int count =
-            readCacheFrame(*path, positions, velocities, wwPositions, wwVelocities, wwCount, &record, &ids);
-        if (count < 1) continue;
-        const GridP fileGrid{int(record.nx), int(record.ny), int(record.nz), record.h,
-                             record.ox,      record.oy,      record.oz};
-        SolverConfig config{};
-        getSolverConfig(config);
-        const GridP& domain = config.grid;
-        if (domain.h > 0.000001f &&
-            (fileGrid.nx != domain.nx || fileGrid.ny != domain.ny || fileGrid.nz != domain.nz)) {
-            bakeStatus(formatText("bake STOPPED: %s was written for %dx%dx%d and this domain is %dx%dx%d",
-                                  std::string(fileNameOf(*path)).c_str(), fileGrid.nx, fileGrid.ny,
-                                  fileGrid.nz, domain.nx, domain.ny, domain.nz));
-            break;
-        }
-        const bool withIds = ids.size() == positions.size();
-        if (!uploadParticles(positions.data(), velocities.data(), count, withIds ? ids.data() : nullptr))
-            continue;
-        stepWhitewaterFrame(s, frame, frameRate);
+        if (escPressed()) break;
+        const CacheFrameStep step = simulateCacheFrame(s, stem, frame, frameRate, liquid);
+        stopped = step == CacheFrameStep::Stopped;
+        if (step != CacheFrameStep::Simulated) continue;
         // The file keeps its own liquid, byte for byte: the step's advected particles are never written.
-        const CacheFrameView liquid{fileGrid, positions, velocities, {}, {}, ids};
+        const CacheFrameView view{liquid.grid, liquid.positions, liquid.velocities, {}, {}, liquid.ids};
         std::string problem;
-        if (writeCacheFrameWithPoolWhitewater(*path, liquid, &problem))
+        if (writeCacheFrameWithPoolWhitewater(*cacheFramePath(stem, frame), view, &problem))
             ++rewritten;
         else
-            reportUnwritten(formatText("frame %d not rewritten: %s", frame, problem.c_str()));
-        if (!quiet && ip->GetCancel()) break;
+            logEventFolded(kEventError, "bake", "frame %d not rewritten: %s", frame, problem.c_str());
     }
     if (ip->GetCancel()) ip->SetCancel(FALSE);
     if (!quiet) ip->ProgressEnd();

@@ -50,6 +50,17 @@ bool timelineRangeUsable(Interface* ip, int first, int last);
 // "<stem>_NNNN.prt"; nothing when that name would not fit a Windows path.
 std::optional<std::string> particleFramePath(const std::string& stem, int frame);
 
+// The frame the scene's animation range starts at.
+int sceneStartFrame(Interface* ip);
+
+// Makes the folder a bake writes "<stem>_..." into, as a user expects of a bake. False, with one error
+// logged under `tag`, when it cannot be made: the bake then writes nothing.
+bool makeBakeFolder(const std::string& stem, const char* tag);
+
+// Logs frame `frame` as not written for `problem` (empty: nothing to write). A frame with no particles is
+// worth a warning; any other failure is an error, so that a run whose files are missing ends in failure.
+void reportUnwrittenFrame(const char* tag, int frame, const std::string& problem);
+
 // A bake over the timeline drives the SIM WITH TIMELINE path with LIVE RUN off, stops playback, and shows the
 // progress bar unless quiet (or, with barWhenQuiet, always); leaving, however it happens, puts the two
 // settings back, resets a pressed Esc and ends the bar.
@@ -64,6 +75,11 @@ public:
     bool cancelled() const;
     // The scene at frame f: the time set with a redraw, then every fluid node evaluated.
     void showFrame(int frame);
+    // Brings the simulation to where the live run stands just before `first`, so that every frame the bake
+    // writes holds what the live run shows at that frame: the run restarts as it first came up (the reset
+    // refills the domain), then every frame from the scene's start up to first - 1 is simulated, one
+    // evaluation each so that no catch-up skips one, and nothing is written. False when Esc stopped it.
+    bool runUpTo(int first);
 
 private:
     Interface* ip_;
@@ -79,18 +95,22 @@ private:
 bool confirmOverwrite(const std::string& stem, int first, int last, int mode);
 
 // Bakes frames first..last of the timeline to "<stem>_NNNN.kes" (kBakeFormatCache) or the liquid's
-// "<stem>_NNNN.prt" (kBakeFormatParticles), the stem being the path without its extension. Returns the
-// files written; 0 without a host, for an empty range or one the host's time cannot hold, for another
-// format, or when the overwrite question was declined. LIVE RUN and SIM WITH TIMELINE are off and on for the
-// bake only.
+// "<stem>_NNNN.prt" (kBakeFormatParticles), the stem being the path without its extension, after running the
+// simulation up to the first frame (TimelineBake::runUpTo). Returns the files written; 0 without a host, for
+// an empty range or one the host's time cannot hold, for another format, when the overwrite question was
+// declined or the stem's folder cannot be made. LIVE RUN and SIM WITH TIMELINE are off and on for the bake
+// only.
 int bakeSequence(const std::string& path, int first, int last, int format);
 
 // The six whitewater classes of every frame as "<stem>_<class>_NNNN.prt"; a class without particles in a
-// frame writes nothing. Asks before overwriting as bakeSequence does. Returns the files written.
+// frame writes nothing. Runs up to the first frame and asks before overwriting as bakeSequence does.
+// Returns the files written.
 int bakeLayerSequence(const std::string& path, int first, int last);
 
 // Re-simulates whitewater over the cache frames "<stem>_NNNN.kes" first..last, in order, and writes each
-// frame back with the liquid exactly as it was read and the new whitewater. Builds the solver from the
-// first readable frame's grid when none is set up. Returns the frames rewritten; on failure 0 with the
-// reason in the settings' status text (and the event log).
+// frame back with the liquid exactly as it was read and the new whitewater. The pool and the step history
+// start empty at the scene's start, and the cache's frames before `first` are simulated without writing, so
+// a sub-range holds what a bake of the whole shot writes there. Builds the solver from the first readable
+// frame's grid when none is set up. Returns the frames rewritten; on failure 0 with the reason in the
+// settings' status text (and the event log).
 int bakeWhitewaterIntoCache(const std::string& stem, int first, int last);

@@ -118,6 +118,63 @@ struct ReadFrame {
     int32_t particles = 0;
 };
 
+// Where a simulated particle can be: the grid, and far beyond it (particles leave through open sides and
+// fly on). A value that is no finite number, or a place a thousand grids away, is no particle of a
+// simulation: a renderer or the solver given one draws or steps garbage.
+class UsableParticles {
+public:
+    explicit UsableParticles(const GridP& g) {
+        constexpr double kGridsAway = 1000.0;
+        const int n[3] = {g.nx, g.ny, g.nz};
+        const float origin[3] = {g.ox, g.oy, g.oz};
+        for (int a = 0; a < 3; ++a) {
+            const double side = double(n[a]) * g.h;
+            lo_[a] = origin[a] - kGridsAway * side;
+            hi_[a] = origin[a] + (kGridsAway + 1.0) * side;
+        }
+    }
+    bool holds(const float4& p, const float4& v) const {
+        const float values[8] = {p.x, p.y, p.z, p.w, v.x, v.y, v.z, v.w};
+        for (float value : values)
+            if (!std::isfinite(value)) return false;
+        const float place[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a)
+            if (place[a] < lo_[a] || place[a] > hi_[a]) return false;
+        return true;
+    }
+
+private:
+    double lo_[3], hi_[3];
+};
+
+// Drops the particles that are no particles of a simulation (their ids with them) and frees such live
+// whitewater slots; the number of each.
+std::pair<int, int> dropUnusable(ReadFrame& frame) {
+    const UsableParticles usable(frame.grid);
+    const bool withIds = frame.ids.size() == frame.positions.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < frame.positions.size(); ++i) {
+        if (!usable.holds(frame.positions[i], frame.velocities[i])) continue;
+        frame.positions[kept] = frame.positions[i];
+        frame.velocities[kept] = frame.velocities[i];
+        if (withIds) frame.ids[kept] = frame.ids[i];
+        ++kept;
+    }
+    const int dropped = int(frame.positions.size() - kept);
+    frame.positions.resize(kept);
+    frame.velocities.resize(kept);
+    if (withIds) frame.ids.resize(kept);
+    frame.particles = int32_t(kept);
+    int freed = 0;
+    for (std::size_t i = 0; i < frame.wwPositions.size(); ++i) {
+        float4& slot = frame.wwPositions[i];
+        if (!(slot.w >= 0.0f) || usable.holds(slot, frame.wwVelocities[i])) continue;
+        slot.w = -1.0f;
+        ++freed;
+    }
+    return {dropped, freed};
+}
+
 // Reads everything into `frame`; false on a refusal. `problem` gets the refusal, or what was dropped.
 bool readFrame(const std::string& path, bool wantIds, ReadFrame& frame, std::string& problem) {
     const std::string name = nameOf(path);
@@ -235,6 +292,21 @@ bool readFrame(const std::string& path, bool wantIds, ReadFrame& frame, std::str
             }
         }
     }
+    const auto [dropped, freed] = dropUnusable(frame);
+    if (frame.particles == 0) {
+        problem = formatText("%s holds no usable particle: all %d have positions or velocities that are not "
+                             "finite numbers or lie a thousand grids away",
+                             name.c_str(), dropped);
+        return false;
+    }
+    if (dropped > 0)
+        addNote(problem, formatText("%s: %d particle(s) with positions or velocities that are not finite "
+                                    "numbers or lie a thousand grids away were dropped",
+                                    name.c_str(), dropped));
+    if (freed > 0)
+        addNote(problem, formatText("%s: %d whitewater particle(s) that are not finite numbers or lie a "
+                                    "thousand grids away were dropped",
+                                    name.c_str(), freed));
     return true;
 }
 

@@ -82,8 +82,10 @@ bool writeCacheFrameWithPoolWhitewater(const std::string& path, const CacheFrame
 // Reads one frame. Returns N (> 0) and fills every output, or returns 0 and changes none of them.
 // `grid` and `ids` may be null. Whitewater: wwCount is W, or 0 when the file has none or its block is
 // truncated or over kCacheMaxWhitewaterSlots (the particles are still returned). Ids stay empty when
-// the file has no id section or a damaged one. `problem` receives why a file was refused, or what was
-// dropped from an accepted one; it is emptied otherwise.
+// the file has no id section or a damaged one. Particles with a position or velocity that is no finite
+// number, or a thousand grid sizes away from the grid, are dropped with their ids, and such live
+// whitewater slots freed; a file with no other particle is refused. `problem` receives why a file was
+// refused, or what was dropped from an accepted one (with how many); it is emptied otherwise.
 int readCacheFrame(const std::string& path, std::vector<float4>& positions, std::vector<float4>& velocities,
                    std::vector<float4>& wwPositions, std::vector<float4>& wwVelocities, int& wwCount,
                    CacheGridRecord* grid, std::vector<uint32_t>* ids, std::string* problem = nullptr);

@@ -109,7 +109,9 @@ void writeImpactLog() {
                "# frame\thandle\tmag\tix\tiy\tiz\tcontacts\tname\r\n";
     for (const ImpactRow& row : impacts.rows)
         text += rowLine(impacts.frame, row);
-    if (replaceFileWith(kfx::os::utf16ToUtf8(impacts.path), text, impacts.headerWritten))
+    // Each frame appends its own block: the cost of a frame does not grow with the shot, and the consumer may
+    // hold the file open while it grows.
+    if (appendToFile(kfx::os::utf16ToUtf8(impacts.path), text, !impacts.headerWritten))
         impacts.headerWritten = true;
 }
 

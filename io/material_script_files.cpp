@@ -3,20 +3,6 @@
 
 #include "io/replace_file.h"
 
-namespace {
-
-std::string withWindowsLineEnds(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
-
 bool writeMaterialLibraryScript(const std::string& path, const LibraryMaterial& entry, ShaderEngine engine) {
     return replaceFileWith(path, withWindowsLineEnds(materialLibraryScript(entry, engine)));
 }

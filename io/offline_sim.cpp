@@ -5,6 +5,7 @@
 #include "io/cache_file.h"
 #include "io/file_stem.h"
 #include "io/particle_exports.h"
+#include "object/scene/change_notification.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
@@ -34,11 +35,14 @@ constexpr double kWhitewaterBytes = 52.0;
 constexpr double kLeastReadableFreeGB = 0.5;
 
 // The planned settings last exactly as long as the run, and the run's flags are put back however it ends.
+// The fluid objects are told of the change both ways, so that the run's first frame is already simulated
+// on the planned grid and the next evaluation after it rebuilds the tuned one.
 class OfflineRunScope {
 public:
     explicit OfflineRunScope(const OfflineSavedSettings& saved)
         : settings_(simSettings()), saved_(saved), offlineRunning_(settings_.offlineRunning) {
         settings_.offlineRunning = 1;
+        if (saved_.changed) invalidateAllFluidObjects();
     }
     ~OfflineRunScope() {
         settings_.offlineRunning = offlineRunning_;
@@ -46,6 +50,7 @@ public:
         settings_.maxParticles = saved_.maxParticles;
         settings_.resolution = saved_.resolution;
         settings_.wwMax = saved_.wwMax;
+        invalidateAllFluidObjects();
     }
     OfflineRunScope(const OfflineRunScope&) = delete;
     OfflineRunScope& operator=(const OfflineRunScope&) = delete;
@@ -75,8 +80,7 @@ bool writeOfflineFrame(const std::string& stem, int frame, int writeMode) {
         std::string problem = "no file name fits the stem " + stem;
         if (file && writer(*file, &problem)) return;
         complete = false;
-        logEventFolded(kEventWarn, "offline", "frame %d not written: %s", frame,
-                       problem.empty() ? "no particles to write" : problem.c_str());
+        reportUnwrittenFrame("offline", frame, problem);
     };
     if (writeMode == kBakeCacheFiles || writeMode == kBakeBothFiles)
         write(cacheFramePath(stem, frame), writeCacheFrame);
@@ -139,6 +143,7 @@ int runOfflineSim(const std::string& path, int first, int last, int writeMode) {
     }
     const std::string stem = splitExtension(path).stem;
     if (stem.empty() || !confirmOverwrite(stem, first, last, writeMode)) return 0;
+    if (!makeBakeFolder(stem, "offline")) return 0;
     OfflineSavedSettings saved;
     std::string refusal;
     if (!planOfflineResolution(saved, refusal)) {
@@ -148,6 +153,9 @@ int runOfflineSim(const std::string& path, int first, int last, int writeMode) {
 
     const OfflineRunScope run(saved);
     TimelineBake bake(ip, TEXT("KestrineFluid: OFFLINE SIM"), true);
+    // Every frame comes from one simulation at the planned resolution: the run-up rebuilds the solver for
+    // it and refills the domain before the first frame.
+    if (!bake.runUpTo(first)) return 0;
     const long long frames = static_cast<long long>(last) - first + 1;
     int written = 0;
     for (long long f = first; f <= last; ++f) {
@@ -165,5 +173,7 @@ int runOfflineSim(const std::string& path, int first, int last, int writeMode) {
                             frames, int((done + 1) * 100 / frames), simSettings().simulatedParticles));
         if (bake.cancelled()) break;
     }
+    if (written == 0 && !bake.cancelled())
+        logEvent(kEventError, "offline", "frames %d to %d: nothing written to %s", first, last, stem.c_str());
     return written;
 }

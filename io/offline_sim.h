@@ -26,7 +26,9 @@ bool planOfflineResolution(OfflineSavedSettings& saved, std::string& message);
 
 // Bakes frames first..last to "<stem>_NNNN.kes" (writeMode 0), "<stem>_NNNN.prt" (1) or both (2), the
 // stem being the path without its extension, at the planned settings, which are restored afterwards
-// (after Esc too). A frame counts when every file of its mode was written. Returns the frames written: 0
-// without a host, for an empty range or another mode, when the overwrite question is declined or when the
-// plan refuses the run (its message shown, or only logged in quiet mode).
+// (after Esc too). Every frame comes from one simulation on the planned grid, run from the scene's start
+// (see TimelineBake::runUpTo); the fluid objects rebuild for the tuned settings at their next evaluation.
+// A frame counts when every file of its mode was written. Returns the frames written: 0 without a host,
+// for an empty range or another mode, when the overwrite question is declined, when the stem's folder
+// cannot be made or when the plan refuses the run (its message shown, or only logged in quiet mode).
 int runOfflineSim(const std::string& path, int first, int last, int writeMode);

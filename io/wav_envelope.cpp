@@ -4,6 +4,7 @@
 #include "io/audio_envelope.h"
 
 #include "platform/os/format_text.h"
+#include "platform/os/regular_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,10 @@ struct WavLayout {
     std::uint64_t dataOffset = 0, dataSize = 0;
 };
 
-// The chunk walk. Returns an empty text, or why the file is malformed.
+// The chunk walk. Returns an empty text, or why the file is malformed. The samples are what the file holds:
+// a data chunk whose size runs past the end (a recording cut short, or a stream that never wrote its size
+// and left 0xFFFFFFFF) reaches to the end of the file, and a chunk cut short after the samples ends the walk.
+// Only a chunk cut short before them makes the file malformed.
 std::string readLayout(std::ifstream& in, std::uint64_t fileSize, WavLayout& layout) {
     unsigned char head[12];
     if (!in.read(reinterpret_cast<char*>(head), 4) || std::memcmp(head, "RIFF", 4) != 0)
@@ -64,20 +68,23 @@ std::string readLayout(std::ifstream& in, std::uint64_t fileSize, WavLayout& lay
         const std::uint32_t size = u32(chunk + 4);
         const std::uint64_t body = at + 8;
         const std::string id(reinterpret_cast<const char*>(chunk), 4);
-        if (body + size > fileSize)
+        const bool runsPast = body + size > fileSize;
+        if (id == "data") {
+            layout.hasData = true;
+            layout.dataOffset = body;
+            layout.dataSize = runsPast ? fileSize - body : size;
+            if (runsPast) break;
+        } else if (runsPast) {
+            if (layout.hasData) break;
             return formatText("malformed WAV: chunk \"%s\" of %u bytes runs past the end of the file",
                               chunkName(chunk).c_str(), size);
-        if (id == "fmt " && size > 15) {
+        } else if (id == "fmt " && size > 15) {
             unsigned char f[40];
             const std::size_t wanted = size > 39 ? 40 : 16;
             if (!in.read(reinterpret_cast<char*>(f), std::streamsize(wanted))) break;
             WavFormat& format = layout.format;
             format = {true, u16(f), u16(f + 2), u16(f + 14), u32(f + 4)};
             if (format.tag == kFormatExtensible && size > 39) format.tag = u16(f + 24);
-        } else if (id == "data") {
-            layout.hasData = true;
-            layout.dataOffset = body;
-            layout.dataSize = size;
         }
         at = body + size + (size & 1);
     }
@@ -174,8 +181,12 @@ bool reject(std::string reason) {
 } // namespace
 
 bool analyseWavEnvelope(const std::string& path) {
-    const std::filesystem::path file(
-        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    // Asked before the open: a pipe would block it for ever, a device would stream without end. Any size
+    // will do: the file is streamed in blocks.
+    std::string notFile;
+    if (!kfx::os::isOrdinaryFile(path, UINTMAX_MAX, notFile))
+        return reject(notFile.empty() ? "cannot open file" : "cannot open file: " + notFile);
+    const std::filesystem::path file = kfx::os::pathFromUtf8(path);
     std::ifstream in(file, std::ios::binary);
     std::error_code error;
     const std::uintmax_t fileSize = std::filesystem::file_size(file, error);

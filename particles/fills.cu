@@ -7,6 +7,7 @@
 #include "particles/fills_statistics.h"
 #include "solver/device_memory.h"
 #include "solver/exchange_copy.h"
+#include "solver/frame_step.h"
 #include "solver/launch.h"
 #include "solver/particle_sort.h"
 #include "solver/solver.h"
@@ -44,11 +45,11 @@ template <class T> void zeroIfAllocated(T* array, long long count) {
     if (array) deviceZero(array, count);
 }
 
-// What only makes sense for the particles a fill replaces: the step counter that seeds the per-step random
-// numbers, the probe's column tops, the narrow band's labels, ballast and held faces and, for a box fill, the
-// foam maps.
+// What only makes sense for the particles a fill replaces: the run's step counters (the seed of the per-step
+// random numbers and the smoothed spray speed), the probe's column tops, the narrow band's labels, ballast
+// and held faces and, for a box fill, the foam maps and the surface foam field.
 void resetFillSideFields(SolverState& s, bool foamMaps) {
-    s.stats.frameSeed = 0;
+    restartRunCounters(s.stats);
     // The floating-body probe's column tops describe the liquid that is being replaced.
     s.readBack.columnTopKey = 0;
     const GridP& g = s.config.grid;
@@ -57,6 +58,8 @@ void resetFillSideFields(SolverState& s, bool foamMaps) {
         const long long mapCells = static_cast<long long>(kFoamMapSide) * kFoamMapSide;
         zeroIfAllocated(s.foam.map, mapCells);
         zeroIfAllocated(s.foam.mapNext, mapCells);
+        for (float* field : {s.foam.fieldA, s.foam.fieldB, s.foam.fieldC})
+            zeroIfAllocated(field, s.foam.cells);
     }
     zeroIfAllocated(s.grid.bandDeep, cells);
     zeroIfAllocated(s.grid.bandBallast, cells);

@@ -115,7 +115,10 @@ __device__ __forceinline__ float pushStrength(const PushApartLaunch& a, float rh
         if (a.clustering > 0.001f) grain *= 1.0f + 2.0f * a.clustering * cold;
         return rho > 1.0f ? h * a.sepStrength * 0.12f : h * grain * -0.06f;
     }
-    return h * a.sepStrength * 0.12f;
+    // Liquid is pushed apart only where it is denser than the fill left it. Pushed at rest density too, the
+    // top layer of a resting pool puffed into the air above it, and the pressure, which takes every cell a
+    // particle reaches as full, held that fuzz up as liquid while the layer under it packed.
+    return rho > 1.0f ? h * a.sepStrength * 0.12f : 0.0f;
 }
 
 __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long long t) {
@@ -126,26 +129,22 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
     const float3 x = make_float3((p.x - g.ox) / g.h, (p.y - g.oy) / g.h, (p.z - g.oz) / g.h);
     float3 gradient = pushDensityGradient(a, x);
     const int cx = pushCoverIndex(x.x, g.nx), cy = pushCoverIndex(x.y, g.ny), cz = pushCoverIndex(x.z, g.nz);
+    // A downward pull with liquid above would drag the particle into the layer under it: only the open
+    // part of the three cells above lets it act.
+    int empty = 0;
+    for (int up = 1; up <= 3; ++up)
+        empty += cz + up >= g.nz || a.density[cellIndex(g, cx, cy, cz + up)] * a.inverseRestDensity < 0.5f;
+    if (gradient.z < 0.0f) gradient.z *= (empty / 3.0f) * (empty / 3.0f);
     const float rho = a.density[cellIndex(g, cx, cy, cz)] * a.inverseRestDensity;
     const float s = pushStrength(a, rho, p4.w, static_cast<std::uint32_t>(t));
-    // Density falling upwards: a separating push would lift the particle, which at the open surface only
-    // loosens the top layers into the air (a resting tank would swell by a cell), and under liquid fights
-    // gravity's own packing; a downward pull with liquid above would drag the particle into the layer under
-    // it: only the open part of the three cells above lets it act.
-    if (gradient.z < 0.0f) {
-        int empty = 0;
-        for (int up = 1; up <= 3; ++up)
-            empty +=
-                cz + up >= g.nz || a.density[cellIndex(g, cx, cy, cz + up)] * a.inverseRestDensity < 0.5f;
-        gradient.z *= s > 0.0f ? 0.0f : (empty / 3.0f) * (empty / 3.0f);
-    }
     const float3 d = capLength(-s * gradient, 0.25f * g.h);
     float3 moved = p + d;
     if (a.solidMask && a.solidMask[clampedCellOf(g, moved)]) moved = p;
     const float n[3] = {static_cast<float>(g.nx), static_cast<float>(g.ny), static_cast<float>(g.nz)};
     const float o[3] = {g.ox, g.oy, g.oz};
     for (int ax = 0; ax < 3; ++ax)
-        axis(moved, ax) = clampTo(axis(moved, ax), o[ax] + 0.51f * g.h, o[ax] + n[ax] * g.h - 0.51f * g.h);
+        axis(moved, ax) =
+            clampTo(axis(moved, ax), o[ax] + 0.51f * g.h, o[ax] + n[ax] * g.h - 0.51f * g.h);
     a.position[t] = make_float4(moved.x, moved.y, moved.z, p4.w);
 }
 

@@ -1,5 +1,6 @@
-// Boundary kernels: the six domain walls (closed sides stop the normal flow, open sides keep outflow) and
-// the faces of solid collider cells, which take the collider's velocity.
+// Boundary kernels: the six domain walls (closed sides stop the normal flow, open sides keep outflow), the
+// faces of solid collider cells, which take the collider's velocity, and the faces inside solids, which the
+// particle update reads beside them.
 #include "solver/boundaries.h"
 
 #include "solver/boundaries.cuh"
@@ -34,6 +35,14 @@ __global__ void kSolidBC(float* faceU, float* faceV, float* faceW, const std::ui
     solidCellFaces(faceU, faceV, faceW, solidMask, solidVelocity, grid, t);
 }
 
+// One thread per face of the component; only faces inside a solid are written, only the others read.
+__global__ void kSolidInteriorFaces(float* face, float* saved, const std::uint8_t* solidMask, GridP grid,
+                                    int component) {
+    const long long t = threadIndex();
+    if (t < countOf(faceDims(grid, component)))
+        extendFaceIntoSolid(face, saved, solidMask, grid, component, t);
+}
+
 long long largestSideCount(const GridP& g) {
     return std::max({static_cast<long long>(g.ny) * g.nz, static_cast<long long>(g.nx) * g.nz,
                      static_cast<long long>(g.nx) * g.ny});
@@ -47,6 +56,14 @@ void enforceWalls(const MacGrid& m, const GridP& g, int openSides) {
 void enforceSolidFaces(const MacGrid& m, const GridP& g) {
     KFX_LAUNCH(kSolidBC, blocksFor(cellCountOf(g)), kBlockThreads)
     (m.faceU, m.faceV, m.faceW, m.solidMask, m.solidVelocity, g);
+}
+
+void extendFacesIntoSolids(const MacGrid& m, const GridP& g) {
+    float* const faces[3] = {m.faceU, m.faceV, m.faceW};
+    float* const saved[3] = {m.savedU, m.savedV, m.savedW};
+    for (int component = 0; component < 3; ++component)
+        KFX_LAUNCH(kSolidInteriorFaces, blocksFor(countOf(faceDims(g, component))), kBlockThreads)
+    (faces[component], saved[component], m.solidMask, g, component);
 }
 
 void enforceBoundaries(const MacGrid& m, const GridP& g, int openSides) {

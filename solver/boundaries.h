@@ -10,6 +10,9 @@ long long largestSideCount(const GridP& g);
 
 void enforceWalls(const MacGrid& m, const GridP& g, int openSides); // kWalls
 void enforceSolidFaces(const MacGrid& m, const GridP& g);           // kSolidBC
+// kSolidInteriorFaces on u, v and w: faces between two solid cells take the velocity and the FLIP reference
+// (saved) of their neighbours across outside the solid, for the particles beside it to sample.
+void extendFacesIntoSolids(const MacGrid& m, const GridP& g);
 // kWalls then kSolidBC, as every stage that changes the faces ends.
 void enforceBoundaries(const MacGrid& m, const GridP& g, int openSides);
 

@@ -40,7 +40,8 @@ int listCudaDevices(CudaDeviceRow* rows, int n) {
         cudaDeviceProp properties{};
         if (cudaGetDeviceProperties(&properties, i) != cudaSuccess) continue;
         CudaDeviceRow& row = rows[i];
-        std::snprintf(row.name, sizeof row.name, "%s", properties.name);
+        // The device's name cut to the row's field.
+        std::snprintf(row.name, sizeof row.name, "%.*s", int(sizeof row.name) - 1, properties.name);
         row.index = i;
         row.ccMajor = properties.major;
         row.ccMinor = properties.minor;

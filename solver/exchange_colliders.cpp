@@ -1,6 +1,7 @@
 // The collider grids the voxeliser uploads (solid and exclusion bytes, velocities, owner indices, the
 // supersampled bit mask behind `c_fine`) and the per-collider impact table that the particle update fills.
 #include "solver/constant_tables.h"
+#include "solver/domain_walls.h"
 #include "solver/exchange_copy.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
@@ -29,7 +30,9 @@ template <class T> void zeroCells(T* device, long long count) {
 } // namespace
 
 bool uploadSolidMask(const std::uint8_t* solid) {
-    return uploadCells(g_solver.grid.solidMask, solid, gridCells());
+    const bool uploaded = uploadCells(g_solver.grid.solidMask, solid, gridCells());
+    if (uploaded) FluidCuda::markDomainWalls(g_solver);
+    return uploaded;
 }
 
 bool uploadExclusionMask(const std::uint8_t* excluded) {
@@ -95,6 +98,7 @@ bool uploadFineColliderMask(const std::uint32_t* bits, int refinement) {
 
 void clearSolidMask() {
     zeroCells(g_solver.grid.solidMask, gridCells());
+    FluidCuda::markDomainWalls(g_solver);
 }
 
 void clearSolidVelocity() {

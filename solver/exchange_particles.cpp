@@ -6,10 +6,50 @@
 #include "solver/solver.h"
 #include "solver/solver_state.h"
 #include "solver/transfer.h"
+#include "solver/unique_ids.h"
 
 #include <algorithm>
+#include <vector>
 
 using FluidCuda::g_solver;
+
+namespace {
+
+// The channels a played frame does not carry start as a new particle's (fuel 1; wetness, flags, the APIC
+// matrix, the deformation record and the cluster rest offset empty), and the pressure guess starts cold:
+// what the slots held belonged to other particles, and a step reading it would move these wrongly.
+bool startSideChannels(FluidCuda::ParticlePool& pool, int count) {
+    using namespace FluidCuda;
+    bool ok = true;
+    const auto empty = [&](auto* channel, long long perSlot, bool present) {
+        if (channel && present) ok = ok && deviceZero(channel, perSlot * count) == cudaSuccess;
+    };
+    if (pool.fuel) {
+        const std::vector<float> fullFuel(std::size_t(count), 1.0f);
+        ok = copyToDevice(pool.fuel, fullFuel.data(), bytesOf<float>(count));
+    }
+    empty(pool.wetness, 1, true);
+    empty(pool.flags, 1, true);
+    empty(pool.apic, 9, pool.apicSlots >= count);
+    empty(pool.deformation, 12, pool.deformationSlots >= count);
+    empty(pool.clusterRest, 1, pool.clusterRestSlots >= count);
+    clearPressure();
+    if (!ok) cudaGetLastError();
+    return ok;
+}
+
+// Every particle ends with an id of its own and the counter lies above them all (ids kept only).
+bool uploadIds(FluidCuda::ParticlePool& pool, const std::uint32_t* ids, int count) {
+    using namespace FluidCuda;
+    if (!pool.id) return true;
+    std::uint32_t next = 0;
+    const std::vector<std::uint32_t> unique = uniqueParticleIds(ids, count, next);
+    const auto counter = static_cast<std::int32_t>(next);
+    return copyToDevice(pool.id, unique.data(), bytesOf<std::uint32_t>(count)) &&
+           (!pool.nextId || copyToDevice(pool.nextId, &counter, sizeof counter));
+}
+
+} // namespace
 
 bool uploadParticles(const float4* positions, const float4* velocities, int n, const std::uint32_t* ids) {
     using namespace FluidCuda;
@@ -19,14 +59,9 @@ bool uploadParticles(const float4* positions, const float4* velocities, int n, c
     // The growth did not keep the old particles: none is live until the new ones are in.
     pool.live = 0;
     if (!copyToDevice(pool.position, positions, bytesOf<float4>(count)) ||
-        !copyToDevice(pool.velocity, velocities, bytesOf<float4>(count)))
+        !copyToDevice(pool.velocity, velocities, bytesOf<float4>(count)) || !startSideChannels(pool, count) ||
+        !uploadIds(pool, ids, count))
         return false;
-    if (ids && pool.id) {
-        if (!copyToDevice(pool.id, ids, bytesOf<std::uint32_t>(count))) return false;
-        const std::uint32_t highest = *std::max_element(ids, ids + count);
-        const std::int32_t next = static_cast<std::int32_t>(highest + 1);
-        if (highest > 0 && pool.nextId && !copyToDevice(pool.nextId, &next, sizeof next)) return false;
-    }
     pool.live = count;
     return true;
 }

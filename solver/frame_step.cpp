@@ -1,6 +1,6 @@
 // stepFrame: one animation frame of the solver. The schedule picks the CFL substeps, each substep runs the
 // grid pipeline in its fixed order, then the once-per-frame passes run, and the step reports its timings
-// and any CUDA error. Passes of parts not in the build yet are marked "Seam:" where they run.
+// and any CUDA error.
 #include "solver/solver.h"
 
 #include "object/settings/step_params.h"
@@ -56,7 +56,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     enforceBoundaries(m, g, p.openSides);
     if (p.temperatureEnabled) scatterTemperature(s);
     markPass(clock, ProfiledPass::ForcesAndBoundaries);
-    projectSubstep(s, p, schedule.subDt);
+    projectSubstep(s, p, schedule.subDt, schedule.coldPressure && i == 0);
     markPass(clock, ProfiledPass::Pressure);
     applyViscosity(m, g, p, schedule.subDt);
     markPass(clock, ProfiledPass::Viscosity);

@@ -16,6 +16,7 @@ struct StepSchedule {
     int substeps;      // n: the CFL count, stored as the substeps used
     int substepsToRun; // 1 in single-substep mode, else n
     float subDt;       // dt / n, also in single-substep mode
+    bool coldPressure; // no pressure kept: the first step after set-up or clearPressure
     std::uint32_t seed;
 };
 
@@ -27,6 +28,9 @@ float sanitizedSpeed(float speed);
 int substepCount(const StepParams& params, float cellSize, float maxSpeed);
 // The spray speed handed to the whitewater passes, smoothed over steps (cfl above 0.001 only).
 void updateSpraySpeed(SolverStatistics& stats, float factor, float maxSpeed);
+// The counters a run's steps carry from frame to frame start again: the step seed counter and the smoothed
+// spray speed.
+void restartRunCounters(SolverStatistics& stats);
 // When the substep length changes, the kept pressure follows it by clamp(subDt / last, 0.25, 4).
 void rescaleWarmStart(SolverState& s, float subDt);
 // Keeps the deformation gradient (with its swap) and the APIC matrices at pool capacity while the step

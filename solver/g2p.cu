@@ -2,6 +2,7 @@
 // inputs from the solver state, the step parameters and the tunables.
 #include "solver/g2p.h"
 
+#include "solver/boundaries.h"
 #include "solver/g2p.cuh"
 #include "solver/launch.h"
 #include "solver/solver_state.h"
@@ -132,6 +133,7 @@ G2PParams gridToParticleParams(const StepParams& step, float subDt) {
 void runGridToParticle(const StepParams& step, float subDt) {
     if (!g_solver.setUp || g_solver.pool.live <= 0) return;
     const G2PParams p = gridToParticleParams(step, subDt);
+    if (p.anySolid) extendFacesIntoSolids(g_solver.grid, g_solver.config.grid);
     KFX_LAUNCH(kG2P, blocksFor(p.live), kBlockThreads)(p);
 }
 

@@ -93,7 +93,7 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
               : v;
     const CollisionGrid cg = collisionGrid(p);
     // With no solid anywhere the walk would test every step in vain.
-    Motion m = p.anySolid || cg.useFine ? collide(p, cg, start, start + p.dt * move, v)
+    Motion m = p.anySolid || cg.useFine ? collide(p, cg, start, start + p.dt * move, v, move)
                                         : Motion{start + p.dt * move, v};
     m = keepInDomain(p, m);
 

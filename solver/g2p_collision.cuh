@@ -134,12 +134,15 @@ __device__ __forceinline__ Motion pushOut(const G2PParams& p, const CollisionGri
     return Motion{collisionCellCentre(cg, bestPoint), v};
 }
 
-// Moves a particle from start towards target. Stopped by a solid, it slides: from the last free point
-// each axis in turn takes its share of the remaining move unless that share would enter a solid, in which
-// case that velocity component bounces back (restitution min(0.35 bounce, 0.5)), the other two lose the
-// friction share and the collider records the impulse.
+// Moves a particle from start towards target along the velocity `motion` (its own velocity v, or the
+// midpoint velocity of the rk2 move). Stopped by a solid, it slides: from the last free point each axis in
+// turn takes its share of the remaining move unless that share would enter a solid, in which case the
+// collider records the impulse of the motion into it, that velocity component bounces back (restitution
+// min(0.35 bounce, 0.5)) unless it already leads out of the solid, and the other two lose the friction
+// share. The motion that hit is what the solid feels: with rk2 the particle's own velocity may already
+// point away from a wall that the midpoint velocity ran into.
 __device__ __forceinline__ Motion collide(const G2PParams& p, const CollisionGrid& cg, float3 start,
-                                          float3 target, float3 v) {
+                                          float3 target, float3 v, float3 motion) {
     float3 lastFree, blocked;
     if (!walkHitsSolid(cg, start, target, lastFree, blocked)) return Motion{target, v};
     const float restitution = atMost(0.35f * p.bounce, 0.5f);
@@ -153,9 +156,14 @@ __device__ __forceinline__ Motion collide(const G2PParams& p, const CollisionGri
             resolved = moved;
             continue;
         }
-        recordImpact(p, solidPoint, a, (1.0f + restitution) * axis(v, a));
-        for (int other = 0; other < 3; ++other)
-            axis(v, other) *= other == a ? -restitution : 1.0f - p.friction;
+        const float into = axis(motion, a);
+        recordImpact(p, solidPoint, a, (1.0f + restitution) * into);
+        const bool entering = axis(v, a) * into > 0.0f;
+        for (int other = 0; other < 3; ++other) {
+            const float keep = other == a ? -restitution : 1.0f - p.friction;
+            axis(motion, other) *= keep;
+            if (other != a || entering) axis(v, other) *= keep;
+        }
     }
     if (!isSolid(cg, resolved)) return Motion{resolved, v};
     if (!isSolid(cg, lastFree)) return Motion{lastFree, make_float3(0.0f, 0.0f, 0.0f)};

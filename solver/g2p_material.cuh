@@ -56,10 +56,12 @@ __device__ __forceinline__ float coldRigidity(const G2PParams& p, float heat) {
     return solidity * p.coldRigidity;
 }
 
-// Slow particles lose horizontal speed, the more the slower: resting liquid settles instead of creeping.
+// Particles slower than half a cell a second lose horizontal speed, the more the slower: resting liquid
+// settles instead of creeping. The limit is a speed, not half a cell a substep: that would be tens of cells
+// a second, damping every gentle slosh and wave within a period, and more the more substeps a frame took.
 __device__ __forceinline__ float3 calmAtRest(float3 v, float h, float dt) {
     const float speed = length(v);
-    const float limit = 0.5f * h / atLeast(dt, 1e-6f);
+    const float limit = 0.5f * h;
     if (speed < limit) {
         const float keep = atLeast(1.0f - 2.0f * (1.0f - speed / limit) * dt, 0.0f);
         v.x *= keep;

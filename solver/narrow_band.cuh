@@ -163,9 +163,10 @@ __device__ __forceinline__ void classifyCell(long long cell, int d, const std::u
 
 // The deep edge is the band's floor, over deep water that is always a full cell: particles that drift down
 // out of it vanish into the ballast and none come back up, so a band left alone drains into the held water
-// and its surface sinks. An edge cell short of a full cell is topped up, as the water under it would rise
-// into it; what the interior cell right under it holds beyond a full cell (the particles that drifted down
-// into it) pays for the new particles first.
+// and its surface sinks. An edge cell short of a full cell is topped up from the interior cell right under
+// it, as the water under it would rise into it; the particles come out of what that cell stands for, so the
+// held water and the band together keep their volume (it keeps one, so that it never reads as a full cell
+// for want of a ballast).
 __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_t* distance,
                                                const std::uint8_t* bandDeep, std::int32_t* bandBallast,
                                                std::int32_t* cellCount, const BandShape& band,
@@ -175,12 +176,14 @@ __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_
     const int d = distance[cell];
     if (cell < layer || d <= band.surface || d > band.deep || !bandDeep[cell]) return;
     const long long below = cell - layer;
+    if (!bandDeep[below] || distance[below] <= band.deep) return;
     const int count = max(cellCount[cell], 0), ppc = band.particlesPerCell;
-    if (count >= ppc) return;
-    const int made = reseedCell(reseed, held, g, cell, ppc - count);
+    const int standing = ballastSubstitute(bandBallast[below], ppc);
+    const int n = min(ppc - count, standing - 1);
+    if (n <= 0) return;
+    const int made = reseedCell(reseed, held, g, cell, n);
     cellCount[cell] = count + made;
-    if (bandDeep[below] && distance[below] > band.deep && bandBallast[below] > ppc)
-        bandBallast[below] -= min(made, bandBallast[below] - ppc);
+    bandBallast[below] = standing - made;
 }
 
 // Records a particle as part of what its deep cell holds.

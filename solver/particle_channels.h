@@ -9,15 +9,19 @@
 
 namespace FluidCuda {
 
+// A pool member holding one channel's array. Named, so that nvcc's host pass writes the tables below without
+// the parentheses g++ warns about.
+template <typename Element> using PoolChannel = Element* ParticlePool::*;
+
 // Main array followed by its swap array, for every channel of one element type.
-inline constexpr float4* ParticlePool::*kVectorChannels[] = {
+inline constexpr PoolChannel<float4> kVectorChannels[] = {
     &ParticlePool::position, &ParticlePool::positionSwap, &ParticlePool::velocity,
     &ParticlePool::velocitySwap};
-inline constexpr float* ParticlePool::*kScalarChannels[] = {
-    &ParticlePool::fuel, &ParticlePool::fuelSwap, &ParticlePool::wetness, &ParticlePool::wetnessSwap};
+inline constexpr PoolChannel<float> kScalarChannels[] = {&ParticlePool::fuel, &ParticlePool::fuelSwap,
+                                                         &ParticlePool::wetness, &ParticlePool::wetnessSwap};
 // flags, then the ids that exist only with keepIds.
-inline constexpr std::uint32_t* ParticlePool::*kWordChannels[] = {
-    &ParticlePool::flags, &ParticlePool::flagsSwap, &ParticlePool::id, &ParticlePool::idSwap};
+inline constexpr PoolChannel<std::uint32_t> kWordChannels[] = {&ParticlePool::flags, &ParticlePool::flagsSwap,
+                                                               &ParticlePool::id, &ParticlePool::idSwap};
 
 inline void freeParticleChannels(ParticlePool& pool) {
     for (auto channel : kVectorChannels)

@@ -49,6 +49,25 @@ __global__ void kScrubAirP(float* pressure, const std::int32_t* cellCount, const
     if (t < cells && !isLiquidCell(cellCount, solidMask, t)) pressure[t] = 0.0f;
 }
 
+// One thread per column of the grid, walking with gravity's z from the column's top end: each liquid cell of
+// a run resting on a solid or a closed side of the grid takes g h subDt for itself and every cell above it in
+// its run, the pressure that holds the run still against one substep of gravity under air. A run over air, or
+// over an open side, falls or drains and holds no weight.
+__global__ void kHydrostaticP(float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                              GridP grid, int openSides, float gravityZ, float subDt) {
+    const long long t = threadIndex();
+    if (t >= static_cast<long long>(grid.nx) * grid.ny) return;
+    const int i = static_cast<int>(t % grid.nx), j = static_cast<int>(t / grid.nx);
+    const bool fromTop = gravityZ < 0.0f;
+    const bool sideOpenBelow = sideOpen(openSides, 2, !fromTop);
+    const float step = fabsf(gravityZ) * subDt * grid.h;
+    forEachLiquidRun(cellCount, solidMask, grid, i, j, fromTop, [&](int first, int length, RunEnd end) {
+        if (end == RunEnd::Air || (end == RunEnd::GridSide && sideOpenBelow)) return;
+        for (int depth = 1; depth <= length; ++depth)
+            pressure[columnCell(grid, i, j, fromTop, first + depth - 1)] = step * static_cast<float>(depth);
+    });
+}
+
 // One thread per listed cell; each takes the faces its cell owns on the three axes.
 __global__ void kProject(const long long* liquid, long long count, float* faceU, float* faceV, float* faceW,
                          const float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
@@ -141,6 +160,13 @@ void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool 
     KFX_LAUNCH(kScrubAirP, blocksFor(cells), kBlockThreads)(m.pressure, m.cellCount, m.solidMask, cells);
 }
 
+void seedHydrostaticPressure(const MacGrid& m, const GridP& g, int openSides, float gravityZ, float subDt) {
+    if (!(gravityZ != 0.0f)) return;
+    const long long columns = static_cast<long long>(g.nx) * g.ny;
+    KFX_LAUNCH(kHydrostaticP, blocksFor(columns), kBlockThreads)
+    (m.pressure, m.cellCount, m.solidMask, g, openSides, gravityZ, subDt);
+}
+
 void subtractPressureGradient(const MacGrid& m, const GridP& g, const LiquidCellList& liquid) {
     if (liquid.count <= 0) return;
     KFX_LAUNCH(kProject, blocksFor(liquid.count), kBlockThreads)
@@ -172,7 +198,7 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
     return residual;
 }
 
-void projectSubstep(SolverState& s, const StepParams& p, float subDt) {
+void projectSubstep(SolverState& s, const StepParams& p, float subDt, bool coldStart) {
     const GridP& g = s.config.grid;
     MacGrid& m = s.grid;
     smoothDensity(m, g);
@@ -181,6 +207,8 @@ void projectSubstep(SolverState& s, const StepParams& p, float subDt) {
     computeDivergence(m, g, liquid, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats),
                       p.volumeStiff, 1.0f / subDt, factor);
     warmStartPressure(m, g, p.noPressureWarmStart != 0, p.noAirScrub != 0);
+    if (coldStart && !p.noPressureWarmStart)
+        seedHydrostaticPressure(m, g, p.openSides, p.gravityVector[2] + p.frameAcceleration[2], subDt);
     s.stats.pressureIterations =
         solvePressure(m, s.pressureWork, g, liquid, p.openSides, p.pressureSolver, p.pressureIters);
     subtractPressureGradient(m, g, liquid);

@@ -73,6 +73,17 @@ __device__ __forceinline__ float preconditioned(float r, int diagonal) {
     return diagonal >= 1 ? r / static_cast<float>(diagonal) : 0.0f;
 }
 
+// A sweep's new value at `cell` from its Jacobi value: itself unweighted; weighted, a step from the value of
+// the sweep before last, which the array being written still holds, by the weight towards it (the Chebyshev
+// semi-iteration). Only a weighted sweep reads the old value.
+template <bool Weighted>
+__device__ __forceinline__ float weightedSweep(float jacobi, const float* beforeLast, long long cell,
+                                               float weight) {
+    if (!Weighted) return jacobi;
+    const float old = beforeLast[cell];
+    return old + weight * (jacobi - old);
+}
+
 // (u(i+1) - u(i) + v(j+1) - v(j) + w(k+1) - w(k)) / h.
 __device__ __forceinline__ float velocityDivergence(const float* faceU, const float* faceV,
                                                     const float* faceW, const GridP& g, int3 c) {
@@ -107,6 +118,43 @@ __device__ __forceinline__ float volumeCorrection(const VolumeCorrectionInputs& 
     const float ramp = fminf(sideDistance / 3.0f, 1.0f);
     const float correction = ramp * fminf(excess, 1.0f) * in.volumeStiff * in.invDt * in.factor;
     return fminf(correction, 0.05f * in.invDt);
+}
+
+// What lies past the far end of a run of liquid cells in a column.
+enum class RunEnd { Air, Solid, GridSide };
+
+// Cell n of column (i, j) counted from its top (fromTop) or its bottom.
+__device__ __forceinline__ long long columnCell(const GridP& g, int i, int j, bool fromTop, int n) {
+    return cellIndex(g, i, j, fromTop ? g.nz - 1 - n : n);
+}
+
+// Walks column (i, j) from one end (the top when fromTop) to the other and hands every run of liquid cells
+// to visit(first, length, end): the walk's count n of its first cell, its length and what ends it.
+template <class Visit>
+__device__ __forceinline__ void forEachLiquidRun(const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                                                 const GridP& g, int i, int j, bool fromTop, Visit visit) {
+    int first = 0;
+    for (int n = 0; n <= g.nz; ++n) {
+        const long long cell = n < g.nz ? columnCell(g, i, j, fromTop, n) : -1;
+        if (cell >= 0 && isLiquidCell(cellCount, solidMask, cell)) continue;
+        if (n > first)
+            visit(first, n - first,
+                  cell < 0 ? RunEnd::GridSide : (solidMask[cell] ? RunEnd::Solid : RunEnd::Air));
+        first = n + 1;
+    }
+}
+
+// The number of liquid cells in the column run that starts at liquid cell `cell` and goes up; 0 when the cell
+// below is liquid as well, so that each run is counted once, by its lowest cell.
+__device__ __forceinline__ int liquidRunAbove(const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                                              const GridP& g, long long cell) {
+    const long long layer = static_cast<long long>(g.nx) * g.ny;
+    if (cell >= layer && isLiquidCell(cellCount, solidMask, cell - layer)) return 0;
+    int run = 1;
+    for (long long above = cell + layer; above < cellCountOf(g) && isLiquidCell(cellCount, solidMask, above);
+         above += layer)
+        ++run;
+    return run;
 }
 
 // The faces of liquid cell c (at coordinates a) along one axis that lose the pressure difference across them

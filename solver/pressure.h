@@ -28,6 +28,12 @@ void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& l
 // noAirScrub.
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub);
 
+// The starting guess of a cold start (no pressure kept since set-up or clearPressure): the liquid runs of
+// every column that rest on a solid or a closed side take the hydrostatic pressure of gravity's z component
+// over one substep. A solve started from 0 needs hundreds of sweeps to carry the surface's pressure to the
+// floor of a deep layer; the layer would fall meanwhile, packing its particles, and never rise again.
+void seedHydrostaticPressure(const MacGrid& m, const GridP& g, int openSides, float gravityZ, float subDt);
+
 // solverKind 1: Jacobi-preconditioned conjugate gradient of at most max(1, iterations) iterations, or
 // Jacobi sweeps when its work arrays cannot be had; any other kind: max(1, iterations) Jacobi sweeps.
 // Returns the iterations used. The Jacobi sweeps run over the listed cells and exchange m.pressure and
@@ -36,7 +42,14 @@ int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCe
                   int solverKind, int iterations);
 int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
                       int openSides, int maxIterations);
-int jacobiSweeps(MacGrid& m, const GridP& g, const LiquidCellList& liquid, int openSides, int sweeps);
+// The sweeps are weighted by the Chebyshev semi-iteration for the spectral radius of the deepest column run
+// of liquid cells (jacobiRadiusForDepth); when the depth cannot be read back they stay unweighted.
+int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid, int openSides,
+                 int sweeps);
+// The spectral radius of an unweighted Jacobi sweep over a layer `depth` cells deep with air above and a
+// floor below: its slowest mode is uniform across the layer and a quarter wave from floor to surface. 0
+// for no depth.
+double jacobiRadiusForDepth(int depth);
 
 // kProject: interior faces between two non-solid cells, one of them liquid, lose the pressure gradient.
 void subtractPressureGradient(const MacGrid& m, const GridP& g, const LiquidCellList& liquid);
@@ -47,8 +60,8 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
                          int openSides);
 
 // Steps of one substep from the density to the projected, bounded faces: density, factor, the liquid-cell
-// list, divergence, warm start, solve, gradient subtraction, residual, walls and solid faces. Records
-// iterations and residual.
-void projectSubstep(SolverState& s, const StepParams& params, float subDt);
+// list, divergence, warm start (seeded hydrostatic on a cold start), solve, gradient subtraction, residual,
+// walls and solid faces. Records iterations and residual.
+void projectSubstep(SolverState& s, const StepParams& params, float subDt, bool coldStart);
 
 } // namespace FluidCuda

@@ -14,6 +14,7 @@
 #include "solver/pressure.cuh"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace FluidCuda {
@@ -25,6 +26,17 @@ enum DotSlot { kDotRz0 = 0, kDotRz1 = 1, kDotPq0 = 2, kDotPq1 = 3, kDotBb = 4, k
 
 constexpr unsigned slotBit(int slot) {
     return 1u << slot;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The weight of sweep k of the Chebyshev semi-iteration for a Jacobi sweep of spectral radius `radius`,
+// from the weight of sweep k - 1: 1 for the first sweep, then 1 / (1 - r^2 / 2), then 1 / (1 - r^2 w / 4).
+// Radius 0 keeps every weight at 1, the unweighted sweep.
+double chebyshevWeight(int sweep, double radius, double previous) {
+    const double r2 = radius * radius;
+    if (sweep == 0) return 1.0;
+    return 1.0 / (1.0 - (sweep == 1 ? r2 / 2.0 : r2 * previous / 4.0));
 }
 
 // The word of the running block in the partial sums of a slot (kDotSlots rows of one word per block).
@@ -128,17 +140,19 @@ __global__ void kPcgDir(const long long* liquid, long long count, float* p, cons
     p[cell] = isLiquidCell(cellCount, solidMask, cell) ? z[t] + beta * p[cell] : 0.0f;
 }
 
-// One unweighted sweep into pressureAlt over every cell: (sum of liquid neighbours - divergence h^2) / d,
-// 0 off liquid.
+// One sweep into pressureAlt over every cell: on liquid cells the Jacobi value (sum of liquid neighbours -
+// divergence h^2) / d, weighted as kJacobiPacked's, 0 off liquid.
+template <bool Weighted>
 __global__ void kJacobi(const float* pressure, float* pressureAlt, const float* divergence,
                         const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, float h2,
-                        int mask) {
+                        int mask, float weight) {
     const long long t = threadIndex();
     if (t >= cellCountOf(grid)) return;
     float value = 0.0f;
     if (isLiquidCell(cellCount, solidMask, t)) {
         const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, t);
-        value = preconditioned(row.neighbourSum - divergence[t] * h2, row.diagonal);
+        value = weightedSweep<Weighted>(preconditioned(row.neighbourSum - divergence[t] * h2, row.diagonal),
+                                        pressureAlt, t, weight);
     }
     pressureAlt[t] = value;
 }
@@ -153,24 +167,42 @@ __global__ void kClearDryPressure(float* pressure, float* pressureAlt, const std
     pressureAlt[t] = 0.0f;
 }
 
-// The listed cells' rows, packed once for all the sweeps of a solve.
+// The listed cells' rows, packed once for all the sweeps of a solve, and, given a word, the longest run of
+// liquid cells in a column, counted by the run's lowest cell and kept by one atomic maximum per block.
 __global__ void kPackPressureRows(const long long* liquid, long long count, const std::int32_t* cellCount,
-                                  const std::uint8_t* solidMask, GridP grid, int mask, std::uint16_t* rows) {
+                                  const std::uint8_t* solidMask, GridP grid, int mask, std::uint16_t* rows,
+                                  std::uint32_t* deepestRun) {
     const long long t = threadIndex();
-    if (t < count) rows[t] = packedPressureRow(cellCount, solidMask, grid, mask, liquid[t]);
+    int run = 0;
+    if (t < count) {
+        rows[t] = packedPressureRow(cellCount, solidMask, grid, mask, liquid[t]);
+        if (deepestRun) run = liquidRunAbove(cellCount, solidMask, grid, liquid[t]);
+    }
+    if (deepestRun) kfxBlockMax(deepestRun, static_cast<std::uint32_t>(run)); // the same for every thread
 }
 
 // kJacobi's sweep on the listed cells from their packed rows: the same sums, in the same order. A row reads
 // only liquid neighbours, which every sweep writes.
+template <bool Weighted>
 __global__ void kJacobiPacked(const long long* liquid, const std::uint16_t* rows, long long count,
                               const float* pressure, float* pressureAlt, const float* divergence, GridP grid,
-                              float h2) {
+                              float h2, float weight) {
     const long long t = threadIndex();
     if (t >= count) return;
     const long long cell = liquid[t];
     const std::uint16_t row = rows[t];
-    pressureAlt[cell] =
-        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row >> 8);
+    pressureAlt[cell] = weightedSweep<Weighted>(
+        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row >> 8),
+        pressureAlt, cell, weight);
+}
+
+// kPackPressureRows' count of the deepest run for a solve without the list: one thread per cell.
+__global__ void kDeepestLiquidRun(const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid,
+                                  std::uint32_t* deepestRun) {
+    const long long t = threadIndex();
+    const bool liquid = t < cellCountOf(grid) && isLiquidCell(cellCount, solidMask, t);
+    kfxBlockMax(deepestRun,
+                static_cast<std::uint32_t>(liquid ? liquidRunAbove(cellCount, solidMask, grid, t) : 0));
 }
 
 namespace {
@@ -253,24 +285,75 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
     return iterations;
 }
 
-int jacobiSweeps(MacGrid& m, const GridP& g, const LiquidCellList& liquid, int openSides, int sweeps) {
-    const float h2 = g.h * g.h;
-    if (!liquid.cells || !liquid.rows) {
-        for (int sweep = 0; sweep < sweeps; ++sweep) {
-            KFX_LAUNCH(kJacobi, blocksFor(cellCountOf(g)), kBlockThreads)
-            (m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2, openSides);
-            std::swap(m.pressure, m.pressureAlt);
-        }
-        return sweeps;
+double jacobiRadiusForDepth(int depth) {
+    if (depth <= 0) return 0.0;
+    // Four neighbours across and two along the column, of six: (4 + 2 cos theta) / 6, with the quarter wave
+    // theta = pi / (2 depth + 1) of a column held at 0 above its top and closed below its floor.
+    return 1.0 - (1.0 - std::cos(kPi / (2.0 * depth + 1.0))) / 3.0;
+}
+
+namespace {
+
+// The word the deepest column run is counted into, zeroed; null when it cannot be had.
+std::uint32_t* zeroedDepthWord(PressureWork& work) {
+    if ((work.deepestRun || deviceAlloc(work.deepestRun, 1) == cudaSuccess) &&
+        deviceZero(work.deepestRun, 1) == cudaSuccess)
+        return work.deepestRun;
+    cudaGetLastError();
+    return nullptr;
+}
+
+// The depth counted into the word; 0 without it or when it cannot be read back.
+int readDepth(const std::uint32_t* word) {
+    std::uint32_t run = 0;
+    if (!word || cudaMemcpy(&run, word, sizeof run, cudaMemcpyDeviceToHost) != cudaSuccess) return 0;
+    return static_cast<int>(run);
+}
+
+template <bool Weighted>
+void sweepOnce(MacGrid& m, const GridP& g, const LiquidCellList& liquid, bool listed, int openSides, float h2,
+               float weight) {
+    if (listed) {
+        KFX_LAUNCH(kJacobiPacked<Weighted>, blocksFor(liquid.count), kBlockThreads)
+        (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2, weight);
+    } else {
+        KFX_LAUNCH(kJacobi<Weighted>, blocksFor(cellCountOf(g)), kBlockThreads)
+        (m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2, openSides, weight);
     }
-    KFX_LAUNCH(kClearDryPressure, blocksFor(cellCountOf(g)), kBlockThreads)
-    (m.pressure, m.pressureAlt, m.cellCount, m.solidMask, cellCountOf(g));
-    if (liquid.count <= 0) return sweeps;
-    KFX_LAUNCH(kPackPressureRows, blocksFor(liquid.count), kBlockThreads)
-    (liquid.cells, liquid.count, m.cellCount, m.solidMask, g, openSides, liquid.rows);
+}
+
+} // namespace
+
+int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid, int openSides,
+                 int sweeps) {
+    const float h2 = g.h * g.h;
+    const bool listed = liquid.cells && liquid.rows;
+    if (listed) {
+        KFX_LAUNCH(kClearDryPressure, blocksFor(cellCountOf(g)), kBlockThreads)
+        (m.pressure, m.pressureAlt, m.cellCount, m.solidMask, cellCountOf(g));
+        if (liquid.count <= 0) return sweeps;
+    }
+    std::uint32_t* const depthWord = zeroedDepthWord(work);
+    if (listed) {
+        KFX_LAUNCH(kPackPressureRows, blocksFor(liquid.count), kBlockThreads)
+        (liquid.cells, liquid.count, m.cellCount, m.solidMask, g, openSides, liquid.rows, depthWord);
+    } else if (depthWord) {
+        KFX_LAUNCH(kDeepestLiquidRun, blocksFor(cellCountOf(g)), kBlockThreads)
+        (m.cellCount, m.solidMask, g, depthWord);
+    }
+    // An unweighted sweep carries a change one cell: the pressure of a surface that moved takes hundreds of
+    // sweeps to reach the floor of a deep layer, so a layer would sink and a slosh answer its own surface
+    // late. With the Chebyshev weights for the deepest column's radius, a sweep does as much for that
+    // column's slow modes as about twice its depth in unweighted sweeps, and no mode grows whatever the true
+    // radius. The first sweep (weight 1) has no sweep before last to read.
+    const double radius = jacobiRadiusForDepth(readDepth(depthWord));
+    double weight = 1.0;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
-        KFX_LAUNCH(kJacobiPacked, blocksFor(liquid.count), kBlockThreads)
-        (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2);
+        weight = chebyshevWeight(sweep, radius, weight);
+        if (weight == 1.0)
+            sweepOnce<false>(m, g, liquid, listed, openSides, h2, 1.0f);
+        else
+            sweepOnce<true>(m, g, liquid, listed, openSides, h2, static_cast<float>(weight));
         std::swap(m.pressure, m.pressureAlt);
     }
     return sweeps;
@@ -281,7 +364,7 @@ int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCe
     const int maxIterations = std::max(1, iterations);
     if (solverKind == 1 && conjugateGradientReady(work, cellCountOf(g)))
         return conjugateGradient(m, work, g, liquid, openSides, maxIterations);
-    return jacobiSweeps(m, g, liquid, openSides, maxIterations);
+    return jacobiSweeps(m, work, g, liquid, openSides, maxIterations);
 }
 
 } // namespace FluidCuda

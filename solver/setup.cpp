@@ -257,6 +257,8 @@ bool setupSolver(const SolverConfig& config) {
     s.setUp = false;
     s.pool.capacity = 0;
     s.config = config;
+    s.domainCells = make_int3(config.grid.nx, config.grid.ny, config.grid.nz);
+    s.domainWallsMarked = false;
 
     if (!growParticlePool(s.growPoolAsNeeded ? kPoolGrowthStart : config.maxParticles, false)) {
         setSolverError("out of VRAM claiming the particle pool: %d particles x 80 bytes = %.2f GB. Lower Max "
@@ -273,5 +275,6 @@ bool setupSolver(const SolverConfig& config) {
     s.setUp = true;
     s.pool.live = 0;
     std::fill(std::begin(s.stats.ledger), std::end(s.stats.ledger), 0ull);
+    s.stats.lastSubDt = 0.0f; // the new pressure is zero: the first step starts cold, as after clearPressure
     return true;
 }

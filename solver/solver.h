@@ -32,6 +32,10 @@ void teardownSolver();
 void releaseSolver();
 // Zeroes both pressure buffers and forgets the last substep time step, so the next solve starts cold.
 void clearPressure();
+// What a run's steps carry from frame to frame - the step seed counter, the smoothed spray speed and the
+// warm-start pressure - starts again, as after a fill, so that the run that follows does not depend on the
+// one before it (the whitewater bake).
+void restartStepHistory();
 // The memory report of the diagnostic log: UTF-8 lines ending in CR LF, cut to capacity bytes.
 // Writes nothing when buffer is null or capacity is below 64.
 void writeVramBill(char* buffer, std::size_t capacity);
@@ -135,6 +139,11 @@ bool uploadColliderIds(const std::int16_t* ids);
 bool uploadFineColliderMask(const std::uint32_t* bits, int refinement);
 void clearSolidMask();
 void clearSolidVelocity();
+// The cells of the grid, counted from its origin, that the fluid domain covers on each axis. A grid has at
+// least 8 cells an axis, so a shorter domain side leaves cells past it, open to the liquid: they become
+// walls in the solid mask, kept through every upload and clear of the collider cells. A count below 1 or
+// beyond the grid covers the axis; set-up covers the whole grid. No effect without a set-up solver.
+void setDomainCells(int cellsX, int cellsY, int cellsZ);
 // Zeroes the 4,096-record impact table, allocating it on first use.
 void clearImpactRecords();
 int getImpactCapacity(); // 4,096 once the table exists, else 0
@@ -142,8 +151,10 @@ int getImpactCapacity(); // 4,096 once the table exists, else 0
 bool readImpactRecords(ImpactRecord* buffer, int n);
 
 // --- Particle and whitewater uploads ---------------------------------------------------------------------
-// Replaces the live particles with min(n, capacity) of them after growing the pool to n. With ids (and a
-// solver that keeps them) the ids are copied and the next id becomes their maximum + 1 when that is above 0.
+// Replaces the live particles with min(n, capacity) of them after growing the pool to n. Their other
+// channels start as a new particle's and the pressure guess cold. When the solver keeps ids, every particle
+// ends with one of its own: the given ids where unique, fresh ones above them for repeats and when none are
+// given (null); the next id lies above them all.
 bool uploadParticles(const float4* positions, const float4* velocities, int n, const std::uint32_t* ids);
 // Counts the live particles per cell and smooths the density from them, as a step's transfer does, leaving
 // the face velocities alone: after an upload, passes that read the grid before the next step (the surface
@@ -187,7 +198,8 @@ int getWhitewaterCensus(int& capacity, int& alive, int& second);
 // Stages at most n live whitewater particles as WhitewaterPoints (x, y, z, class + remaining-life fraction)
 // and returns how many it wrote; above n live, a slot-keyed hash keeps about 0.98 n of them.
 int readWhitewaterSample(float4* out, int n);
-// Empties the pool and puts its active window back to its start (the whitewater bake).
+// Empties the pool, puts its active window back to its start and zeroes the surface foam gathered so far
+// (the whitewater bake).
 void resetWhitewater();
 int getWhitewaterMemoryMode(); // 1 mapped host memory, -1 mapping asked for but failed, else 0
 float getSpraySpeed();         // the spray speed the last step handed to the whitewater passes

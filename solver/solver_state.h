@@ -97,9 +97,10 @@ struct PressureWork {
     float* p = nullptr;
     float* q = nullptr;
     long long cells = 0;
-    double* dots = nullptr;               // the reduction slots of pressure_solve.cu; kept for the process
+    double* dots = nullptr;               // pressure_solve.cu's reduction slots; kept until releaseSolver
     double* dotPartials = nullptr;        // their per-block words, grown with r, z, p and q
-    std::uint32_t* maxResidual = nullptr; // float bits; kept for the process
+    std::uint32_t* maxResidual = nullptr; // float bits; kept until releaseSolver
+    std::uint32_t* deepestRun = nullptr;  // the Jacobi weights' column depth; kept until releaseSolver
     // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
     long long* liquidCells = nullptr;
     std::uint16_t* liquidRows = nullptr; // per listed cell its packed matrix row (pressure.cuh), for Jacobi
@@ -133,7 +134,7 @@ struct DeviceWords {
     unsigned long long* bandInventory = nullptr;
     std::int32_t* census = nullptr; // five classification counters
     std::int32_t censusHost[5] = {};
-    DeformationStatWords* deformationStats = nullptr; // on first use; kept for the process
+    DeformationStatWords* deformationStats = nullptr; // on first use; kept until releaseSolver
 };
 
 // Device pointers of position, velocity and shape point into mapped host blocks when whitewaterMapped.
@@ -190,7 +191,7 @@ struct WetStatWords; // particles/wet_map.cuh
 struct WetMap {
     float* map = nullptr; // per cell, 0..1
     long long cells = 0;
-    WetStatWords* statistics = nullptr; // on first use; kept for the process
+    WetStatWords* statistics = nullptr; // on first use; kept until releaseSolver
     float mean = 0.0f;
     int wetCells = 0;
     float max = 0.0f;
@@ -209,10 +210,10 @@ struct FoamField {
     float* map = nullptr; // kFoamMapSide^2 each, current and next
     float* mapNext = nullptr;
     std::int32_t* columnTop = nullptr; // nx * ny
-    std::int32_t* coverGrid = nullptr; // 256 x 256, kept for the process
-    std::int32_t* binCounts = nullptr; // foam binning, kept for the process
+    std::int32_t* coverGrid = nullptr; // 256 x 256, kept until releaseSolver
+    std::int32_t* binCounts = nullptr; // foam binning, kept until releaseSolver
     std::int32_t* binEntries = nullptr;
-    std::int32_t* bindStatistics = nullptr; // binned, overfull bins; kept for the process
+    std::int32_t* bindStatistics = nullptr; // binned, overfull bins; kept until releaseSolver
     float4* bindPositions = nullptr;        // the pool's positions before its binding pass
     int bindPositionSlots = 0;
     int binnedCount = 0; // of the last tagged-particle binding; 0 after a step without it
@@ -296,7 +297,7 @@ struct MesherBuffers {
     long long sparseCells = 0;
     long long sparseDenseCells = 0; // cells the dense lattice of the last sparse pass would have marched
     SparseBrickBuffers sparse;
-    std::int32_t* activeCells = nullptr; // capacity only grows; kept for the process
+    std::int32_t* activeCells = nullptr; // capacity only grows; kept until releaseSolver
     long long activeCapacity = 0;
     std::int32_t* activeCounter = nullptr;
 };
@@ -360,6 +361,8 @@ struct Tunables {
 struct SolverState {
     SolverConfig config = {};
     bool setUp = false;
+    int3 domainCells = {0, 0, 0};   // setDomainCells: the grid's cells inside the fluid domain
+    bool domainWallsMarked = false; // the solid mask holds walls beyond the domain
     bool deviceLost = false; // never cleared in the process
     bool deviceChecked = false;
     bool devicePresent = false;

@@ -4,6 +4,7 @@
 
 #include "object/settings/step_params.h"
 #include "solver/device_memory.h"
+#include "solver/solver.h"
 #include "solver/transfer.h"
 
 #include <algorithm>
@@ -73,6 +74,11 @@ void updateSpraySpeed(SolverStatistics& stats, float factor, float maxSpeed) {
     stats.spraySpeedUsed = stats.spraySpeedSmoothed;
 }
 
+void restartRunCounters(SolverStatistics& stats) {
+    stats.frameSeed = 0;
+    stats.spraySpeedSmoothed = stats.spraySpeedMeasured = stats.spraySpeedUsed = 0.0f;
+}
+
 void rescaleWarmStart(SolverState& s, float subDt) {
     const float last = s.stats.lastSubDt;
     if (last > 1e-9f && std::fabs(last - subDt) > subDt * 1e-9f)
@@ -101,6 +107,7 @@ StepSchedule scheduleStep(SolverState& s, const StepParams& p) {
     schedule.substeps = substepCount(p, s.config.grid.h, maxSpeed);
     stats.substepsUsed = schedule.substeps;
     schedule.subDt = p.dt / static_cast<float>(schedule.substeps);
+    schedule.coldPressure = !(stats.lastSubDt > 1e-9f);
     rescaleWarmStart(s, schedule.subDt);
     schedule.seed = (stats.frameSeed + 17u) * 0x9e3779b1u;
     ++stats.frameSeed;
@@ -115,3 +122,8 @@ StepSchedule scheduleStep(SolverState& s, const StepParams& p) {
 }
 
 } // namespace FluidCuda
+
+void restartStepHistory() {
+    FluidCuda::restartRunCounters(FluidCuda::g_solver.stats);
+    clearPressure();
+}

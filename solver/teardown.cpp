@@ -131,6 +131,30 @@ void freeSideSystems(SolverState& s) {
 } // namespace
 } // namespace FluidCuda
 
+namespace FluidCuda {
+namespace {
+
+// So do the small arrays the passes keep from one solver to the next (each is made again when next
+// needed): the release at a scene reset or at the library's shutdown leaves the device as the library
+// found it.
+void freeKeptArrays(SolverState& s) {
+    FoamField& foam = s.foam;
+    for (std::int32_t** kept : {&foam.coverGrid, &foam.binCounts, &foam.binEntries, &foam.bindStatistics,
+                                &s.mesher.activeCells, &s.mesher.activeCounter})
+        deviceFree(*kept);
+    deviceFree(foam.bindPositions);
+    foam.bindPositionSlots = 0;
+    s.mesher.activeCapacity = 0;
+    deviceFree(s.pressureWork.dots);
+    deviceFree(s.pressureWork.maxResidual);
+    deviceFree(s.pressureWork.deepestRun);
+    deviceFree(s.words.deformationStats);
+    deviceFree(s.wet.statistics);
+}
+
+} // namespace
+} // namespace FluidCuda
+
 void teardownSolver() {
     using namespace FluidCuda;
     SolverState& s = g_solver;
@@ -152,6 +176,7 @@ void releaseSolver() {
     g_solver.setUp = false;
     // The avalanche outlives grid rebuilds, not the solver.
     freeAvalanche();
+    freeKeptArrays(g_solver);
 }
 
 void clearPressure() {

@@ -1,6 +1,7 @@
 // The collider build: the change test, then the listed nodes' surfaces sampled (with their sweep since the
 // last build) into a fresh grid, the interiors closed by the exterior flood and the ray parity, the cell
-// passes, and the uploads. The fresh grid replaces the object's only when the build succeeds.
+// passes, and the uploads. The fresh grid replaces the object's only when the build succeeds. Faces outside
+// the grid are not walked and huge ones are clipped to it; the samples are paid from one budget per build.
 #include "surface/collider_voxeliser.h"
 
 #include "object/scene/fluid_object.h"
@@ -13,6 +14,8 @@
 #include "surface/exterior_flood.h"
 #include "surface/node_mesh.h"
 #include "surface/parity_fill.h"
+#include "surface/sample_budget.h"
+#include "surface/triangle_clip.h"
 
 #include <inode.h>
 #include <maxapi.h>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -126,41 +130,127 @@ private:
     double fine_;
 };
 
-struct SweepStats {
-    int positions = 0, limit = 0;
+// What a collider node's sampling found wrong with its mesh.
+struct NodeReport {
+    ULONG handle;
+    int unusableFaces = 0; // a vertex that is no finite number: the face is skipped
+    double farthest = 0.0; // the largest coordinate of a vertex in the domain's frame
 };
 
+// What a build's sampling reports: the sweep, the faces the budget sampled coarsely, and each node's report.
+struct SampleStats {
+    int positions = 0, limit = 0; // swept positions: the most any face took, and the most one wanted
+    long long budget = kSurfaceSampleBudget;
+    int coarseFaces = 0;
+    std::vector<NodeReport> nodes;
+};
+
+// The grid's box in the domain frame; a surface sample outside it marks nothing.
+struct GridBox {
+    double lo[3], hi[3];
+    explicit GridBox(const GridP& g)
+        : lo{g.ox, g.oy, g.oz}, hi{g.ox + double(g.nx) * g.h, g.oy + double(g.ny) * g.h,
+                                   g.oz + double(g.nz) * g.h} {}
+    // Whether any of the points, or what lies between them, may be inside: their bounds meet the box.
+    template <int N> bool meets(const Point3* const (&sets)[N], int axes = 3) const {
+        for (int a = 0; a < axes; ++a) {
+            double low = sets[0][0][a], high = low;
+            for (const Point3* points : sets)
+                for (int v = 0; v < 3; ++v) {
+                    low = std::min(low, double(points[v][a]));
+                    high = std::max(high, double(points[v][a]));
+                }
+            if (high < lo[a] || low > hi[a]) return false;
+        }
+        return true;
+    }
+    bool holds(const Point3 (&t)[3]) const {
+        for (int a = 0; a < 3; ++a)
+            for (int v = 0; v < 3; ++v)
+                if (t[v][a] < lo[a] || t[v][a] > hi[a]) return false;
+        return true;
+    }
+};
+
+bool finite(const Point3 (&t)[3]) {
+    for (const Point3& p : t)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
+}
+
+// The lattice splits a face wants: quality x its longer edge from a0 over half a fine cell.
+double wantedSplits(const Point3 (&a)[3], int quality, double fine) {
+    return quality * static_cast<double>(std::max(Length(a[1] - a[0]), Length(a[2] - a[0]))) / (0.5 * fine);
+}
+
+// The lattice point (u, w) of the face now (a) and at the last build (b), and the velocity between them.
+struct LatticePoint {
+    Point3 p, q, velocity;
+    LatticePoint(const Point3 (&a)[3], const Point3 (&b)[3], float u, float w, float inverseElapsed)
+        : p(a[0] + (a[1] - a[0]) * u + (a[2] - a[0]) * w), q(b[0] + (b[1] - b[0]) * u + (b[2] - b[0]) * w),
+          velocity((p - q) * inverseElapsed) {}
+};
+
+// Marks the lattice of n splits over the face, each point with its velocity and `steps` swept positions
+// back towards its place at the last build.
+void markLattice(const Point3 (&a)[3], const Point3 (&b)[3], int n, int steps, float inverseElapsed,
+                 std::int16_t owner, bool interior, SampleMarker& marker, ColliderGrid& grid) {
+    for (int s = 0; s <= n; ++s)
+        for (int r = 0; r <= n - s; ++r) {
+            const LatticePoint at(a, b, static_cast<float>(s) / n, static_cast<float>(r) / n, inverseElapsed);
+            marker.mark(at.p, at.velocity, owner, interior);
+            grid.fastestColliderSpeed = std::max(grid.fastestColliderSpeed, Length(at.velocity));
+            for (int m = 1; m <= steps; ++m)
+                marker.mark(at.q + (at.p - at.q) * (static_cast<float>(m) / (steps + 1)), at.velocity, owner,
+                            interior);
+        }
+}
+
 // One face: lattice samples of its current place a, each with the velocity from its place b at the last
-// build, plus up to 96 swept positions between the two.
-void sampleFace(const GridP& g, const Point3 (&a)[3], const Point3 (&b)[3], double elapsedSeconds,
-                int quality, std::int16_t owner, bool interior, SampleMarker& marker, ColliderGrid& grid,
-                SweepStats& sweep) {
+// build, plus up to 96 swept positions between the two, paid from the build's budget. A face whose samples
+// and sweep all lie outside the grid marks nothing and is not walked; one too large for its lattice to
+// resolve a fine cell, reaching out of the grid, is sampled only where it is inside. Either still counts
+// its corners' speeds (a face's fastest point is a corner) and its sweep, as the whole lattice would.
+void sampleFace(const GridP& g, const GridBox& box, const Point3 (&a)[3], const Point3 (&b)[3],
+                double elapsedSeconds, int quality, std::int16_t owner, bool interior, SampleMarker& marker,
+                ColliderGrid& grid, SampleStats& stats) {
     const int cap = grid.supersample < 2 ? kMaxSplits : kMaxFineSplits;
     const double fine = static_cast<double>(g.h) / grid.supersample;
-    const double edge = std::max(Length(a[1] - a[0]), Length(a[2] - a[0]));
-    const double splits = quality * edge / (0.5 * fine);
-    const int n = splits >= cap ? cap : std::min(cap, 1 + static_cast<int>(splits));
     double moved = 0.0;
     for (int v = 0; v < 3; ++v)
         moved = std::max(moved, static_cast<double>(Length(a[v] - b[v])) / (0.5 * g.h));
     int steps = moved >= INT_MAX ? INT_MAX : static_cast<int>(moved);
     if (steps > kMaxSweptSteps) {
-        sweep.limit = steps;
+        stats.limit = steps;
         steps = kMaxSweptSteps;
     }
-    sweep.positions = std::max(sweep.positions, steps);
+    stats.positions = std::max(stats.positions, steps);
     const float inverseElapsed = static_cast<float>(1.0 / elapsedSeconds);
-    for (int s = 0; s <= n; ++s)
-        for (int r = 0; r <= n - s; ++r) {
-            const float u = static_cast<float>(s) / n, w = static_cast<float>(r) / n;
-            const Point3 p = a[0] + (a[1] - a[0]) * u + (a[2] - a[0]) * w;
-            const Point3 q = b[0] + (b[1] - b[0]) * u + (b[2] - b[0]) * w;
-            const Point3 velocity = (p - q) * inverseElapsed;
-            marker.mark(p, velocity, owner, interior);
-            grid.fastestColliderSpeed = std::max(grid.fastestColliderSpeed, Length(velocity));
-            for (int m = 1; m <= steps; ++m)
-                marker.mark(q + (p - q) * (static_cast<float>(m) / (steps + 1)), velocity, owner, interior);
+    const double wanted = wantedSplits(a, quality, fine);
+    const bool whole = box.holds(a);
+    if (!whole && (wanted >= cap || !box.meets<2>({a, b}))) {
+        for (const auto& [u, w] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}})
+            grid.fastestColliderSpeed = std::max(grid.fastestColliderSpeed,
+                                                 Length(LatticePoint(a, b, u, w, inverseElapsed).velocity));
+        if (!box.meets<2>({a, b})) return;
+        ClipCorner corners[kMaxClipCorners];
+        const int count = clipToBox(a, b, box.lo, box.hi, corners);
+        for (int c = 1; c + 1 < count; ++c) {
+            Point3 pa[3], pb[3];
+            for (int v = 0; v < 3; ++v) {
+                const ClipCorner& corner = corners[v == 0 ? 0 : c + v - 1];
+                pa[v] = Point3(float(corner.now[0]), float(corner.now[1]), float(corner.now[2]));
+                pb[v] = Point3(float(corner.before[0]), float(corner.before[1]), float(corner.before[2]));
+            }
+            int n = 1;
+            stats.coarseFaces += !paySplits(wantedSplits(pa, quality, fine), cap, steps + 1, stats.budget, n);
+            markLattice(pa, pb, n, steps, inverseElapsed, owner, interior, marker, grid);
         }
+        return;
+    }
+    int n = 1;
+    stats.coarseFaces += !paySplits(wanted, cap, steps + 1, stats.budget, n);
+    markLattice(a, b, n, steps, inverseElapsed, owner, interior, marker, grid);
 }
 
 // Scene seconds since the last build; a first build, a rebuild at the same time or a step back in time
@@ -172,13 +262,15 @@ double secondsSinceLastBuild(const ColliderGrid& last, TimeValue t) {
     return static_cast<double>(t - last.lastBuildTime) / TIME_TICKSPERSEC;
 }
 
-// Samples every collider's faces into grid; the domain-space triangles go to `kept` for the parity fill.
+// Samples every collider's faces into grid; the domain-space triangles go to `kept` for the parity fill
+// (those over the grid's columns: no other can cross a column).
 void sampleColliders(const KestrineFluidObject& object, const GridP& g, TimeValue t,
                      const std::vector<ColliderNode>& nodes, bool keepTriangles, ColliderGrid& grid,
-                     std::vector<ParityTriangle>& kept, SweepStats& sweep) {
+                     std::vector<ParityTriangle>& kept, SampleStats& stats) {
     const ColliderGrid& last = object.colliderGrid;
     const double elapsed = secondsSinceLastBuild(last, t);
     const int quality = std::clamp(simSettings().colliderQuality, 1, kMaxQuality);
+    const GridBox box(g);
     SampleMarker marker(g, grid);
     NodeMesh mesh;
     for (const ColliderNode& c : nodes) {
@@ -191,6 +283,7 @@ void sampleColliders(const KestrineFluidObject& object, const GridP& g, TimeValu
         if (readNodeMesh(c.node, t, mesh) != NodeMeshRead::Read) continue;
         const Matrix3 fromPrevious = previousTM * object.domainInverseTM;
         const bool interior = !isFloater(handle);
+        NodeReport& report = stats.nodes.emplace_back(NodeReport{handle});
         for (const auto& face : mesh.faces) {
             ++grid.trianglesSampled;
             Point3 a[3], b[3];
@@ -198,12 +291,65 @@ void sampleColliders(const KestrineFluidObject& object, const GridP& g, TimeValu
                 a[v] = mesh.verts[static_cast<std::size_t>(face[static_cast<std::size_t>(v)])] * c.toDomain;
                 b[v] = mesh.verts[static_cast<std::size_t>(face[static_cast<std::size_t>(v)])] * fromPrevious;
             }
-            sampleFace(g, a, b, elapsed, quality, static_cast<std::int16_t>(c.index), interior, marker, grid,
-                       sweep);
-            if (keepTriangles)
+            if (!finite(a) || !finite(b)) {
+                ++report.unusableFaces;
+                continue;
+            }
+            for (const Point3& p : a)
+                report.farthest = std::max({report.farthest, double(std::fabs(p.x)), double(std::fabs(p.y)),
+                                            double(std::fabs(p.z))});
+            sampleFace(g, box, a, b, elapsed, quality, static_cast<std::int16_t>(c.index), interior, marker,
+                       grid, stats);
+            if (keepTriangles && box.meets<1>({a}, 2))
                 kept.push_back(
                     {{a[0].x, a[1].x, a[2].x}, {a[0].y, a[1].y, a[2].y}, {a[0].z, a[1].z, a[2].z}});
         }
+    }
+}
+
+// The build's warnings, each said once until what it warns of is gone: a collider rebuilt every substep
+// would otherwise repeat them.
+struct SaidWarnings {
+    bool coarse = false;
+    std::vector<ULONG> unusable, far;
+};
+SaidWarnings saidWarnings;
+
+// Whether the warning for `handle` in `said` is due now: `holds` for the first time since it last held.
+bool dueOnce(std::vector<ULONG>& said, ULONG handle, bool holds) {
+    const auto at = std::find(said.begin(), said.end(), handle);
+    if (!holds) {
+        if (at != said.end()) said.erase(at);
+        return false;
+    }
+    if (at != said.end()) return false;
+    said.push_back(handle);
+    return true;
+}
+
+std::string nodeName(ULONG handle) {
+    INode* node = GetCOREInterface()->GetINodeByHandle(handle);
+    return node && node->GetName() ? kfx::os::utf16ToUtf8(node->GetName()) : std::string("?");
+}
+
+void warnAboutSampling(const GridP& g, const SampleStats& stats) {
+    if (stats.coarseFaces > 0 && !saidWarnings.coarse)
+        logEvent(kEventWarn, "collider",
+                 "COLLIDERS: %d triangle(s) sampled coarsely - the build's %lld M samples ran out, so they "
+                 "may leak. Use lighter meshes or a lower Collider quality",
+                 stats.coarseFaces, kSurfaceSampleBudget / 1000000);
+    saidWarnings.coarse = stats.coarseFaces > 0;
+    for (const NodeReport& node : stats.nodes) {
+        if (dueOnce(saidWarnings.unusable, node.handle, node.unusableFaces > 0))
+            logEvent(kEventWarn, "collider",
+                     "COLLIDER \"%s\": %d triangle(s) with vertices that are not finite numbers are skipped",
+                     nodeName(node.handle).c_str(), node.unusableFaces);
+        // A float's spacing there is wider than a cell: the surface it puts in the grid may be off by cells.
+        if (dueOnce(saidWarnings.far, node.handle, node.farthest * FLT_EPSILON > g.h))
+            logEvent(kEventWarn, "collider",
+                     "COLLIDER \"%s\": vertices %.3g units out - a float there cannot place them within a "
+                     "cell (%g), so its surface may be misplaced",
+                     nodeName(node.handle).c_str(), node.farthest, static_cast<double>(g.h));
     }
 }
 
@@ -228,11 +374,12 @@ int parityThreads() {
 bool buildInto(KestrineFluidObject& object, const GridP& g, TimeValue t,
                const std::vector<ColliderNode>& nodes, ColliderGrid& grid) {
     SimSettings& s = simSettings();
-    SweepStats sweep;
+    SampleStats stats;
     std::vector<ParityTriangle> kept;
-    sampleColliders(object, g, t, nodes, s.solidInteriors != 0, grid, kept, sweep);
-    s.sweptPositions = sweep.positions;
-    s.sweptLimit = sweep.limit;
+    sampleColliders(object, g, t, nodes, s.solidInteriors != 0, grid, kept, stats);
+    warnAboutSampling(g, stats);
+    s.sweptPositions = stats.positions;
+    s.sweptLimit = stats.limit;
     applyColliderProxy(g, s.colliderProxy, grid);
     s.shellSeams = plugDiagonalSeams(g, grid);
     std::vector<std::uint8_t> reached(grid.solid.size());
@@ -265,7 +412,7 @@ void publishAndUpload(TimeValue t, ULONGLONG startTick, const ColliderGrid& grid
     s.colliderBuildMs = static_cast<std::int32_t>(GetTickCount64() - startTick);
     s.colliderTrisK = static_cast<std::int32_t>(std::min<long long>(grid.trianglesSampled / 1000, INT32_MAX));
     s.hostSolidCells = std::count(grid.solid.begin(), grid.solid.end(), std::uint8_t{1});
-    s.voxeliserRuns += 1;
+    addToCount(s.voxeliserRuns, 1);
     s.voxeliserLastFrame = t / std::max(1, GetTicksPerFrame());
     uploadSolidMask(grid.solid.data());
     uploadColliderIds(s.impactExportOn && !grid.ownerIds.empty() ? grid.ownerIds.data() : nullptr);

@@ -107,7 +107,7 @@ void buildWaterSurface(KestrineFluidObject& object, Mesh& mesh, SimSettings& set
 
 int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
                       const SurfaceDisplaySample& display) {
-    SurfaceBuild build{settings, {}, {}, {}};
+    SurfaceBuild build{settings, {}, {}, {}, {}};
     SimSettings& s = settings;
     const bool perSubstance = runMainPasses(build, grid, time);
     s.meshDetailUsed = meshRefinement();

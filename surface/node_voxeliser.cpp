@@ -6,10 +6,12 @@
 #include "object/settings/settings_record.h"
 #include "platform/os/format_text.h"
 #include "platform/os/text.h"
+#include "solver/clamp.cuh"
 #include "solver/event_log.h"
 #include "solver/grid.h"
 #include "surface/exterior_flood.h"
 #include "surface/node_mesh.h"
+#include "surface/sample_budget.h"
 
 #include <inode.h>
 
@@ -20,7 +22,6 @@
 namespace {
 
 constexpr long long kMaxShapeCells = 268000000;
-constexpr long long kSampleBudget = 900000000;
 constexpr int kMaxSplits = 4096;
 constexpr double kLeakyShare = 0.02; // below this solid share of its box a shape is taken to leak
 
@@ -48,22 +49,6 @@ bool boxCell(const GridP& g, const ShapeVoxels& box, const Point3& p, long long&
     return true;
 }
 
-// The face's splits per edge within the remaining budget; false when the budget forced fewer.
-bool paySplits(double edge, double h, long long& budget, int& splits) {
-    const double wanted = edge / (0.5 * h);
-    splits = wanted >= kMaxSplits ? kMaxSplits : std::min(kMaxSplits, 1 + static_cast<int>(wanted));
-    bool coarse = false;
-    const long long cost = static_cast<long long>(splits) * (splits + 1) / 2;
-    if (cost > budget) {
-        splits =
-            static_cast<int>((std::sqrt(8.0 * static_cast<double>(std::max(0ll, budget)) + 1.0) - 1.0) / 2);
-        coarse = true;
-    }
-    budget -= static_cast<long long>(splits) * (splits + 1) / 2;
-    splits = std::max(1, splits);
-    return !coarse;
-}
-
 Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out) {
     const GridP& g = object.builtGrid.grid;
     if (cellCountOf(g) <= 0 || g.nx <= 0 || g.ny <= 0 || g.nz <= 0) return Voxelised::Failed;
@@ -74,16 +59,22 @@ Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeV
     const Matrix3 toDomain = node->GetObjectTM(t) * object.domainInverseTM;
     std::vector<Point3> verts(mesh.verts.size());
     Box3 bounds;
-    for (std::size_t v = 0; v < verts.size(); ++v)
+    for (std::size_t v = 0; v < verts.size(); ++v) {
         bounds += verts[v] = mesh.verts[v] * toDomain;
+        if (!std::isfinite(verts[v].x) || !std::isfinite(verts[v].y) || !std::isfinite(verts[v].z)) {
+            setText("FILL FROM OBJECT: the shape has vertices that are not finite numbers - it is skipped.");
+            return Voxelised::Failed;
+        }
+    }
     if (bounds.IsEmpty()) return Voxelised::Failed;
     const float origin[3] = {g.ox, g.oy, g.oz};
     const int n[3] = {g.nx, g.ny, g.nz};
     long long lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
-        lo[a] = std::max(0ll, static_cast<long long>(std::floor((bounds.pmin[a] - origin[a]) / g.h)) - 1);
-        hi[a] = std::min(static_cast<long long>(n[a]) - 1,
-                         static_cast<long long>(std::ceil((bounds.pmax[a] - origin[a]) / g.h)) + 1);
+        // Held to the grid before they become integers: a vertex may lie any distance away.
+        lo[a] = FluidCuda::clampToInt(double(std::floor((bounds.pmin[a] - origin[a]) / g.h)) - 1, 0, n[a]);
+        hi[a] =
+            FluidCuda::clampToInt(double(std::ceil((bounds.pmax[a] - origin[a]) / g.h)) + 1, -1, n[a] - 1);
         if (hi[a] < lo[a]) return Voxelised::Failed;
     }
     const long long cells = (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
@@ -102,14 +93,15 @@ Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeV
                     static_cast<int>(lo[2]),
                     {}};
     std::vector<std::uint8_t> surface(static_cast<std::size_t>(cells), 0);
-    long long budget = kSampleBudget;
+    long long budget = kSurfaceSampleBudget;
     int coarseFaces = 0;
     for (const auto& face : mesh.faces) {
         const Point3 a0 = verts[static_cast<std::size_t>(face[0])],
                      a1 = verts[static_cast<std::size_t>(face[1])],
                      a2 = verts[static_cast<std::size_t>(face[2])];
         int m = 1;
-        coarseFaces += !paySplits(std::max(Length(a1 - a0), Length(a2 - a0)), g.h, budget, m);
+        const double wanted = std::max(Length(a1 - a0), Length(a2 - a0)) / (0.5 * g.h);
+        coarseFaces += !paySplits(wanted, kMaxSplits, 1, budget, m);
         for (int s = 0; s <= m; ++s)
             for (int r = 0; r <= m - s; ++r) {
                 long long cell;

@@ -4,6 +4,8 @@
 // gives a centre on the shared edge or vertex to one triangle only.
 #include "surface/parity_fill.h"
 
+#include "solver/clamp.cuh"
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -29,7 +31,7 @@ bool ownsBoundary(double ax, double ay, double bx, double by) {
 bool crossing(const ParityTriangle& t, float px, float py, double& z) {
     int order[3] = {0, 1, 2};
     double area = edgeSide(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2]);
-    if (std::fabs(area) < kMinProjectedArea) return false;
+    if (!(std::fabs(area) >= kMinProjectedArea)) return false; // too small, or no number
     if (area < 0) {
         std::swap(order[1], order[2]);
         area = -area;
@@ -42,7 +44,7 @@ bool crossing(const ParityTriangle& t, float px, float py, double& z) {
         w[order[(e + 2) % 3]] = side; // the weight of the vertex opposite the edge
     }
     z = (w[0] * t.z[0] + w[1] * t.z[1] + w[2] * t.z[2]) / area;
-    return true;
+    return std::isfinite(z); // a height that is no number would break the sort of the crossings
 }
 
 // The triangles of each column, as ranges of one index array.
@@ -52,8 +54,8 @@ struct ColumnLists {
 };
 
 void cellRange(double lo, double hi, double origin, double h, int n, int& first, int& last) {
-    first = std::clamp(static_cast<int>(std::floor((lo - origin) / h)), 0, n - 1);
-    last = std::clamp(static_cast<int>(std::floor((hi - origin) / h)), 0, n - 1);
+    first = FluidCuda::clampToInt(std::floor((lo - origin) / h), 0, n - 1);
+    last = FluidCuda::clampToInt(std::floor((hi - origin) / h), 0, n - 1);
 }
 
 ColumnLists listColumns(const GridP& g, std::span<const ParityTriangle> triangles) {
@@ -122,9 +124,9 @@ void fillBand(Band& band) {
             }
             std::sort(hits.begin(), hits.end());
             for (std::size_t p = 0; p < hits.size(); p += 2) {
-                const int k0 = std::max(0, static_cast<int>(std::ceil((hits[p] - g.oz) / g.h - 0.5)));
+                const int k0 = FluidCuda::clampToInt(std::ceil((hits[p] - g.oz) / g.h - 0.5), 0, g.nz);
                 const int k1 =
-                    std::min(g.nz - 1, static_cast<int>(std::floor((hits[p + 1] - g.oz) / g.h - 0.5)));
+                    FluidCuda::clampToInt(std::floor((hits[p + 1] - g.oz) / g.h - 0.5), -1, g.nz - 1);
                 for (int k = k0; k <= k1; ++k) {
                     std::uint8_t& cell = band.solid[(static_cast<std::size_t>(k) * g.ny + j) * g.nx + i];
                     band.counts.filledCells += cell == 0;

@@ -62,7 +62,7 @@ void stampSubstances(KestrineFluidObject& object, TimeValue t, SimSettings& s,
         if (!voxeliseNodeGuarded(object, node, t, shape)) continue;
         markShapeCells(grid, {&shape, 1}, mask);
         if (!s.pourIn) {
-            s.sourcesLabelled += stampMaterial(mask.data(), material);
+            addToCount(s.sourcesLabelled, stampMaterial(mask.data(), material));
             continue;
         }
         // Clamped in float, so any rate converts.
@@ -71,11 +71,11 @@ void stampSubstances(KestrineFluidObject& object, TimeValue t, SimSettings& s,
         const std::uint32_t seed =
             kPourNodeSeed * static_cast<std::uint32_t>(i) + evaluationCounter + kPourSeed;
         int overflow = 0;
-        s.pouredThisFrame +=
-            emitMaterialFromMask(mask.data(), material, perCell, v.x, v.y, v.z, seed, overflow);
+        addToCount(s.pouredThisFrame,
+                   emitMaterialFromMask(mask.data(), material, perCell, v.x, v.y, v.z, seed, overflow));
         if (overflow < 0)
             s.pourOverflow = -1;
         else if (overflow > 0 && s.pourOverflow >= 0)
-            s.pourOverflow += overflow;
+            addToCount(s.pourOverflow, overflow);
     }
 }

@@ -10,6 +10,7 @@ inline void releaseProcessBuffers() {
     FluidCuda::SolverState& s = FluidCuda::g_solver;
     FluidCuda::deviceFree(s.pressureWork.dots);
     FluidCuda::deviceFree(s.pressureWork.maxResidual);
+    FluidCuda::deviceFree(s.pressureWork.deepestRun);
     FluidCuda::deviceFree(s.words.deformationStats);
     FluidCuda::deviceFree(s.materialScratch.crushCounters);
     FluidCuda::deviceFree(s.wet.statistics);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Compiles every plug-in source for the Windows type model (wchar_t text, LLP64 integers) with the MinGW-w64
 # cross compiler against our stand-in headers, syntax only: code that assumes Linux's char16_t or 32-bit
-# DWORD/LONG fails here. Prints each failing file's errors; exits non-zero if any file fails.
+# DWORD/LONG fails here. Then each plug-in's module-definition file against the names its sources export,
+# linked by the same tools so that the ordinals it promises are the DLL's (tools/module_exports.py). Prints
+# each failing file's errors; exits non-zero if any file or definition fails.
 #   tools/check-windows-types.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,4 +48,13 @@ for file in "${files[@]}"; do
     fi
 done
 echo "check-windows-types: ${#files[@]} files, $failed failed"
-[ $failed -eq 0 ]
+
+# The map library is fxmap alone; the fluid library is every other folder.
+fluid_folders=()
+for folder in "${folders[@]}"; do
+    [ "$folder" = fxmap ] || fluid_folders+=("$folder")
+done
+definitions=0
+python3 tools/module_exports.py object/scene/KestrineFluid.def "${fluid_folders[@]}" || definitions=1
+python3 tools/module_exports.py fxmap/KestrineFXMap.def fxmap || definitions=1
+[ $failed -eq 0 ] && [ $definitions -eq 0 ]

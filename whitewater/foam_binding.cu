@@ -129,7 +129,8 @@ __global__ void kFoamBindP(whitewater::TaggedBindParams params, FoamBins bins) {
     }
     if (params.foamPattern > 0.001f && params.patternRadius > 1e-4f) {
         const float qx = (p.x - w.g.ox) / params.patternRadius, qy = (p.y - w.g.oy) / params.patternRadius;
-        const int ci = static_cast<int>(floorf(qx)), cj = static_cast<int>(floorf(qy));
+        const int ci = clampToInt(floorf(qx), -kLatticeReach, kLatticeReach),
+                  cj = clampToInt(floorf(qy), -kLatticeReach, kLatticeReach);
         const float A = params.patternSpeed * params.simTime;
         float best = 1e30f, ox = 0.0f, oy = 0.0f;
         std::uint32_t bestKey = 0;

@@ -122,6 +122,15 @@ void runFoamField(SolverState& s, const StepParams& p) {
 
 } // namespace
 
+void clearSurfaceFoam(SolverState& s) {
+    FoamField& foam = s.foam;
+    for (float* field : {foam.fieldA, foam.fieldB, foam.fieldC})
+        if (field) deviceZero(field, foam.cells);
+    const long long mapCells = static_cast<long long>(kFoamMapSide) * kFoamMapSide;
+    for (float* map : {foam.map, foam.mapNext})
+        if (map) deviceZero(map, mapCells);
+}
+
 void runSurfaceFoam(SolverState& s, const StepParams& p) {
     runFoamField(s, p);
     FoamField& foam = s.foam;

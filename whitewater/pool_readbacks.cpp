@@ -12,6 +12,7 @@ using FluidCuda::g_solver;
 
 void resetWhitewater() {
     FluidCuda::whitewater::clearWhitewaterPool(g_solver);
+    FluidCuda::whitewater::clearSurfaceFoam(g_solver);
 }
 
 int getWhitewaterMemoryMode() {

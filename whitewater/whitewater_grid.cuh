@@ -68,11 +68,13 @@ __device__ __forceinline__ int2 foamMapCell(const GridP& g, float3 p, int side, 
 __device__ __forceinline__ float streakValue(float3 p, float2 d, float spacing, float length) {
     const float a = (p.x * d.x + p.y * d.y) / length / spacing;
     const float b = (p.y * d.x - p.x * d.y) / spacing;
-    const float fa = floorf(a), fb = floorf(b);
+    // A streak length or spacing typed near 0, or a position far out, puts a and b beyond int.
+    const int ia = clampToInt(floorf(a), -kLatticeReach, kLatticeReach),
+              ib = clampToInt(floorf(b), -kLatticeReach, kLatticeReach);
     float f1 = 1e30f, f2 = 1e30f;
     for (int dj = -1; dj <= 1; ++dj)
         for (int di = -1; di <= 1; ++di) {
-            const int i = static_cast<int>(fa) + di, j = static_cast<int>(fb) + dj;
+            const int i = ia + di, j = ib + dj;
             const std::uint32_t k =
                 (static_cast<std::uint32_t>(i) * 73856093u) ^ (static_cast<std::uint32_t>(j) * 19349663u);
             const float px = static_cast<float>(i) + hashRandom(k),

@@ -16,6 +16,8 @@ void runWhitewaterBlock(SolverState& s, const StepParams& p, std::uint32_t seed)
 // The surface foam field (allocated, kept or freed as surfaceFoam asks, then grown, seeded and advected)
 // and, with oceanFoamField, the top-view foam map; between emission and the update.
 void runSurfaceFoam(SolverState& s, const StepParams& p);
+// Zeroes the surface foam field and the foam maps: the foam a run has gathered goes with it.
+void clearSurfaceFoam(SolverState& s);
 // Binding of the pool's foam particles (after the update), with foamBind.
 void bindPoolFoam(SolverState& s, const StepParams& p);
 // Binding of the liquid particles tagged foam or fringe (after the block), with surfaceFoamCohesion and

@@ -4,6 +4,7 @@
 #include "object/live/dynamic_domain.h"
 
 #include "object/live/rigid_body_support.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
 #include "object/settings/settings_record.h"
@@ -25,6 +26,10 @@ struct DynamicDomainState {
     bool restStored = false;
     bool centreSeeded = false;
     bool stepping = false; // re-entry guard: a node move notifies, and the host may evaluate again
+    // Where the simulation left the box while served frames show it where they left it; the next step goes
+    // on from here.
+    Matrix3 simulatedPose;
+    bool showingServedPose = false;
 };
 
 DynamicDomainState& domainState() {
@@ -164,7 +169,8 @@ FrameVectors dynamicStep(KestrineFluidObject& object, INode* node, TimeValue t, 
     DomainMotion& m = object.domainMotion;
     ContainerMotion& motion = st.motion;
     const float g = s.gravity * s.sceneScale;
-    Matrix3 M = node->GetNodeTM(t);
+    Matrix3 M = st.showingServedPose ? st.simulatedPose : node->GetNodeTM(t);
+    st.showingServedPose = false;
     if (!st.restStored) st.rest = M, st.restStored = true;
     trackCentreOfMass(m, st, s, dt);
     const Point3 com = m.smoothedCentreOfMass;
@@ -280,28 +286,49 @@ FrameVectors handMotion(KestrineFluidObject& object, INode* node, TimeValue t, S
 
 } // namespace
 
-FrameVectors moveDomain(KestrineFluidObject& object, TimeValue t, SimSettings& s, float dt, int frame) {
-    DynamicDomainState& st = domainState();
+FrameVectors domainFrameVectors(KestrineFluidObject& object, TimeValue t, SimSettings& s) {
     DomainMotion& m = object.domainMotion;
-    const float g = s.gravity * s.sceneScale;
-    if (s.domainDynamic && dt > 0.00001f && !st.stepping && dynamicStepDue(m, s, frame)) {
-        if (INode* node = nodeOf(&object)) {
-            st.stepping = true;
-            const FrameVectors v = dynamicStep(object, node, t, s, dt);
-            st.stepping = false;
-            return v;
-        }
-    }
-    if (s.domainDynamic && m.frameVectorsValid) return m.saved;
-    if (s.liveHandMotion && !s.domainDynamic) {
+    if (s.domainDynamic) return m.frameVectorsValid ? m.saved : restingFrame(s.gravity * s.sceneScale);
+    if (s.liveHandMotion) {
         if (INode* node = nodeOf(&object)) return handMotion(object, node, t, s);
-    }
-    if (!s.domainDynamic && !s.liveHandMotion) {
+    } else {
         m.handPrevValid = 0;
         m.lastHandTick = 0;
         s.handSpeed = s.handSpin = 0.0f;
     }
-    return restingFrame(g);
+    return restingFrame(s.gravity * s.sceneScale);
+}
+
+std::optional<FrameVectors> stepDynamicDomain(KestrineFluidObject& object, TimeValue t, const SimSettings& s,
+                                              float dt, int frame) {
+    DynamicDomainState& st = domainState();
+    if (!s.domainDynamic || !(dt > 0.00001f) || st.stepping || !dynamicStepDue(object.domainMotion, s, frame))
+        return std::nullopt;
+    INode* node = nodeOf(&object);
+    if (!node) return std::nullopt;
+    st.stepping = true;
+    const FrameVectors v = dynamicStep(object, node, t, s, dt);
+    st.stepping = false;
+    return v;
+}
+
+void showServedDomainPose(KestrineFluidObject& object, TimeValue t, const SimSettings& s,
+                          const FrameCacheEntry& served) {
+    DynamicDomainState& st = domainState();
+    INode* node = nodeOf(&object);
+    if (!s.domainDynamic || !served.hasDomainPose || !node || st.stepping) return;
+    if (!st.showingServedPose) st.simulatedPose = node->GetNodeTM(t);
+    st.showingServedPose = true;
+    Matrix3 pose = served.domainPose;
+    st.stepping = true; // the move notifies, and the host may evaluate again
+    node->SetNodeTM(t, pose);
+    st.stepping = false;
+    object.domainInverseTM = Inverse(node->GetObjectTM(t));
+}
+
+void keepDomainPoseWithFrame(KestrineFluidObject& object, TimeValue t, const SimSettings& s, int frame) {
+    if (INode* node = s.domainDynamic ? nodeOf(&object) : nullptr)
+        storeFrameDomainPose(frame, node->GetNodeTM(t));
 }
 
 void applyFrameVectors(StepParams& p, const FrameVectors& v) {
@@ -317,6 +344,7 @@ void resetDynamicDomainState() {
     st.motion = ContainerMotion{};
     st.previousVelocity = Point3();
     st.centreSeeded = false;
+    st.showingServedPose = false;
 }
 
 void forgetDomainRestTransform() {

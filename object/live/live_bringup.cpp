@@ -1,6 +1,6 @@
 // The bring-up of a live evaluation in its fixed order: device and solver, the domain node's frame,
 // colliders, the reset, then the fill from the fill shapes (after the reset, so that a fill asked for with
-// a reset pending is not wiped by it).
+// a reset pending is not wiped by it, and after every reset, so that each run starts as the first did).
 #include "object/live/live_bringup.h"
 
 #include "object/scene/fluid_object.h"
@@ -14,6 +14,7 @@
 #include "object/live/solver_bringup.h"
 #include "particles/compaction.h"
 #include "particles/fills.h"
+#include "solver/event_log.h"
 #include "solver/solver.h"
 
 #include <inode.h>
@@ -75,6 +76,13 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
     std::vector<std::uint8_t> mask;
     if (shapes.empty() || markShapeCells(g, shapes, mask) == 0) {
         s.fillShapeEmpty = 1;
+        // Also where the log and kfx show it: the panel's read-out alone leaves a scripted run empty
+        // without a word.
+        logEvent(
+            kEventWarn, "fill",
+            "FILL FROM OBJECT: nothing filled - %zu of %d fill shape(s) voxelised and they mark no cell. "
+            "A fill shape must be a closed mesh inside the domain",
+            shapes.size(), fillShapeCount());
         return;
     }
     fillMask(mask.data(), s.particlesPerVoxel, kShapeFillSeed);
@@ -90,9 +98,11 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
     if (!ensureSolverGrid(object)) return false;
     lastLiveBuild = {object.builtGrid, object.builtFrom};
     SimSettings& s = simSettings();
+    wallOffGridBeyondDomain(s, object.builtGrid.grid);
     object.domainInverseTM = domainInverseAt(object, t);
     bringUpColliders(object, s, t);
-    if (s.resetRequest) {
+    const bool reset = s.resetRequest != 0;
+    if (reset) {
         s.resetRequest = 0;
         resetLiveSimulation(s, t, colliderCount(), timeline);
         restFloatingBodies(t);
@@ -100,7 +110,9 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
         if (restoreDomainRestTransform(nodeOf(&object), t))
             object.domainInverseTM = domainInverseAt(object, t);
     }
-    if (s.fillRequest) {
+    // A reset starts the run again as its first bring-up did, which filled from the listed fill shapes
+    // after the reset's layer: without them a rewind would restart an emitters-only block as an empty pool.
+    if (s.fillRequest || (reset && fillShapeCount() > 0)) {
         s.fillRequest = 0;
         fillFromShapes(s, object.builtGrid.grid, voxeliseFillShapes(object, t), timeline);
     }

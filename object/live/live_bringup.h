@@ -1,5 +1,6 @@
 // Live bring-up, the start of every live evaluation: a device and a solver for the settings, the domain
-// node's frame, the colliders, a fill from the fill shapes when asked, and the reset that refills the domain.
+// node's frame, the colliders, the reset that refills the domain, and the fill from the fill shapes (when
+// asked, and after every reset).
 #pragma once
 
 #include "surface/node_voxeliser.h"

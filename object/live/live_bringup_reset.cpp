@@ -85,13 +85,15 @@ int fillDomainLiquid(SimSettings& s, int colliders) {
 
 void resetLiveSimulation(SimSettings& s, TimeValue t, int colliders, LiveTimeline& timeline) {
     if (s.avalancheOn && s.domainParticlesAsSnow) s.terrainRebuildRequest = 1;
-    s.flickerResets += 1;
+    addToCount(s.flickerResets, 1);
     s.minDrawn = 2000000000;
-    // Filling an empty solver is routine; a reset that throws a running simulation away is worth a warning
-    // (repeated, it is what a flickering playback looks like).
+    // Filling an empty solver is routine, and so is restarting a run a bake keeps in its files; a reset that
+    // throws a running simulation away is worth a warning (repeated, it is what a flickering playback looks
+    // like).
     const int live = getParticleCount();
-    logEvent(live > 0 ? kEventWarn : kEventInfo, "reset", "fill/reset #%d  (particles %d, frame %d)",
-             s.flickerResets, live, t / std::max(1, s.ticksPerFrame));
+    logEvent(live > 0 && !timeline.runKept ? kEventWarn : kEventInfo, "reset",
+             "fill/reset #%d  (particles %d, frame %d)", s.flickerResets, live,
+             t / std::max(1, s.ticksPerFrame));
     // The timeline's restart below marks the substances due; the bring-up puts the floating bodies and a
     // dynamic domain back where they rested.
     forgetColourWindowRefit();

@@ -50,9 +50,9 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     SimSettings& s = simSettings();
     const float dt = frameTimeStep(s);
     const int frame = t / std::max(1, s.ticksPerFrame);
-    // The domain moves before the steps (its frame vectors drive them); the floating bodies move with each
-    // simulated frame, after its step.
-    const FrameVectors frameVectors = moveDomain(object, t, s, dt, frame);
+    // The frame vectors of a domain that moves drive the steps; a dynamic domain and the floating bodies
+    // move with each simulated frame, the domain before its step and the bodies after it.
+    const FrameVectors frameVectors = domainFrameVectors(object, t, s);
     noteFloatersActive(s);
     StepParams params{};
     assembleStepParams(params, s, timeline, dt, frame);
@@ -64,7 +64,9 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     const HoldDecision holds = checkHolds(s);
     const SteppingResult stepping =
         holds.held() ? SteppingResult::Idle : stepLiveFrames(emitters, s, timeline, params, dt, frame);
-    if (stepping == SteppingResult::Rewound) return LiveFrameResult::Ended;
+    // The rewind asked for a reset: it is carried out in this very evaluation, so that the frame shown (or
+    // rendered, or baked) is the restarted run's frame, as a first bring-up at this time would show it.
+    if (stepping == SteppingResult::Rewound) return runLiveFrame(object, t, timeline);
     if (stepping == SteppingResult::Stepped) spendSettleStep(s, timeline);
     stampSubstancesWhenDue(object, t, s, timeline, stepping == SteppingResult::Stepped);
     if (stepping == SteppingResult::Stepped && s.impactExportOn) exportFrameImpacts(object, s, timeline);
@@ -80,7 +82,12 @@ LiveTimeline& liveTimeline() {
     return timeline;
 }
 
+void markLiveRunKept() {
+    liveTimeline().runKept = true;
+}
+
 void restartLiveTimeline(LiveTimeline& timeline) {
+    timeline.runKept = false;
     timeline.lastFrame = -1;
     timeline.simTime = 0.0f;
     timeline.settleCountdown = kSettleSteps;

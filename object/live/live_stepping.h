@@ -27,8 +27,14 @@ struct LiveTimeline {
     std::int32_t substanceStampKey = 0;
     std::uint32_t stampCount = 0;
     int servedFrame = -1;       // the RAM frame cache's frame served by this evaluation, -1 none
+    // The run so far is kept in files (a bake has just written it, or restarts it to write it): throwing it
+    // away loses nothing, so its reset is no warning. The next simulated frame is new work again.
+    bool runKept = false;
 };
 LiveTimeline& liveTimeline();
+
+// A bake's word that the run it starts or has just written is kept (LiveTimeline::runKept).
+void markLiveRunKept();
 
 // Settle-ramp steps after a fill.
 constexpr int kSettleSteps = 12;
@@ -50,7 +56,6 @@ void stampSubstancesWhenDue(KestrineFluidObject& object, TimeValue t, SimSetting
 
 enum class LiveFrameResult {
     Blocked, // no device or no solver for the settings: the blocked output
-    Ended,   // the evaluation ended early (a rewind asked for a reset): the mesh stays as it was
     Ready,   // the frame is simulated (or held, or served): its output follows
 };
 

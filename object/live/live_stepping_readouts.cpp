@@ -1,9 +1,10 @@
 // After the steps of a live evaluation: the tunables the solver takes every frame, and the statistics and
-// status read-outs of the settings (particles, crushing, timings, deformation, vent probe, frame time).
+// status read-outs of the settings (particles, crushing, timings, deformation, foam bins, vent probe, frame
+// time).
 #include "object/live/live_stepping.h"
 
+#include "object/live/force_map_sampling.h"
 #include "object/output/ram_frame_cache.h"
-#include "object/scene/fluid_object.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/solver.h"
@@ -11,20 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-// Without a force map the solver's is switched off and the sampled range forgotten.
-void handOverForceMap(KestrineFluidObject& object, SimSettings& s, TimeValue t) {
-    const bool mapped = s.forceMapOn && object.GetParamBlock(0) &&
-                        object.GetParamBlock(0)->GetTexmap(kFluidParamForceMap, t) != nullptr;
-    if (mapped) {
-        // Seam: the texture map is rendered into a b x b bitmap and its normalised luma handed to the solver
-        // (setForceMap) here, once the host's bitmap rendering is available; until then the solver keeps
-        // the force map it was last given.
-        return;
-    }
-    setForceMap(nullptr, 0, 0.0f, 0);
-    s.forceMapMin = s.forceMapMax = 0.0f;
-}
 
 void readStatistics(SimSettings& s) {
     setDruckerPrager(s.internalFriction, s.youngsModulus, s.poissonRatio, s.druckerPragerFlow);
@@ -36,7 +23,8 @@ void readStatistics(SimSettings& s) {
     getStepTimings(s.timeSubstepLoopMs, s.timeWhitewaterMs, s.timePostMs);
     getDeformationStats(s.deformationCarried, s.deformationBad, s.deformationDetMean, s.deformationDetMin,
                         s.deformationDetMax);
-    // Seam: foamBinned and foamBinsOver come from the foam binding once it is built.
+    s.foamBinned = getFoamBinnedCount();
+    s.foamBinsOver = getFoamOverfullBins();
 }
 
 void writeVentText(SimSettings& s) {

@@ -1,17 +1,20 @@
-// Solver bring-up: the rebuild test, the heavy-grid question, sizing and setupSolver. A rebuild costs a
-// device teardown and allocation; while nothing changed a call is eight comparisons.
+// Solver bring-up: the rebuild test, the heavy-grid question, sizing and setupSolver, and the walls of a
+// grid wider than its domain. A rebuild costs a device teardown and allocation; while nothing changed a
+// call is eight comparisons.
 #include "object/live/solver_bringup.h"
 
 #include "object/scene/fluid_object.h"
 #include "object/live/grid_sizing.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
+#include "solver/event_log.h"
 #include "solver/solver.h"
 
 #include <maxapi.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -19,6 +22,9 @@ namespace {
 // that resolution.
 int heavyGridAskedFor = -1;
 bool heavyGridAnswer = false;
+
+// The settings of the last build the solver refused, while no build has succeeded since.
+std::optional<BuiltFrom> lastRefusal;
 
 BuiltFrom builtFromSettings(const SimSettings& s) {
     return BuiltFrom{s.domX, s.domY, s.domZ, s.resolution, s.maxParticles, s.wwMax, s.gridByCell, s.cellSize};
@@ -65,7 +71,14 @@ bool ensureSolverGrid(KestrineFluidObject& object) {
 
     setWhitewaterInHostMemory(s.whitewaterPoolInHostRam != 0);
     setGrowPoolAsNeeded(s.poolGrow != 0);
-    if (!setupSolver(config)) return false;
+    if (!setupSolver(config)) {
+        // Every evaluation tries again; the refusal is said once for the settings it was asked with.
+        if (lastRefusal != builtFromSettings(s))
+            logEvent(kEventError, "solver", "solver not built: %s", getSolverErrorText());
+        lastRefusal = builtFromSettings(s);
+        return false;
+    }
+    lastRefusal.reset();
 
     object.builtGrid = config;
     object.colliderGridUploaded = 0;
@@ -78,4 +91,12 @@ bool ensureSolverGrid(KestrineFluidObject& object) {
     // A new solver starts empty: the reset refills the domain on the next live evaluation.
     s.resetRequest = 1;
     return true;
+}
+
+void wallOffGridBeyondDomain(const SimSettings& s, const GridP& grid) {
+    // The grid starts at the domain's minimum corner, so any cells past the domain lie on its maximum sides.
+    const auto inside = [&](float side, std::uint8_t maxSideOpen) {
+        return maxSideOpen ? 0 : axisCells(side, grid.h);
+    };
+    setDomainCells(inside(s.domX, s.openPosX), inside(s.domY, s.openPosY), inside(s.domZ, s.openPosZ));
 }

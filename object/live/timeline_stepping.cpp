@@ -4,6 +4,7 @@
 #include "object/live/live_stepping.h"
 
 #include "object/avalanche/avalanche_host.h"
+#include "object/live/dynamic_domain.h"
 #include "object/live/floating_bodies.h"
 #include "object/live/live_emitters.h"
 #include "object/output/ram_frame_cache.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -26,12 +28,17 @@ constexpr int kDisplayMax = 300000000;
 // The last frame a STALE SERVE was logged for, so each frame is told once.
 int lastStaleServeFrame = -1;
 
-// One simulated frame: emitters, the clock, the impact records, the solver's frame step, and the floating
-// bodies on the liquid it left. Bodies move only with a step the solver took, so however often a frame is
-// evaluated (redraws, holds, the RAM cache, LIVE RUN's gate) they never drift ahead of the liquid.
+// One simulated frame (timeline frame `frame`): the dynamic domain's move, emitters, the clock, the impact
+// records, the solver's frame step, and the floating bodies on the liquid it left. The domain and the
+// bodies move only with a frame the solver simulates, so however often a frame is evaluated (redraws,
+// holds, the RAM cache, LIVE RUN's gate) they never drift ahead of the liquid.
 void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline, StepParams& params,
-                   float dt) {
+                   float dt, int frame) {
+    if (const std::optional<FrameVectors> moved =
+            stepDynamicDomain(*emitters.object, emitters.t, s, dt, frame))
+        applyFrameVectors(params, *moved);
     emitFromEmitterNodes(emitters, s, timeline.simTime, dt);
+    timeline.runKept = false;
     timeline.simTime += dt;
     params.simTime = timeline.simTime;
     if (s.impactExportOn) clearImpactRecords();
@@ -41,11 +48,11 @@ void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline&
 }
 
 SteppingResult stepLiveRun(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,
-                           StepParams& params, float dt) {
+                           StepParams& params, float dt, int frame) {
     const ULONGLONG now = GetTickCount64();
     if (now - timeline.lastLiveTick < kLiveRunPeriodMs) return SteppingResult::Idle;
     timeline.lastLiveTick = now;
-    simulateFrame(emitters, s, timeline, params, dt);
+    simulateFrame(emitters, s, timeline, params, dt, frame);
     return SteppingResult::Stepped;
 }
 
@@ -69,9 +76,10 @@ void tellStaleServe(SimSettings& s, const LiveTimeline& timeline, int frame) {
     kfx::os::copyCut(s.noticeText, std::string_view(notice));
 }
 
-// With the RAM frame cache on, a cached frame is served instead of simulated; with the surface on, only
-// an entry that holds its mesh is (one without it is flagged, so the panel can say why it simulates).
-bool serveCachedFrame(SimSettings& s, LiveTimeline& timeline, int frame) {
+// With the RAM frame cache on, a cached frame is served instead of simulated, a dynamic domain shown where
+// the frame left it; with the surface on, only an entry that holds its mesh is (one without it is
+// flagged, so the panel can say why it simulates).
+bool serveCachedFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline, int frame) {
     s.ramCacheMeshMissing = 0;
     if (!s.ramCache) return false;
     const FrameCacheEntry* entry = findCachedFrame(frame);
@@ -81,12 +89,13 @@ bool serveCachedFrame(SimSettings& s, LiveTimeline& timeline, int frame) {
         return false;
     }
     timeline.servedFrame = frame;
+    showServedDomainPose(*emitters.object, emitters.t, s, *entry);
     return true;
 }
 
 SteppingResult stepTimeline(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,
                             StepParams& params, float dt, int frame) {
-    const bool served = serveCachedFrame(s, timeline, frame);
+    const bool served = serveCachedFrame(emitters, s, timeline, frame);
     if (!served && !s.ramCache && s.autoResetOnRewind && timeline.lastFrame >= 0 &&
         frame < timeline.lastFrame) {
         s.resetRequest = 1;
@@ -104,9 +113,11 @@ SteppingResult stepTimeline(const EmitterContext& emitters, SimSettings& s, Live
     const int frames = std::min(gap, s.ramCache ? kCatchUpFramesCached : kCatchUpFrames);
     const int drawn = std::clamp(s.displayMax, kDisplayMin, kDisplayMax);
     for (int i = 0; i < frames; ++i) {
-        simulateFrame(emitters, s, timeline, params, dt);
-        if (s.ramCache)
-            storeFrameParticles(timeline.lastFrame + 1 + i, frameCacheBudget(s), drawn, s.debugChannel);
+        const int simulated = timeline.lastFrame + 1 + i;
+        simulateFrame(emitters, s, timeline, params, dt, simulated);
+        if (!s.ramCache) continue;
+        storeFrameParticles(simulated, frameCacheBudget(s), drawn, s.debugChannel);
+        keepDomainPoseWithFrame(*emitters.object, emitters.t, s, simulated);
     }
     // Beyond the cache's reach the catch-up goes on at the next evaluation; without the cache the frames
     // that were not simulated are skipped.
@@ -118,7 +129,7 @@ SteppingResult stepTimeline(const EmitterContext& emitters, SimSettings& s, Live
 
 SteppingResult stepLiveFrames(const EmitterContext& emitters, SimSettings& s, LiveTimeline& timeline,
                               StepParams& params, float dt, int frame) {
-    if (s.liveRun || dragPumpActive()) return stepLiveRun(emitters, s, timeline, params, dt);
+    if (s.liveRun || dragPumpActive()) return stepLiveRun(emitters, s, timeline, params, dt, frame);
     if (!s.simWithTimeline) return SteppingResult::Idle;
     return stepTimeline(emitters, s, timeline, params, dt, frame);
 }

@@ -6,7 +6,9 @@
 #include "io/cache_file.h"
 #include "object/scene/fluid_object.h"
 #include "object/output/frame_evaluation.h"
+#include "object/output/frame_output_velocity.h"
 #include "object/output/point_cloud.h"
+#include "object/output/ram_frame_cache.h"
 #include "object/live/live_stepping.h"
 #include "object/scene/run_profile.h"
 #include "object/scene/scene_node_lists.h"
@@ -59,18 +61,22 @@ int readFrame(const std::optional<std::string>& path, PlayedFrame& frame, bool w
     return count;
 }
 
-// Every `stride`-th particle, with its speed as the colour value; whitewater: the live slots only.
+// Every `stride`-th particle, with its speed as the colour value and its velocity (and random number) beside
+// it, as a live sample holds them; whitewater: the live slots only.
 void fillDisplayBuffers(KestrineFluidObject& object, const SimSettings& s, const PlayedFrame& frame,
                         int count) {
     const long long shown = std::clamp(s.displayMax, kDisplayMin, kDisplayMax);
     const long long stride = std::max(1LL, (count + shown - 1) / shown);
     const int entries = int(count / stride);
     object.displayCount = object.displayParticles.grow(entries) ? entries : 0;
+    // Without room for the velocities the frame is still shown; its surface gets no velocity channel.
+    float4* velocities = object.displayVelocities.grow(entries) ? object.displayVelocities.data() : nullptr;
     float4* display = object.displayParticles.data();
     for (int i = 0; i < object.displayCount; ++i) {
         const float4& p = frame.positions[std::size_t(i * stride)];
         const float4& v = frame.velocities[std::size_t(i * stride)];
         display[i] = make_float4(p.x, p.y, p.z, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+        if (velocities) velocities[i] = v;
     }
     object.displayWhitewaterCount = 0;
     if (s.showWW && frame.wwCount > 0) {
@@ -101,9 +107,14 @@ bool uploadIntoSolver(KestrineFluidObject& object, const PlayedFrame& frame, int
     refreshCellDensity();
     // The solver now holds this frame. A rebuild above asked for a reset and refill, which would throw
     // the frame away at the first live evaluation; and the live timeline counts on from this frame, so
-    // the next frame steps once from it instead of rewinding or catching up.
+    // the next frame steps once from it instead of rewinding or catching up. What the live run kept of
+    // its own frames goes: the RAM frame cache's frames belong to the run the played frame replaced, and
+    // the played particles carry no substance, so they are stamped afresh.
     simSettings().resetRequest = 0;
-    liveTimeline().lastFrame = frameNumber;
+    LiveTimeline& timeline = liveTimeline();
+    timeline.lastFrame = frameNumber;
+    timeline.substancesDirty = true;
+    clearFrameCache();
     return true;
 }
 
@@ -113,7 +124,8 @@ void appendShownWhitewater(KestrineFluidObject& object, const SimSettings& s) {
         appendWhitewaterShells(object, object.mesh, s);
 }
 
-// The surface of the uploaded frame, meshed as a live frame is; a frame's substances are stamped before.
+// The surface of the uploaded frame, meshed as a live frame is, with the same velocity channel; a frame's
+// substances are stamped before.
 void buildPlayedSurface(KestrineFluidObject& object, TimeValue t, SimSettings& s) {
     stampSubstancesWhenDue(object, t, s, liveTimeline(), false);
     // Cache files carry no material channel: the substances meshed apart are today's labels, not the
@@ -123,6 +135,7 @@ void buildPlayedSurface(KestrineFluidObject& object, TimeValue t, SimSettings& s
     buildWaterSurface(object, object.mesh, s);
     noteProfiledMesherTime(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mesherStart).count());
+    writeSampleVelocityChannel(object, object.mesh);
     appendShownWhitewater(object, s);
     object.mesh.InvalidateGeomCache();
     object.mesh.InvalidateTopologyCache();

@@ -2,6 +2,7 @@
 // choice between cache playback and the live branch, and the placeholder mesh.
 #include "object/output/frame_evaluation.h"
 
+#include "editor/far_beyond_controls.h"
 #include "editor/setting_keys.h"
 #include "foam/foam_snapshot.h"
 
@@ -75,28 +76,20 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
         SimSettings& s = simSettings();
         s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
         applySettingKeys(t);
+        warnSettingsFarBeyondTheirSliders(s);
         const bool fromCache = s.playFromCache && s.cacheStem[0] != u'\0';
         const bool played = fromCache && playCacheFrame(object, t);
         if (fromCache && !played)
             logEventFolded(kEventWarn, "cache",
                            "frame %d is not in the cache - the live simulation runs instead",
                            t / std::max(s.ticksPerFrame, 1));
-        built = played;
-        // A frame that ended early keeps its mesh.
         if (!played) {
-            switch (evaluateLiveFrame(object, t)) {
-            case LiveFrameResult::Blocked:
+            if (evaluateLiveFrame(object, t) == LiveFrameResult::Blocked)
                 showBlockedOutput(object.mesh, s);
-                built = true;
-                break;
-            case LiveFrameResult::Ready:
+            else
                 assembleFrameOutput(object, t);
-                built = true;
-                break;
-            case LiveFrameResult::Ended:
-                break;
-            }
         }
+        built = true;
         // The foam mask textures sample this copy on render threads, never the solver itself.
         Matrix3 domainToWorld;
         publishFoamSnapshot(t, domainTransform(object, t, domainToWorld) ? &domainToWorld : nullptr);

@@ -54,10 +54,7 @@ void buildSurfaceOutput(KestrineFluidObject& object, SimSettings& s, const Frame
     buildWaterSurface(object, mesh, s);
     noteProfiledMesherTime(millisecondsSince(surfaceStart));
     const Clock::time_point channelStart = Clock::now();
-    if (object.displayCount >= 1 && object.displayVelocities.capacity() >= object.displayCount &&
-        mesh.numVerts >= 1 && mesh.numFaces >= 1)
-        writeVelocityChannel(mesh, object.builtGrid.grid, object.displayParticles.data(),
-                             object.displayVelocities.data(), object.displayCount);
+    writeSampleVelocityChannel(object, mesh);
     runObjExportRequest(mesh, s, exportObj);
     s.velocityChannelMs = millisecondsSince(channelStart);
     s.surfaceMs = millisecondsSince(surfaceStart);

@@ -2,6 +2,8 @@
 // 8-corner gather per vertex that skips empty boxes.
 #include "object/output/frame_output_velocity.h"
 
+#include "object/scene/fluid_object.h"
+
 #include <mesh.h>
 
 #include <algorithm>
@@ -86,4 +88,12 @@ void writeVelocityChannel(Mesh& mesh, const GridP& grid, const float4* particles
         faces[f].setTVerts(mesh.faces[f].v);
     for (int v = 0; v < mesh.numVerts; ++v)
         values[v] = gather(g, mesh.verts[v]);
+}
+
+void writeSampleVelocityChannel(const KestrineFluidObject& object, Mesh& mesh) {
+    if (object.displayCount >= 1 && object.displayParticles.capacity() >= object.displayCount &&
+        object.displayVelocities.capacity() >= object.displayCount && mesh.numVerts >= 1 &&
+        mesh.numFaces >= 1)
+        writeVelocityChannel(mesh, object.builtGrid.grid, object.displayParticles.data(),
+                             object.displayVelocities.data(), object.displayCount);
 }

@@ -5,6 +5,7 @@
 #include "platform/cuda/kfx_cuda.h"
 #include "solver/grid.h"
 
+class KestrineFluidObject;
 class Mesh;
 
 // Gives the mesh (at least) two map channels with channel 1 in use: one map vertex per vertex, holding
@@ -12,3 +13,8 @@ class Mesh;
 // with the face's own indices. particles: x, y, z (and a colour value); velocities: x, y, z (and a key).
 void writeVelocityChannel(Mesh& mesh, const GridP& grid, const float4* particles, const float4* velocities,
                           int count);
+
+// The frame's surface gets the velocity channel from the object's display sample (its particles and their
+// velocities), live or played back alike; a sample without velocities or a mesh without vertices or faces
+// leaves the mesh as it is.
+void writeSampleVelocityChannel(const KestrineFluidObject& object, Mesh& mesh);

@@ -3,6 +3,7 @@
 // age buckets, and the cage. Every 30th draw leaves a trace of what it showed in the temporary folder.
 #include "object/output/legacy_display.h"
 
+#include "io/replace_file.h"
 #include "object/output/colour_statistics.h"
 #include "object/output/particle_colours.h"
 #include "object/scene/fluid_object.h"
@@ -27,16 +28,10 @@ constexpr int kBuckets = 8;
 constexpr int kTraceEvery = 30;
 constexpr int kPathViewport = 0x100, kPathDrawn = 0x200, kPathParticles = 0x400;
 
-// Replaced each time; every line end written as CR LF, as a text-mode file on the host system.
+// Replaced each time, whole (the temporary folder is shared: another program's file, pipe or device of
+// that name is never written into); every line end written as CR LF, as a text-mode file on the host.
 void writeTrace(const std::string& text) {
-    const std::string path = kfx::os::temporaryFolder() + "/KestrineFluid_arbiter.txt";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    for (char c : text) {
-        if (c == '\n') std::fputc('\r', file);
-        std::fputc(c, file);
-    }
-    std::fclose(file);
+    replaceFileWith(kfx::os::temporaryFolder() + "/KestrineFluid_arbiter.txt", withWindowsLineEnds(text));
 }
 
 void drawMarkers(GraphicsWindow& gw, const Point3& colour, const std::vector<Point3>& points,
@@ -191,10 +186,12 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
     const DWORD limits = gw.getRndLimits();
     const bool meshPath = s.surfaceMesh || (s.meshInViewport && !s.pointDisplay);
     const bool whitewaterWanted = s.showWW && displayWhitewaterCount >= 1;
-    const bool sandWanted = s.sandBed && displaySandCount >= 1;
+    // Sand shows with the whitewater, and like it only while SHOW WHITEWATER is on.
+    const bool sandWanted = s.showWW && s.sandBed && displaySandCount >= 1;
     bool particlesWanted = displayCount >= 1;
+    // The mesh is drawn once: first on the mesh path, else after the markers and the cage.
+    const int meshResult = meshPath ? SimpleObject2::Display(t, inode, vpt, flags) : 0;
     if (meshPath) {
-        const int result = SimpleObject2::Display(t, inode, vpt, flags);
         particlesWanted = particlesWanted &&
                           ((s.surfaceMesh && s.showFluidPoints) ||
                            (s.meshInViewport && !s.surfaceMesh && (s.colorBySpeed || s.colorByTemperature)));
@@ -203,7 +200,7 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
             if (inode) gw.setTransform(inode->GetObjectTM(t));
             drawDomainCage(gw, s);
             gw.setRndLimits(limits);
-            return result;
+            return meshResult;
         }
     }
     s.displayPathFlags |= kPathDrawn;
@@ -217,5 +214,5 @@ int KestrineFluidObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int fl
     if (whitewaterWanted) drawWhitewater(gw, *this, s);
     drawDomainCage(gw, s);
     gw.setRndLimits(limits);
-    return SimpleObject2::Display(t, inode, vpt, flags);
+    return meshPath ? meshResult : SimpleObject2::Display(t, inode, vpt, flags);
 }

@@ -159,6 +159,13 @@ void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh, int surfa
     if (created) frameCache().entries.push_back(std::move(created));
 }
 
+void storeFrameDomainPose(int frame, const Matrix3& pose) {
+    if (FrameCacheEntry* entry = findEntry(frame)) {
+        entry->domainPose = pose;
+        entry->hasDomainPose = true;
+    }
+}
+
 bool restoreFrameMesh(const FrameCacheEntry* entry, Mesh& mesh) {
     if (!entry || !entry->hasMesh || entry->vertices.empty() || entry->faces.empty()) return false;
     const int nv = int(entry->vertices.size()), nf = int(entry->faces.size());

@@ -28,6 +28,9 @@ struct FrameCacheEntry {
     std::array<std::vector<TVFace>, 2> mapFaces;
     int surfaceFaces = 0; // the liquid's welded surface: the mesh's first faces
     bool hasMesh = false;
+    // A dynamic domain's node transform as the frame left it.
+    Matrix3 domainPose;
+    bool hasDomainPose = false;
 };
 
 // The budget in bytes: max(ramCacheBudgetGB, 1) GiB.
@@ -48,6 +51,8 @@ void storeFrameParticles(int frame, std::uint64_t budget, int n, int channel);
 // new one, under the same budget rules; nothing when the frame already holds a mesh or the mesh is empty.
 // Its first surfaceFaces faces are the liquid's welded surface.
 void storeFrameMesh(int frame, std::uint64_t budget, const Mesh& mesh, int surfaceFaces);
+// Keeps the domain's pose with the frame's entry; nothing when the frame is not cached.
+void storeFrameDomainPose(int frame, const Matrix3& pose);
 // Whether the entry's mesh was copied into `mesh`. A stored colour or map channel whose faces do not match
 // the face count is left out, so the restored mesh never carries faces that index nothing.
 bool restoreFrameMesh(const FrameCacheEntry* entry, Mesh& mesh);

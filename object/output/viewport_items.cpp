@@ -1,9 +1,11 @@
 // Realising and drawing the fluid object's custom render items, and the object's display interface that
-// adds them per node (none while the render mesh is built).
+// adds per node its mesh's render items and its own (none of its own while the render mesh is built).
 #include "object/output/viewport_items.h"
 
 #include "object/scene/fluid_object.h"
 #include "object/settings/settings_record.h"
+
+#include <Graphics/IMeshDisplay2.h>
 
 #include <cmath>
 
@@ -15,6 +17,11 @@ constexpr char kMarkText[] = "KESTRINELIQUID";
 
 bool near(float a, float b) {
     return std::fabs(a - b) < 0.0001f;
+}
+
+// The mesh's own render items (the liquid surface, or the placeholder), through its display interface.
+IMeshDisplay2* meshDisplay(Mesh& mesh) {
+    return static_cast<IMeshDisplay2*>(mesh.GetInterface(IMesh_DISPLAY2_INTERFACE_ID));
 }
 
 template <typename Item>
@@ -96,15 +103,21 @@ void KFCageItem::Realize(DrawContext&) {
     upload(segments_.points, segments_.colours);
 }
 
-bool KestrineFluidObject::PrepareDisplay(const UpdateDisplayContext&) {
+bool KestrineFluidObject::PrepareDisplay(const UpdateDisplayContext& displayContext) {
+    GenerateMeshRenderItemsContext generate;
+    generate.GenerateDefaultContext(displayContext);
+    if (IMeshDisplay2* display = meshDisplay(mesh)) display->PrepareDisplay(generate);
     return true;
 }
 
-bool KestrineFluidObject::UpdatePerNodeItems(const UpdateDisplayContext&, UpdateNodeContext&,
+bool KestrineFluidObject::UpdatePerNodeItems(const UpdateDisplayContext& displayContext,
+                                             UpdateNodeContext& nodeContext,
                                              IRenderItemContainer& container) {
     const SimSettings& s = simSettings();
-    // Seam: the object's mesh adds its own per-node render items here once the mesh stand-in generates
-    // them; the host's preview shades the mesh itself meanwhile.
+    GenerateMeshRenderItemsContext generate;
+    generate.GenerateDefaultContext(displayContext);
+    if (IMeshDisplay2* display = meshDisplay(mesh))
+        display->GetRenderItems(generate, nodeContext.GetRenderNode(), container);
     if (renderMode) return true;
     if (s.showMark) addItem(viewportItems_->mark, this, container);
     addItem(viewportItems_->cage, this, container);

@@ -114,6 +114,7 @@ const char* loadSettingsChunk(ILoad* iload) {
                  int(name.size()), name.data(), before, after);
     });
     std::memcpy(&simSettings(), &scratch, sizeof scratch);
+    markSettingsReplaced();
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
 #include "resources/fluid_resources.h"
+#include "solver/solver.h"
 
 #include <commctrl.h>
 #include <maxapi.h>
@@ -43,6 +44,14 @@ int markTrackPosition(float markSize) {
     return position > float(kMarkTrackMax) ? kMarkTrackMax : int(position);
 }
 
+// The gizmo ticks measure the cell size only while they are drawn: after a run without them, the size the
+// solver simulates at is the one to show.
+float simulatedCellSize() {
+    int nx = 0, ny = 0, nz = 0;
+    float cell = 0.0f, ox = 0.0f, oy = 0.0f, oz = 0.0f;
+    return getGridInfo(nx, ny, nz, cell, ox, oy, oz) > 0 ? cell : 0.0f;
+}
+
 void fillRollup(HWND dialog) {
     const SimSettings& s = simSettings();
     CheckDlgButton(dialog, IDC_ROLLUP_SHOW_MARK, s.showMark ? BST_CHECKED : BST_UNCHECKED);
@@ -52,8 +61,9 @@ void fillRollup(HWND dialog) {
     showMarkSize(dialog, s.markSize);
     CheckDlgButton(dialog, IDC_ROLLUP_GIZMO_TICKS, s.gizmoTicks ? BST_CHECKED : BST_UNCHECKED);
     char text[64];
-    if (s.tickCellSize > 0.0f)
-        std::snprintf(text, sizeof text, "cell size: %.3f units", s.tickCellSize);
+    const float cell = s.tickCellSize > 0.0f ? s.tickCellSize : simulatedCellSize();
+    if (cell > 0.0f)
+        std::snprintf(text, sizeof text, "cell size: %.3f units", cell);
     else
         std::snprintf(text, sizeof text, "cell size: -");
     setText(dialog, IDC_ROLLUP_CELL_SIZE, text);

@@ -1,17 +1,22 @@
 // The KestrineFluidEngine descriptor, built at library load, and its dispatch: the impact queries, the
 // built-in presets, named values, cache playback, the bakes and the diagnostic log. Script calls arrive on
-// the host's main thread.
+// the host's main thread, each at a scene time: what a call reads is the scene at that time.
 #include "object/scene/script_interface.h"
 
+#include "editor/control_bindings.h"
 #include "editor/diagnostic_log.h"
+#include "editor/editor_window.h"
 #include "editor/named_values.h"
 #include "editor/presets.h"
 #include "io/bake_loops.h"
 #include "io/cache_file.h"
 #include "io/impact_log.h"
 #include "object/output/cache_stem.h"
+#include "object/scene/fluid_object_scene.h"
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
+
+#include <maxapi.h>
 
 #include <string>
 
@@ -19,6 +24,14 @@ namespace {
 
 std::string scriptText(const MCHAR* text) {
     return kfx::os::utf16ToUtf8(text);
+}
+
+// What a frame left behind (its impact rows, the diagnostic log's figures) is read for the call's time: the
+// scene's fluid domains are evaluated at t first, as the views show a time they move to, so that a script
+// at frame f reads frame f even when it runs before the views are redrawn. A domain already evaluated at t
+// is not evaluated again; settings a script changed before still apply to that frame's step.
+void evaluateDomainsAt(TimeValue t) {
+    if (Interface* ip = GetCOREInterface()) evaluateFluidNodes(ip->GetRootNode(), t);
 }
 
 // A script's bake: nothing for an empty path, else the bake in quiet mode.
@@ -30,38 +43,49 @@ template <class Bake> int quietBake(const std::string& path, Bake bake) {
 
 } // namespace
 
-FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams* p) {
+FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) {
     // Every argument is read before any work, so a call short of arguments changes nothing.
     switch (fid) {
     case kFluidWriteDiag: {
         const std::string path = scriptText(p->params[0].s);
+        evaluateDomainsAt(t);
         result.Load(TYPE_BOOL, int(writeDiagnosticLog(path.c_str())));
         return FPS_OK;
     }
     case kFluidImpactCount:
+        evaluateDomainsAt(t);
         result.Load(TYPE_INT, impactRowCount());
         return FPS_OK;
     case kFluidImpactFrame:
+        evaluateDomainsAt(t);
         result.Load(TYPE_INT, impactRowsFrame());
         return FPS_OK;
     case kFluidImpactHandle: {
-        const ImpactRow* row = impactRow(p->params[0].i);
+        const int index = p->params[0].i;
+        evaluateDomainsAt(t);
+        const ImpactRow* row = impactRow(index);
         result.Load(TYPE_INT, row ? int(row->handle) : 0);
         return FPS_OK;
     }
     case kFluidImpactForce: {
-        const ImpactRow* row = impactRow(p->params[0].i);
+        const int index = p->params[0].i;
+        evaluateDomainsAt(t);
+        const ImpactRow* row = impactRow(index);
         result.Load(TYPE_FLOAT, row ? double(row->magnitude) : 0.0);
         return FPS_OK;
     }
     case kFluidImpactVector: {
-        const ImpactRow* row = impactRow(p->params[0].i);
+        const int index = p->params[0].i;
+        evaluateDomainsAt(t);
+        const ImpactRow* row = impactRow(index);
         Point3 impulse = row ? Point3(row->ix, row->iy, row->iz) : Point3(0.0f, 0.0f, 0.0f);
         result.Load(TYPE_POINT3, &impulse);
         return FPS_OK;
     }
     case kFluidImpactContacts: {
-        const ImpactRow* row = impactRow(p->params[0].i);
+        const int index = p->params[0].i;
+        evaluateDomainsAt(t);
+        const ImpactRow* row = impactRow(index);
         result.Load(TYPE_INT, row ? int(row->contacts) : 0);
         return FPS_OK;
     }
@@ -88,7 +112,7 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
     case kFluidGetValue: {
         const std::string name = scriptText(p->params[0].s);
         double value = 0.0; // stays 0 for an empty or unknown name
-        getNamedValue(name, &value);
+        getNamedValueAt(name, t, &value);
         result.Load(TYPE_FLOAT, value);
         return FPS_OK;
     }
@@ -99,7 +123,10 @@ FPStatus KFluidEngineIface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
         return FPS_OK;
     }
     case kFluidLoadCache: {
-        result.Load(TYPE_BOOL, int(loadCacheStem(kfx::os::utf16View(p->params[0].s))));
+        const bool loaded = loadCacheStem(kfx::os::utf16View(p->params[0].s));
+        // An open panel shows the stem's playback switched on, as its own LOAD does.
+        if (HWND panel = editorPanelWindow(); loaded && panel) refreshEditorControls(panel);
+        result.Load(TYPE_BOOL, int(loaded));
         return FPS_OK;
     }
     case kFluidBakeWhitewater: {

@@ -23,8 +23,12 @@ uint32_t settingsResetCounter() {
     return resetCounter;
 }
 
-void resetSettingsToDefaults() {
+void markSettingsReplaced() {
     ++resetCounter;
+}
+
+void resetSettingsToDefaults() {
+    markSettingsReplaced();
     SimSettings& s = settings_detail::record;
 #define KFX_DEFAULT_SET(type, name, ...)                                                                     \
     {                                                                                                        \

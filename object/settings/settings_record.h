@@ -4,6 +4,7 @@
 
 #include "object/settings/settings_fields.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,8 +28,16 @@ static_assert(std::is_standard_layout_v<SimSettings> && std::is_trivially_copyab
 // padding and the unused reserved words are left as they are.
 void resetSettingsToDefaults();
 
-// Process-wide count outside the record: 1 at module load, +1 per reset. The editor polls it.
+// Adds `amount` to a count held in the record, stopping at the ends of its 32-bit range: a count loaded
+// from a saved scene may stand anywhere, and the sum of large counts must not wrap to a negative one.
+inline void addToCount(int32_t& count, long long amount) {
+    count = static_cast<int32_t>(std::clamp<long long>(count + amount, INT32_MIN, INT32_MAX));
+}
+
+// Process-wide count outside the record: 1 at module load, +1 per reset and per replacement of the whole
+// record (a loaded scene's). The editor polls it and shows the record anew when it moved.
 uint32_t settingsResetCounter();
+void markSettingsReplaced();
 
 namespace settings_detail {
 // Zero-initialised static storage: every byte is 0 until the defaults are applied.

@@ -151,7 +151,8 @@ std::string formatValue(const FPValue& value);
 
 // --- Scene files -----------------------------------------------------------------------------------------
 // Writes the scene (time settings, nodes with names, handles, transforms, keys, objects with their
-// parameter blocks and chunks, selection) to a temporary file renamed over `path` when complete.
+// parameter blocks and chunks, selection) to a temporary file renamed over `path` when complete. A link at
+// `path` is written through; a folder, device or pipe there is refused and left as it is.
 bool saveSceneFile(const std::string& path, std::string& error);
 // Replaces the scene with the file's. The whole file is read and checked first: one that is cut short,
 // damaged, not a scene file or names a class that is not loaded changes nothing, and the error says why.

@@ -1,5 +1,6 @@
 // Numbers appended to text exactly as printf's "%.Nf", "%d" and "%u" write them in the C locale, without
-// parsing a format for each one: the OBJ writers put millions of them in a file.
+// parsing a format for each one (the OBJ writers put millions of them in a file), and a float as the
+// fewest digits that read back as it.
 #pragma once
 
 #include <charconv>
@@ -29,6 +30,15 @@ template <std::integral Integer> void appendInteger(std::string& text, Integer v
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     text.append(digits, end.ptr);
+}
+
+// The shortest decimal text, without an exponent, that reads back as exactly this float: 0.35f is "0.35",
+// not the "0.3499999940" its widening to double would print.
+inline std::string shortestFloatText(float value) {
+    char digits[64]; // sign, a float's 39 integer digits or 45 decimals of its smallest denormal, point
+    const std::to_chars_result end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    return std::string(digits, end.ptr);
 }
 
 } // namespace kfx::os

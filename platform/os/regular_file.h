@@ -9,11 +9,18 @@
 
 namespace kfx::os {
 
+// What readers and writers say of a path that names something other than an ordinary file.
+inline constexpr const char* kNotOrdinaryFile = "not an ordinary file (a folder, device or pipe)";
+
+// A UTF-8 path as the file system takes it (on Windows the wide-character path).
+inline std::filesystem::path pathFromUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
 // True when `path` (UTF-8) is a regular file no larger than `limit` bytes; else false with the reason in
 // `error`, which stays empty when nothing is there (the caller says it cannot open it).
 inline bool isOrdinaryFile(const std::string& path, std::uintmax_t limit, std::string& error) {
-    const std::filesystem::path file(
-        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    const std::filesystem::path file = pathFromUtf8(path);
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(file, ec);
     if (ec || !std::filesystem::exists(status)) {
@@ -21,7 +28,7 @@ inline bool isOrdinaryFile(const std::string& path, std::uintmax_t limit, std::s
         return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
-        error = "not an ordinary file (a folder, device or pipe)";
+        error = kNotOrdinaryFile;
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(file, ec);

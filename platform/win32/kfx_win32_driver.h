@@ -15,9 +15,13 @@ namespace kfx::win32 {
 // Destroys every window (in Windows' order), kills timers, empties the message queue and forgets menus,
 // scripted answers and records; the clock and the registry stay. Tests call it between cases.
 void resetSession();
-// Delivers posted messages, then pending paints, then (on the OS clock) timers that are due, until none
-// is left.
+// Delivers posted messages, then pending paints, then timers that are due, until none is left; each
+// window gets at most one WM_PAINT and each timer fires at most once per pump, so a pump returns even when
+// a timer is due again by the time its handler returns (on the OS clock, a handler slower than its
+// interval).
 void pumpMessages();
+// How many messages DispatchMessageW has delivered in this process.
+std::uint64_t dispatchedMessages();
 std::vector<HWND> topLevelWindows(); // creation order
 
 // Live objects, for leak checks: GDI objects (fonts, brushes, pens, device contexts not released; stock
@@ -100,6 +104,10 @@ struct TooltipTool {
 };
 // The tools registered with a tooltip window (TTM_ADDTOOLW), in order.
 std::vector<TooltipTool> tooltipTools(HWND tooltip);
+// What the tip of `tool` (a window registered with TTF_IDISHWND) shows when the mouse rests on it: its
+// text, or for a text-callback tool what the tool's owner answers to TTN_GETDISPINFOW at that moment.
+// Empty when the tooltip has no such tool.
+std::string hoverTooltip(HWND tooltip, HWND tool);
 
 // --- Deferred positioning ----------------------------------------------------------------------------------
 // The next DeferWindowPos fails (as when Windows runs out of memory) and abandons its batch.
@@ -184,10 +192,14 @@ void removeFakeModules();
 std::vector<std::string> loadLibraryRequests();
 
 // --- Registry -------------------------------------------------------------------------------------------
-// HKEY_CURRENT_USER is read from <application data>/kfx-win32/HKEY_CURRENT_USER.reg on first use (as a new
-// run would) and written back after every change. reloadRegistry forgets what is in memory so that the
-// next call reads the file again, under the application-data folder in force then.
+// HKEY_CURRENT_USER is read from its file on first use (as a new run would) and written back after every
+// change. The file is <application data>/kfx-win32/HKEY_CURRENT_USER.reg, shared by every run of the user,
+// unless a private folder is named: by useRegistryFolder, else by the environment variable
+// KFX_REGISTRY_FOLDER; it is then FOLDER/HKEY_CURRENT_USER.reg. reloadRegistry forgets what is in memory
+// so that the next call reads the file again, from the folder in force then.
 void reloadRegistry();
+// Keeps HKEY_CURRENT_USER in `folder` from now on (empty: as the environment says), read afresh.
+void useRegistryFolder(const std::string& folder);
 std::string registryFilePath();
 // The last load or save problem (a corrupt file is moved aside as ".corrupt"), empty when none.
 std::string registryProblem();

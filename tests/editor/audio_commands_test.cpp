@@ -78,8 +78,7 @@ TEST_F(AudioCommandsTest, APathTheScriptCannotQuoteNeverReachesIt) {
 TEST_F(AudioCommandsTest, FailuresCurvesAndTheSyncReadOut) {
     std::ofstream(folder / "notes.wav") << "not audio";
     EXPECT_EQ(press(2118, (folder / "notes.wav").string()), "audio: WAV not loaded - not a RIFF file");
-    EXPECT_EQ(press(2117, (folder / "missing.csv").string()),
-              "audio: CSV not loaded - unreadable, or fewer than two rows of numbers");
+    EXPECT_EQ(press(2117, (folder / "missing.csv").string()), "audio: CSV not loaded - cannot open the file");
     EXPECT_TRUE(runAudioButton(panel, 2535));
     EXPECT_EQ(text(2119), "audio: nothing loaded to sync to");
 

@@ -10,6 +10,7 @@
 #include "tests/collider_meshes.h"
 #include "tests/object/event_capture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -174,8 +175,12 @@ TEST_F(CommandTest, AutoLinkIsAPanelFlagOnly) {
 }
 
 TEST_F(CommandTest, CollisionEnabledGreysTheEightCollisionControls) {
-    const std::vector<int> collisionControls = {2070, 2071, 2092, 2093, 2098, 2116, 2270, 2536};
-    for (int id : collisionControls)
+    const auto rule = std::find_if(dependentControls().begin(), dependentControls().end(),
+                                   [](const DependentControls& r) { return r.switchId == 2269; });
+    ASSERT_NE(rule, dependentControls().end());
+    EXPECT_EQ(std::vector<int>(rule->dependants.begin(), rule->dependants.end()),
+              (std::vector<int>{2070, 2071, 2092, 2093, 2098, 2116, 2270, 2536}));
+    for (int id : rule->dependants)
         add(id);
     const HWND other = add(2074); // the emitters' button has nothing to do with collisions
     simSettings().collisionOn = 1;
@@ -184,12 +189,12 @@ TEST_F(CommandTest, CollisionEnabledGreysTheEightCollisionControls) {
 
     press(2269);
     EXPECT_FALSE(simSettings().collisionOn);
-    for (int id : collisionControls)
+    for (int id : rule->dependants)
         EXPECT_FALSE(IsWindowEnabled(control(id))) << id;
     EXPECT_TRUE(IsWindowEnabled(other));
 
     press(2269);
-    for (int id : collisionControls)
+    for (int id : rule->dependants)
         EXPECT_TRUE(IsWindowEnabled(control(id))) << id;
 }
 

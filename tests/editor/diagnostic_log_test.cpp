@@ -1,6 +1,7 @@
 // The diagnostic log and the support report written for a real simulated frame: every section in its
 // order, the files' encodings and line ends, where they go, the refusal of a path that does not fit, the
-// home folder kept out of them, the tail of a crashed session, and the two buttons' messages.
+// home folder and the user's name kept out of them, the tail of a crashed session, and the two buttons'
+// messages.
 #include "editor/diagnostic_log.h"
 #include "editor/panel_commands.h"
 #include "editor/support_report.h"
@@ -15,6 +16,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,14 +62,16 @@ protected:
         fs::create_directories(home() / "Desktop");
         fs::create_directories(temp());
         fs::create_directories(scenes());
-        for (const char* name : {"HOME", "TEMP", "LOCALAPPDATA", "USERPROFILE"}) {
+        for (const char* name :
+             {"HOME", "TEMP", "LOCALAPPDATA", "USERPROFILE", "USERNAME", "USER", "LOGNAME"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
         setenv("HOME", home().c_str(), 1);
         setenv("TEMP", temp().c_str(), 1);
         setenv("LOCALAPPDATA", (home() / "AppData").c_str(), 1);
-        unsetenv("USERPROFILE");
+        for (const char* name : {"USERPROFILE", "USERNAME", "USER", "LOGNAME"})
+            unsetenv(name);
         kfx::max::setDirectory(APP_SCENE_DIR, "");
         kfx::win32::clearPromptRecords();
         closeEventSession();
@@ -132,6 +137,7 @@ TEST_F(DiagnosticLogTest, SupportReportOfASimulatedFrameHoldsEverySection) {
                                          "a warning before the report",
                                      }));
     EXPECT_EQ(report.find("THE END OF THE SESSION THAT DID NOT CLOSE"), std::string::npos);
+    EXPECT_TRUE(everyLineEndsWithCrLf(report)) << "the event lines too";
     EXPECT_EQ(readEventRing().back().message, std::string("report written"));
 
     const std::string log = fileText(path + ".diag.txt");
@@ -291,6 +297,42 @@ TEST_F(DiagnosticLogTest, TheHomeFolderIsWrittenAsTilde) {
     EXPECT_NE(log.find("cache: playing ~/shots/water\r\n"), std::string::npos);
 }
 
+// The account's name is scrubbed wherever it stands, in any case and after either slash: in a home folder on
+// another drive, in a folder it begins, in the text of an event; a longer word that holds it stays.
+TEST_F(DiagnosticLogTest, TheUserNameIsWrittenAsUserInAnyCase) {
+    setenv("USERNAME", "JDoe", 1);
+    const struct {
+        const char* logged;
+        const char* written;
+    } cases[] = {
+        {"C:\\Users\\ARTIST\\shots\\water_0003.kes", "C:\\Users\\<user>\\shots\\water_0003.kes"},
+        {"D:/projects/Artist_take2/water.kes", "D:/projects/<user>_take2/water.kes"},
+        {"baked by jdoe at noon", "baked by <user> at noon"},
+        {"\\\\server\\JDOE\\cache", "\\\\server\\<user>\\cache"},
+        {"the martist's own folder", "the martist's own folder"},
+    };
+    for (const auto& c : cases)
+        logEvent(kEventInfo, "test", "%s", c.logged);
+    // The home folder in capitals with backslashes: still the home folder.
+    std::string shouted = home().string();
+    std::transform(shouted.begin(), shouted.end(), shouted.begin(),
+                   [](unsigned char ch) { return ch == '/' ? '\\' : char(std::toupper(ch)); });
+    logEvent(kEventInfo, "test", "%s\\shots", shouted.c_str());
+    std::string path;
+    ASSERT_TRUE(writeSupportReport(&path));
+    const std::string report = fileText(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        EXPECT_NE(report.find(c.written), std::string::npos);
+    }
+    EXPECT_NE(report.find("~\\shots\r\n"), std::string::npos);
+    std::string lower = report;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char ch) { return std::tolower(ch); });
+    for (const char* name : {"\\artist\\", "/artist/", " jdoe ", "\\jdoe\\"})
+        EXPECT_EQ(lower.find(name), std::string::npos) << name;
+}
+
 TEST_F(DiagnosticLogTest, AfterACrashTheReportEndsWithThePreviousSessionsTail) {
     closeEventSession();
     // A session that never closed: its marker is left and its log is the one rotated aside on the next open.
@@ -312,7 +354,10 @@ TEST_F(DiagnosticLogTest, AfterACrashTheReportEndsWithThePreviousSessionsTail) {
     const std::string heading = "\r\n--- THE END OF THE SESSION THAT DID NOT CLOSE ---\r\n";
     const std::size_t tail = report.find(heading);
     ASSERT_NE(tail, std::string::npos);
-    EXPECT_EQ(report.substr(tail + heading.size()), previous.substr(previous.size() - 65535));
+    std::string expected;
+    for (const char c : previous.substr(previous.size() - 65535))
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(report.substr(tail + heading.size()), expected) << "its lines end as the report's do";
     EXPECT_EQ(report.substr(tail + heading.size(), 9), "TAILSTART");
 }
 
@@ -330,8 +375,9 @@ TEST_F(DiagnosticLogTest, TheEventSectionHoldsTheRingOldestFirst) {
     report = fileText(path);
     const std::string events = report.substr(report.find(heading) + heading.size());
     const std::string first = events.substr(0, events.find('\n') + 1);
-    EXPECT_EQ(first.substr(first.size() - 10), "event 905\n") << first;
-    EXPECT_EQ(events.substr(events.size() - 11), "event 5000\n");
+    EXPECT_EQ(first.substr(first.size() - 11), "event 905\r\n") << first;
+    EXPECT_EQ(events.substr(events.size() - 12), "event 5000\r\n");
+    EXPECT_TRUE(everyLineEndsWithCrLf(report));
 }
 
 TEST_F(DiagnosticLogTest, ButtonMessagesNameTheFileWritten) {

@@ -2,6 +2,8 @@
 // click and pick to its command, and its 33 ms timer drives LIVE RUN.
 #include "tests/editor/panel_test_support.h"
 
+#include "editor/combo_contents.h"
+#include "editor/control_table.h"
 #include "editor/panel_state.h"
 #include "kfx_max_host.h"
 
@@ -38,6 +40,29 @@ TEST_F(PanelTest, BuiltPanelRunsItsCommands) {
     clickButton(panel, 2253);
     EXPECT_EQ(s.liveRun, 1);
     EXPECT_TRUE(IsDlgButtonChecked(panel, 2064));
+}
+
+// A list shows the entry its setting stores after any path that rewrites the settings, as the sliders and
+// checkboxes do: here a factory reset after every list was picked away from its default.
+TEST_F(PanelTest, ListsShowTheirSettingsAfterAFactoryReset) {
+    const HWND panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    std::vector<int> lists;
+    for (const ControlRow& row : controlTable())
+        if (row.kind == ControlKind::Combo) lists.push_back(row.controlId);
+    ASSERT_FALSE(lists.empty());
+    for (const int id : lists) {
+        const HWND list = GetDlgItem(panel, id);
+        ASSERT_NE(list, nullptr) << id;
+        kfx::win32::pickComboItem(list, 2);
+        ASSERT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 2);
+    }
+    clickButton(panel, 2303);
+    for (const int id : lists) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(SendMessageW(GetDlgItem(panel, id), CB_GETCURSEL, 0, 0), comboSelection(id));
+        EXPECT_NE(comboSelection(id), 2);
+    }
 }
 
 TEST_F(PanelTest, TimerAdvancesAPlayedCacheOneFrameATick) {

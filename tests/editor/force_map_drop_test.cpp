@@ -3,7 +3,9 @@
 // without a fluid object only the force-map label changes. And the substance material script's text.
 #include "tests/object/fluid_test_support.h"
 
+#include "editor/control_bindings.h"
 #include "editor/force_map_drop.h"
+#include "editor/panel_timer.h"
 #include "editor/substance_script.h"
 #include "tests/editor/named_map.h"
 #include "tests/file_text.h"
@@ -115,6 +117,27 @@ TEST_F(ForceMapDropTest, AMaterialGivesItsColourMapElseItsFirstMap) {
     EXPECT_EQ(forceMap(), &mirror);
     EXPECT_EQ(text(label),
               "force map: material 'Plain grey' carries no map - drop a map, or give it a diffuse map first");
+}
+
+// The map changes without the button being dropped on or pressed (an undo, a loaded scene, a script): the
+// panel's refresh and its timer show the map there is, not the one the button last named.
+TEST_F(ForceMapDropTest, TheButtonNamesTheMapThereIsAfterARefreshOrATick) {
+    object = createFluid();
+    attachForceMapDropTarget(panel, button);
+    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &ripples, false));
+    const struct {
+        const char* name;
+        void (*show)(HWND);
+    } ways[] = {{"refresh", refreshEditorControls}, {"timer tick", panelTimerTick}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        object->pblock2->SetValue(kFluidParamForceMap, 0, static_cast<Texmap*>(&bump));
+        way.show(panel);
+        EXPECT_EQ(text(button), "FORCE MAP: Bumps  (drop a map/material here)");
+        object->pblock2->SetValue(kFluidParamForceMap, 0, static_cast<Texmap*>(nullptr));
+        way.show(panel);
+        EXPECT_EQ(text(button), "SET FORCE MAP...  (or drop a map/material here)");
+    }
 }
 
 TEST_F(ForceMapDropTest, WithoutAFluidObjectOnlyTheLabelChanges) {

@@ -142,7 +142,7 @@ TEST_F(SettingRules, PanelShowsWhatARuleChanged) {
     addSlider(2000);
     addSlider(2022);
     moveSlider(2000, 192);
-    EXPECT_EQ(valueText(2022), "5.599999905");
+    EXPECT_EQ(valueText(2022), "5.6");
     EXPECT_EQ(thumb(2022), 560);
 }
 

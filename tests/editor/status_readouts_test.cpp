@@ -5,7 +5,9 @@
 
 #include "editor/control_bindings.h"
 #include "editor/control_help.h"
+#include "editor/control_table.h"
 #include "editor/control_tooltips.h"
+#include "editor/panel_state.h"
 #include "editor/status_readouts.h"
 
 #include <commctrl.h>
@@ -158,15 +160,18 @@ TEST_F(PanelTest, TooltipsFollowShowHelpTips) {
     const HWND panel = openPanel();
     const HWND tooltip = controlTooltipWindow();
     ASSERT_NE(tooltip, nullptr);
-    int withHelp = 0;
-    for (HWND child = GetWindow(panel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        withHelp += controlHelpText(GetDlgCtrlID(child)) != nullptr;
     const auto tools = kfx::win32::tooltipTools(tooltip);
-    EXPECT_EQ(int(tools.size()), withHelp);
     ASSERT_FALSE(tools.empty());
-    EXPECT_EQ(tools[0].flags, UINT(TTF_IDISHWND | TTF_SUBCLASS));
-    EXPECT_EQ(tools[0].text,
-              kfx::os::utf16ToUtf8(controlHelpText(GetDlgCtrlID(reinterpret_cast<HWND>(tools[0].id)))));
+    for (const kfx::win32::TooltipTool& tool : tools) {
+        EXPECT_EQ(tool.flags, UINT(TTF_IDISHWND | TTF_SUBCLASS));
+        EXPECT_EQ(tool.window, panel);
+        // A tool whose text is fixed points at the help text itself.
+        const WCHAR* help = controlHelpText(GetDlgCtrlID(reinterpret_cast<HWND>(tool.id)));
+        if (!tool.textCallback) {
+            ASSERT_NE(help, nullptr);
+            EXPECT_EQ(tool.text, kfx::os::utf16ToUtf8(help));
+        }
+    }
     EXPECT_EQ(SendMessageW(tooltip, TTM_GETMAXTIPWIDTH, 0, 0), 420);
 
     // Unticking SHOW HELP TIPS takes the tooltips away.
@@ -177,4 +182,59 @@ TEST_F(PanelTest, TooltipsFollowShowHelpTips) {
     EXPECT_EQ(controlTooltipWindow(), nullptr);
     EXPECT_NE(controlHelpText(2000), nullptr);
     EXPECT_EQ(controlHelpText(2001), nullptr);
+}
+
+// With every section folded when the panel opens, each section's controls are made as it is unfolded:
+// once the layout settles, every control with a help text shows it when the mouse rests on it, and a
+// control whose box cuts its text shows the whole text first.
+TEST_F(PanelTest, EveryUnfoldedControlShowsItsHelpAndItsWholeText) {
+    const auto clickEveryHeader = [](HWND panel) {
+        for (int position = 0; position < int(panelState().sectionOrder.size()); ++position)
+            SendMessageW(panel, WM_COMMAND, MAKEWPARAM(kSectionHeaderIdBase + position, 0), 0);
+    };
+    clickEveryHeader(openPanel()); // all folded: the folds outlive the window
+    closeEditorPanel();
+    const HWND panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(GetDlgItem(panel, 2000), nullptr) << "a folded section's controls are not made";
+    for (int position = 0; position < int(panelState().sectionOrder.size()); ++position) {
+        SendMessageW(panel, WM_COMMAND, MAKEWPARAM(kSectionHeaderIdBase + position, 0), 0);
+        kfx::win32::advanceClock(250);
+    }
+    const HWND tooltip = controlTooltipWindow();
+    ASSERT_NE(tooltip, nullptr);
+    int helped = 0;
+    for (const ControlRow& row : controlTable()) {
+        const WCHAR* help = controlHelpText(row.controlId);
+        const HWND control = GetDlgItem(panel, row.controlId);
+        if (!help) continue;
+        SCOPED_TRACE(row.controlId);
+        ASSERT_NE(control, nullptr) << "its section is open";
+        EXPECT_NE(kfx::win32::hoverTooltip(tooltip, control).find(kfx::os::utf16ToUtf8(help)),
+                  std::string::npos);
+        ++helped;
+    }
+    EXPECT_GT(helped, 0);
+    // Texts their boxes cut, the whole of which only the tip shows: a button, a slider's caption, a
+    // section's title and a read-out.
+    const struct {
+        int id;
+        const char* whole;
+    } cut[] = {
+        {2200, "MAKE THIS AN OCEAN  (set world scale from the domain)"},
+        {2556 + kCaptionIdOffset,
+         "Wave PADDLE zone (push only this fraction of the box at the up-wave wall; 0 = whole tank)"},
+        {2551, "PARTICLES FOLLOW RESOLUTION (fill the box: raise particles, or lower res)"},
+    };
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(kfx::win32::hoverTooltip(tooltip, GetDlgItem(panel, c.id)).rfind(c.whole, 0), 0u);
+    }
+    // A read-out says what it says now.
+    const HWND grid = GetDlgItem(panel, 2197);
+    SetWindowTextW(grid, TEXT("grid: 1024x1024x1024 cells  |  0.010 units per cell  |  1073.7 M cells"));
+    EXPECT_EQ(kfx::win32::hoverTooltip(tooltip, grid),
+              "grid: 1024x1024x1024 cells  |  0.010 units per cell  |  1073.7 M cells");
+    SetWindowTextW(grid, TEXT("grid: -"));
+    EXPECT_EQ(kfx::win32::hoverTooltip(tooltip, grid), "") << "it fits: no tip";
 }

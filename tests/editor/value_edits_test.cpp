@@ -63,6 +63,8 @@ TEST_F(EditorTest, TypedValuesAreClampedAndStored) {
         {"integer setting, 1024 x the maximum at most", 2000, "99999999", true, 1048576.0, 1024, "1048576"},
         {"a negative minimum is kept", 2452, "-5", true, -1.0, -1, "-1"},
         {"a domain side never reaches 0", 2001, "0", true, double(float(20.0 / 1024.0)), 20, "0.01953125"},
+        {"the foam streak length never reaches 0: the streaks divide by it", 2034, "0", true,
+         double(float(0.01f * (100.0 / 1024.0))), 100, "0.0009765625"},
         {"counts past the field's range", 2004, "9999999999", true, 2100000000.0, 1000000, "2100000k"},
         {"beyond float's range", 2007, "9999999999999999999999999999999999999999999", true, double(1024.0f),
          100, "1024"},
@@ -114,6 +116,37 @@ TEST_F(EditorTest, ValueBoxKeysCommitOrGiveUp) {
     EXPECT_EQ(valueText(2015), "250.5");
     EXPECT_EQ(GetFocus(), panel);
     EXPECT_TRUE(AcceleratorsEnabled());
+}
+
+// A value box shows the fewest digits that read back as the stored float, never the noise of its widening
+// to double ("0.3499999881"), and no exponent for a large value.
+TEST_F(EditorTest, ValueBoxesShowTheShortestTextThatReadsBack) {
+    const struct {
+        int controlId;
+        const char* setting;
+        float value;
+        const char* shown;
+    } cases[] = {
+        {2007, "flipRatio", 0.35f, "0.35"},         {2382, "poissonRatio", 0.3f, "0.3"},
+        {2289, "containerFriction", 0.35f, "0.35"}, {2092, "colFriction", 0.2f, "0.2"},
+        {2390, "sizeEffect", 0.2f, "0.2"},          {2381, "youngsModulus", 50000000.0f, "50000000"},
+        {2028, "meshFoamRadius", 0.001f, "0.001"},  {2185, "oceanWaterLevel", -1000.25f, "-1000.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        addSlider(c.controlId);
+        float* field = settingFloatSlot(c.controlId);
+        ASSERT_NE(field, nullptr);
+        *field = c.value;
+        refreshEditorControls(panel);
+        EXPECT_EQ(valueText(c.controlId), c.shown);
+        EXPECT_EQ(std::stof(valueText(c.controlId)), c.value) << "reads back as the stored value";
+    }
+    // A slider without a setting shows what a float setting at its position would hold.
+    const HWND temperature = addSlider(2079);
+    SendMessageW(temperature, TBM_SETPOS, TRUE, 35);
+    showControlValue(panel, *findSliderRow(2079));
+    EXPECT_EQ(valueText(2079), "0.35");
 }
 
 namespace {

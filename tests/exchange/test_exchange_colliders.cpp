@@ -1,5 +1,6 @@
-// Collider grids: byte, float and int16 uploads round-trip bit-exactly, null owner indices read -1, the
-// fine bit mask sets `c_fine` and clears it on every other path, and the impact table is read back capped.
+// Collider grids: byte, float and int16 uploads round-trip bit-exactly, null owner indices read -1, cells
+// past a domain shorter than the grid stay walls, the fine bit mask sets `c_fine` and clears it on every
+// other path, and the impact table is read back capped.
 #include "exchange_fixture.h"
 
 #include "solver/constant_tables.h"
@@ -45,6 +46,40 @@ TEST_F(ExchangeTest, ColliderGridsRoundTrip) {
 
     ASSERT_TRUE(uploadColliderIds(nullptr));
     EXPECT_EQ(download(g_solver.grid.colliderIds, n), std::vector<std::int16_t>(n, -1));
+}
+
+// A domain two cells shorter than the grid along y: the cells past it are walls whatever the collider cells
+// say, through every upload and clear of them, until a domain that covers the grid takes the walls back.
+TEST_F(ExchangeTest, CellsBeyondTheDomainAreWallsThroughEveryColliderUpload) {
+    setDomainCells(6, 3, 4); // no solver: nothing to mark
+    startSolver();
+    const long long n = cells();
+    std::vector<std::uint8_t> colliders(n);
+    for (long long c = 0; c < n; ++c)
+        colliders[c] = static_cast<std::uint8_t>(c % 7 == 0);
+    const auto beyond = [&](long long c) { return c / grid_.nx % grid_.ny >= 3; };
+    const auto expectMask = [&](const std::vector<std::uint8_t>& inside, const char* stage) {
+        const std::vector<std::uint8_t> mask = download(g_solver.grid.solidMask, n);
+        for (long long c = 0; c < n; ++c) {
+            if (beyond(c)) {
+                ASSERT_NE(mask[c], 0) << stage << ", cell " << c << " past the domain";
+            } else {
+                ASSERT_EQ(mask[c], inside[c]) << stage << ", cell " << c;
+            }
+        }
+    };
+    const std::vector<std::uint8_t> open(n, 0);
+    setDomainCells(6, 3, 4);
+    expectMask(open, "set");
+    ASSERT_TRUE(uploadSolidMask(colliders.data()));
+    expectMask(colliders, "collider upload");
+    clearSolidMask();
+    expectMask(open, "cleared");
+    ASSERT_TRUE(uploadSolidMask(colliders.data()));
+    setDomainCells(0, 0, 0); // covers the grid
+    EXPECT_EQ(download(g_solver.grid.solidMask, n), colliders) << "the collider cells stay, the walls go";
+    ASSERT_TRUE(setupSolver(smallConfig()));
+    EXPECT_EQ(download(g_solver.grid.solidMask, n), open) << "a new solver covers its whole grid";
 }
 
 TEST_F(ExchangeTest, ColliderUploadsNeedASolverAndData) {

@@ -295,11 +295,69 @@ TEST_F(ExchangeTest, ParticlesRoundTripBitExactly) {
     EXPECT_TRUE(sameBytes(backVelocities.data(), velocities.data(), 500 * sizeof(float4)));
     EXPECT_EQ(backIds, ids);
 
-    // Ids whose maximum is 0 leave the next id alone; a smaller upload replaces the live count.
-    std::vector<std::uint32_t> zeros(20, 0);
-    ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), 20, zeros.data()));
-    EXPECT_EQ(getNextParticleId(), 507);
+    // A smaller upload replaces the live count.
+    ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), 20, ids.data()));
     EXPECT_EQ(getParticleCount(), 20);
+}
+
+// Uploaded particles replace others: what the slots carried of those (material flags, wetness, spent fuel,
+// the APIC matrix) and the pressure they left as the next solve's guess must not reach the new particles.
+TEST_F(ExchangeTest, UploadedParticlesStartTheirOtherChannelsAfresh) {
+    startSolver();
+    constexpr int kCount = 64;
+    std::vector<float4> positions, velocities;
+    makeParticles(grid_, kCount, positions, velocities);
+    ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), kCount, nullptr));
+    FluidCuda::ParticlePool& pool = g_solver.pool;
+    upload(pool.flags, std::vector<std::uint32_t>(kCount, makeParticleFlags(3, 1, 0, 0)));
+    upload(pool.wetness, std::vector<float>(kCount, 0.7f));
+    upload(pool.fuel, std::vector<float>(kCount, 0.2f));
+    ASSERT_EQ(FluidCuda::deviceAlloc(pool.apic, 9LL * pool.capacity), cudaSuccess);
+    pool.apicSlots = pool.capacity;
+    upload(pool.apic, std::vector<float>(9 * std::size_t(pool.capacity), 5.0f));
+    upload(g_solver.grid.pressure, std::vector<float>(std::size_t(cells()), 9.0f));
+
+    ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), kCount, nullptr));
+    EXPECT_EQ(download(pool.flags, kCount), std::vector<std::uint32_t>(kCount, 0u));
+    EXPECT_EQ(download(pool.wetness, kCount), std::vector<float>(kCount, 0.0f));
+    EXPECT_EQ(download(pool.fuel, kCount), std::vector<float>(kCount, 1.0f));
+    EXPECT_EQ(download(pool.apic, 9LL * kCount), std::vector<float>(9 * kCount, 0.0f));
+    EXPECT_EQ(download(g_solver.grid.pressure, cells()), std::vector<float>(std::size_t(cells()), 0.0f));
+}
+
+// Whatever ids arrive, every uploaded particle ends with one of its own and the next id handed out lies
+// above them all: given ids are kept where unique, repeats and missing ids are numbered on from the highest.
+TEST_F(ExchangeTest, UploadedParticlesEndWithIdsOfTheirOwn) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> given; // empty: no ids given
+        std::vector<std::uint32_t> kept;
+        int next;
+    };
+    const Case cases[] = {
+        {"distinct ids stay", {7, 3, 12}, {7, 3, 12}, 13},
+        {"a cache written without ids holds zeros", {0, 0, 0, 0}, {0, 1, 2, 3}, 4},
+        {"repeats are numbered on from the highest", {5, 5, 9, 5}, {5, 10, 9, 11}, 12},
+        {"no ids given", {}, {0, 1, 2}, 3},
+        {"ids spread far wider than their count",
+         {1000000000, 3, 1000000000},
+         {1000000000, 3, 1000000001},
+         1000000002},
+        {"repeats beyond what the counter holds", {0x7ffffffeu, 0x7ffffffeu, 4}, {0, 1, 2}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startSolver();
+        const int count = int(c.kept.size());
+        std::vector<float4> positions, velocities;
+        makeParticles(grid_, count, positions, velocities);
+        ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), count,
+                                    c.given.empty() ? nullptr : c.given.data()));
+        std::vector<std::uint32_t> back(std::size_t(count), 0xdeadbeefu);
+        ASSERT_EQ(readParticleIds(back.data(), count), count);
+        EXPECT_EQ(back, c.kept);
+        EXPECT_EQ(getNextParticleId(), c.next);
+    }
 }
 
 TEST_F(ExchangeTest, UploadAboveCapacityGrowsThePool) {

@@ -1,5 +1,6 @@
 // Mesh storage: resizing with keep across map channels, channel 0 as the vertex colours, face flags,
-// deep copies, bounds and normals.
+// deep copies, bounds and normals; and the mesh's render items for the modern viewport.
+#include <Graphics/IMeshDisplay2.h>
 #include <mesh.h>
 
 #include <gtest/gtest.h>
@@ -96,3 +97,97 @@ TEST(Mesh, BoundsAndNormals) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MaxSDK::Graphics;
+
+// The one draw of a prepared mesh's render items for a node of the given wire colour.
+RecordedDraw drawOfItems(Mesh& mesh, const AColor& wire) {
+    auto* display = static_cast<IMeshDisplay2*>(mesh.GetInterface(IMesh_DISPLAY2_INTERFACE_ID));
+    EXPECT_NE(display, nullptr);
+    GenerateMeshRenderItemsContext generate;
+    generate.GenerateDefaultContext(UpdateDisplayContext());
+    EXPECT_TRUE(display->PrepareDisplay(generate));
+    UpdateNodeContext node;
+    node.GetRenderNode().SetWireColor(wire);
+    IRenderItemContainer container;
+    EXPECT_TRUE(display->GetRenderItems(generate, node.GetRenderNode(), container));
+    EXPECT_EQ(container.GetNumberOfRenderItems(), 1u);
+    DrawContext context;
+    ICustomRenderItem* item = container.GetRenderItem(0).GetCustomImplementation();
+    item->Realize(context);
+    item->Display(context);
+    EXPECT_EQ(context.GetVirtualDevice().Draws().size(), 1u);
+    return context.GetVirtualDevice().Draws().front();
+}
+
+template <typename T> const T* streamOf(const RecordedDraw& draw, std::size_t stream) {
+    return reinterpret_cast<const T*>(draw.streams[stream].Bytes().data());
+}
+
+} // namespace
+
+// A mesh's render items draw its faces as triangles, each corner with its position and the mesh's
+// area-weighted vertex normal: in the node's wire colour, or in the mesh's vertex colours (per corner, as
+// the colour faces give them) when it carries them for every face. A face that indexes no vertex is left out.
+TEST(Mesh, RenderItemsDrawTheFacesInTheNodesColourOrTheVertexColours) {
+    Mesh mesh = quad();
+    mesh.setNumFaces(3, TRUE);
+    mesh.faces[2].setVerts(0, 1, 7);
+    const AColor wire(0.2f, 0.4f, 0.6f);
+    const RecordedDraw plain = drawOfItems(mesh, wire);
+    EXPECT_EQ(plain.primitive, PrimitiveTriangleList);
+    EXPECT_EQ(plain.primitiveCount, 2);
+    ASSERT_EQ(plain.streams.size(), 2u);
+    EXPECT_FALSE(plain.vertexColours);
+    EXPECT_EQ(plain.solidColour, wire);
+    mesh.buildNormals();
+    const DWORD corners[6] = {0, 1, 2, 2, 3, 0};
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(streamOf<Point3>(plain, 0)[c], mesh.verts[corners[c]]) << c;
+        EXPECT_EQ(streamOf<Point3>(plain, 1)[c], mesh.getNormal(int(corners[c]))) << c;
+    }
+
+    mesh.setNumFaces(2);
+    mesh.setNumVertCol(2);
+    mesh.vertCol[0] = VertColor(1.0f, 0.0f, 0.0f);
+    mesh.vertCol[1] = VertColor(0.0f, 0.5f, 1.0f);
+    mesh.setNumVCFaces(2);
+    mesh.vcFace[0] = TVFace(0, 1, 0);
+    mesh.vcFace[1] = TVFace(1, 1, 9); // a colour index beyond the colours reads black
+    const RecordedDraw coloured = drawOfItems(mesh, wire);
+    ASSERT_EQ(coloured.streams.size(), 3u);
+    EXPECT_TRUE(coloured.vertexColours);
+    const std::uint32_t red = 0xffff0000u, blue = 0xff0080ffu, black = 0xff000000u;
+    const std::uint32_t expected[6] = {red, blue, red, blue, blue, black};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(streamOf<std::uint32_t>(coloured, 2)[c], expected[c]) << c;
+}
+
+// Faces of several material ids are drawn one id at a time, each draw saying its id, so that the viewport
+// can shade a second substance apart from the water.
+TEST(Mesh, RenderItemsDrawEachMaterialIdApart) {
+    Mesh mesh = quad();
+    mesh.setNumFaces(3, TRUE);
+    mesh.faces[2].setVerts(0, 1, 3);
+    mesh.faces[0].setMatID(5);
+    auto* display = static_cast<IMeshDisplay2*>(mesh.GetInterface(IMesh_DISPLAY2_INTERFACE_ID));
+    ASSERT_NE(display, nullptr);
+    GenerateMeshRenderItemsContext generate;
+    ASSERT_TRUE(display->PrepareDisplay(generate));
+    UpdateNodeContext node;
+    IRenderItemContainer container;
+    ASSERT_TRUE(display->GetRenderItems(generate, node.GetRenderNode(), container));
+    DrawContext context;
+    for (std::size_t i = 0; i < container.GetNumberOfRenderItems(); ++i)
+        container.GetRenderItem(i).GetCustomImplementation()->Display(context);
+    const std::vector<RecordedDraw>& draws = context.GetVirtualDevice().Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].materialId, 0);
+    EXPECT_EQ(draws[0].primitiveCount, 2);
+    EXPECT_EQ(draws[1].materialId, 5);
+    EXPECT_EQ(draws[1].primitiveCount, 1);
+    EXPECT_EQ(draws[1].start, 6) << "after the two faces of id 0";
+    EXPECT_EQ(streamOf<Point3>(draws[1], 0)[6], mesh.verts[mesh.faces[0].v[0]]);
+}

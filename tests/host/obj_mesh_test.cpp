@@ -1,17 +1,22 @@
 // kfx's OBJ writer: the text is what printf's "%.6f" and "%u" make of every number, also across the blocks
-// the writer gathers lines in, with and without texture coordinates, and a failed write keeps the last good
-// file.
+// the writer gathers lines in, with and without texture coordinates; what a mesh carries (material ids,
+// vertex colours, all three components of map channel 1) reads back; and a failed write keeps the last
+// good file.
 #include "obj_mesh.h"
 
 #include "tests/file_text.h"
+#include "tests/write_failures.h"
 
 #include <gtest/gtest.h>
+#include <tiny_obj_loader.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -59,22 +64,26 @@ Mesh awkwardMesh(int n, bool uvs) {
         mesh.setNumMapVerts(1, n);
         mesh.setNumMapFaces(1, n - 2);
         for (int v = 0; v < n; ++v)
-            mesh.setMapVert(1, v, UVVert(kAwkwardValues[(v + 3) % kValues], 0.001f * float(v), 0.0f));
+            mesh.setMapVert(1, v,
+                            UVVert(kAwkwardValues[(v + 3) % kValues], 0.001f * float(v),
+                                   kAwkwardValues[(v + 7) % kValues]));
         for (int f = 0; f < n - 2; ++f)
             mesh.mapFaces(1)[f].setTVerts(f + 2, f, f + 1);
     }
     return mesh;
 }
 
-// The file as the writer's format promises it, line by line through printf.
+// The file as the writer's format promises it, line by line through printf (the faces all of material id 0).
 std::string expectedText(Mesh& mesh, bool uvs) {
-    std::string text =
-        "# " + std::to_string(mesh.numVerts) + " vertices, " + std::to_string(mesh.numFaces) + " faces\n";
+    std::string text = "# " + std::to_string(mesh.numVerts) + " vertices, " + std::to_string(mesh.numFaces) +
+                       " faces\nmtllib mesh.mtl\n";
     for (int v = 0; v < mesh.numVerts; ++v)
         text += printed("v %.6f %.6f %.6f\n", mesh.verts[v].x, mesh.verts[v].y, mesh.verts[v].z);
     if (uvs)
         for (int v = 0; v < mesh.Map(1).vnum; ++v)
-            text += printed("vt %.6f %.6f\n", mesh.Map(1).tv[v].x, mesh.Map(1).tv[v].y);
+            text +=
+                printed("vt %.6f %.6f %.6f\n", mesh.Map(1).tv[v].x, mesh.Map(1).tv[v].y, mesh.Map(1).tv[v].z);
+    text += "usemtl id1\n";
     for (int f = 0; f < mesh.numFaces; ++f) {
         char line[96];
         const DWORD* v = mesh.faces[f].v;
@@ -119,23 +128,179 @@ TEST_F(ObjMeshWriteTest, TextIsWhatPrintfMakesOfEveryNumber) {
         std::string error;
         ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
         EXPECT_EQ(fileText(path), expectedText(mesh, c.uvs));
-        EXPECT_FALSE(fs::exists(folder / "mesh.obj.part"));
+        EXPECT_TRUE(temporaryFilesIn(folder).empty());
     }
 }
 
+// An OBJ file as a reader takes it: positions with their colours, three-component texture coordinates,
+// and per face its corners' 0-based indices and the material in force.
+struct ReadBack {
+    std::string library;
+    std::vector<Point3> positions, colours, uvw;
+    struct Corner {
+        int v = -1, t = -1;
+    };
+    struct Face {
+        Corner corners[3];
+        std::string material;
+    };
+    std::vector<Face> faces;
+    int materialSwitches = 0;
+};
+
+ReadBack readBack(const fs::path& path) {
+    ReadBack obj;
+    std::istringstream lines(fileText(path));
+    std::string material;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "mtllib") {
+            words >> obj.library;
+        } else if (tag == "v") {
+            float x, y, z, r = 1.0f, g = 1.0f, b = 1.0f;
+            words >> x >> y >> z;
+            if (!(words >> r >> g >> b)) r = g = b = 1.0f;
+            obj.positions.emplace_back(x, y, z);
+            obj.colours.emplace_back(r, g, b);
+        } else if (tag == "vt") {
+            float u, v, w;
+            words >> u >> v >> w;
+            obj.uvw.emplace_back(u, v, w);
+        } else if (tag == "usemtl") {
+            words >> material;
+            ++obj.materialSwitches;
+        } else if (tag == "f") {
+            ReadBack::Face face;
+            face.material = material;
+            for (ReadBack::Corner& corner : face.corners) {
+                std::string word;
+                words >> word;
+                const std::size_t slash = word.find('/');
+                corner.v = std::stoi(word.substr(0, slash)) - 1;
+                if (slash != std::string::npos) corner.t = std::stoi(word.substr(slash + 1)) - 1;
+            }
+            obj.faces.push_back(face);
+        }
+    }
+    return obj;
+}
+
+// The materials an MTL file defines, in order.
+std::vector<std::string> materialsDefined(const fs::path& path) {
+    std::vector<std::string> names;
+    std::istringstream lines(fileText(path));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("newmtl ", 0) == 0) names.push_back(line.substr(7));
+    return names;
+}
+
+// Four faces alternating between material ids 3 and 0, each vertex with a colour of its own reached through
+// colour faces that do not share the geometry's indices, and map channel 1 with three distinct components
+// per map vertex and map faces of their own indices.
+Mesh carryingMesh() {
+    Mesh mesh;
+    mesh.setNumVerts(6);
+    for (int v = 0; v < 6; ++v)
+        mesh.setVert(v, Point3(float(v), float(v % 2), 0.5f * float(v)));
+    mesh.setNumFaces(4);
+    const int faces[4][3] = {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}, {3, 5, 4}};
+    const MtlID ids[4] = {3, 0, 3, 0};
+    for (int f = 0; f < 4; ++f) {
+        mesh.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
+        mesh.faces[f].setMatID(ids[f]);
+    }
+    // Colour i belongs to vertex 5 - i.
+    mesh.setNumVertCol(6);
+    mesh.setNumVCFaces(4);
+    for (int i = 0; i < 6; ++i)
+        mesh.vertCol[i] = VertColor(0.1f * float(i), 1.0f - 0.1f * float(i), 0.25f);
+    for (int f = 0; f < 4; ++f)
+        mesh.vcFace[f].setTVerts(5 - faces[f][0], 5 - faces[f][1], 5 - faces[f][2]);
+    mesh.setMapSupport(1);
+    mesh.setNumMapVerts(1, 12);
+    mesh.setNumMapFaces(1, 4);
+    for (int t = 0; t < 12; ++t)
+        mesh.setMapVert(1, t, UVVert(float(t), -2.0f * float(t), 100.0f + float(t)));
+    for (int f = 0; f < 4; ++f)
+        mesh.mapFaces(1)[f].setTVerts(3 * f + 2, 3 * f, 3 * f + 1);
+    return mesh;
+}
+
+TEST_F(ObjMeshWriteTest, MaterialIdsColoursAndTheWholeChannelReadBack) {
+    Mesh mesh = carryingMesh();
+    const fs::path path = folder / "frame.obj";
+    std::string error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
+    EXPECT_FALSE(fs::exists(folder / "frame.mtl.part"));
+
+    const ReadBack obj = readBack(path);
+    EXPECT_EQ(obj.library, "frame.mtl");
+    EXPECT_EQ(materialsDefined(folder / "frame.mtl"), (std::vector<std::string>{"id1", "id4"}));
+    ASSERT_EQ(obj.positions.size(), 6u);
+    ASSERT_EQ(obj.uvw.size(), 12u);
+    EXPECT_EQ(obj.materialSwitches, 2) << "one group per material id";
+    // Material id 0's faces (1 and 3) come first, then id 3's (0 and 2), each group in mesh order.
+    const int written[4] = {1, 3, 0, 2};
+    ASSERT_EQ(obj.faces.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int f = written[i];
+        const ReadBack::Face& face = obj.faces[std::size_t(i)];
+        EXPECT_EQ(face.material, mesh.faces[f].getMatID() == 0 ? "id1" : "id4");
+        for (int c = 0; c < 3; ++c) {
+            const int v = face.corners[c].v, t = face.corners[c].t;
+            ASSERT_GE(v, 0);
+            ASSERT_GE(t, 0);
+            EXPECT_TRUE(obj.positions[std::size_t(v)].Equals(mesh.verts[mesh.faces[f].v[c]], 1e-6f));
+            EXPECT_TRUE(obj.colours[std::size_t(v)].Equals(mesh.vertCol[mesh.vcFace[f].t[c]], 1e-6f));
+            EXPECT_TRUE(obj.uvw[std::size_t(t)].Equals(mesh.Map(1).tv[mesh.Map(1).tf[f].t[c]], 1e-4f));
+        }
+    }
+
+    // A general OBJ reader finds the same colours and the materials through the library.
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(path.string())) << reader.Error();
+    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+    ASSERT_EQ(attrib.colors.size(), 18u);
+    EXPECT_FLOAT_EQ(attrib.colors[3 * 5 + 0], mesh.vertCol[0].x) << "vertex 5 wears colour 0";
+    ASSERT_EQ(reader.GetMaterials().size(), 2u);
+    EXPECT_EQ(reader.GetMaterials()[0].name, "id1");
+    ASSERT_EQ(reader.GetShapes().size(), 1u);
+    EXPECT_EQ(reader.GetShapes()[0].mesh.material_ids, (std::vector<int>{0, 0, 1, 1}));
+}
+
+TEST_F(ObjMeshWriteTest, AMeshWithoutFacesNamesNoMaterials) {
+    Mesh empty;
+    const fs::path path = folder / "empty.obj";
+    std::string error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), empty, error)) << error;
+    EXPECT_EQ(fileText(path), "# 0 vertices, 0 faces\n");
+    EXPECT_FALSE(fs::exists(folder / "empty.mtl"));
+}
+
 TEST_F(ObjMeshWriteTest, AFailedWriteKeepsTheLastGoodFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path path = folder / "keep.obj";
     Mesh small = awkwardMesh(3, false);
     std::string error;
     ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), small, error)) << error;
     const std::string good = fileText(path);
-    // The temporary file lands on a device that is always full: the first block's write fails.
-    fs::create_symlink("/dev/full", folder / "keep.obj.part");
-    Mesh large = awkwardMesh(60000, false);
-    EXPECT_FALSE(kfx::host::writeObjMesh(path.string(), large, error));
-    EXPECT_NE(error.find("keep.obj"), std::string::npos) << error;
-    EXPECT_EQ(fileText(path), good);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "keep.obj.part")));
+    // The disk fills up after the first block of the new file.
+    EXPECT_EXIT(underFileSizeLimit(64 << 10,
+                                   [&]() -> const char* {
+                                       Mesh large = awkwardMesh(60000, false);
+                                       std::string why;
+                                       if (kfx::host::writeObjMesh(path.string(), large, why))
+                                           return "a failed write reported success";
+                                       if (why.find("keep.obj") == std::string::npos) return "no file named";
+                                       if (fileText(path) != good) return "the good file was damaged";
+                                       if (!temporaryFilesIn(folder).empty())
+                                           return "a temporary file was left";
+                                       return nullptr;
+                                   }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

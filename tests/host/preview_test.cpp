@@ -1,7 +1,7 @@
-// kfx's preview pictures: the rasteriser draws the nearest face with light on it over the sky, a liquid's
-// material ids in colours of their own, the default camera frames the whole domain box, and simulate
-// --preview writes a picture of the scene's camera size for every frame (and wants an --out folder to put it
-// in).
+// kfx's preview pictures: the rasteriser draws the nearest face with light on it over the sky, the
+// default camera frames the whole domain box, objects seen only in a render are drawn as they render, in
+// panels of their own, and simulate --preview writes a picture of the scene's camera size for every frame
+// (and wants an --out folder to put it in).
 #include "command_line.h"
 #include "preview.h"
 #include "probe_host.h"
@@ -62,27 +62,6 @@ TEST(PreviewRender, TheNearestLitFaceCoversTheSky) {
     const Pixel corner = pixelAt(picture, 64, 0, 0);
     EXPECT_GT(corner.r, 150) << "sky";
     EXPECT_GT(corner.b, corner.r);
-}
-
-// A liquid meshed per substance: the face of material id 5 (the second substance's body) shows in a colour
-// of its own beside the water's face of id 0; a scene mesh keeps its one colour whatever its ids.
-TEST(PreviewRender, EachMaterialIdOfALiquidShowsInItsOwnColour) {
-    Mesh mesh = square(1.0f, 10.0f);
-    mesh.faces[1].setMatID(5);
-    const PreviewCamera camera = lookingAlongY(64, 48);
-    const Point3 water(0.0f, 0.0f, 1.0f);
-    const auto picture = [&](bool byMaterial) {
-        return kfx::host::renderPreview({{&mesh, Matrix3(TRUE), water, 0.0f, byMaterial}}, {}, camera);
-    };
-    // Face 0 (0, 1, 2) covers the lower right of the square, face 1 (0, 2, 3) the upper left.
-    const std::vector<std::uint8_t> liquid = picture(true);
-    const Pixel waterFace = pixelAt(liquid, 64, 32 + 4, 24 + 4),
-                otherFace = pixelAt(liquid, 64, 32 - 4, 24 - 4);
-    EXPECT_EQ(waterFace.r, 0);
-    EXPECT_GT(waterFace.b, 60);
-    EXPECT_GT(otherFace.r, otherFace.b) << "the second substance in a warm colour of its own";
-    const Pixel sceneFace = pixelAt(picture(false), 64, 32 - 4, 24 - 4);
-    EXPECT_EQ(sceneFace.r, 0);
 }
 
 // The outline of a long, flat domain box spans most of the picture's width and stays inside it.
@@ -186,4 +165,45 @@ TEST_F(ProbeHost, PreviewItemsHoldTheLegacyDisplaysMarkers) {
     EXPECT_EQ(items.pointColours[0], Point3(1.0f, 0.0f, 1.0f));
     node->Hide(TRUE);
     EXPECT_TRUE(kfx::host::pluginPreviewItems(0).points.empty()) << "hidden nodes draw nothing";
+}
+
+// Objects seen only in a render (as the whitewater render object is) are drawn as they render, each in a
+// panel of its own: the render mesh's faces in their material ids' shades (id 0 near white, id 1 pale
+// cyan), and no panel shows another's object.
+TEST_F(ProbeHost, RenderOnlyObjectsAreDrawnAsTheyRenderEachInAPanelOfItsOwn) {
+    constexpr ParamID kRenderOnly = 5;
+    for (const float x : {-45.0f, 35.0f}) {
+        INode* node = addProbe(x < 0.0f ? "Left" : "Right");
+        probeBlock(node)->SetValue(kRenderOnly, 0, TRUE);
+        Matrix3 placed(TRUE);
+        placed.SetTrans(Point3(x, 0.0f, 0.0f));
+        node->SetNodeTM(0, placed);
+    }
+    kfx::host::CameraDescription camera;
+    camera.position = {0.0f, -90.0f, 60.0f};
+    camera.target = {0.0f, 5.0f, 5.0f};
+    camera.size = {200, 120};
+    const kfx::host::FramePicture picture = kfx::host::renderFramePreview(0, camera);
+    ASSERT_EQ(picture.width, 2 * 200 + 4) << "two panels side by side, parted by a line";
+    ASSERT_EQ(picture.height, 120);
+    // Pixels of each material's shade in one half of one panel, told by hue whatever the light.
+    const auto shaded = [&picture](int panel, int half, int id) {
+        int count = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const Pixel p = pixelAt(picture.rgba, picture.width, panel * 204 + half * 100 + x, y);
+                if (p.g < 20) continue;
+                const double red = double(p.r) / p.g, blue = double(p.b) / p.g;
+                count += id == 0 ? (red > 0.95 && red < 1.02 && blue > 0.98 && blue < 1.06)
+                                 : (red > 0.55 && red < 0.72 && blue > 1.0 && blue < 1.2);
+            }
+        return count;
+    };
+    for (int panel = 0; panel < 2; ++panel) {
+        SCOPED_TRACE(panel);
+        for (int id = 0; id < 2; ++id) {
+            EXPECT_GT(shaded(panel, panel, id), 20) << "the panel's own object, face of material id " << id;
+            EXPECT_EQ(shaded(panel, 1 - panel, id), 0) << "the other object stays out of this panel";
+        }
+    }
 }

@@ -58,6 +58,15 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "only a press has \"fileDialogs\""},
         {"press with arguments", "{\"actions\": [{\"frame\": 0, \"press\": 2070,\n \"args\": [1]}]}", 2,
          "a press takes no \"args\""},
+        {"press choosing and typing",
+         "{\"actions\": [{\"frame\": 0, \"press\": 2458, \"choose\": 1,\n \"type\": 2}]}", 2,
+         "a press either chooses a list's entry or types a slider's value"},
+        {"choice of nothing", "{\"actions\": [{\"frame\": 0, \"press\": 2458,\n \"choose\": \"\"}]}", 2,
+         "expected a list entry's number (from 0) or its text"},
+        {"typed nothing", "{\"actions\": [{\"frame\": 0, \"press\": 2001,\n \"type\": null}]}", 2,
+         "expected the value to type into the slider's box"},
+        {"choice for a call", "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"choose\": 1}]}", 2,
+         "only a press has \"choose\""},
         {"file dialog answer of a number", "{\"fileDialogs\": [\n 3]}", 2,
          "a file dialog's answer is a path, or null to cancel"},
         {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
@@ -146,7 +155,9 @@ TEST_F(ProbeHost, SceneBuildErrorsPointAtTheValue) {
         {"unknown parameter",
          "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"colour\": "
          "1}}}]}",
-         2, "class \"Probe\" has no parameter \"colour\" (parameters: size, segments, animated, tint, map)"},
+         2,
+         "class \"Probe\" has no parameter \"colour\" (parameters: size, segments, animated, tint, map, "
+         "renderOnly)"},
         {"wrong kind",
          "{\"nodes\": [{\"name\": \"a\", \"object\": {\"class\": \"Probe\", \"values\": {\n \"segments\": "
          "2.5}}}]}",

@@ -82,7 +82,9 @@ TEST_F(ScriptCalls, MessageBoxesAnswerFromTheSceneScript) {
 
 TEST_F(ScriptCalls, MapBrowserAnswersFromTheSceneScript) {
     ScratchFolder folder("browser");
-    const std::string scene = folder.write("scene.json", R"({"mapBrowser": ["cancel", "ProbeMap"]})");
+    const std::string scene = folder.write(
+        "scene.json",
+        R"({"mapBrowser": ["cancel", "ProbeMap", {"class": "ProbeMap", "values": {"colour": [0.2, 0.4, 0.6]}}]})");
     kfx::host::OpenedScene opened;
     std::string error;
     ASSERT_TRUE(kfx::host::openScene(scene, opened, error)) << error;
@@ -95,6 +97,11 @@ TEST_F(ScriptCalls, MapBrowserAnswersFromTheSceneScript) {
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(picked->ClassID(), Class_ID(0x2a3b4c5d, 0x6e7f8091));
     picked->DeleteThis();
+    // A map the scene gives values to is picked with them.
+    picked = ip->DoMaterialBrowseDlg(nullptr, BROWSE_MAPSONLY, newMap, cancelled);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->GetParamBlock(0)->GetColor(1), Color(0.2f, 0.4f, 0.6f));
+    picked->DeleteThis();
     ip->DoMaterialBrowseDlg(nullptr, BROWSE_MAPSONLY, newMap, cancelled);
     EXPECT_TRUE(cancelled) << "an unscripted browser is cancelled";
 
@@ -102,6 +109,11 @@ TEST_F(ScriptCalls, MapBrowserAnswersFromTheSceneScript) {
       "ProbeObject"]})");
     EXPECT_FALSE(kfx::host::openScene(notAMap, opened, error));
     EXPECT_NE(error.find("object.json:2: class \"ProbeObject\" is not a texture map"), std::string::npos)
+        << error;
+    const std::string unknownValue = folder.write("value.json", R"({"mapBrowser": [
+      {"class": "ProbeMap", "values": {"shine": 1}}]})");
+    EXPECT_FALSE(kfx::host::openScene(unknownValue, opened, error));
+    EXPECT_NE(error.find("value.json:2: class \"ProbeMap\" has no parameter \"shine\""), std::string::npos)
         << error;
 }
 

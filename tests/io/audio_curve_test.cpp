@@ -1,7 +1,9 @@
 // The curve importer: the time-column rule, normalising, what counts as a number (never words, hex prefixes
-// or values beyond float), stretching to a loaded WAV and the refusals that leave everything as it was.
+// or values beyond float), stretching to a loaded WAV and the refusals that leave everything as it was,
+// pipes, devices and endless lines among them.
 #include "io/audio_envelope.h"
 
+#include "tests/time_limit.h"
 #include "tests/wav_writer.h"
 
 #include <maxapi.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +113,40 @@ TEST_F(AudioCurveTest, UnreadableOrTooShortCurvesChangeNothing) {
     }
     EXPECT_FALSE(importAudioCurve((folder / "missing.csv").string()));
     EXPECT_EQ(audioEnvelope(), loaded);
+}
+
+TEST_F(AudioCurveTest, HostileFilesAreRefusedWithTheirReasonAndNoHang) {
+    ASSERT_TRUE(importAudioCurve(put("good.csv", "1\n2\n")));
+    const std::vector<float> loaded = audioEnvelope();
+    const std::string endless(std::size_t(1) << 21, '7'); // digits without a line end: 2 MB in one line
+    ::mkfifo((folder / "pipe.csv").c_str(), 0600);
+    fs::create_directory(folder / "folder.csv");
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a pipe (opening it would wait for a writer)", (folder / "pipe.csv").string(),
+         "not an ordinary file (a folder, device or pipe)"},
+        {"an endless device", "/dev/zero", "not an ordinary file (a folder, device or pipe)"},
+        {"a folder", (folder / "folder.csv").string(), "not an ordinary file (a folder, device or pipe)"},
+        {"one endless line", put("endless.csv", endless),
+         "line 1 is longer than 1048576 characters - not a curve of numbers"},
+        {"an endless line after rows", put("late.csv", "1\n2\n" + endless),
+         "line 3 is longer than 1048576 characters - not a curve of numbers"},
+        {"no file", (folder / "missing.csv").string(), "cannot open the file"},
+        {"one row", put("short.csv", "3\n"), "fewer than two rows of numbers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        bool imported = true;
+        runWithHangLimit(c.name, [&] { imported = importAudioCurve(c.path, &problem); });
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(problem, c.reason);
+        EXPECT_EQ(audioEnvelope(), loaded);
+    }
 }
 
 } // namespace

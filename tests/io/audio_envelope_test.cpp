@@ -1,9 +1,11 @@
-// The WAV analyser: windows per frame rate, the envelope of a sine burst in every sample format, damaged
-// and unsupported files refused with their reason and without touching the loaded envelope, samples that
-// are not numbers read as silence; the wrapping lookup and the timeline script.
+// The WAV analyser: windows per frame rate, the envelope of a sine burst in every sample format, streamed and
+// cut files read for the samples they hold, damaged and unsupported files (pipes and devices among them)
+// refused with their reason and without touching the loaded envelope, samples that are not numbers read as
+// silence; the wrapping lookup and the timeline script.
 #include "io/audio_envelope.h"
 
 #include "kfx_max_host.h"
+#include "tests/time_limit.h"
 #include "tests/wav_writer.h"
 
 #include <maxapi.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +145,54 @@ TEST_F(AudioEnvelopeTest, OtherChunksAndOddSizesAreWalkedOver) {
     EXPECT_EQ(audioEnvelopeFrameCount(), 30);
 }
 
+// What players accept is read for the samples it holds: a stream that never wrote its sizes, a recording
+// cut short, a last chunk cut short after complete samples.
+TEST_F(AudioEnvelopeTest, FilesThatPlayersAcceptAreReadForTheSamplesTheyHold) {
+    const wav::Format pcm;
+    const std::vector<double> second = wav::sineBurst(48000, 0.0, 1.0, 0.0);
+    const wav::Bytes fmt = wav::fmtChunk(pcm), samples = wav::encode(pcm, second);
+    ASSERT_TRUE(analyseWavEnvelope(put("whole.wav", wav::file(pcm, second))));
+    const std::vector<float> whole = audioEnvelope();
+    ASSERT_EQ(whole.size(), 30u);
+
+    const auto withSizes = [&](std::uint32_t riffSize, std::uint32_t dataSize) {
+        wav::Bytes b = wav::riff({fmt, wav::chunk("data", samples, dataSize)});
+        for (int i = 0; i < 4; ++i)
+            b[4 + i] = std::uint8_t(riffSize >> (8 * i));
+        return b;
+    };
+    wav::Bytes cutShort = wav::file(pcm, second);
+    cutShort.resize(cutShort.size() - 48001); // half the samples and one byte: whole sample frames only
+    wav::Bytes cutTail =
+        wav::riff({fmt, wav::chunk("data", samples), wav::chunk("LIST", wav::Bytes(60, 'x'))});
+    cutTail.resize(cutTail.size() - 30);
+    struct Case {
+        const char* name;
+        wav::Bytes bytes;
+        std::size_t values;
+        float seconds;
+        bool sameAsWhole;
+    };
+    const Case cases[] = {
+        {"streamed: RIFF size unknown", withSizes(0xFFFFFFFFu, std::uint32_t(samples.size())), 30, 1.0f,
+         true},
+        {"streamed: data size unknown", withSizes(std::uint32_t(samples.size() + 36), 0xFFFFFFFFu), 30, 1.0f,
+         true},
+        {"streamed: both sizes unknown", withSizes(0xFFFFFFFFu, 0xFFFFFFFFu), 30, 1.0f, true},
+        {"a last chunk cut short after the samples", cutTail, 30, 1.0f, true},
+        {"samples cut short", cutShort, 15, 23999.0f / 48000.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAudioEnvelope();
+        ASSERT_TRUE(analyseWavEnvelope(put("accepted.wav", c.bytes))) << audioInfoText();
+        EXPECT_EQ(audioInfoText(), "16-bit PCM, 1 ch, 48000 Hz");
+        EXPECT_EQ(audioEnvelope().size(), c.values);
+        EXPECT_FLOAT_EQ(audioDurationSeconds(), c.seconds);
+        if (c.sameAsWhole) EXPECT_EQ(audioEnvelope(), whole);
+    }
+}
+
 TEST_F(AudioEnvelopeTest, DamagedAndUnsupportedFilesAreRefusedAndKeepTheEnvelope) {
     const wav::Format pcm;
     const wav::Bytes data = wav::chunk("data", wav::encode(pcm, std::vector<double>(4800, 0.5)));
@@ -153,8 +204,8 @@ TEST_F(AudioEnvelopeTest, DamagedAndUnsupportedFilesAreRefusedAndKeepTheEnvelope
         b[20] = std::uint8_t(tag), b[21] = std::uint8_t(tag >> 8);
         return b;
     };
-    wav::Bytes truncated = wav::riff({wav::fmtChunk(pcm), data});
-    truncated.resize(truncated.size() - 100);
+    wav::Bytes cutBefore = wav::riff({wav::fmtChunk(pcm), wav::chunk("LIST", wav::Bytes(40, 'x')), data});
+    cutBefore.resize(12 + 24 + 8 + 20); // inside the LIST chunk
     wav::Bytes hugeFmt = wav::riff({wav::fmtChunk(pcm), data});
     hugeFmt[16] = hugeFmt[17] = hugeFmt[18] = hugeFmt[19] = 0xFF;
     struct Case {
@@ -175,8 +226,11 @@ TEST_F(AudioEnvelopeTest, DamagedAndUnsupportedFilesAreRefusedAndKeepTheEnvelope
         {"3 kHz", withFormat({1, 1, 3000, 16, false}), "odd sample rate (3000 Hz)"},
         {"12-bit", withFormat({1, 1, 48000, 12, false}), "unsupported bit depth (12-bit int)"},
         {"64-bit float", withFormat({3, 1, 48000, 64, false}), "unsupported bit depth (64-bit float)"},
-        {"truncated data", truncated,
-         "malformed WAV: chunk \"data\" of 9600 bytes runs past the end of the file"},
+        {"a chunk cut short before the samples", cutBefore,
+         "malformed WAV: chunk \"LIST\" of 40 bytes runs past the end of the file"},
+        {"samples cut to less than a window",
+         wav::riff({wav::fmtChunk(pcm), wav::chunk("data", wav::Bytes(100, 0), 9600)}),
+         "WAV is too short to analyse"},
         {"huge fmt size", hugeFmt,
          "malformed WAV: chunk \"fmt \" of 4294967295 bytes runs past the end of the file"},
         {"too short", wav::riff({wav::fmtChunk(pcm), wav::chunk("data", wav::Bytes(2000, 0))}),
@@ -193,6 +247,31 @@ TEST_F(AudioEnvelopeTest, DamagedAndUnsupportedFilesAreRefusedAndKeepTheEnvelope
     EXPECT_FALSE(analyseWavEnvelope((folder / "missing.wav").string()));
     EXPECT_EQ(audioInfoText(), "cannot open file");
     EXPECT_EQ(audioEnvelope(), loaded);
+}
+
+TEST_F(AudioEnvelopeTest, PipesDevicesAndFoldersAreNeverOpened) {
+    const wav::Format pcm{1, 1, 48000, 16, false};
+    ASSERT_TRUE(analyseWavEnvelope(put("good.wav", wav::file(pcm, wav::sineBurst(48000, 0.5, 0.5, 0.0)))));
+    const std::vector<float> loaded = audioEnvelope();
+    ::mkfifo((folder / "pipe.wav").c_str(), 0600);
+    fs::create_directory(folder / "folder.wav");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a pipe (opening it would wait for a writer)", (folder / "pipe.wav").string()},
+        {"an endless device", "/dev/zero"},
+        {"a folder", (folder / "folder.wav").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool analysed = true;
+        runWithHangLimit(c.name, [&] { analysed = analyseWavEnvelope(c.path); });
+        EXPECT_FALSE(analysed);
+        EXPECT_EQ(audioInfoText(), "cannot open file: not an ordinary file (a folder, device or pipe)");
+        EXPECT_EQ(audioEnvelope(), loaded);
+    }
 }
 
 TEST_F(AudioEnvelopeTest, LookupWrapsBothWaysAndTheTimelineFollowsTheLength) {

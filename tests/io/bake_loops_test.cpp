@@ -7,6 +7,9 @@
 #include "io/file_stem.h"
 #include "tests/io/bake_folder_test.h"
 #include "tests/io/prt_reader.h"
+#include "tests/object/event_capture.h"
+#include "tests/time_limit.h"
+#include "tests/write_failures.h"
 
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
@@ -255,6 +258,8 @@ protected:
     void SetUp() override {
         BakeLoopsTest::SetUp();
         simSettings().wwEnable = 0;
+        simSettings().waveMode = 1; // ring waves: a layer at rest would give the re-bake no whitewater
+        simSettings().waveAmp = 40.0f;
         ASSERT_EQ(bakeCache("c", 3), 4);
         for (int frame = 0; frame <= 3; ++frame)
             before.push_back(sectionsOf(frameFile("c", frame)));
@@ -298,12 +303,34 @@ TEST_F(WhitewaterRebakeTest, KeepsTheLiquidByteForByteAndWritesOnlyWhitewater) {
     EXPECT_NE(std::memcmp(positions().data(), p.data(), p.size() * sizeof(float4)), 0);
 }
 
+// The pool carries over from frame to frame: a re-bake of frames 2 and 3 simulates frames 0 and 1 first
+// and writes what the whole shot's re-bake wrote.
+TEST_F(WhitewaterRebakeTest, ASubRangeWritesWhatTheWholeShotWrote) {
+    // The two re-bakes compare exactly: under the GPU-fault mode the blocks keep their fixed order, or the
+    // whitewater's slot claims would follow a different shuffle in each.
+    kfxsim::GpuFaults fixedOrder = kfxsim::gpuFaults();
+    fixedOrder.shuffleOrder = false;
+    kfxsim::setGpuFaults(fixedOrder);
+    ASSERT_EQ(rebake(0, 3), 4);
+    const std::vector<float4> whole[] = {liveSlots(frameFile("c", 2)), liveSlots(frameFile("c", 3))};
+    ASSERT_FALSE(whole[0].empty());
+    const unsigned stepsBefore = steps();
+    EXPECT_EQ(rebake(2, 3), 2);
+    EXPECT_EQ(steps() - stepsBefore, 4u);
+    for (int frame = 2; frame <= 3; ++frame) {
+        const std::vector<float4> part = liveSlots(frameFile("c", frame));
+        ASSERT_EQ(part.size(), whole[frame - 2].size()) << frame;
+        EXPECT_EQ(std::memcmp(part.data(), whole[frame - 2].data(), part.size() * sizeof(float4)), 0)
+            << frame;
+    }
+}
+
 TEST_F(WhitewaterRebakeTest, AFailedRewriteKeepsThatFrameAndTheRestGoOn) {
-    fs::create_symlink("/dev/full", frameFile("c", 1).string() + ".tmp");
     const std::string good = fileText(frameFile("c", 1));
+    leaveNoRoomForATemporaryName(frameFile("c", 1));
     EXPECT_EQ(rebake(0, 3), 3);
     EXPECT_EQ(fileText(frameFile("c", 1)), good);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(frameFile("c", 1).string() + ".tmp")));
+    EXPECT_TRUE(temporaryFilesIn(frameFile("c", 1).parent_path()).empty());
     EXPECT_EQ(sectionsOf(frameFile("c", 2)).particles, before[2].particles);
 }
 
@@ -323,6 +350,19 @@ TEST_F(WhitewaterRebakeTest, AsksUnlessQuietAndNoLeavesTheCache) {
     EXPECT_EQ(bakeWhitewaterIntoCache(s, 0, 1), 2);
     EXPECT_EQ(progressTexts().front(), "start KestrineFluid: baking whitewater");
     EXPECT_EQ(progressTexts()[1], "0 WHITEWATER BAKE: frame 1 of 2  (0%)   Esc = stop");
+}
+
+TEST_F(WhitewaterRebakeTest, FramesBeyondTheHostsClockAreRefusedAtOnce) {
+    EventCapture capture;
+    int rewritten = -1;
+    runWithHangLimit("a re-bake to frame 1e9", [&] { rewritten = rebake(0, 1000000000); });
+    EXPECT_EQ(rewritten, 0);
+    const std::vector<EventEntry> logged = capture.logged();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_STREQ(logged.back().message,
+                 "frames 0 to 1000000000 lie outside the host's time range - nothing baked");
+    for (int frame = 0; frame <= 3; ++frame)
+        EXPECT_EQ(sectionsOf(frameFile("c", frame)).whitewater, before[std::size_t(frame)].whitewater);
 }
 
 TEST_F(WhitewaterRebakeTest, EscStopsAfterTheFramesDone) {
@@ -388,6 +428,8 @@ TEST_F(BakeLoopsTest, ABakePlaysBackBitForBitWithoutAStep) {
     SimSettings& s = simSettings();
     s.wwEnable = 1;
     s.wwMax = 65536;
+    s.waveMode = 1; // ring waves: a layer at rest would make no whitewater to compare
+    s.waveAmp = 40.0f;
     s.surfaceMesh = 1; // playback then pushes each frame into the solver to mesh it
     const auto call = [](const std::string& text) {
         const kfx::max::CallOutcome outcome = kfx::max::callCoreFunction(text, 0);

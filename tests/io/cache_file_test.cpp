@@ -1,13 +1,13 @@
 // The cache frame file: its byte layout, round trips with and without whitewater and ids, damaged files
 // refused (or read with sections dropped) without a large allocation, safe replacement and path bounds.
 #include "io/cache_file.h"
+#include "tests/write_failures.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <atomic>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,7 +189,7 @@ TEST_P(CacheRoundTripTest, ReadReturnsExactlyWhatWasWritten) {
     std::string problem = "stale";
     ASSERT_TRUE(writeCacheFrameFile(file("r.kes"), frame.view(), &problem)) << problem;
     EXPECT_EQ(problem, "");
-    EXPECT_FALSE(fs::exists(file("r.kes.tmp")));
+    EXPECT_TRUE(temporaryFilesIn(fs::path(file("r.kes")).parent_path()).empty());
     EXPECT_EQ(fs::file_size(file("r.kes")),
               44u + 32u * c.particles + 32u * c.slots + (c.ids ? 8u + 4u * c.particles : 0u));
 
@@ -333,6 +332,42 @@ TEST_F(CacheFileTest, IdSectionIsFoundAfterAnOverLimitWhitewaterBlock) {
     EXPECT_NE(r.problem, ""); // the dropped whitewater is named
 }
 
+TEST_F(CacheFileTest, ParticlesThatAreNoNumbersOrFarAwayAreDroppedAndCounted) {
+    const float4 bad[] = {{NAN, 1.0f, 1.0f, 20.0f},
+                          {1.0f, INFINITY, 1.0f, 20.0f},
+                          {1e30f, 1.0f, 1.0f, 20.0f},
+                          {1.0f, 1.0f, 1.0f, NAN}};
+    OwnedFrame frame(10, 4, true);
+    for (int i = 0; i < 4; ++i)
+        frame.positions[std::size_t(2 * i + 1)] = bad[i];
+    frame.velocities[8] = {0.0f, NAN, 0.0f, 0.5f};
+    frame.wwPositions[0] = {NAN, 0.0f, 0.0f, 0.5f};  // live
+    frame.wwPositions[1] = {NAN, 0.0f, 0.0f, -1.0f}; // already free
+    ASSERT_TRUE(writeCacheFrameFile(file("nan.kes"), frame.view()));
+    const ReadBack r = readBack(file("nan.kes"));
+    ASSERT_EQ(r.particles, 5);
+    for (int kept = 0, i = 0; i < 10; i += 2, ++kept) {
+        if (i == 8) i = 9; // 8 lost its velocity, 9 is whole
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::memcmp(&r.positions[std::size_t(kept)], &frame.positions[std::size_t(i)], 16), 0);
+        EXPECT_EQ(r.ids[std::size_t(kept)], frame.ids[std::size_t(i)]) << "each id stays with its particle";
+    }
+    EXPECT_EQ(r.wwCount, 4);
+    EXPECT_LT(r.wwPositions[0].w, 0.0f) << "the broken live slot is freed";
+    EXPECT_EQ(r.problem, "nan.kes: 5 particle(s) with positions or velocities that are not finite numbers or "
+                         "lie a thousand grids away were dropped; nan.kes: 1 whitewater particle(s) that are "
+                         "not finite numbers or lie a thousand grids away were dropped");
+
+    OwnedFrame lost(3, 0, false);
+    for (float4& p : lost.positions)
+        p.x = NAN;
+    ASSERT_TRUE(writeCacheFrameFile(file("lost.kes"), lost.view()));
+    const ReadBack none = readBack(file("lost.kes"));
+    EXPECT_EQ(none.particles, 0);
+    EXPECT_EQ(none.problem, "lost.kes holds no usable particle: all 3 have positions or velocities that are "
+                            "not finite numbers or lie a thousand grids away");
+}
+
 TEST_F(CacheFileTest, APipeADeviceOrAFolderIsNotReadAsAFrame) {
     const std::string pipe = file("pipe.kes");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -379,30 +414,27 @@ TEST_F(CacheFileTest, UnwritablePlaceFailsWithoutLeavingAFile) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// Runs in a child process: a file-size limit makes the writes fail part-way through the frame.
-[[noreturn]] void writeIntoFileSizeLimit(const std::string& path) {
-    const auto fail = [](const char* what) {
-        std::fprintf(stderr, "%s\n", what);
-        std::exit(1);
-    };
-    if (!writeCacheFrameFile(path, OwnedFrame(10, 0, false).view())) fail("the small frame was not written");
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{64 * 1024, 64 * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail("setrlimit");
-    std::string problem;
-    if (writeCacheFrameFile(path, OwnedFrame(4000, 100, true).view(), &problem))
-        fail("a failed write reported success");
-    if (problem.empty()) fail("no reason given");
-    std::vector<float4> p, v, wp, wv;
-    int w = 0;
-    if (readCacheFrame(path, p, v, wp, wv, w, nullptr, nullptr) != 10) fail("the good file was damaged");
-    if (fs::exists(path + ".tmp")) fail("the partial file was left behind");
-    std::exit(0);
-}
-
 TEST_F(CacheFileTest, FailedWriteKeepsTheGoodFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(writeIntoFileSizeLimit(file("f.kes")), ::testing::ExitedWithCode(0), "");
+    const std::string path = file("f.kes");
+    ASSERT_TRUE(writeCacheFrameFile(path, OwnedFrame(10, 0, false).view()));
+    // The disk fills up part-way through the frame.
+    EXPECT_EXIT(
+        underFileSizeLimit(64 * 1024,
+                           [&]() -> const char* {
+                               std::string problem;
+                               if (writeCacheFrameFile(path, OwnedFrame(4000, 100, true).view(), &problem))
+                                   return "a failed write reported success";
+                               if (problem.empty()) return "no reason given";
+                               std::vector<float4> p, v, wp, wv;
+                               int w = 0;
+                               if (readCacheFrame(path, p, v, wp, wv, w, nullptr, nullptr) != 10)
+                                   return "the good file was damaged";
+                               if (!temporaryFilesIn(fs::path(path).parent_path()).empty())
+                                   return "the partial file was left behind";
+                               return nullptr;
+                           }),
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct PathCase {

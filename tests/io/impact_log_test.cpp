@@ -1,5 +1,6 @@
 // The impact log: its exact bytes over two frames, the choice of its path, what is never written (no rows,
-// no path, a folder that is missing) and the per-frame row list that the script queries read.
+// no path, a folder that is missing), frames appended in place and taken back whole when they do not fit,
+// and the per-frame row list that the script queries read.
 #include "io/impact_log.h"
 #include "tests/file_text.h"
 
@@ -10,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -56,6 +60,12 @@ protected:
         kfx::max::setDirectory(APP_SCENE_DIR, scenesFolder);
     }
     std::string path() const { return kfx::os::utf16ToUtf8(std::u16string_view(impactLogPath())); }
+    // Frame `frame` with one blow of `force` along x on node 5, "A", written to the armed log.
+    static void logBlow(int frame, float force) {
+        resetImpactRows(frame);
+        addImpactRow(5, u"A", force, 0.0f, 0.0f, force, 1);
+        writeImpactLog();
+    }
 };
 
 TEST_F(ImpactLogTest, TwoFramesGiveOneHeaderAndTwoBlocksOfSortedCleanLines) {
@@ -164,6 +174,48 @@ TEST_F(ImpactLogTest, RearmingTheSameSceneReplacesTheFileAndSamePathKeepsAppendi
     addImpactRow(5, u"A", 3.0f, 0.0f, 0.0f, 3.0f, 1);
     writeImpactLog();
     EXPECT_EQ(fileText(log), kHeader + "3\t5\t3\t3\t0\t0\t1\tA\r\n");
+}
+
+// The consumer may hold the log open while it grows: each frame is appended in place, never renamed over
+// the file, so a reader that opened it before sees the next frame's lines through the same handle.
+TEST_F(ImpactLogTest, FramesAreAppendedToTheFileAReaderHoldsOpen) {
+    useSavedScene("dam.max", folder.string());
+    armImpactExport(true);
+    logBlow(1, 1.0f);
+    std::ifstream reader(folder / "dam_impact.txt", std::ios::binary);
+    std::string first((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(first, kHeader + "1\t5\t1\t1\t0\t0\t1\tA\r\n");
+    logBlow(2, 2.0f);
+    reader.clear();
+    const std::string next((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(next, "2\t5\t2\t2\t0\t0\t1\tA\r\n");
+}
+
+// A frame whose lines do not all fit on the disk (here: a file-size limit a few bytes past the log) is
+// taken back whole, so the consumer never reads half a line; the frame after it appends normally.
+TEST_F(ImpactLogTest, AFrameThatCannotBeWrittenWholeLeavesTheLogAsItWas) {
+    useSavedScene("dam.max", folder.string());
+    armImpactExport(true);
+    logBlow(1, 1.0f);
+    const fs::path log = folder / "dam_impact.txt";
+    const std::string before = fileText(log);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    rlimit limited = saved;
+    limited.rlim_cur = before.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    resetImpactRows(2);
+    for (int node = 0; node < 8; ++node)
+        addImpactRow(std::uint32_t(10 + node), u"Tower", 3.0f, 0.0f, 0.0f, 3.0f, 4);
+    writeImpactLog();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(fileText(log), before);
+
+    logBlow(3, 1.0f);
+    EXPECT_EQ(fileText(log), before + "3\t5\t1\t1\t0\t0\t1\tA\r\n") << "no second header";
 }
 
 TEST_F(ImpactLogTest, RowsBeyondTheLimitOfAFrameAreDropped) {

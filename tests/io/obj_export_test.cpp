@@ -4,6 +4,7 @@
 #include "io/obj_export.h"
 #include "object/output/frame_output_export.h"
 #include "tests/file_text.h"
+#include "tests/write_failures.h"
 
 #include "object/settings/settings_record.h"
 #include "platform/os/text.h"
@@ -177,15 +178,22 @@ TEST_F(ObjExportTest, FoamRequestsReportTheShellOrTheHint) {
 }
 
 TEST_F(ObjExportTest, AFailedWriteReportsFailureAndKeepsThePreviousFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Mesh mesh = stripMesh({0, 0});
     const fs::path target = folder / "keep.obj";
     ASSERT_EQ(exportObj(mesh, target.string(), 0), 2);
     const std::string good = fileText(target);
-    // The temporary file lands on a device that is always full: every write fails at the flush.
-    fs::create_symlink("/dev/full", folder / "keep.obj.tmp");
-    EXPECT_EQ(request(stripMesh({0, 0, 0}), 1, target), "export: FAILED (0 faces)");
-    EXPECT_EQ(fileText(target), good);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "keep.obj.tmp")));
+    // The disk is full: every write fails at the flush.
+    EXPECT_EXIT(
+        underFileSizeLimit(0,
+                           [&]() -> const char* {
+                               if (request(stripMesh({0, 0, 0}), 1, target) != "export: FAILED (0 faces)")
+                                   return "the export did not report its failure";
+                               if (fileText(target) != good) return "the previous file was damaged";
+                               if (!temporaryFilesIn(folder).empty()) return "a temporary file was left";
+                               return nullptr;
+                           }),
+        ::testing::ExitedWithCode(0), "");
     // A folder that does not exist.
     EXPECT_EQ(request(mesh, 1, folder / "gone" / "x.obj"), "export: FAILED (0 faces)");
 }

@@ -5,6 +5,7 @@
 
 #include "editor/panel_commands.h"
 #include "io/bake_loops.h"
+#include "io/cache_file.h"
 #include "tests/io/bake_folder_test.h"
 
 #include "object/settings/settings_record.h"
@@ -138,6 +139,31 @@ TEST_F(OfflineRunTest, BakesAtThePlannedCountAndRestoresTheTunedSettings) {
                   "100 OFFLINE SIM: frame 2 / 2  (100%)   " + offlineCount + " particles   Esc = stop",
                   "end",
               }));
+}
+
+// The timeline already shows the first frame of the range, simulated on the tuned grid: the run still
+// simulates every frame of the range on the planned grid, and the next evaluation after it is back on the
+// tuned one.
+TEST_F(OfflineRunTest, EveryFrameComesFromOneSimulationOnThePlannedGrid) {
+    SimSettings& s = simSettings();
+    s.offlineParticles = 40000; // 16 x 2^(1/3) = 20.2 cells along x
+    for (int frame = 0; frame <= 2; ++frame)
+        evaluate(frame);
+    {
+        const QuietModeScope quiet;
+        ASSERT_EQ(runOfflineSim(stem("planned") + ".kes", 2, 4, kBakeCacheFiles), 3);
+    }
+    for (int frame = 2; frame <= 4; ++frame) {
+        std::vector<float4> p, v, wp, wv;
+        int slots = 0;
+        CacheGridRecord grid{};
+        EXPECT_GT(readCacheFrame(frameFile("planned", frame).string(), p, v, wp, wv, slots, &grid, nullptr),
+                  kLayerParticles)
+            << frame;
+        EXPECT_EQ(grid.nx, 20.0f) << frame;
+    }
+    GetCOREInterface()->RedrawViews(frameTime(4));
+    EXPECT_EQ(FluidCuda::g_solver.config.grid.nx, 16) << "rebuilt for the tuned settings";
 }
 
 TEST_F(OfflineRunTest, BothModeCountsAFrameOnlyWhenBothFilesWereWritten) {

@@ -4,6 +4,7 @@
 
 #include "object/settings/settings_record.h"
 #include "tests/io/prt_reader.h"
+#include "tests/write_failures.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST_F(PrtFileTest, HeaderChannelsAndRecordsReadBackExactly) {
     EXPECT_EQ(std::memcmp(prt.body.data(), written.data(), prt.body.size()), 0);
     EXPECT_EQ(prt.integer(4, "ID"), 25);
     EXPECT_EQ(prt.value(3, "Position", 1), -6.0f);
-    EXPECT_FALSE(fs::exists(folder / "liquid.prt.tmp"));
+    EXPECT_TRUE(temporaryFilesIn(folder).empty());
 }
 
 // The stored blocks as they sit in the stream: BFINAL, LEN and NLEN of each, and the trailer.
@@ -251,17 +252,25 @@ TEST_F(PrtFileTest, RefusalsWriteNothing) {
 }
 
 TEST_F(PrtFileTest, FailedWriteKeepsThePreviousFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path file = folder / "keep.prt";
     ASSERT_TRUE(writePrtFile(file.string(), records(3), 3, kTable));
     const std::string good = fileText(file);
-    // The temporary file lands on a device that is always full: the writes fail at the flush.
-    fs::create_symlink("/dev/full", folder / "keep.prt.tmp");
-    std::string problem;
-    EXPECT_FALSE(writePrtFile(file.string(), records(20000), 20000, kTable, &problem));
-    EXPECT_NE(problem, "");
-    EXPECT_EQ(fileText(file), good);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "keep.prt.tmp")));
+    // The disk is full: the writes fail at the flush.
+    EXPECT_EXIT(underFileSizeLimit(0,
+                                   [&]() -> const char* {
+                                       std::string why;
+                                       if (writePrtFile(file.string(), records(20000), 20000, kTable, &why))
+                                           return "a failed write reported success";
+                                       if (why.empty()) return "no reason given";
+                                       if (fileText(file) != good) return "the previous file was damaged";
+                                       if (!temporaryFilesIn(folder).empty())
+                                           return "a temporary file was left";
+                                       return nullptr;
+                                   }),
+                ::testing::ExitedWithCode(0), "");
     // A folder that does not exist.
+    std::string problem;
     EXPECT_FALSE(writePrtFile((folder / "gone" / "x.prt").string(), records(1), 1, kTable, &problem));
     EXPECT_FALSE(fs::exists(folder / "gone"));
 }

@@ -228,6 +228,36 @@ TEST_F(CachePlaybackTest, ToResimulateTheFrameGoesIntoASolverBuiltForTheDomain) 
     releaseSolver();
 }
 
+TEST_F(CachePlaybackTest, APlayedSurfaceCarriesTheVelocityInMapChannelOneAsALiveOneDoes) {
+    simSettings().surfaceMesh = 1;
+    const GridP domain{16, 16, 12, 12.5f, -100.0f, -100.0f, 0.0f};
+    // A block of liquid moving at (0, 3, 4), dense enough to be meshed.
+    Frame block(0);
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            for (int k = 0; k < 6; ++k) {
+                block.positions.push_back(
+                    make_float4(-40.0f + 5.0f * i, -40.0f + 5.0f * j, 5.0f + 5.0f * k, 20.0f));
+                block.velocities.push_back(make_float4(0.0f, 3.0f, 4.0f, 0.5f));
+            }
+    writeFrame(0, block, domain);
+    show(0);
+    const Mesh& mesh = object->mesh;
+    ASSERT_GT(mesh.numFaces, 0);
+    ASSERT_TRUE(mesh.mapSupport(1));
+    const MeshMap& channel = mesh.Map(1);
+    ASSERT_EQ(channel.vnum, mesh.numVerts);
+    ASSERT_EQ(channel.fnum, mesh.numFaces);
+    int moving = 0;
+    for (int v = 0; v < channel.vnum; ++v) {
+        if (channel.tv[v] == Point3(0.0f, 0.0f, 0.0f)) continue; // no particle near
+        EXPECT_TRUE(channel.tv[v].Equals(Point3(0.0f, 3.0f, 4.0f), 1e-4f)) << v;
+        ++moving;
+    }
+    EXPECT_GT(moving, channel.vnum / 2);
+    releaseSolver();
+}
+
 TEST_F(CachePlaybackTest, NoDomainGridYetMeansNoComparison) {
     GridP other = kBakedGrid;
     other.nx = 10;

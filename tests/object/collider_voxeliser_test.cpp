@@ -8,6 +8,7 @@
 #include "surface/collider_voxeliser.h"
 #include "surface/node_voxeliser.h"
 #include "tests/collider_meshes.h"
+#include "tests/time_limit.h"
 
 #include "kfx_max_host.h"
 #include "platform/os/text.h"
@@ -247,6 +248,91 @@ TEST_F(ColliderVoxeliserTest, NodeVoxeliserFillsClosedShapesAndExplainsTheRest) 
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_STREQ(logged[0].tag, "voxel");
     EXPECT_EQ(logged[0].level, kEventError);
+}
+
+TEST_F(ColliderVoxeliserTest, NodeVoxeliserTakesShapesFarBeyondTheGridAndRefusesNoNumbers) {
+    fluid().builtGrid.grid = GridP{16, 8, 8, 1.25f, -10.0f, -5.0f, 0.0f};
+    ShapeVoxels voxels;
+    // A sheet 2e30 wide at z = 3: its box of cells spans the grid's columns and layers 1 to 4, the corners
+    // 1e30 away held to the grid before any count.
+    EXPECT_TRUE(voxeliseNodeGuarded(fluid(),
+                                    addMeshNode(quadMesh({-1e30f, -1e30f, 3.0f}, {1e30f, -1e30f, 3.0f},
+                                                         {1e30f, 1e30f, 3.0f}, {-1e30f, 1e30f, 3.0f})),
+                                    0, voxels));
+    EXPECT_EQ(voxels.ox, 0);
+    EXPECT_EQ(voxels.oz, 1);
+    EXPECT_EQ(voxels.sx * voxels.sy * voxels.sz, 16 * 8 * 4);
+    TestMesh notNumbers = boxMesh(kBoxLo, kBoxHi);
+    notNumbers.verts[6] = Point3(0.0f, NAN, 0.0f);
+    EXPECT_FALSE(voxeliseNodeGuarded(fluid(), addMeshNode(notNumbers), 0, voxels));
+    EXPECT_EQ(voxeliserText(),
+              "FILL FROM OBJECT: the shape has vertices that are not finite numbers - it is skipped.");
+}
+
+// A plane `size` wide at height z, cut into segments x segments quads.
+TestMesh segmentedPlane(float size, int segments, float z) {
+    TestMesh m;
+    for (int j = 0; j <= segments; ++j)
+        for (int i = 0; i <= segments; ++i)
+            m.verts.emplace_back(size * (float(i) / segments - 0.5f), size * (float(j) / segments - 0.5f), z);
+    for (int j = 0; j < segments; ++j)
+        for (int i = 0; i < segments; ++i) {
+            const int a = j * (segments + 1) + i, b = a + 1, c = a + segments + 2, d = a + segments + 1;
+            m.faces.push_back({a, b, c});
+            m.faces.push_back({a, c, d});
+        }
+    return m;
+}
+
+TEST_F(ColliderVoxeliserTest, CollidersFarBeyondTheGridOrNoNumbersFinishTheFrameWithAWarning) {
+    TestMesh notNumbers = boxMesh(kBoxLo, kBoxHi);
+    notNumbers.verts[3] = Point3(NAN, 0.0f, INFINITY);
+    struct Row {
+        const char* name;
+        TestMesh mesh;
+        long long solidAtLeast; // cells the part inside the grid must mark
+        int onlyLayer;          // the one layer of cells that must be solid, or -1
+        const char* warning;
+    };
+    const Row rows[] = {
+        // Faces 1e27 wide: a lattice over a whole face would land nowhere near the grid's cells. The part
+        // inside is sampled: the plane at z = 3 marks its whole layer of 16 x 8 cells and nothing else.
+        {"a plane 1e30 wide of 1000 x 1000 segments", segmentedPlane(1e30f, 1000, 3.0f), 16 * 8, 2,
+         "vertices 5e+29 units out - a float there cannot place them within a cell (1.25)"},
+        {"a sphere of radius 1e30 around the grid", sphereMesh({0.0f, 0.0f, 0.0f}, 1e30f, 24), 0, -1,
+         "vertices 1e+30 units out"},
+        // The faces that touch the broken corner are skipped; the rest of the box still marks cells.
+        {"a box with a corner that is no number", notNumbers, 1, -1,
+         "4 triangle(s) with vertices that are not finite numbers are skipped"},
+    };
+    simSettings().solidInteriors = 0; // the surfaces alone, so the plane's layer shows
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EventCapture capture;
+        clearColliders();
+        addColliderNode(r.mesh);
+        runWithHangLimit(r.name, [&] { evaluate(0); });
+        ASSERT_EQ(grid().colliderVoxelFlag, 1);
+        EXPECT_GE(solidCells(), r.solidAtLeast);
+        if (r.onlyLayer >= 0)
+            for (int k = 0; k < 8; ++k)
+                for (int j = 0; j < 8; ++j)
+                    for (int i = 0; i < 16; ++i)
+                        ASSERT_EQ(grid().solid[std::size_t((k * 8 + j) * 16 + i)], k == r.onlyLayer ? 1 : 0)
+                            << i << " " << j << " " << k;
+        const auto warnings = [&capture] {
+            std::vector<std::string> said;
+            for (const EventEntry& e : capture.logged())
+                if (std::strcmp(e.tag, "collider") == 0 && e.level == kEventWarn) said.push_back(e.message);
+            return said;
+        };
+        ASSERT_EQ(warnings().size(), 1u);
+        EXPECT_NE(warnings()[0].find(r.warning), std::string::npos) << warnings()[0];
+        // Said once: a rebuild of the same collider does not repeat it.
+        fluid().colliderChangeKey = 0;
+        evaluate(0);
+        EXPECT_EQ(warnings().size(), 1u);
+    }
 }
 
 TEST_F(ColliderVoxeliserTest, ShapeFillAskedWithAResetFollowsTheReset) {

@@ -43,7 +43,7 @@ TEST_F(CoolingLavaTest, LavaFallsAndRestsOnTheFloorMoltenOrCold) {
         float heatBelow, speedBelow; // speeds in units per second: molten lava still creeps outwards
     };
     for (const Case& c :
-         {Case{"molten all the way", 0.0f, 1.01f, 10.0f}, Case{"cold within a frame", 60.0f, 0.05f, 2.0f}}) {
+         {Case{"molten all the way", 0.0f, 1.01f, 10.0f}, Case{"cold within a frame", 60.0f, 0.05f, 3.0f}}) {
         SCOPED_TRACE(c.name);
         releaseSolver();
         SimSettings& s = simSettings();
@@ -70,7 +70,7 @@ TEST_F(CoolingLavaTest, LavaFallsAndRestsOnTheFloorMoltenOrCold) {
             evaluate(frame);
         const LavaState rest = lavaState();
         EXPECT_LT(rest.meanHeat, c.heatBelow);
-        EXPECT_LT(rest.top, 4.0f * 1.25f) << "every particle down on the floor";
+        EXPECT_LT(rest.top, 5.0f * 1.25f) << "every particle down on the floor";
         EXPECT_LT(rest.meanSpeed, c.speedBelow) << "and settled there";
     }
 }

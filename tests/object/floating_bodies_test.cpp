@@ -316,6 +316,44 @@ TEST_F(DynamicDomainTest, ReEvaluatingAFrameRunsNoSecondContainerStep) {
     EXPECT_EQ(node_->GetNodeTM(frameTime(1)).GetTrans(), once);
 }
 
+// The box moves only with a frame the solver simulates. A frame served from the RAM frame cache shows it
+// where that frame left it and runs no container step; the next simulated frame goes on from where the
+// simulation left it. A frame evaluated again without a step moves nothing either.
+TEST_F(DynamicDomainTest, OnlySimulatedFramesMoveTheDomain) {
+    Matrix3 raised;
+    raised.SetTrans(Point3(0.0f, 0.0f, 30.0f));
+    node_->SetNodeTM(0, raised);
+    evaluate(0);
+    SimSettings& s = simSettings();
+    s.domainDynamic = 1;
+    s.ramCache = 1;
+    const auto height = [&](int frame) { return node_->GetNodeTM(frameTime(frame)).GetTrans().z; };
+    std::vector<float> left(7, 0.0f); // where each simulated frame left the box
+    for (int frame = 1; frame <= 6; ++frame) {
+        evaluate(frame);
+        left[std::size_t(frame)] = height(frame);
+    }
+    ASSERT_LT(left[6], left[3]) << "the box falls";
+    const Point3 velocity = containerMotion().velocity;
+    const unsigned stepped = steps();
+
+    evaluate(3);
+    EXPECT_EQ(steps(), stepped) << "frame 3 is served";
+    EXPECT_EQ(height(3), left[3]) << "where frame 3 left the box";
+    EXPECT_EQ(containerMotion().velocity, velocity) << "no container step";
+    evaluate(7);
+    EXPECT_EQ(steps(), stepped + 1);
+    EXPECT_LT(height(7), left[6]) << "frame 7 falls on from frame 6, not from the served frame 3";
+    EXPECT_GT(height(7), left[6] - 2.0f);
+
+    s.ramCache = 0;
+    s.autoResetOnRewind = 0;
+    const float before = height(5);
+    evaluate(5);
+    EXPECT_EQ(steps(), stepped + 1) << "going back without the cache simulates nothing";
+    EXPECT_EQ(height(5), before);
+}
+
 TEST_F(DynamicDomainTest, HandMotionMeasuresTheNodesMoveOverTheTickCounter) {
     SimSettings& s = simSettings();
     s.liveHandMotion = 1;

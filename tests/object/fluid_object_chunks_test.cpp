@@ -218,7 +218,9 @@ TEST_F(FluidChunksTest, AStoredSceneLoadsTheSettingsIntoTheProcess) {
     resetSettingsToDefaults();
     const uint32_t counter = settingsResetCounter();
     ASSERT_TRUE(kfx::max::loadSceneFile(path, error)) << error;
-    EXPECT_EQ(settingsResetCounter(), counter); // the loaded object did not reset them
+    // The record was replaced once, by the load, which the editor's panel sees; the loaded object did not
+    // reset it too.
+    EXPECT_EQ(settingsResetCounter(), counter + 1);
     EXPECT_EQ(simSettings().domX, 321.0f);
     EXPECT_EQ(simSettings().liveRun, 0);
     EXPECT_EQ(simSettings().resetRequest, 1);

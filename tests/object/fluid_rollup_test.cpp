@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         object->EndEditParams(ip, END_EDIT_REMOVEUI);
-        object->DeleteThis();
+        if (!ownedByScene) object->DeleteThis();
         kfx::win32::resetSession();
         kfx::win32::useManualClock(false);
         FluidSceneTest::TearDown();
@@ -49,6 +49,7 @@ protected:
     bool checked(int id) const { return IsDlgButtonChecked(rollup, id) == BST_CHECKED; }
 
     KestrineFluidObject* object = nullptr;
+    bool ownedByScene = false; // a node holds the object: the scene deletes it
     IObjParam* ip = nullptr;
     HWND rollup = nullptr;
 };
@@ -99,6 +100,23 @@ TEST_F(FluidRollupTest, TheReadOutsFollowTheSettingsEveryQuarterSecond) {
     EXPECT_EQ(text(IDC_ROLLUP_CELL_SIZE), "cell size: 2.083 units");
     EXPECT_EQ(text(IDC_ROLLUP_PARTICLES), "particles: 1234567");
     EXPECT_EQ(SendDlgItemMessageW(rollup, IDC_ROLLUP_MARK_SIZE, TBM_GETPOS, 0, 0), 500);
+}
+
+// After a run with the gizmo ticks off (nothing measured the cell for them), the rollup shows the cell
+// the solver simulates at, not a dash.
+TEST_F(FluidRollupTest, AfterARunTheCellSizeIsTheSimulatedOne) {
+    INode* node = addFluidNode(object);
+    ownedByScene = true;
+    simSettings().gizmoTicks = 0;
+    node->EvalWorldState(frameTime(0));
+    int nx = 0, ny = 0, nz = 0;
+    float cell = 0.0f, ox = 0.0f, oy = 0.0f, oz = 0.0f;
+    ASSERT_GT(getGridInfo(nx, ny, nz, cell, ox, oy, oz), 0);
+    ASSERT_EQ(simSettings().tickCellSize, 0.0f);
+    kfx::win32::advanceClock(250);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "cell size: %.3f units", cell);
+    EXPECT_EQ(text(IDC_ROLLUP_CELL_SIZE), expected);
 }
 
 TEST_F(FluidRollupTest, EndingTheEditRemovesThePageAndItsTimer) {

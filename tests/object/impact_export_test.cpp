@@ -91,10 +91,17 @@ TEST_F(ImpactExportTest, LiquidFallingOnASlabLogsTheSlabEveryFrameAfterItLands) 
     EXPECT_FLOAT_EQ(s.impactHardest, row.magnitude);
     // A slab under falling water takes its blows downwards, not sideways.
     EXPECT_GT(std::fabs(row.iz), 4.0f * std::hypot(row.ix, row.iy));
-    const kfx::max::CallOutcome count = kfx::max::callCoreFunction("KestrineFluidEngine.impactCount", 0);
+    // A script at the last frame's time reads its rows without evaluating it again.
+    const unsigned stepsBefore = steps();
+    const TimeValue last = frameTime(kLastFrame);
+    const kfx::max::CallOutcome count = kfx::max::callCoreFunction("KestrineFluidEngine.impactCount", last);
     EXPECT_EQ(count.result, "1");
-    const kfx::max::CallOutcome handle = kfx::max::callCoreFunction("KestrineFluidEngine.impactHandle 0", 0);
+    const kfx::max::CallOutcome handle =
+        kfx::max::callCoreFunction("KestrineFluidEngine.impactHandle 0", last);
     EXPECT_EQ(handle.result, std::to_string(slab->GetHandle()));
+    EXPECT_EQ(kfx::max::callCoreFunction("KestrineFluidEngine.impactFrame", last).result,
+              std::to_string(kLastFrame));
+    EXPECT_EQ(steps(), stepsBefore);
 
     // The log: one line a frame once the block has landed, up to the last frame.
     const std::vector<std::vector<std::string>> rows = logRows(folder / "tank_impact.txt");

@@ -7,10 +7,14 @@
 #include "object/live/grid_sizing.h"
 #include "object/live/live_bringup.h"
 #include "particles/fills.h"
+#include "object/scene/scene_node_lists.h"
 #include "solver/device_memory.h"
+#include "tests/collider_meshes.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -73,6 +77,83 @@ TEST_F(LiveBringUpTest, ResetFillsTheLiquidLayerOfTheDomain) {
               "fill/reset #" + std::to_string(resets - 1) + "  (particles 5120, frame 3)");
     EXPECT_EQ(logged[0].level, kEventInfo) << "filling an empty solver is routine";
     EXPECT_EQ(logged[2].level, kEventWarn) << "throwing a running simulation away is not";
+}
+
+TEST_F(LiveBringUpTest, CountsLoadedAtTheTopOfTheirRangeStayThere) {
+    // A saved record may hold any count; the next reset and collider build count on from it without
+    // wrapping to a negative count.
+    addCollider(addMeshNode(boxMesh({-5.0f, -2.5f, 2.5f}, {0.0f, 2.5f, 5.0f}))->GetHandle());
+    simSettings().flickerResets = INT32_MAX;
+    simSettings().voxeliserRuns = INT32_MAX;
+    resetAt(3);
+    EXPECT_EQ(simSettings().flickerResets, INT32_MAX);
+    EXPECT_EQ(simSettings().voxeliserRuns, INT32_MAX);
+    EXPECT_EQ(fluid().colliderGrid.colliderVoxelFlag, 1) << "the collider was built";
+}
+
+TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
+    struct Case {
+        const char* name;
+        std::function<void(SimSettings&)> set;
+        const char* tag;
+        int level;
+        const char* message; // its start
+    };
+    const Case cases[] = {
+        {"a whitewater pool of a billion slots", [](SimSettings& s) { s.wwEnable = 1, s.wwMax = 1000000000; },
+         "solver", kEventError, "solver not built: needs "},
+        {"a billion particles", [](SimSettings& s) { s.maxParticles = 1000000000; }, "solver", kEventError,
+         "solver not built: needs "},
+        {"a fill shape beyond the domain",
+         [](SimSettings& s) {
+             addFillShape(addMeshNode(boxMesh({50.0f, 50.0f, 50.0f}, {60.0f, 60.0f, 60.0f}))->GetHandle());
+             s.fillRequest = 1;
+         },
+         "fill", kEventWarn, "FILL FROM OBJECT: nothing filled - 0 of 1 fill shape(s) voxelised"},
+    };
+    // A card of 2 GB: the pools asked for are refused by the estimate, before any is claimed.
+    kfxsim::setDeviceMemory(2 * kGiB, 2 * kGiB);
+    SimSettings small;
+    std::memcpy(&small, &simSettings(), sizeof small);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventCapture capture;
+        c.set(simSettings());
+        evaluate(0);
+        evaluate(1);
+        const std::vector<EventEntry> said = tagged(capture, c.tag);
+        ASSERT_EQ(said.size(), 1u) << "said once, though every evaluation tries again";
+        EXPECT_EQ(said[0].level, c.level);
+        EXPECT_EQ(std::string(said[0].message).rfind(c.message, 0), 0u) << said[0].message;
+        std::memcpy(&simSettings(), &small, sizeof small);
+        clearFillShapes();
+    }
+}
+
+TEST_F(LiveBringUpTest, SettingsFarBeyondTheirSlidersAreSaidOnceWithTheirCost) {
+    SimSettings& s = simSettings();
+    s.simWithTimeline = 0; // the frames are brought up, not stepped
+    EventCapture capture;
+    s.pressureIters = 19999; // under ten times the slider's 2000: typing past a slider is common
+    evaluate(0);
+    EXPECT_TRUE(tagged(capture, "settings").empty());
+    s.pressureIters = 2048000; // as far as typing reaches
+    s.gravity = -100000.0f;
+    evaluate(1);
+    evaluate(2);
+    const std::vector<EventEntry> said = tagged(capture, "settings");
+    ASSERT_EQ(said.size(), 2u) << "once each, though every frame looks";
+    EXPECT_STREQ(said[0].message,
+                 "gravity -100000 is 33x its slider's largest value 3000: never tuned this far: "
+                 "frames may slow down or the simulation blow up");
+    EXPECT_STREQ(said[1].message,
+                 "pressureIters 2048000 is 1024x its slider's largest value 2000: each substep "
+                 "may run that many pressure iterations: up to 1024x the time");
+    EXPECT_EQ(said[0].level, kEventWarn);
+    EXPECT_EQ(s.pressureIters, 2048000) << "the value's reach is kept";
+    s.pressureIters = 1000000;
+    evaluate(3);
+    EXPECT_EQ(tagged(capture, "settings").size(), 3u) << "a new value is said again";
 }
 
 TEST_F(LiveBringUpTest, SandBedIsFilledWithTheResetUpToItsDepth) {

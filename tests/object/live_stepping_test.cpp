@@ -3,6 +3,8 @@
 // from the device, one shared solver for several fluid objects, and the step record of an evaluation.
 #include "live_test_support.h"
 
+#include "editor/control_bindings.h"
+#include "editor/status_readouts.h"
 #include "io/audio_envelope.h"
 #include "object/output/ram_frame_cache.h"
 #include "object/settings/step_params.h"
@@ -76,18 +78,15 @@ TEST_F(LiveSteppingTest, JumpsCatchUpAtMostFourFramesAndGoingBackRestarts) {
     }
 }
 
-TEST_F(LiveSteppingTest, GoingBackRequestsAResetThatTheNextEvaluationRuns) {
+TEST_F(LiveSteppingTest, GoingBackResetsAndSimulatesOnlyTheCurrentFrameAtOnce) {
     for (int frame = 0; frame <= 6; ++frame)
         evaluate(frame);
     const int resets = simSettings().flickerResets;
-    EXPECT_EQ(stepsAt(2), 0u);
-    EXPECT_EQ(simSettings().resetRequest, 1);
-    EXPECT_EQ(fluid().lastFrame, -1);
-    EXPECT_EQ(fluid().simTime, 0.0f);
-    fluid().ivalid.SetEmpty(); // the host evaluates again after the change announcement
     EXPECT_EQ(stepsAt(2), 1u) << "refilled, then only the current frame";
+    EXPECT_EQ(simSettings().resetRequest, 0);
     EXPECT_EQ(simSettings().flickerResets, resets + 1);
     EXPECT_EQ(fluid().lastFrame, 2);
+    EXPECT_FLOAT_EQ(fluid().simTime, 1.0f / 30.0f);
 
     simSettings().autoResetOnRewind = 0;
     EXPECT_EQ(stepsAt(1), 0u);
@@ -333,6 +332,32 @@ TEST_F(LiveSteppingTest, AudioEnvelopePulsesWavesOrChurnsAtTheSteppedFrame) {
     s.audioDrive = 0;
     EXPECT_EQ(step(1, 40).waveAmp, 2.0f);
     clearAudioEnvelope();
+}
+
+// The foam binding's statistics of the last step reach the settings on every evaluation, redraws included,
+// and the panel's foam line reports them.
+TEST_F(LiveSteppingTest, FoamBindingStatisticsReachThePanelsFoamLine) {
+    SimSettings& s = simSettings();
+    s.surfaceFoamCohesion = 1.0f;
+    s.ww2Preview = 1;
+    evaluate(0);
+    // What a step's binding pass leaves: 37 foam particles binned, two bins beyond their room.
+    FluidCuda::g_solver.foam.binnedCount = 37;
+    FluidCuda::g_solver.foam.overfullBins = 2;
+    evaluate(0);
+    EXPECT_EQ(s.foamBinned, 37);
+    EXPECT_EQ(s.foamBinsOver, 2);
+    HWND labels = CreateWindowExW(0, TEXT("STATIC"), TEXT(""), WS_POPUP, 0, 0, 400, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND foamLine = CreateWindowExW(0, TEXT("STATIC"), TEXT(""), WS_CHILD, 0, 0, 10, 10, labels,
+                                    reinterpret_cast<HMENU>(INT_PTR(2227)), nullptr, nullptr);
+    clearControlTextCache();
+    writeStatusTexts(labels);
+    WCHAR text[200] = {};
+    GetWindowTextW(foamLine, text, 200);
+    EXPECT_EQ(kfx::os::utf16ToUtf8(text),
+              "foam bins: 37 binned | 2 bin(s) OVER 24 - that much foam is being dropped");
+    DestroyWindow(labels);
 }
 
 TEST_F(LiveSteppingTest, SettleRampIsSpentOnlyByEvaluationsThatStep) {

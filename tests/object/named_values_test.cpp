@@ -1,7 +1,10 @@
 // Named values: every entry of the table written and read back with its type's conversion, landing in
-// its own settings field; exact-name lookup; values no field can hold refused without a trace.
+// its own settings field; exact-name lookup; values beyond a control held at its reach; values that are no
+// number refused without a trace; a keyed setting read at a time as its keys give it then.
 #include "editor/control_ranges.h"
 #include "editor/named_values.h"
+#include "editor/setting_keys.h"
+#include "event_capture.h"
 #include "object/settings/settings_record.h"
 
 #include <gtest/gtest.h>
@@ -104,37 +107,54 @@ TEST_F(NamedValuesTest, EveryEntryRoundTripsWithItsTypeIntoItsOwnField) {
     }
 }
 
-TEST_F(NamedValuesTest, ValuesBeyondWhatTheirControlReachesAreRefused) {
+// A value beyond what the setting's slider and value box reach is held at the reach, as a loaded scene or
+// preset is: from 0 (a domain side from 1/1024 of its slider's minimum) to 1024 times the slider's maximum.
+// A field without a slider holds what its type holds.
+TEST_F(NamedValuesTest, ValuesBeyondWhatTheirControlReachesAreHeldAtItsReach) {
     struct Case {
         const char* name;
         double value;
-        bool taken;
+        double stored;
     };
     const Case cases[] = {
-        {"pressureIters", 2e9, false},
-        {"pressureIters", 2000, true},
-        {"pressureIters", 2048000, true},
-        {"substeps", 1e6, false},
-        {"gravity", -3e38, false},
-        {"gravity", -2000, true},
-        {"gravity", 5, false},
-        {"flipRatio", 3e38, false},
-        {"flipRatio", 0.5, true},
-        {"domX", 1e30, false},
-        {"domX", -10, false},
-        {"resolution", 1e30, false},
-        {"domX", 0, false},
-        {"domZ", 0, false},
-        {"domY", 0.5, true},
+        {"pressureIters", 2e9, 2048000},
+        {"pressureIters", 2000, 2000},
+        {"pressureIters", 2048000, 2048000},
+        {"substeps", 1e6, 122880},
+        {"gravity", -3e38, -3072000},
+        {"gravity", -2000, -2000},
+        {"gravity", 5, 0},
+        {"flipRatio", 3e38, 1024},
+        {"flipRatio", 0.5, double(0.5f)},
+        {"domX", 1e39, 6144000},
+        {"domX", -10, 20.0 / 1024},
+        {"domX", 0, 20.0 / 1024},
+        {"domY", 0.5, 0.5},
+        {"resolution", 1e30, 1048576},
+        {"resolution", -3.7, 0},
+        {"maxParticles", 2147483648.0, 2100000000},
+        {"wwMax", -1e30, 0},
+        {"flatMode", 1e30, 2147483647},
+        {"flatMode", -1e30, -2147483648.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
-        double before = 0.0;
-        ASSERT_TRUE(getNamedValue(c.name, &before));
-        EXPECT_EQ(setNamedValue(c.name, c.value), c.taken);
-        double after = 0.0;
-        getNamedValue(c.name, &after);
-        if (!c.taken) EXPECT_EQ(after, before) << "a refused value changes nothing";
+        const EventCapture capture;
+        EXPECT_TRUE(setNamedValue(c.name, c.value));
+        EXPECT_EQ(storedAt(c.name), c.stored);
+        // A held value says so; one taken as given says nothing.
+        const std::vector<EventEntry> logged = capture.logged();
+        if (c.stored == c.value) {
+            EXPECT_TRUE(logged.empty()) << logged.front().message;
+        } else {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].level, kEventWarn);
+            EXPECT_TRUE(std::string(logged[0].message).starts_with(std::string(c.name) + " set to "))
+                << logged[0].message;
+            EXPECT_NE(std::string(logged[0].message).find("beyond what its control allows - held at"),
+                      std::string::npos)
+                << logged[0].message;
+        }
     }
 }
 
@@ -180,24 +200,59 @@ const Refusal kRefusals[] = {
     {"NaN into an integer", "resolution", kNaN},
     {"infinity into an integer", "resolution", kInf},
     {"minus infinity into an integer", "maxParticles", -kInf},
-    {"1e30 into an integer", "resolution", 1e30},
-    {"-1e30 into an integer", "wwMax", -1e30},
-    {"just above the integer range", "maxParticles", 2147483648.0},
-    {"just below the integer range", "maxParticles", -2147483649.0},
-    {"1e30 into a 32-bit flag", "flatMode", 1e30},
+    {"infinity into a 32-bit flag", "flatMode", kInf},
     {"NaN into a float", "domX", kNaN},
     {"infinity into a float", "gravity", kInf},
-    {"beyond the float range", "domX", 1e39},
     {"NaN into a yes/no", "rk2", kNaN},
     {"infinity into a yes/no", "meshWeld", -kInf},
 };
 
-TEST_F(NamedValuesTest, ValuesNoFieldCanHoldAreRefusedAndChangeNothing) {
+TEST_F(NamedValuesTest, ValuesThatAreNoNumberAreRefusedAndChangeNothing) {
     for (const Refusal& r : kRefusals) {
         const std::vector<unsigned char> before = recordImage();
+        const EventCapture capture;
         EXPECT_FALSE(setNamedValue(r.field, r.value)) << r.name;
         EXPECT_EQ(recordImage(), before) << r.name;
+        const std::vector<EventEntry> logged = capture.logged();
+        ASSERT_EQ(logged.size(), 1u) << r.name;
+        EXPECT_NE(std::string(logged[0].message).find("no finite number - refused, nothing changed"),
+                  std::string::npos)
+            << logged[0].message;
     }
+}
+
+TEST_F(NamedValuesTest, AKeyedSettingReadsAtATimeWhatItsKeysGiveItThen) {
+    constexpr int kWaveAmplitude = 2095, kPressureIterations = 2009; // a float and an integer slider
+    constexpr std::int32_t kFrame = 160;                             // ticks at 30 frames a second
+    clearSettingKeys();
+    addSettingKey(kWaveAmplitude, 0, 0.0f);
+    addSettingKey(kWaveAmplitude, 30 * kFrame, 1200.0f);
+    addSettingKey(kPressureIterations, 0, 40.0f);
+    addSettingKey(kPressureIterations, 4 * kFrame, 45.0f);
+    simSettings().waveAmp = 7.0f; // what an evaluation at an earlier time left
+    simSettings().gravity = 981.0f;
+    struct Case {
+        const char* name;
+        std::int32_t time;
+        double value;
+    };
+    const Case cases[] = {
+        {"waveAmp", 10 * kFrame, 400.0},     {"waveAmp", -kFrame, 0.0}, // before the first key: its value
+        {"waveAmp", 40 * kFrame, 1200.0},                               // after the last: its value
+        {"pressureIters", 2 * kFrame, 43.0},                            // 42.5, rounded half away from zero
+        {"gravity", 10 * kFrame, 981.0},                                // no keys: the record's value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.time));
+        double value = -1.0;
+        ASSERT_TRUE(getNamedValueAt(c.name, c.time, &value));
+        EXPECT_DOUBLE_EQ(value, c.value);
+    }
+    EXPECT_EQ(simSettings().waveAmp, 7.0f) << "reading changes no setting";
+    double value = -1.0;
+    EXPECT_FALSE(getNamedValueAt("WaveAmp", 0, &value));
+    EXPECT_EQ(value, -1.0);
+    clearSettingKeys();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
-// The frame's mesh after the evaluation: detail waves over the built mesh, then one ocean skirt; a mesh the
-// evaluation kept (a rewind that ended early) keeps the skirt it has and gets no second one. The skirt's
-// inner ring meets the meshed surface in height and colour, in simulated frames and in frames the RAM cache
-// serves.
+// The frame's mesh after the evaluation: detail waves over the built mesh, then one ocean skirt, also on the
+// mesh of a run that a rewind restarted within the evaluation. The skirt's inner ring meets the meshed
+// surface in height and colour, in simulated frames and in frames the RAM cache serves.
 #include "live_test_support.h"
 
 #include "object/settings/settings_record.h"
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -45,10 +45,8 @@ TEST_F(OceanFrameTest, EachEvaluationEndsWithOneSkirtAfterTheDetailWaves) {
             << "the waves move the surface, not the skirt";
         EXPECT_FLOAT_EQ(s.oceanLevelUsed, getMeanFluidHeight());
     }
-    // Back to frame 1: the rewind asks for a reset and ends the evaluation with the mesh as it was.
-    const int faces = fluid().mesh.numFaces;
+    // Back to frame 1: the rewind restarts the run within the evaluation, whose new mesh gets one skirt.
     evaluate(1);
-    EXPECT_EQ(fluid().mesh.numFaces, faces);
     EXPECT_EQ(skirtFaces(fluid().mesh), kSkirtFaces);
 
     s.infiniteOcean = 0;
@@ -66,7 +64,7 @@ struct JoinGap {
     int joined = 0; // ring points with the surface within reach
 };
 
-JoinGap skirtJoinGap(const Mesh& mesh, int surfaceFaces, int segments, float reach) {
+JoinGap skirtJoinGap(const Mesh& mesh, int surfaceFaces, int segments, float reach, float levelBand) {
     JoinGap gap;
     const int ring = mesh.numVerts - segments * 9; // the skirt's vertices come last, ring 0 first
     std::vector<int> colourOf(std::size_t(mesh.numVerts), -1);
@@ -75,22 +73,30 @@ JoinGap skirtJoinGap(const Mesh& mesh, int surfaceFaces, int segments, float rea
             colourOf[mesh.faces[f].v[c]] = int(mesh.vcFace[f].t[c]);
     for (int k = 0; k < segments; ++k) {
         const Point3& p = mesh.verts[ring + k];
-        int top = -1;
+        // The surface's vertices within reach of the ring point along either axis.
+        std::vector<int> near;
         for (int f = 0; f < surfaceFaces; ++f)
             for (int c = 0; c < 3; ++c) {
-                const int v = int(mesh.faces[f].v[c]);
-                const Point3& q = mesh.verts[v];
-                if (std::fabs(q.x - p.x) <= reach && std::fabs(q.y - p.y) <= reach &&
-                    (top < 0 || q.z > mesh.verts[top].z))
-                    top = v;
+                const Point3& q = mesh.verts[mesh.faces[f].v[c]];
+                if (std::fabs(q.x - p.x) <= reach && std::fabs(q.y - p.y) <= reach)
+                    near.push_back(int(mesh.faces[f].v[c]));
             }
-        if (top < 0) continue;
+        if (near.empty()) continue;
         ++gap.joined;
-        gap.step = std::max(gap.step, std::fabs(p.z - mesh.verts[top].z));
-        const Point3 difference =
-            mesh.vertCol[colourOf[std::size_t(ring + k)]] - mesh.vertCol[colourOf[std::size_t(top)]];
-        gap.colour =
-            std::max({gap.colour, std::fabs(difference.x), std::fabs(difference.y), std::fabs(difference.z)});
+        float topZ = -std::numeric_limits<float>::max();
+        for (int v : near) topZ = std::max(topZ, mesh.verts[v].z);
+        gap.step = std::max(gap.step, std::fabs(p.z - topZ));
+        // The surface's tops within reach stand within a few hundredths of a cell of each other and their
+        // colours may differ from vertex to vertex: the ring takes the colour of one of them.
+        float colour = std::numeric_limits<float>::max();
+        for (int v : near) {
+            if (mesh.verts[v].z < topZ - levelBand) continue;
+            const Point3 difference =
+                mesh.vertCol[colourOf[std::size_t(ring + k)]] - mesh.vertCol[colourOf[std::size_t(v)]];
+            colour = std::min(colour, std::max({std::fabs(difference.x), std::fabs(difference.y),
+                                                std::fabs(difference.z)}));
+        }
+        gap.colour = std::max(gap.colour, colour);
     }
     return gap;
 }
@@ -115,7 +121,8 @@ TEST_F(OceanFrameTest, SkirtMeetsTheMeshedSurfaceInHeightAndColour) {
         evaluate(frame);
         const KestrineFluidObject& object = fluid();
         ASSERT_GT(object.surfaceFaces, 0);
-        const JoinGap gap = skirtJoinGap(object.mesh, object.surfaceFaces, 96, 2.0f * meshCellSize());
+        const JoinGap gap =
+            skirtJoinGap(object.mesh, object.surfaceFaces, 96, 2.0f * meshCellSize(), 0.1f * h);
         EXPECT_EQ(gap.joined, 96) << "every ring point meets the surface";
         EXPECT_LE(gap.step, 0.1f * h);
         EXPECT_LE(gap.colour, 0.05f);

@@ -112,8 +112,10 @@ TEST_F(PlayedFramesTest, WrittenFrameHoldsTheSolversParticlesAndIds) {
 }
 
 TEST_F(PlayedFramesTest, BakedFramesPlayBackWithTheLiveSurfaces) {
+    // Ring waves strong enough to lift the surface off the cell face the fill left it on, where the
+    // slightest ripple moves particles between two layers of cells.
     simSettings().waveMode = 1;
-    simSettings().waveAmp = 40.0f;
+    simSettings().waveAmp = 80.0f;
     std::vector<std::vector<Point3>> live;
     for (int frame = 0; frame <= 4; ++frame) {
         evaluate(frame);
@@ -172,6 +174,43 @@ TEST_F(PlayedFramesTest, TurningPlaybackOffGoesOnFromThePlayedFrame) {
     EXPECT_GT(lowest, 6.0f) << "one frame of fall from the block's bottom at 7";
     EXPECT_LT(highest, 9.1f);
     EXPECT_LT(lowest, 7.0f) << "and it does fall";
+}
+
+// Once playback hands back, the live run goes on from the played frame, and its first frame meshes as an
+// unbroken run of the baked simulation would. Nothing the live path keeps from frame to frame may stand in
+// for it: here the RAM frame cache still holds the frames of another run (a shallower tank), simulated before
+// the cache was played.
+TEST_F(PlayedFramesTest, TheFirstLiveFrameAfterPlaybackMeshesAsTheBakedRunGoesOn) {
+    simSettings().ramCache = 1;
+    std::vector<std::vector<Point3>> baked;
+    for (int frame = 0; frame <= 4; ++frame) {
+        evaluate(frame);
+        baked.push_back(vertices(fluid().mesh));
+        ASSERT_TRUE(writeCacheFrame(*cacheFramePath(stem, frame))) << frame;
+    }
+    startOver();
+    simSettings().fillHeight = 0.25f; // another run: its surface lies 2.5 units (two cells) lower
+    for (int frame : {0, 3, 4})
+        evaluate(frame);
+    simSettings().fillHeight = 0.5f;
+
+    playFromCache(true);
+    evaluate(2);
+    playFromCache(false);
+    for (int frame = 3; frame <= 4; ++frame) {
+        SCOPED_TRACE(frame);
+        evaluate(frame);
+        const std::vector<Point3> live = vertices(fluid().mesh), &unbroken = baked[std::size_t(frame)];
+        // Every eighth vertex of each against all of the other: a dent or a lift shows at many vertices.
+        const auto sampled = [](const std::vector<Point3>& all) {
+            std::vector<Point3> some;
+            for (std::size_t v = 0; v < all.size(); v += 8)
+                some.push_back(all[v]);
+            return some;
+        };
+        EXPECT_LT(farthestFromNearest(sampled(live), unbroken), 1.25f);
+        EXPECT_LT(farthestFromNearest(sampled(unbroken), live), 1.25f);
+    }
 }
 
 } // namespace

@@ -125,10 +125,16 @@ TEST_F(SettingKeyEditsTest, ControlsAreSetByTheirSettingsName) {
         double value;
         bool set;
     };
+    // A list is set by the setting its entries store, as its entry is picked, within its entries.
     const Case cases[] = {
-        {"viscosity", 250.0, true},    {"viscIters", 7.0, true},  {"animateArmed", 1.0, true},
-        {"substance", 3.0, true},      {"substance", 2.5, false}, {"viscosity", NAN, false},
-        {"noSuchSetting", 1.0, false}, {"", 1.0, false},          {"statusText", 1.0, false},
+        {"viscosity", 250.0, true},       {"viscIters", 7.0, true},
+        {"animateArmed", 1.0, true},      {"substance", 3.0, true},
+        {"substance", 2.5, false},        {"viscosity", NAN, false},
+        {"noSuchSetting", 1.0, false},    {"", 1.0, false},
+        {"statusText", 1.0, false},       {"foamPresetIndex", 7.0, true},
+        {"foamPresetIndex", 11.0, false}, {"libraryIndex", 51.0, true},
+        {"substance", 15.0, false},       {"debugChannel", 2.0, true},
+        {"debugChannel", -1.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -138,6 +144,9 @@ TEST_F(SettingKeyEditsTest, ControlsAreSetByTheirSettingsName) {
     EXPECT_EQ(simSettings().viscIters, 7);
     EXPECT_EQ(simSettings().animateArmed, 1);
     EXPECT_EQ(simSettings().substance, 3);
+    EXPECT_EQ(simSettings().foamPresetIndex, 7);
+    EXPECT_EQ(simSettings().libraryIndex, 51);
+    EXPECT_EQ(simSettings().activeDebugChannel, 2) << "the channel list's own command ran";
     // Armed, a slider set by name is keyed like one the user moved.
     atFrame(5);
     EXPECT_EQ(setPanelControl(nullptr, "viscosity", 10.0), PanelControlOutcome::SetAndKeyed);

@@ -95,6 +95,34 @@ TEST_F(ViewportItemsTest, ItemsFollowTheFlagsAndNoneWhileRendering) {
     object().renderMode = 0;
 }
 
+// The mesh's own render items (here the placeholder's two faces) come first, prepared from the mesh as it
+// stands, and stay while the render mesh is built when the object's own items do not.
+TEST_F(ViewportItemsTest, TheMeshsRenderItemsComeFirstAlsoWhileRendering) {
+    Mesh& mesh = object().mesh;
+    mesh.setNumVerts(4);
+    mesh.setNumFaces(2);
+    mesh.setVert(1, 1.0f, 0.0f, 0.0f);
+    mesh.setVert(2, 1.0f, 1.0f, 0.0f);
+    mesh.setVert(3, 0.0f, 1.0f, 0.0f);
+    mesh.faces[0].setVerts(0, 1, 2);
+    mesh.faces[1].setVerts(0, 2, 3);
+    SimSettings& s = simSettings();
+    s.showMark = 1, s.dotCloud = 1;
+    auto* display = dynamic_cast<IObjectDisplay2*>(object().GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+    ASSERT_NE(display, nullptr);
+    for (const std::uint8_t rendering : {0, 1}) {
+        SCOPED_TRACE(int(rendering));
+        object().renderMode = rendering;
+        IRenderItemContainer container;
+        UpdateNodeContext node;
+        ASSERT_TRUE(display->PrepareDisplay(UpdateDisplayContext()));
+        ASSERT_TRUE(display->UpdatePerNodeItems(UpdateDisplayContext(), node, container));
+        ASSERT_EQ(container.GetNumberOfRenderItems(), rendering ? 1u : 4u);
+        EXPECT_EQ(container.GetRenderItem(0).GetCustomImplementation()->GetPrimitiveCount(), 2u);
+    }
+    object().renderMode = 0;
+}
+
 TEST_F(ViewportItemsTest, PointCloudDrawsOnlyMatchingArraysAndReuploadsByGeneration) {
     KFPointCloudItem item;
     item.SetOwner(&object());
@@ -285,6 +313,37 @@ TEST_F(LegacyDisplayTest, ParticlesAreDrawnInTheColourOfTheirBucket) {
     EXPECT_EQ(plain[0].type, POINT_MRKR);
     EXPECT_FLOAT_EQ(plain[2].colour.y, 0.78f) << "uncoloured points in one light blue";
     EXPECT_FLOAT_EQ(simSettings().colorReference, -1.0f);
+}
+
+// The mesh (the surface, or the placeholder box) is drawn once on every path: on the mesh path before the
+// markers, else after them. Sand grains show only with SHOW WHITEWATER, as the whitewater does.
+TEST_F(LegacyDisplayTest, TheMeshIsDrawnOnceAndSandOnlyWithTheWhitewater) {
+    KestrineFluidObject& fluid = object();
+    ASSERT_TRUE(fluid.displaySand.grow(2));
+    fluid.displaySand.data()[0] = make_float4(0, 1, 0, 0.2f);
+    fluid.displaySand.data()[1] = make_float4(0, 2, 0, 0.8f);
+    fluid.displaySandCount = 2;
+    struct Case {
+        const char* name;
+        bool surfaceMesh, showWW, sandBed;
+        std::size_t markers; // particles and grains
+    };
+    const Case cases[] = {
+        {"placeholder, particles", false, false, false, 3},
+        {"placeholder, sand while whitewater is hidden", false, false, true, 3},
+        {"placeholder, sand with the whitewater", false, true, true, 5},
+        {"surface alone", true, false, false, 0},
+        {"surface, sand while whitewater is hidden", true, false, true, 0},
+        {"surface, sand with the whitewater", true, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimSettings& s = simSettings();
+        s.surfaceMesh = c.surfaceMesh, s.showWW = c.showWW, s.sandBed = c.sandBed, s.showFluidPoints = 0;
+        const GraphicsWindow& gw = draw();
+        EXPECT_EQ(gw.drawnMeshes().size(), 1u);
+        EXPECT_EQ(gw.drawnMarkers().size(), c.markers);
+    }
 }
 
 TEST_F(LegacyDisplayTest, EveryThirtiethDrawLeavesATraceWithWindowsLineEnds) {

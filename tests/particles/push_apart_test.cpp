@@ -34,15 +34,20 @@ TEST_F(PushApartTest, TwoParticlesAcrossADenseRidgeMoveApartByTheSeparationStep)
     struct Row {
         const char* name;
         float strength;
-        float expectedStep; // scene units, each particle
+        float peak, falloff; // the ridge's density and its fall per cell
+        float expectedStep;  // scene units, each particle
     };
     const float h = 0.5f;
     const Row rows[] = {
-        {"below the cap: h x strength x 0.12 x gradient", 1.0f, h * 1.0f * 0.12f * 0.5f},
-        {"capped at a quarter cell", 10.0f, 0.25f * h},
+        {"below the cap: h x strength x 0.12 x gradient", 1.0f, 32.0f, 4.0f, h * 1.0f * 0.12f * 0.5f},
+        {"capped at a quarter cell", 10.0f, 32.0f, 4.0f, 0.25f * h},
+        // Seven particles a cell beside a peak of eight: liquid no denser than the fill (8 a cell) stays.
+        {"not pushed at or below the fill's density", 10.0f, 8.0f, 1.0f, 0.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        setDensity(
+            [&](int i, int, int) { return row.peak - row.falloff * static_cast<float>(std::abs(i - 4)); });
         const float4 left = at(3.5f, 3.0f, 3.0f), right = at(5.5f, 3.0f, 3.0f);
         placeParticles({left, right}, make_float3(0.3f, -0.2f, 0.1f));
         FluidCuda::pushParticlesApart(g_solver, separation(row.strength));

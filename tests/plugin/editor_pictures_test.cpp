@@ -44,4 +44,32 @@ TEST_F(EditorPicturesTest, TheEditorIsPicturedWholeFoldedAndWithItsAboutWindow) 
     EXPECT_EQ(folded[0], 0);
 }
 
+// The about window open over the panel (a scene pressed ABOUT / HELP) does not take the clicks that fold
+// the sections for the folded picture: it shows the panel as it shows without the about window.
+TEST_F(EditorPicturesTest, TheFoldedPictureIsTheSameWithTheAboutWindowOpen) {
+    unload();
+    kfx::host::CommandOptions options;
+    options.pluginFolder = (root / "plugins").string();
+    std::string pictures[2];
+    for (int about = 0; about < 2; ++about) {
+        SCOPED_TRACE(about);
+        const std::filesystem::path scene = root / "domain.json";
+        std::ofstream(scene) << R"({"start": 0, "end": 0,
+            "nodes": [{"name": "Domain", "object": {"class": "KestrineFluid"}}],
+            "settings": {"resolution": 32, "maxParticles": 2000},
+            "actions": [)" << (about ? R"({"frame": 0, "press": "ABOUT / HELP"})" : "")
+                             << "]}";
+        const std::filesystem::path folder = root / ("pictures" + std::to_string(about));
+        kfx::win32::useRegistryFolder((root / ("registry" + std::to_string(about))).string());
+        kfx::host::setWindowSnapshotFolder(folder.string());
+        std::ostringstream out, err;
+        const int result = kfx::host::runSimulate(scene.string(), options, out, err);
+        kfx::host::setWindowSnapshotFolder("");
+        ASSERT_EQ(result, 0) << err.str();
+        pictures[about] = fileText(folder / "KestrineFluid_folded.png");
+        EXPECT_FALSE(pictures[about].empty());
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the folded pictures differ";
+}
+
 } // namespace

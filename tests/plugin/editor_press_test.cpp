@@ -60,6 +60,42 @@ TEST_F(EditorPressTest, PressesByIdAndLabelWithTheirSelectionAndDialogAnswers) {
     EXPECT_EQ(exports, 2) << "the cancelled export wrote nothing";
 }
 
+// Every kind of control a user operates: a list's entry entered from "settings" and chosen by its text and
+// by its number, a value typed into a slider's box (also of a slider without a setting of its own), and a
+// section folded by its header.
+TEST_F(EditorPressTest, EveryKindOfControlIsOperatedAsTheHandWould) {
+    const int status = simulate(
+        R"json(        {"frame": 0, "press": "APPLY FOAM PRESET"},
+        {"frame": 0, "call": "KestrineFluidEngine.getValue", "args": ["wwThresh"]},
+        {"frame": 0, "press": "Foam preset", "choose": "storm sea"},
+        {"frame": 0, "press": "APPLY FOAM PRESET"},
+        {"frame": 0, "call": "KestrineFluidEngine.getValue", "args": ["wwThresh"]},
+        {"frame": 0, "press": 2458, "choose": 9},
+        {"frame": 0, "press": "Resolution (longest axis)", "type": 24},
+        {"frame": 0, "press": 2078, "type": "1,0"},
+        {"frame": 0, "press": "FORCES"},
+        {"frame": 0, "press": "DOMAIN & GRID"},
+        {"frame": 0, "press": "DOMAIN & GRID"},
+        {"frame": 1, "press": "APPLY FOAM PRESET"},
+        {"frame": 1, "call": "KestrineFluidEngine.getValue", "args": ["wwThresh"]},
+        {"frame": 1, "call": "KestrineFluidEngine.getValue", "args": ["resolution"]})json",
+        R"json("settings": {"foamPresetIndex": 4},)json");
+    ASSERT_EQ(status, 0) << err.str();
+    for (const char* line : {
+             "frame 0: KestrineFluidEngine.getValue -> 75", // RIVER RAPIDS, from "settings"
+             "frame 0: press \"Foam preset\" (2458) chose \"STORM SEA  (big, torn, gusty)\"",
+             "frame 0: KestrineFluidEngine.getValue -> 150",
+             "frame 0: press \"Foam preset\" (2458) chose \"WATERLINE FROTH  (thin film, quiet)\"",
+             "frame 0: press \"Resolution (longest axis)\" (2000) typed \"24\", shows \"24\"",
+             "frame 0: press \"Shape (0 box / 1 sphere / 2 FACE-nozzle)\" (2078) typed \"1,0\", shows \"1\"",
+             "frame 0: press \"FORCES\" (40",
+             "frame 0: press \"DOMAIN  &  GRID\" (40", // a title shows its '&'
+             "frame 1: KestrineFluidEngine.getValue -> 45",
+             "frame 1: KestrineFluidEngine.getValue -> 24",
+         })
+        EXPECT_TRUE(printed(line)) << line << "\n" << out.str();
+}
+
 TEST_F(EditorPressTest, WhatCannotBePressedStopsTheRunWithItsLine) {
     const struct {
         const char* name;
@@ -67,11 +103,23 @@ TEST_F(EditorPressTest, WhatCannotBePressedStopsTheRunWithItsLine) {
         const char* error;
     } cases[] = {
         {"unknown label", R"(        {"frame": 0, "press": "PRESS ME"})",
-         "press.json:10: the editor panel has no button or checkbox labelled \"PRESS ME\""},
+         "press.json:10: the editor panel has no control labelled \"PRESS ME\""},
         {"unknown id", R"(        {"frame": 0, "press": 4})",
-         "press.json:10: the editor panel has no button or checkbox 4"},
-        {"a label, not a button", R"(        {"frame": 0, "press": "export: ready"})",
-         "has no button or checkbox labelled \"export: ready\""},
+         "press.json:10: the editor panel has no control 4"},
+        {"a read-out, not a control", R"(        {"frame": 0, "press": "export: ready"})",
+         "has no control labelled \"export: ready\""},
+        {"a list without an entry", R"(        {"frame": 0, "press": "Foam preset"})",
+         "\"Foam preset\" (2458) is a list: pick an entry with \"choose\""},
+        {"an entry beyond the list", R"(        {"frame": 0, "press": 2458, "choose": 11})",
+         "\"Foam preset\" (2458) has entries 0 to 10, not 11"},
+        {"an entry the list lacks", R"(        {"frame": 0, "press": "Substance", "choose": "LEAD"})",
+         "\"Substance\" (2438) has no entry \"LEAD\""},
+        {"a slider without a value", R"(        {"frame": 0, "press": "Domain X"})",
+         "\"Domain X\" (2001) is a slider: type its value with \"type\""},
+        {"a slider given no number", R"(        {"frame": 0, "press": "Domain X", "type": "wide"})",
+         "\"Domain X\" (2001) takes a number, not \"wide\""},
+        {"a button given an entry", R"(        {"frame": 0, "press": 2065, "choose": 1})",
+         "\"FILL  &&  RESET\" (2065) is a button: press it without \"choose\" or \"type\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // opens and closes, the scene notifications it follows while loaded, and none left behind once unloaded.
 #include "plugin_test_support.h"
 
+#include "editor_press.h"
 #include "platform/os/text.h"
 
 #include <notify.h>
@@ -10,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -37,6 +39,33 @@ TEST_F(FluidPluginTest, AnswersEveryEntryPointTheHostLooksUp) {
     dlclose(handle);
     ASSERT_NE(optimus, nullptr);
     EXPECT_EQ(*optimus, 1u);
+}
+
+// Programs that import by ordinal rely on the published numbers: the entry points 1 to 7, the wet-map
+// exports 8 and 9, the driver's data word 10. The module-definition file fixes them for the Windows build,
+// and every name it lists must be an export of the library as built.
+TEST_F(FluidPluginTest, ItsModuleDefinitionListsEveryExportWithThePublishedOrdinal) {
+    std::map<std::string, int> ordinals;
+    std::istringstream lines(fileText(KFX_FLUID_DEFINITION));
+    for (std::string line; std::getline(lines, line);) {
+        char name[128];
+        int ordinal = 0;
+        if (std::sscanf(line.c_str(), " %127[A-Za-z0-9_] @%d", name, &ordinal) == 2) ordinals[name] = ordinal;
+    }
+    const std::pair<const char*, int> published[] = {
+        {"LibDescription", 1},        {"LibNumberClasses", 2},
+        {"LibClassDesc", 3},          {"LibVersion", 4},
+        {"CanAutoDefer", 5},          {"LibInitialize", 6},
+        {"LibShutdown", 7},           {"KestrineFluid_WetDims", 8},
+        {"KestrineFluid_WetCopy", 9}, {"NvOptimusEnablementCuda", 10},
+    };
+    for (const auto& [name, ordinal] : published)
+        EXPECT_EQ(ordinals[name], ordinal) << name;
+    void* handle = dlopen((root / "plugins" / "KestrineFluid.dlo").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    for (const auto& [name, ordinal] : ordinals)
+        EXPECT_NE(dlsym(handle, name.c_str()), nullptr) << name << " @" << ordinal << " is not exported";
+    dlclose(handle);
 }
 
 TEST_F(FluidPluginTest, OffersTheFluidDomainAndItsLegacyAliasFirst) {
@@ -127,6 +156,54 @@ TEST_F(FluidPluginTest, ANewSceneOrAResetReturnsTheSettingsToTheirDefaults) {
         EXPECT_NE(domX(), defaultWidth);
         BroadcastNotification(code);
         EXPECT_EQ(domX(), defaultWidth);
+    }
+}
+
+// Loaded again in the same process, the library starts as a new session of a real host would: it left
+// the process at unload with every interface, window class and device allocation it made, and its
+// settings and panel come back as the first load had them, whatever that load changed.
+TEST_F(FluidPluginTest, EachLoadStartsAsANewSessionOfTheHostWould) {
+    const fs::path file = root / "plugins" / "KestrineFluid.dlo";
+    const auto domX = []() {
+        return kfx::max::callCoreFunction("KestrineFluidEngine.getValue domX", 0).result;
+    };
+    std::string firstWidth;
+    bool firstChecked = false;
+    const kfxsim::LiveAllocations device = kfxsim::liveAllocations();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        std::string error, pressed;
+        if (load > 0) {
+            ASSERT_TRUE(loader.loadFolder((root / "plugins").string(), error)) << error;
+        } else {
+            firstWidth = domX();
+        }
+        EXPECT_EQ(domX(), firstWidth);
+        INode* node = createFluidNode();
+        ASSERT_NE(node, nullptr);
+        // A run with whitewater and foam binding, whose passes keep arrays between frames.
+        for (const char* value : {"wwEnable 1", "foamBind 2"})
+            ASSERT_TRUE(
+                kfx::max::callCoreFunction(std::string("KestrineFluidEngine.setValue ") + value, 0).ok);
+        for (int frame = 0; frame < 3; ++frame)
+            meshAt(node, frame * GetTicksPerFrame());
+        // COLLISION ENABLED clicked on the panel the press opens: the window class is this load's.
+        kfx::host::PressTarget collision;
+        collision.controlId = 2269;
+        ASSERT_TRUE(kfx::host::pressEditorControl(collision, pressed, error)) << error;
+        bool checked = false;
+        for (HWND top : kfx::win32::topLevelWindows())
+            checked = checked || IsDlgButtonChecked(top, 2269) == BST_CHECKED;
+        if (load == 0) firstChecked = checked;
+        EXPECT_EQ(checked, firstChecked);
+        ASSERT_TRUE(kfx::max::callCoreFunction("KestrineFluidEngine.setValue domX 50", 0).ok);
+        unload();
+        void* left = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(left, nullptr) << "the library stayed in the process";
+        if (left) dlclose(left);
+        EXPECT_EQ(kfx::max::findCoreInterface("KestrineFluidEngine"), nullptr);
+        EXPECT_EQ(kfxsim::liveAllocations().deviceBytes, device.deviceBytes) << "device memory left behind";
+        EXPECT_EQ(kfxsim::liveAllocations().hostBytes, device.hostBytes);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kfx_max_host.h"
+#include "kfx_win32_driver.h"
 #include "object/settings/settings_record.h"
 #include "platform/cuda/kfx_sim_device.h"
 #include "plugin_loader.h"
@@ -73,6 +74,8 @@ protected:
         std::filesystem::copy_file(KFX_FLUID_PLUGIN, root / "plugins" / "KestrineFluid.dlo",
                                    std::filesystem::copy_options::overwrite_existing);
         ::setenv("LOCALAPPDATA", (root / "appdata").string().c_str(), 1);
+        // Cases run in parallel: the panel's layout each case stores stays in its own registry.
+        kfx::win32::useRegistryFolder((root / "registry").string());
         // Launches as small as the cases' run fastest, and identically every run, on one worker.
         kfxsim::setCpuThreads(1);
         kfx::max::closeScene();
@@ -85,6 +88,7 @@ protected:
     void TearDown() override {
         unload();
         kfxsim::setCpuThreads(0);
+        kfx::win32::useRegistryFolder("");
         std::filesystem::remove_all(root);
     }
     // As the host quits: the scene goes while the library is loaded, then the library.

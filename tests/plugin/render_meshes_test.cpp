@@ -38,7 +38,7 @@ TEST_F(RenderMeshesTest, RenderWritesTheParticleSolidsOfEveryFrame) {
     std::smatch found;
     const std::string text = out.str();
     ASSERT_TRUE(std::regex_search(text, found,
-                                  std::regex("frame 1 .*, (\\d+) particle\\(s\\) through the "
+                                  std::regex("frame 1 .*, (\\d+) display particle\\(s\\) through the "
                                              "particle interface")))
         << text;
     const int particles = std::stoi(found[1]);

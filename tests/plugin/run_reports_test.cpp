@@ -1,12 +1,13 @@
 // What kfx tells about a run: quiet when nothing went wrong; every warning and error the plug-in logs on
-// standard error as it happens, counted in the summary, and a failed exit when an error was logged; a value
-// a scene's action sets and the engine refuses stops the run; a scrub back after the run is served from
-// the RAM frame cache.
+// standard error as it happens, counted in the summary, and a failed exit when an error was logged; the
+// summary's times are the parts of the run's time; a value a scene's action sets and the engine refuses
+// stops the run; a scrub back after the run is served from the RAM frame cache.
 #include "plugin_test_support.h"
 
 #include "commands.h"
 
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -36,6 +37,44 @@ TEST_F(RunReportsTest, AQuietRunPrintsNothingOnStandardError) {
     ASSERT_EQ(simulate(""), 0) << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_NE(out.str().find("0 warning(s), 0 error(s)"), std::string::npos) << out.str();
+}
+
+TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
+    // A bake among the first frame's actions takes far longer than an evaluation.
+    const std::string bake = (root / "Tank.kes").string();
+    ASSERT_EQ(simulate(R"(, {"frame": 0, "call": "KestrineFluidEngine.exportSequence", "args": [")" + bake +
+                       R"(", 0, 3, 1]})"),
+              0)
+        << err.str();
+    const std::string text = out.str();
+    std::smatch summary;
+    ASSERT_TRUE(
+        std::regex_search(text, summary,
+                          std::regex("simulated 2 frame\\(s\\) \\(0-1\\) in ([0-9.]+) s; per frame on "
+                                     "average: evaluation ([0-9.]+) ms \\(slowest ([0-9.]+) ms at frame "
+                                     "[01]\\), output ([0-9.]+) ms, actions ([0-9.]+) ms;")))
+        << text;
+    const double runMs = 1000.0 * std::stod(summary[1]), evaluation = std::stod(summary[2]),
+                 slowest = std::stod(summary[3]), output = std::stod(summary[4]),
+                 actions = std::stod(summary[5]);
+    EXPECT_LE(evaluation, slowest + 0.01);
+    EXPECT_NEAR(2.0 * (evaluation + output + actions), runMs, 1.0) << text;
+    // The progress lines give the same parts frame by frame: the bake in frame 0's actions.
+    double lines = 0.0;
+    for (int frame = 0; frame <= 1; ++frame) {
+        std::smatch line;
+        ASSERT_TRUE(std::regex_search(text, line,
+                                      std::regex("\\nframe " + std::to_string(frame) +
+                                                 "  \\[.*evaluated in ([0-9.]+) ms, output ([0-9.]+) ms(, "
+                                                 "actions ([0-9.]+) ms)?")))
+            << text;
+        EXPECT_EQ(line[3].matched, frame == 0) << "only frame 0 has actions";
+        lines += std::stod(line[1]) + std::stod(line[2]) + (line[3].matched ? std::stod(line[4]) : 0.0);
+        if (frame == 0) {
+            EXPECT_GT(std::stod(line[4]), slowest) << "the bake is timed with the actions";
+        }
+    }
+    EXPECT_NEAR(lines, runMs, 1.0) << text;
 }
 
 TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
@@ -86,6 +125,49 @@ TEST_F(RunReportsTest, AScrubBackIsServedFromTheRamCacheWithoutAStep) {
     EXPECT_NE(cached.find("4 solver step(s)"), std::string::npos) << "only the four frames played\n" << cached;
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(scrub(false).find("4 solver step(s)"), std::string::npos) << "without the cache a rewind restarts";
+}
+
+// A bake makes the folder it writes into; one that cannot be made, or a bake that writes nothing of what it
+// was asked for, is one error and a failed run.
+TEST_F(RunReportsTest, ABakeMakesItsFolderAndABakeThatWroteNothingFailsTheRun) {
+    std::ofstream(root / "blocked") << "a file where the bake's folder should be";
+    options.frames = std::make_pair(0, 0); // the bake's own frames only
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string settings; // actions before the bake
+        int exit;
+        const char* said; // on standard error; empty: nothing
+        bool written;
+    };
+    const auto setValue = [](const char* name, int value) {
+        return std::string(R"(, {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": [")") + name +
+               "\", " + std::to_string(value) + "]}";
+    };
+    const Case cases[] = {
+        {"a folder that does not exist yet", (root / "new" / "shot" / "Tank").string(), "", 0, "", true},
+        {"a folder that cannot be made", (root / "blocked" / "shot" / "Tank").string(), "", 1,
+         "cannot make the folder", false},
+        {"nothing to write", (root / "empty" / "Tank").string(), setValue("emitterOnly", 1), 1,
+         "frames 0 to 1: nothing written to", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        EXPECT_EQ(simulate(c.settings +
+                           R"(, {"frame": 0, "call": "KestrineFluidEngine.exportSequence", "args": [")" +
+                           c.stem + R"(.kes", 0, 1, 1]})"),
+                  c.exit);
+        const std::string printed = err.str();
+        if (*c.said) {
+            ASSERT_NE(printed.find(c.said), std::string::npos) << printed;
+            EXPECT_NE(printed.find("kfx: the plug-ins logged 1 error(s)"), std::string::npos) << printed;
+        } else {
+            EXPECT_EQ(printed, "");
+        }
+        EXPECT_EQ(fs::exists(c.stem + "_0000.kes") && fs::exists(c.stem + "_0001.kes"), c.written);
+    }
 }
 
 TEST_F(RunReportsTest, AnAudioFileThatCannotBeLoadedIsSaidWithoutAPanel) {

@@ -131,8 +131,8 @@ TEST_F(SceneRolesTest, RolesAndKeysSurviveSaveAndReload) {
 TEST_F(SceneRolesTest, KeyedSettingsTakeTheirValuesWhileSimulating) {
     options.frames = std::make_pair(0, 12);
     ASSERT_EQ(kfx::host::runSimulate(scene.string(), options, out, err), 0) << err.str();
-    // An action reads the value the previous frame's evaluation wrote.
-    EXPECT_NE(out.str().find("frame 6: KestrineFluidEngine.getValue -> 400"), std::string::npos) << out.str();
+    // An action reads the keys' value at its own frame, not the one the previous frame's evaluation wrote.
+    EXPECT_NE(out.str().find("frame 6: KestrineFluidEngine.getValue -> 480"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("frame 12: KestrineFluidEngine.getValue -> 800"), std::string::npos)
         << out.str();
 }
@@ -153,6 +153,36 @@ TEST_F(SceneRolesTest, KeysOnSettingsThatCannotBeAnimatedAreRefusedWithTheirLine
         std::ofstream(scene) << R"({"nodes": [{"name": "Domain", "object": {"class": "KestrineFluid"}}],
             "settingKeys": [{"setting": ")"
                              << c.setting << R"(", "frame": 0, "value": 16}]})";
+        EXPECT_EQ(save(scene, root / "bad.kfxscene"), 1);
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(root / "bad.kfxscene"));
+    }
+}
+
+TEST_F(SceneRolesTest, SettingsThePanelRefusesSayWhy) {
+    struct Case {
+        const char* setting;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"pressureIters", "5e9",
+         "roles.json:2: \"pressureIters\" is 5000000000, beyond what its control takes (0 to 2048000: typed "
+         "values reach 1024 times the slider's maximum)"},
+        {"domX", "0",
+         "roles.json:2: \"domX\" is 0, beyond what its control takes (0.01953125 to 6144000: typed values "
+         "reach 1024 times the slider's maximum)"},
+        {"substance", "2.5",
+         "roles.json:2: \"substance\" is 2.5; its list takes the whole number of an entry"},
+        {"noSuchSetting", "1",
+         "roles.json:2: the editor panel has no control for the setting \"noSuchSetting\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        err.str("");
+        std::ofstream(scene) << R"({"nodes": [{"name": "Domain", "object": {"class": "KestrineFluid"}}],
+            "settings": {")" << c.setting
+                             << "\": " << c.value << "}}";
         EXPECT_EQ(save(scene, root / "bad.kfxscene"), 1);
         EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
         EXPECT_FALSE(fs::exists(root / "bad.kfxscene"));

@@ -1,6 +1,6 @@
 // Scripts setting fluid values through KestrineFluidEngine in the real KestrineFluid.dlo, as kfx runs
-// them: kfx call, scene actions whose values the next evaluation builds the domain from, and the
-// wave-tank example with every value it sets read back by name.
+// them: kfx call, scene actions whose values the next evaluation builds the domain from, queries that
+// read the frame they run at, and the wave-tank example with every value it sets read back by name.
 #include "plugin_test_support.h"
 
 #include "commands.h"
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -82,7 +83,7 @@ TEST_F(ScriptValuesTest, KfxCallSetsANamedValueAndReportsRefusals) {
     const Case cases[] = {
         {"KestrineFluidEngine.setValue domX 600", 0, "true\n"},
         {"KestrineFluidEngine.setValue DomX 600", 0, "false\n"},
-        {"KestrineFluidEngine.setValue resolution 1e30", 0, "false\n"},
+        {"KestrineFluidEngine.setValue resolution nan", 0, "false\n"},
         {"KestrineFluidEngine.hasValue meshSparse", 0, "true\n"},
         {"KestrineFluidEngine.getValue resolution", 0, "96\n"},
         {"KestrineFluidEngine.setValue domX", 1,
@@ -124,6 +125,38 @@ TEST_F(ScriptValuesTest, TheNextEvaluationBuildsTheDomainFromValuesSetByScript) 
     EXPECT_GE(after.low.y, -25.0f);
     EXPECT_LE(after.high.y, 25.0f);
     EXPECT_LE(after.high.z, 300.0f);
+}
+
+// The particles the progress line of `frame` counts through the particle interface; -1 when not printed.
+int interfaceParticles(const std::string& out, int frame) {
+    std::smatch found;
+    const std::regex line("\\nframe " + std::to_string(frame) + " .*, (\\d+) display particle\\(s\\)");
+    return std::regex_search(out, found, line) ? std::stoi(found[1]) : -1;
+}
+
+TEST_F(ScriptValuesTest, AnActionAtAFrameReadsThatFrameAndWhatItSetsAppliesToIt) {
+    nlohmann::json scene = tankScene({
+        {{"frame", 4}, {"call", "KestrineFluidEngine.getValue"}, {"args", {"waveAmp"}}},
+        {{"frame", 4}, {"call", "KestrineFluidEngine.setValue"}, {"args", {"displayMax", 1000}}},
+        {{"frame", 4}, {"call", "KestrineFluidEngine.impactFrame"}, {"args", nlohmann::json::array()}},
+        {{"frame", 10}, {"call", "KestrineFluidEngine.getValue"}, {"args", {"waveAmp"}}},
+    });
+    scene["end"] = 10;
+    scene["nodes"].push_back(
+        {{"name", "Post"}, {"mesh", {{"type", "box"}, {"size", {20, 20, 80}}}}, {"position", {40, 0, 0}}});
+    scene["roles"] = {{"colliders", {"Post"}}};
+    scene["settings"] = {{"resolution", 16}, {"maxParticles", 20000}, {"impactExportOn", true}};
+    scene["settingKeys"] = {{{"setting", "waveAmp"}, {"frame", 0}, {"value", 0}},
+                            {{"setting", "waveAmp"}, {"frame", 10}, {"value", 500}}};
+    ASSERT_EQ(kfx::host::runSimulate(writeScene(scene), options, out, err), 0) << err.str();
+    // The keyed amplitude of frames 4 and 10, and the impact rows of frame 4, not those of the frame before.
+    EXPECT_EQ(actionResults(out.str(), 4), (std::vector<std::string>{"200", "true", "4"})) << out.str();
+    EXPECT_EQ(actionResults(out.str(), 10), (std::vector<std::string>{"500"})) << out.str();
+    // The display limit set at frame 4, before the query evaluated the frame, already held for frame 4.
+    const int before = interfaceParticles(out.str(), 3), limited = interfaceParticles(out.str(), 4);
+    EXPECT_GT(before, 1000) << out.str();
+    EXPECT_GT(limited, 0) << out.str();
+    EXPECT_LE(limited, 1000) << out.str();
 }
 
 TEST_F(ScriptValuesTest, TheWaveTankExampleRunsWithEveryValueItSetsApplied) {

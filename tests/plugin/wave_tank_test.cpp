@@ -96,7 +96,7 @@ TEST_F(WaveTankTest, WritesAClosedMovingSurfaceEveryFrame) {
         if (frame == 0) firstVolume = v;
         // The surface lies about a cell outside the outermost particles, so it encloses more than the
         // particles fill, a little more as the waves lengthen it.
-        EXPECT_NEAR(v, firstVolume, 0.08 * firstVolume) << "the liquid keeps its volume";
+        EXPECT_NEAR(v, firstVolume, 0.05 * firstVolume) << "the liquid keeps its volume";
         EXPECT_GT(v, filled);
         EXPECT_LT(v, 1.4 * filled);
         const std::vector<double> profile = heightProfile(surface, -0.5 * kDomX, 0.5 * kDomX, 12);

@@ -1,5 +1,6 @@
-// The frame step: the CFL substep schedule and its wiring, refusals, the warm-start rescale, a column held
-// at rest by the projection, gravity on a falling blob, the optional particle arrays and their statistics,
+// The frame step: the CFL substep schedule and its wiring, refusals, the warm-start rescale, liquid held at
+// rest by the projection from a cold start, beside a solid and in a domain narrower than the grid, gravity
+// on a falling blob, the optional particle arrays and their statistics,
 // timings, and CUDA errors: a pending one logged once per step, a device loss that stops every later step.
 #include "step_test_support.h"
 
@@ -168,27 +169,57 @@ TEST_F(FrameStepTest, WarmStartFollowsTheSubstepLength) {
     }
 }
 
-// Particles at rest in the lower half of a closed box: each substep gravity pulls every face down and the
-// projection must hold the liquid's faces still, substep after substep and frame after frame.
+// Particles at rest in a closed box: each substep gravity pulls every face down and the projection must hold
+// the liquid's faces and particles still from the first substep on, frame after frame: a shallow layer under
+// the conjugate gradient, a layer 20 cells deep under sixty Jacobi sweeps from a cold start, liquid against a
+// solid wall, whose inner faces the particles beside it sample, and liquid filling a domain narrower than
+// the grid, walled off where the domain ends.
 TEST_F(FrameStepTest, ColumnAtRestStaysAtRest) {
+    struct Row {
+        const char* name;
+        int nz, depth, solver, iterations;
+        bool solidBeyondX5; // cells from x = 5 up are solid; the liquid fills x below 5
+        int domainCellsY;   // the domain ends here (setDomainCells); the liquid fills y below it
+    };
+    const Row rows[] = {
+        {"6 deep, conjugate gradient", 12, 6, 1, 400, false, 8},
+        {"20 deep, sixty Jacobi sweeps", 24, 20, 0, 60, false, 8},
+        {"beside a solid wall", 12, 6, 1, 400, true, 8},
+        {"in a domain 5 cells wide", 12, 6, 0, 60, false, 5},
+    };
     kfxsim::setCpuThreads(0); // compared within tolerances, so the blocks may run on every worker
-    setUpSolver(8, 8, 12, 0.1f);
-    placeParticles(latticeParticles(grid(), make_int3(0, 0, 0), make_int3(8, 8, 6)));
-    StepParams p = restingParams();
-    p.minSubsteps = 2;
-    const float pull = 9.8f * p.dt / 2;
-    for (int frame = 0; frame < 3; ++frame) {
-        ASSERT_TRUE(stepFrame(&p));
-        for (int c = 0; c < 3; ++c)
-            for (float v : facesBesideLiquid(c))
-                ASSERT_LT(std::fabs(v), 1e-3f * pull) << "frame " << frame << ", component " << c;
-        EXPECT_GT(g_solver.stats.pressureIterations, 0);
-        EXPECT_LT(g_solver.stats.maxResidual, 1e-3f * pull / grid().h);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        setUpSolver(8, 8, r.nz, 0.1f);
+        if (r.solidBeyondX5) {
+            std::vector<std::uint8_t> solid(static_cast<std::size_t>(cellCountOf(grid())));
+            for (long long c = 0; c < cellCountOf(grid()); ++c)
+                solid[static_cast<std::size_t>(c)] = c % grid().nx >= 5;
+            ASSERT_TRUE(uploadSolidMask(solid.data()));
+        }
+        setDomainCells(8, r.domainCellsY, r.nz);
+        placeParticles(latticeParticles(grid(), make_int3(0, 0, 0),
+                                        make_int3(r.solidBeyondX5 ? 5 : 8, r.domainCellsY, r.depth)));
+        StepParams p = restingParams();
+        p.minSubsteps = 2;
+        p.pressureSolver = r.solver;
+        p.pressureIters = r.iterations;
+        const float pull = 9.8f * p.dt / 2;
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(stepFrame(&p));
+            for (int c = 0; c < 3; ++c)
+                for (float v : facesBesideLiquid(c))
+                    ASSERT_LT(std::fabs(v), 1e-3f * pull) << "frame " << frame << ", component " << c;
+            for (const float4& v : readDevice(g_solver.pool.velocity, g_solver.pool.live))
+                ASSERT_LT(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1e-3f * pull) << "frame " << frame;
+            EXPECT_GT(g_solver.stats.pressureIterations, 0);
+            EXPECT_LT(g_solver.stats.maxResidual, 1e-3f * pull / grid().h);
+        }
+        const auto pressure = readDevice(mac().pressure, cellCountOf(grid()));
+        for (int k = 0; k + 1 < r.depth; ++k)
+            EXPECT_GT(pressure[cellIndex(grid(), 2, 2, k)], pressure[cellIndex(grid(), 2, 2, k + 1)])
+                << "pressure grows with depth";
     }
-    const auto pressure = readDevice(mac().pressure, cellCountOf(grid()));
-    for (int k = 0; k + 1 < 6; ++k)
-        EXPECT_GT(pressure[cellIndex(grid(), 4, 4, k)], pressure[cellIndex(grid(), 4, 4, k + 1)])
-            << "pressure grows with depth";
 }
 
 // A column slumping across the floor on four workers, blocks and threads in two shuffled orders: the

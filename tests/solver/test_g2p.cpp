@@ -342,6 +342,70 @@ TEST_F(ColliderTest, AHitWithFullFrictionKeepsOnlyTheReflectedNormalAndRecordsTh
     EXPECT_FLOAT_EQ(record.contacts, 1.0f);
 }
 
+// A jet against a wall pushes the wall away from the jet, whichever velocity moved the particle. In the
+// turning jet the particle's own velocity leads away from the wall (-1 along the axis) while the flow it
+// reaches at the midpoint of its move runs into the wall at 40: the midpoint move (rk2) hits the wall,
+// the particle's own move does not.
+TEST_F(ColliderTest, AnImpactPushesTheWallTheWayTheMotionThatHitItRan) {
+    struct Case {
+        const char* name;
+        bool rk2;
+        bool turning;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"straight jet, own move", false, false, true},
+        {"straight jet, midpoint move", true, false, true},
+        {"turning jet, own move leaves the wall", false, true, false},
+        {"turning jet, midpoint move runs into it", true, true, true},
+    };
+    step.colBounce = 1.0f; // restitution 0.35
+    step.colFriction = 0.0f;
+    for (int a = 0; a < 3; ++a)
+        for (const float towards : {1.0f, -1.0f})
+            for (const Case& c : cases) {
+                const std::string name =
+                    std::string(c.name) + ", axis " + std::to_string(a) + (towards > 0.0f ? ", +" : ", -");
+                SCOPED_TRACE(name);
+                fill(g_solver.grid.solidMask, cellCountOf(grid()), std::uint8_t{0});
+                ASSERT_TRUE(uploadColliderIds(nullptr));
+                const int wall = towards > 0.0f ? kCells - 1 : 0;
+                for (int i = 0; i < kCells; ++i)
+                    for (int j = 0; j < kCells; ++j) {
+                        int cellAt[3];
+                        cellAt[a] = wall;
+                        cellAt[(a + 1) % 3] = i;
+                        cellAt[(a + 2) % 3] = j;
+                        setSolid(cellAt[0], cellAt[1], cellAt[2]);
+                        setColliderId(cell(cellAt[0], cellAt[1], cellAt[2]), 3);
+                    }
+                clearImpactRecords();
+                // Along the axis: -1 before the row at 4 of the next axis, 40 from it on (the turn); across
+                // it, 20 along the next axis carries the midpoint into that row.
+                const int across = (a + 1) % 3;
+                FluidCuda::MacGrid& m = g_solver.grid;
+                float* const faces[3] = {m.faceU, m.faceV, m.faceW};
+                for (int component = 0; component < 3; ++component)
+                    setFaceField(faces[component], component, [&](float3 x) {
+                        if (component == across) return 20.0f;
+                        if (component != a) return 0.0f;
+                        const float coordinate = across == 0 ? x.x : across == 1 ? x.y : x.z;
+                        return towards * (!c.turning || coordinate > 4.0f ? 40.0f : -1.0f);
+                    });
+                step.rk2 = c.rk2 ? 1 : 0;
+                const Particle out = stepOne(at(3.5f, 3.5f, 3.5f), 0.1f);
+                const ImpactRecord record = impacts()[3];
+                if (!c.hits) {
+                    EXPECT_EQ(record.contacts, 0.0f);
+                    continue;
+                }
+                EXPECT_EQ(record.contacts, 1.0f);
+                EXPECT_FLOAT_EQ(record.impulse[a], towards * 1.35f * 40.0f) << "away from the jet";
+                const float velocity[3] = {out.velocity.x, out.velocity.y, out.velocity.z};
+                EXPECT_LE(towards * velocity[a], 0.0f) << "the particle does not head on into the wall";
+            }
+}
+
 TEST_F(ColliderTest, CollidersWithoutIdsRecordNothing) {
     setSolid(4, 4, 0);
     setGridVelocity({0.0f, 0.0f, -10.0f});
@@ -558,12 +622,18 @@ TEST_F(GridToParticleTest, SpeedLimitsCapAndCalm) {
         {"settle cap", 2.0f, 0.0f, 1, {10, 0, 0}, {2, 0, 0}},
         {"ten cells per substep", 0.0f, 0.0f, 1, {500, 0, 0}, {100, 0, 0}},
         {"damping", 0.0f, 2.0f, 1, {10, 0, 0}, {8, 0, 0}},
-        {"rest calm slows slow horizontal motion",
+        {"rest calm slows horizontal motion below half a cell a second",
+         0.0f,
+         0.0f,
+         0,
+         {0.2f, 0, -0.2f},
+         {0.2f * (1.0f - 0.2f * (1.0f - std::sqrt(0.08f) / 0.5f)), 0, -0.2f}},
+        {"rest calm leaves a gentle slosh of a few cells a second alone",
          0.0f,
          0.0f,
          0,
          {1, 0, -1},
-         {1.0f - 0.2f * (1.0f - std::sqrt(2.0f) / 5.0f), 0, -1}},
+         {1, 0, -1}},
     };
     for (const Case& c : cases) {
         step.settleSpeed = c.settleSpeed;

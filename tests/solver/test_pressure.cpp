@@ -1,7 +1,7 @@
 // The pressure projection: a random field loses its divergence over the liquid (with solids, air and open
 // sides), the sweeps over the liquid-cell list match sweeps over the whole grid, the conjugate gradient and
-// Jacobi agree, the solver's stop rules and degenerate cells, an open floor lets a column drain, and the
-// volume correction's factor, ramp, cap and exclusions.
+// Jacobi agree, sixty Jacobi sweeps hold a deep layer, the solver's stop rules and degenerate cells, an open
+// floor lets a column drain, and the volume correction's factor, ramp, cap and exclusions.
 #include "step_test_support.h"
 
 #include "solver/boundaries.h"
@@ -240,6 +240,35 @@ TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
     ASSERT_GT(largest, 0.0f);
     for (long long c = 0; c < cellCountOf(g); ++c)
         ASSERT_NEAR(pressures[1][c], pressures[0][c], 1e-3f * largest) << "cell " << c;
+}
+
+// A layer 20 cells deep whose every face gravity pulled down for a substep, solved from a cold start of zero:
+// sixty sweeps bring the pressure at its floor within a tenth of the conjugate gradient's. Unweighted, as
+// when the word the column depth is counted into cannot be had, they carry the surface's pressure only a few
+// cells down and leave the floor with a small part of it.
+TEST_F(PressureTest, SixtyJacobiSweepsHoldADeepLayer) {
+    setUpSolver(4, 4, 24, 0.1f);
+    const GridP& g = grid();
+    std::vector<std::int32_t> counts(cellCountOf(g), 0);
+    for (long long c = 0; c < static_cast<long long>(g.nx) * g.ny * 20; ++c)
+        counts[c] = 8;
+    setLiquid(counts, std::vector<std::uint8_t>(cellCountOf(g), 0));
+    const auto floorPressure = [&](int solverKind, int iterations) {
+        fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
+        fillDevice(mac().faceW, wFaceCountOf(g), -9.8f / 60.0f);
+        enforceWalls(mac(), g, 0);
+        project(solverKind, iterations, 0);
+        return readDevice(mac().pressure, cellCountOf(g))[cellIndex(g, 1, 2, 0)];
+    };
+    const float converged = floorPressure(1, 400);
+    ASSERT_GT(converged, 0.0f);
+    kfxsim::failAllocation(1); // the depth's word, the one allocation the sweeps make
+    const float unweighted = floorPressure(0, 60);
+    kfxsim::failAllocation(0);
+    EXPECT_GT(unweighted, 0.0f);
+    EXPECT_LT(unweighted, 0.5f * converged);
+    EXPECT_NEAR(floorPressure(0, 60) / converged, 1.0, 0.1);
 }
 
 TEST_F(PressureTest, SolverStopRulesAndEnclosedCells) {

@@ -1,5 +1,6 @@
 // The ray-parity fill on its own: boxes on cell faces (column centres on the shared diagonals), open
-// terrain with and without the cap, a box with a hole, and the worker count not changing the result.
+// terrain with and without the cap, a box with a hole, triangles far beyond the grid or no numbers, and
+// the worker count not changing the result.
 #include "surface/parity_fill.h"
 
 #include "tests/collider_meshes.h"
@@ -78,6 +79,21 @@ TEST(ParityFill, ColumnsThroughAHoleAreCountedOddAndLeftOpen) {
     const ParityCounts counts = parityFill(kGrid, parityTriangles(leaky), false, 1, solid);
     EXPECT_EQ(counts.oddColumns, 6);
     EXPECT_EQ(counts.filledCells, 10 * 4);
+}
+
+TEST(ParityFill, FarAndBrokenTrianglesNeverLeaveTheGrid) {
+    // A box 2e30 on a side holds the whole grid: its top and bottom cross every column far beyond the
+    // grid's layers. Triangles with corners that are no number cross nothing.
+    TestMesh shapes = boxMesh({-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f});
+    const TestMesh broken =
+        quadMesh({NAN, 0.0f, 1.0f}, {1.0f, NAN, 1.0f}, {1.0f, 1.0f, INFINITY}, {0.0f, 1.0f, NAN});
+    for (const auto& f : broken.faces)
+        shapes.faces.push_back({f[0] + 8, f[1] + 8, f[2] + 8});
+    shapes.verts.insert(shapes.verts.end(), broken.verts.begin(), broken.verts.end());
+    std::vector<std::uint8_t> solid(std::size_t(cellCountOf(kGrid)), 0);
+    const ParityCounts counts = parityFill(kGrid, parityTriangles(shapes), false, 1, solid);
+    EXPECT_EQ(solidCount(solid), cellCountOf(kGrid));
+    EXPECT_EQ(counts.oddColumns, 0);
 }
 
 TEST(ParityFill, WorkerCountDoesNotChangeTheResult) {

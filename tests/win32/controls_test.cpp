@@ -4,6 +4,9 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+#include <utility>
+
 namespace {
 
 struct Controls : Win32Test {
@@ -123,6 +126,38 @@ TEST_F(Controls, EditCommitsOnEnterAndOnFocusLoss) {
     EXPECT_EQ(notifications(22006), (std::vector<WORD>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE,
                                                        EN_CHANGE, EN_KILLFOCUS}));
     EXPECT_EQ(notifications(22007), (std::vector<WORD>{EN_SETFOCUS}));
+}
+
+// A one-line edit whose text is wider than the box shows it from its start once the program set it, right
+// alignment or not, and scrolls only to keep the caret in view while the user types on past its end.
+TEST_F(Controls, AnEditTooNarrowForItsTextShowsItsStartUntilTheCaretMovesOn) {
+    const RECT box{10, 10, 70, 27}; // a slider's value box: 60 x 17
+    const HWND edit = control(TEXT("EDIT"), TEXT(""), ES_RIGHT | ES_AUTOHSCROLL, 22001, box);
+    // The box's pixels in the window's picture.
+    const auto picture = [&](const WCHAR* text) {
+        SetWindowTextW(edit, text);
+        if (GetFocus() == edit) SendMessageW(edit, EM_SETSEL, 20, 20); // the caret at the end, as typing
+        const kfx::win32::Image image = kfx::win32::snapshot(panel);
+        POINT origin{box.left, box.top};
+        MapWindowPoints(panel, nullptr, &origin, 1);
+        RECT frame{};
+        GetWindowRect(panel, &frame);
+        std::vector<std::uint8_t> pixels;
+        for (int y = origin.y - frame.top; y < origin.y - frame.top + (box.bottom - box.top); ++y) {
+            const std::size_t row =
+                (std::size_t(y) * std::size_t(image.width) + std::size_t(origin.x - frame.left)) * 4;
+            pixels.insert(pixels.end(), image.rgba.begin() + long(row),
+                          image.rgba.begin() + long(row + std::size_t(box.right - box.left) * 4));
+        }
+        return pixels;
+    };
+    // Which end of the text shows: the pictures differ where the differing character is in view.
+    EXPECT_NE(picture(TEXT("0.3499999881")), picture(TEXT("9.3499999881"))) << "the first digits show";
+    EXPECT_EQ(picture(TEXT("0.3499999881")), picture(TEXT("0.3499999886")))
+        << "the last ones are past the edge";
+    SetFocus(edit);
+    EXPECT_NE(picture(TEXT("0.3499999881")), picture(TEXT("0.3499999886")))
+        << "typing, the caret's end shows";
 }
 
 TEST_F(Controls, EditKeysLimitsAndReadOnly) {

@@ -116,3 +116,28 @@ TEST_F(Messages, SleepOnTheManualClockLetsTimersFallDueWithoutDispatching) {
     kfx::win32::pumpMessages();
     EXPECT_EQ(only(WM_TIMER).size(), 1u); // coalesced, as Windows does
 }
+
+// A timer whose handler takes longer than its interval is due again by the time it returns: one pump
+// still ends, with the timer fired once, after what was posted (here by the handler itself) is handled;
+// the next pump fires it again.
+TEST_F(Messages, APumpEndsEvenWhenATimerOutlastsItsInterval) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC,
+                      LONG_PTR(+[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                          if (message == WM_TIMER) {
+                              Sleep(40); // a live step slower than the 33 ms timer
+                              PostMessageW(hwnd, WM_USER, 0, 0);
+                          }
+                          return recorderProc(hwnd, message, wParam, lParam);
+                      }));
+    SetTimer(window, 1, 33, nullptr);
+    for (int pump = 1; pump <= 3; ++pump) {
+        SCOPED_TRACE(pump);
+        Sleep(33);
+        received().clear();
+        const std::uint64_t before = kfx::win32::dispatchedMessages();
+        kfx::win32::pumpMessages();
+        EXPECT_EQ(only(WM_TIMER).size(), 1u);
+        EXPECT_EQ(only(WM_USER).size(), 1u) << "what the handler posted is handled in the same pump";
+        EXPECT_EQ(kfx::win32::dispatchedMessages() - before, 2u);
+    }
+}

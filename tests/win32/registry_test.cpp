@@ -1,14 +1,18 @@
 // The registry: HKEY_CURRENT_USER survives a new run through its file, Windows' error codes for missing
-// keys, values and small buffers, a corrupt file kept and reported, HKEY_LOCAL_MACHINE read-only.
+// keys, values and small buffers, a corrupt file kept and reported, a pipe, device or folder in the file's
+// place never read nor replaced, HKEY_LOCAL_MACHINE read-only.
 #include "kfx_win32_driver.h"
 #include "platform/os/text.h"
+#include "tests/time_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +164,57 @@ TEST_F(Registry, CorruptFileIsKeptAsideAndReported) {
     EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
 }
 
+TEST_F(Registry, AHiveThatIsNoOrdinaryFileIsNeverReadNorReplaced) {
+    RegCloseKey(create(kPanelKey));
+    const std::filesystem::path path = kfx::win32::registryFilePath();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* problem;
+        bool keptInPlace; // else moved aside as damaged
+    };
+    const char* inMemory =
+        "is not an ordinary file (a folder, device or pipe); HKEY_CURRENT_USER is kept in memory only";
+    const Case cases[] = {
+        {"a pipe (opening it would wait for a writer)", [&] { ::mkfifo(path.c_str(), 0600); }, inMemory,
+         true},
+        {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", path); }, inMemory,
+         true},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, inMemory, true},
+        {"a file far larger than a hive",
+         [&] {
+             std::ofstream(path) << "kfx-win32 registry 1\n";
+             std::filesystem::resize_file(path, std::uintmax_t(65) << 20);
+         },
+         "is unreadable (larger than the 64 MB this reader takes)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(path.string() + ".corrupt");
+        c.make();
+        const auto kind = std::filesystem::symlink_status(path).type();
+        kfx::win32::reloadRegistry();
+        runWithHangLimit(c.name, [&] {
+            const HKEY key = create(kPanelKey);
+            const DWORD value = 5;
+            EXPECT_EQ(RegSetValueExW(key, TEXT("PanelColCount"), 0, REG_DWORD,
+                                     reinterpret_cast<const BYTE*>(&value), 4),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        });
+        EXPECT_NE(kfx::win32::registryProblem().find(c.problem), std::string::npos)
+            << kfx::win32::registryProblem();
+        if (c.keptInPlace) {
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), kind) << "left as it was";
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(path.string() + ".corrupt"));
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        }
+    }
+    std::filesystem::remove_all(path);
+}
+
 TEST_F(Registry, LocalMachineIsReadOnlyFromTheHostTable) {
     HKEY key = nullptr;
     const WCHAR* versionKey = TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
@@ -236,4 +291,61 @@ TEST_F(Registry, TwoProcessesWritingOneHiveKeepEachOthersValues) {
             EXPECT_EQ(value, DWORD(i));
         }
     RegCloseKey(reopened);
+}
+
+// A run given a folder of its own (by the host, or by KFX_REGISTRY_FOLDER) neither sees the user's keys
+// nor leaves its own among them; given none, it is back on the user's hive.
+TEST_F(Registry, ARunWithAFolderOfItsOwnKeepsItsKeysApartFromTheUsers) {
+    const DWORD users = 1, runs = 2;
+    const auto write = [](DWORD value) {
+        const HKEY key = create(kPanelKey);
+        EXPECT_EQ(RegSetValueExW(key, TEXT("PanelColCount"), 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&value), 4),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    const auto read = []() {
+        HKEY key = nullptr;
+        DWORD value = 0, size = 4;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+        RegQueryValueExW(key, TEXT("PanelColCount"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                         &size);
+        RegCloseKey(key);
+        return value;
+    };
+    write(users);
+    const std::filesystem::path own = folder / "own";
+    struct Way {
+        const char* name;
+        void (*use)(const std::filesystem::path&);
+        void (*leave)();
+    };
+    const Way ways[] = {
+        {"the host names it",
+         [](const std::filesystem::path& f) { kfx::win32::useRegistryFolder(f.string()); },
+         [] { kfx::win32::useRegistryFolder(""); }},
+        {"KFX_REGISTRY_FOLDER names it",
+         [](const std::filesystem::path& f) {
+             setenv("KFX_REGISTRY_FOLDER", f.c_str(), 1);
+             kfx::win32::reloadRegistry();
+         },
+         [] {
+             unsetenv("KFX_REGISTRY_FOLDER");
+             kfx::win32::reloadRegistry();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::filesystem::remove_all(own);
+        way.use(own);
+        EXPECT_EQ(kfx::win32::registryFilePath(), (own / "HKEY_CURRENT_USER.reg").string());
+        EXPECT_EQ(read(), 0u) << "the user's value shows through";
+        write(runs);
+        EXPECT_EQ(read(), runs);
+        way.leave();
+        EXPECT_EQ(read(), users) << "the run's value reached the user's hive";
+        way.use(own);
+        EXPECT_EQ(read(), runs) << "the run's own hive lost its value";
+        way.leave();
+    }
 }

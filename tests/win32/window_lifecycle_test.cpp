@@ -122,3 +122,47 @@ TEST_F(Lifecycle, ClassRulesMatchWindows) {
               nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_TLW_WITH_WSCHILD));
 }
+
+// What a library does before it is unloaded: its class goes, but only once its windows have gone, and
+// only for the module that registered it; a predefined class stays. A new registration then takes effect.
+TEST_F(Lifecycle, AClassIsUnregisteredOnlyWithoutWindowsByItsOwnModule) {
+    const HINSTANCE module = reinterpret_cast<HINSTANCE>(0x1000);
+    WNDCLASSEXW wndClass{};
+    wndClass.cbSize = sizeof(wndClass);
+    wndClass.lpfnWndProc = DefWindowProcW;
+    wndClass.hInstance = module;
+    wndClass.lpszClassName = TEXT("Plugged");
+    ASSERT_NE(RegisterClassExW(&wndClass), 0);
+    const HWND window =
+        CreateWindowExW(0, TEXT("Plugged"), nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(UnregisterClassW(TEXT("Plugged"), module));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_HAS_WINDOWS));
+    DestroyWindow(window);
+    EXPECT_FALSE(UnregisterClassW(TEXT("Plugged"), nullptr)) << "another module's class";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_DOES_NOT_EXIST));
+    EXPECT_FALSE(UnregisterClassW(TEXT("BUTTON"), nullptr)) << "a predefined class";
+    EXPECT_TRUE(UnregisterClassW(TEXT("plugged"), module));
+    EXPECT_FALSE(UnregisterClassW(TEXT("Plugged"), module));
+    wndClass.lpfnWndProc = recorderProc;
+    EXPECT_NE(RegisterClassExW(&wndClass), 0) << "the name is free again";
+}
+
+// The mouse reaches the window on top where windows overlap. Activating a window raises it, with the
+// windows it owns above it, as a click on its caption would; the creation order the driver lists stays.
+TEST_F(Lifecycle, ActivationRaisesAWindowAndWhatItOwnsAboveTheOthers) {
+    const HWND lower = recorder(nullptr, 1, RECT{0, 0, 200, 200}, WS_POPUP | WS_VISIBLE);
+    const HWND owned = CreateWindowExW(0, TEXT("Recorder"), TEXT("owned"), WS_POPUP | WS_VISIBLE, 150, 150,
+                                       100, 100, lower, nullptr, nullptr, nullptr);
+    const HWND upper = recorder(nullptr, 2, RECT{100, 100, 300, 300}, WS_POPUP | WS_VISIBLE);
+    const auto clicked = [](HWND at, int x, int y) {
+        received().clear();
+        kfx::win32::click(at, x, y);
+        return only(WM_LBUTTONDOWN).empty() ? nullptr : only(WM_LBUTTONDOWN).front().hwnd;
+    };
+    EXPECT_EQ(clicked(lower, 120, 120), upper) << "the later window covers the earlier";
+    SetForegroundWindow(lower);
+    EXPECT_EQ(clicked(lower, 120, 120), lower);
+    EXPECT_EQ(clicked(lower, 160, 160), owned) << "an owned window stays above its owner";
+    EXPECT_EQ(kfx::win32::topLevelWindows(), (std::vector<HWND>{lower, owned, upper}));
+}

@@ -1,7 +1,7 @@
 // GraphicsWindow: a viewport's drawing interface as objects use it to draw and pick themselves. The
-// headless host rasterises nothing: outside pick mode it records the lines and markers drawn (in the
-// current transform's space, with the current line colour) for tests to read; in pick mode (GW_PICK) every
-// line drawn is tested against the hit region instead, and a line that meets it sets the hit code.
+// headless host rasterises nothing: outside pick mode it records the lines, markers and meshes drawn (in
+// the current transform's space, with the current line colour) for tests to read; in pick mode (GW_PICK)
+// every line drawn is tested against the hit region instead, and a line that meets it sets the hit code.
 #pragma once
 
 #include "matrix3.h"
@@ -94,8 +94,16 @@ public:
         MarkerType type;
         Matrix3 transform; // the one set when it was drawn, taking `at` to world space
     };
+    // A mesh drawn through Mesh::render: how many faces it had, and the transform set then.
+    struct DrawnMesh {
+        int faces;
+        Matrix3 transform;
+    };
     const std::vector<DrawnLine>& drawnLines() const { return lines_; }
     const std::vector<DrawnMarker>& drawnMarkers() const { return markers_; }
+    const std::vector<DrawnMesh>& drawnMeshes() const { return meshes_; }
+    // Mesh::render's record of a mesh it drew (nothing in pick mode).
+    void recordMesh(int faces);
     void clearDrawn();
 
 private:
@@ -110,4 +118,5 @@ private:
     Point3 lineColour_{1.0f, 1.0f, 1.0f};
     std::vector<DrawnLine> lines_;
     std::vector<DrawnMarker> markers_;
+    std::vector<DrawnMesh> meshes_;
 };

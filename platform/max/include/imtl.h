@@ -8,6 +8,7 @@
 #include "plugapi.h"
 #include "ref.h"
 
+class Bitmap;
 class RenderGlobalContext;
 class Texmap;
 class ParamDlg;
@@ -123,6 +124,11 @@ public:
     virtual int GetTextureTiling() { return U_WRAP | V_WRAP; }
     // The material editor tells a new map the kind of slot it was created in (MAPSLOT_*).
     virtual void InitSlotType(int sType) {}
+    // Renders the map at t into the bitmap through its own EvalColor: pixel (x, y) is the point (u, v, 0)
+    // of the texture plane, scaled by scale3D in object space, with u across and v up the picture (row 0
+    // on top); every map channel gives (u, v, 0), and no renderer's globals are present, as in the
+    // material editor's Render Map. Call Update first.
+    virtual void RenderBitmap(TimeValue t, Bitmap* bm, float scale3D = 1.0f, BOOL filter = FALSE);
 };
 
 // A material: its maps sit in its sub-map slots, named by GetSubTexmapSlotName.

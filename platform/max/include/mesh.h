@@ -3,10 +3,12 @@
 // Map channel 0 is the vertex-colour channel: vertCol and vcFace are the arrays of Map(0).
 #pragma once
 
+#include "baseinterface.h"
 #include "box3.h"
 #include "matrix3.h"
 #include "maxtypes.h"
 
+#include <memory>
 #include <vector>
 
 #define EDGE_A (1 << 0)
@@ -22,8 +24,18 @@
 #define MESHMAP_USED 0x0001
 #define MAX_MESHMAPS 100
 
+// Mesh::render's components: everything.
+#define COMP_ALL 0x00ff
+
 typedef Point3 UVVert;
 typedef Point3 VertColor;
+
+class GraphicsWindow;
+class Material;
+
+namespace MaxSDK::Graphics {
+class MeshDisplay;
+}
 
 class CoreExport Face {
 public:
@@ -146,8 +158,17 @@ public:
     void InvalidateGeomCache();
     void InvalidateTopologyCache();
 
+    // Draws the mesh's faces in a legacy viewport's graphics window, under the window's transform.
+    void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1);
+
+    // The mesh's display interface for the modern viewport (IMesh_DISPLAY2_INTERFACE_ID), made on first
+    // use and never copied with the mesh; null for any other id.
+    BaseInterface* GetInterface(Interface_ID id);
+
 private:
     void syncColourAliases();
+
+    std::unique_ptr<MaxSDK::Graphics::MeshDisplay> display_;
 
     std::vector<MeshMap> maps_;
     std::vector<Point3> faceNormals_;

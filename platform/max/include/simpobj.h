@@ -17,6 +17,8 @@ public:
     void UpdateMesh(TimeValue t);
 
     ObjectState Eval(TimeValue t) override;
+    // The legacy viewport: the mesh as it stands, drawn under the node's object transform.
+    int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
     Interval ObjectValidity(TimeValue t) override;
     // Hit when the point lies on a face of the mesh as drawn by the node (4-pixel tolerance).
     int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p,

@@ -54,9 +54,12 @@ ClassDesc* findClassByName(const std::string& name, std::string& error) {
     return nullptr;
 }
 
+bool makesSceneObjects(SClass_ID superClass) {
+    return superClass == GEOMOBJECT_CLASS_ID || superClass == SHAPE_CLASS_ID || superClass == HELPER_CLASS_ID;
+}
+
 Object* createObject(ClassDesc* desc, std::string& error) {
-    const SClass_ID sclass = desc->SuperClassID();
-    if (sclass != GEOMOBJECT_CLASS_ID && sclass != SHAPE_CLASS_ID && sclass != HELPER_CLASS_ID) {
+    if (!makesSceneObjects(desc->SuperClassID())) {
         error = "class \"" + kfx::os::utf16ToUtf8(desc->ClassName()) + "\" does not make scene objects";
         return nullptr;
     }

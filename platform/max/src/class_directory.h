@@ -5,6 +5,10 @@
 
 namespace kfx::max {
 
+// Whether classes of this super class are objects a node can hold (geometry, shapes, helpers): only
+// those are Object underneath.
+bool makesSceneObjects(SClass_ID superClass);
+
 // The host's own static mesh class, listed under "(host)".
 ClassDesc* triObjectClassDesc();
 

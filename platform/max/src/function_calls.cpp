@@ -153,7 +153,8 @@ std::string formatValue(const FPValue& value) {
         std::snprintf(text, sizeof text, "%g", double(value.f));
         return text;
     case ValueKind::String:
-        return "\"" + os::utf16ToUtf8(value.s) + "\"";
+        // Appended, not a literal put before a temporary string: GCC 12 takes that for overlapping copies.
+        return std::string("\"").append(os::utf16ToUtf8(value.s)).append("\"");
     case ValueKind::Point:
         if (!value.p) return "undefined";
         std::snprintf(text, sizeof text, "[%g,%g,%g]", double(value.p->x), double(value.p->y),

@@ -77,9 +77,14 @@ void GraphicsWindow::marker(Point3* xyz, MarkerType type) {
     if (xyz && !(limits_ & GW_PICK)) markers_.push_back({*xyz, lineColour_, type, transform_});
 }
 
+void GraphicsWindow::recordMesh(int faces) {
+    if (!(limits_ & GW_PICK)) meshes_.push_back({faces, transform_});
+}
+
 void GraphicsWindow::clearDrawn() {
     lines_.clear();
     markers_.clear();
+    meshes_.clear();
 }
 
 void GraphicsWindow::testLine(const Point3& from, const Point3& to) {

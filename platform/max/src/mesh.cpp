@@ -2,6 +2,9 @@
 // New entries are always zeroed, so a sized but unfilled mesh reads as zeros rather than garbage.
 #include "mesh.h"
 
+#include "gfx.h"
+#include "mesh_display.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -254,4 +257,14 @@ void Mesh::InvalidateGeomCache() {
 
 void Mesh::InvalidateTopologyCache() {
     InvalidateGeomCache();
+}
+
+void Mesh::render(GraphicsWindow* gw, Material*, RECT*, int, int) {
+    if (gw) gw->recordMesh(numFaces);
+}
+
+BaseInterface* Mesh::GetInterface(Interface_ID id) {
+    if (id != IMesh_DISPLAY2_INTERFACE_ID) return nullptr;
+    if (!display_) display_ = std::make_unique<MaxSDK::Graphics::MeshDisplay>(*this);
+    return display_.get();
 }

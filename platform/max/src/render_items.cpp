@@ -1,4 +1,4 @@
-// The recording virtual device and the buffers and material of the modern viewport's custom items.
+// The recording virtual device and the buffers and materials of the modern viewport's render items.
 #include <Graphics/IObjectDisplay2.h>
 
 #include <cstring>
@@ -25,21 +25,16 @@ std::size_t MaterialRequiredStreams::AddStream(const MaterialRequiredStreamEleme
     return streams_.size() - 1;
 }
 
-bool VertexColorMaterialHandle::Initialize() {
-    valid_ = true;
-    return true;
+void VertexColorMaterialHandle::Activate(DrawContext& drawContext) {
+    drawContext.GetVirtualDevice().SetMaterial(true, AColor());
 }
 
-unsigned int VertexColorMaterialHandle::GetPassCount(DrawContext&) const {
-    return valid_ ? 1u : 0u;
+void SolidColorMaterialHandle::Activate(DrawContext& drawContext) {
+    drawContext.GetVirtualDevice().SetMaterial(false, colour_);
 }
-
-void VertexColorMaterialHandle::Activate(DrawContext&) {}
-void VertexColorMaterialHandle::ActivatePass(DrawContext&, unsigned int) {}
-void VertexColorMaterialHandle::Terminate() {}
 
 void IVirtualDevice::Draw(PrimitiveType type, int start, int primitiveCount) {
-    draws_.push_back({type, start, primitiveCount, streams_, format_});
+    draws_.push_back({type, start, primitiveCount, streams_, format_, vertexColours_, solidColour_, materialId_});
 }
 
 ICustomRenderItem::~ICustomRenderItem() = default;

@@ -3,10 +3,13 @@
 // their class, their parameter blocks (texture maps nested the same way) and their own chunks.
 // Loading reads and checks the whole file before the scene is touched, so a damaged file changes nothing.
 #include "chunk_stream.h"
+#include "class_directory.h"
 #include "host_state.h"
 #include "imtl.h"
 #include "node_list_values.h"
 #include "notify.h"
+#include "scene_file_format.h"
+#include "platform/os/file_replacement.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/text.h"
 
@@ -20,56 +23,14 @@ namespace kfx::max {
 
 namespace {
 
+using namespace scene_format;
+
 // The largest scene file read: far beyond what a scene of meshes and settings holds.
 constexpr std::uintmax_t kSceneFileLimit = std::uintmax_t(16) << 30;
 
-constexpr char kSignature[8] = {'K', 'F', 'X', 'S', 'C', 'E', 'N', 'E'};
-constexpr std::uint32_t kFormatVersion = 1;
-constexpr std::size_t kFileHeaderBytes = sizeof kSignature + sizeof kFormatVersion;
-
-enum : USHORT {
-    kSceneInfo = 0x0100,
-    kNode = 0x0200,
-    kNodeIds = 0x0201,
-    kNodeName = 0x0202,
-    kNodeTransform = 0x0203,
-    kNodeKeys = 0x0204,
-    kNodeObject = 0x0205,
-    kTargetClass = 0x0301,
-    kTargetBlock = 0x0302,
-    kBlockId = 0x0303,
-    kBlockParam = 0x0304,
-    kParamValue = 0x0305,
-    kParamTarget = 0x0306,
-    kTargetData = 0x0307,
-    kSelection = 0x0400,
-};
-
-struct SceneInfo {
-    std::int32_t frameRate, ticksPerFrame, rangeStart, rangeEnd, time;
-};
-
-struct NodeIds {
-    std::uint32_t handle, parent;
-    std::int32_t hidden, vertTicks, cvertMode, shadeCVerts;
-};
-
-struct NodeTransform {
-    float tm[12];
-    float offsetPos[3];
-    float offsetRot[4];
-};
-
-struct StoredKey {
-    std::int32_t time;
-    float position[3];
-    float rotation[4];
-    float scale[3];
-};
-
-static_assert(sizeof(SceneInfo) == 20 && sizeof(NodeIds) == 24 && sizeof(NodeTransform) == 76 &&
-                  sizeof(StoredKey) == 44,
-              "scene records are stored raw");
+// Texture maps nest inside texture maps; a scene holds a few levels. Far deeper nesting is refused before
+// the parser (and the build after it, and the records' destruction) recurse through it.
+constexpr int kMaxTargetNesting = 64;
 
 struct TargetRecord;
 
@@ -340,7 +301,9 @@ private:
             if (id == kNodeKeys && node.keys.empty()) return parseKeys(node);
             if (id == kNodeObject && !node.object) {
                 node.object = std::make_unique<TargetRecord>();
-                return parseTarget(*node.object, "node object");
+                const std::string where =
+                    haveName ? "the object of node \"" + node.name + "\"" : "a node's object";
+                return parseTarget(*node.object, where, makesSceneObjects, "a scene object");
             }
             fail(unexpected(id, "a node"));
             return false;
@@ -391,16 +354,38 @@ private:
         return !node.keys.empty();
     }
 
-    bool parseTarget(TargetRecord& target, const char* where) {
+    // An object or texture map: its class must be loaded and of the kind `fits` takes (`kind` names it).
+    bool parseTarget(TargetRecord& target, const std::string& where, bool (*fits)(SClass_ID),
+                     const char* kind) {
+        if (depth_ == kMaxTargetNesting) {
+            fail(where + ": texture maps nest deeper than " + std::to_string(kMaxTargetNesting) + " levels");
+            return false;
+        }
+        ++depth_;
+        const bool ok = parseTargetChunks(target, where, fits, kind);
+        --depth_;
+        return ok;
+    }
+
+    bool parseTargetChunks(TargetRecord& target, const std::string& where, bool (*fits)(SClass_ID),
+                           const char* kind) {
         bool haveClass = false, haveData = false;
-        const bool ok = children(where, [&](USHORT id) {
+        const bool ok = children(where.c_str(), [&](USHORT id) {
             if (id == kTargetClass && !haveClass) {
                 std::uint32_t ids[3];
                 if (!readFixed(ids, "class id")) return false;
                 target.desc = findClass(ids[0], Class_ID(ids[1], ids[2]));
+                const std::string name =
+                    "class " + hex(ids[1]) + " " + hex(ids[2]) + " (super class " + hex(ids[0]) + ")";
                 if (!target.desc) {
-                    fail("class " + hex(ids[1]) + " " + hex(ids[2]) + " (super class " + hex(ids[0]) +
-                         ") is not loaded");
+                    fail(name + " is not loaded");
+                    return false;
+                }
+                // The record is built into what the place holds: a class of another kind would be taken
+                // for one it is not.
+                if (!fits(ids[0])) {
+                    fail(where + ": " + name + " \"" + os::utf16ToUtf8(target.desc->ClassName()) +
+                         "\" is not " + kind);
                     return false;
                 }
                 return haveClass = true;
@@ -416,11 +401,11 @@ private:
                                         bytes_.begin() + std::ptrdiff_t(start + length));
                 return haveData = true;
             }
-            fail(unexpected(id, where));
+            fail(unexpected(id, where.c_str()));
             return false;
         });
         if (ok && (!haveClass || !haveData)) {
-            fail(std::string(where) + " lacks its " + (!haveClass ? "class id" : "data chunk"));
+            fail(where + " lacks its " + (!haveClass ? "class id" : "data chunk"));
             return false;
         }
         return ok;
@@ -455,7 +440,7 @@ private:
             }
             if (id == kParamTarget && haveValue && !param.target) {
                 param.target = std::make_unique<TargetRecord>();
-                return parseTarget(*param.target, "a texture map");
+                return parseTarget(*param.target, "a texture map", isTextureMap, "a texture map");
             }
             fail(unexpected(id, "a parameter"));
             return false;
@@ -476,9 +461,12 @@ private:
         return true;
     }
 
+    static bool isTextureMap(SClass_ID superClass) { return superClass == TEXMAP_CLASS_ID; }
+
     const std::vector<std::uint8_t>& bytes_;
     ChunkReader reader_;
     std::string error_;
+    int depth_ = 0; // objects and texture maps being parsed, one inside the other
 };
 
 // --- Building the scene from records --------------------------------------------------------------------
@@ -588,6 +576,7 @@ bool buildScene(const SceneRecord& scene, std::string& error) {
         r.offsetPos = Point3(record.transform.offsetPos);
         const float* q = record.transform.offsetRot;
         r.offsetRot = Quat(q[0], q[1], q[2], q[3]);
+        std::vector<TransformKey> keys;
         for (const StoredKey& stored : record.keys) {
             TransformKey key;
             key.time = stored.time;
@@ -595,8 +584,11 @@ bool buildScene(const SceneRecord& scene, std::string& error) {
             key.rotation =
                 Quat(stored.rotation[0], stored.rotation[1], stored.rotation[2], stored.rotation[3]);
             key.scale = Point3(stored.scale);
-            r.keys.push_back(key);
+            keys.push_back(key);
         }
+        // In time order, one key per time, as the interpolation needs them (an edited file may hold
+        // them otherwise).
+        if (!keys.empty()) setTransformKeys(node, std::move(keys));
         if (object) node->SetObjectRef(object);
     }
     for (std::uint32_t handle : scene.selection)
@@ -631,20 +623,16 @@ bool saveSceneFile(const std::string& path, std::string& error) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     bool ok = buildSceneBytes(bytes, why);
-    const std::string temp = path + ".part";
     if (ok) {
-        std::FILE* file = std::fopen(temp.c_str(), "wb");
-        ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (!ok) why = std::string("cannot write ") + temp + ": " + std::strerror(errno);
-        if (file && std::fclose(file) != 0 && ok) {
-            ok = false;
-            why = std::string("cannot finish ") + temp + ": " + std::strerror(errno);
+        kfx::os::FileReplacement file(path);
+        if (!file.file()) {
+            why = file.problem();
+        } else if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
+            why = std::string("cannot write: ") + std::strerror(errno);
+        } else if (!file.commit()) {
+            why = file.problem();
         }
-        if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-            ok = false;
-            why = std::string("cannot replace the file: ") + std::strerror(errno);
-        }
-        if (!ok) std::remove(temp.c_str());
+        ok = why.empty();
     }
     if (ok) {
         setSceneFilePath(path);

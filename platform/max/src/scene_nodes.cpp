@@ -4,6 +4,7 @@
 #include "platform/os/text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using kfx::max::TransformKey;
 
@@ -25,7 +26,8 @@ Matrix3 NodeRecord::localTM(TimeValue t) const {
         keys.begin(), keys.end(), t, [](TimeValue time, const TransformKey& key) { return time < key.time; });
     const TransformKey& a = *(next - 1);
     const TransformKey& b = *next;
-    const float u = float(t - a.time) / float(b.time - a.time);
+    // Keys may lie most of the 32-bit tick range apart: their distance is taken in 64 bits.
+    const float u = float(double(std::int64_t(t) - a.time) / double(std::int64_t(b.time) - a.time));
     TransformKey blended;
     blended.time = t;
     blended.position = a.position + (b.position - a.position) * u;

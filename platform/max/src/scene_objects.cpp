@@ -1,9 +1,11 @@
 // The object classes' shared behaviour: render meshes by conversion, the render View's projection, and
-// SimpleObject2's evaluation, bounds, picking and change handling.
+// SimpleObject2's evaluation, legacy display, bounds, picking and change handling.
+#include "gfx.h"
 #include "iparamb2.h"
 #include "mesh_picking.h"
 #include "simpobj.h"
 #include "triobj.h"
+#include "viewexp.h"
 
 const Class_ID triObjectClassID(TRIOBJ_CLASS_ID, 0);
 
@@ -43,6 +45,14 @@ ObjectState SimpleObject2::Eval(TimeValue t) {
 Interval SimpleObject2::ObjectValidity(TimeValue t) {
     UpdateMesh(t);
     return ivalid;
+}
+
+int SimpleObject2::Display(TimeValue t, INode* inode, ViewExp* vpt, int) {
+    if (!vpt || !vpt->IsAlive() || !OKtoDisplay(t)) return 0;
+    GraphicsWindow* gw = vpt->getGW();
+    if (inode) gw->setTransform(inode->GetObjectTM(t));
+    mesh.render(gw, nullptr, nullptr, COMP_ALL);
+    return 0;
 }
 
 int SimpleObject2::HitTest(TimeValue t, INode* inode, int, int, int, IPoint2* p, ViewExp* vpt) {

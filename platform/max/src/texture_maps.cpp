@@ -1,7 +1,41 @@
-// Out-of-line parts of the texture-map classes (sub-map mix-in, editor interfaces, render context) and
-// ClassDesc2::CreateParamDlgs, which opens the automatic rollout (auto_rollup_window.cpp) of a map's block.
+// Out-of-line parts of the texture-map classes (sub-map mix-in, editor interfaces, render context, rendering
+// a map into a bitmap) and ClassDesc2::CreateParamDlgs, which opens the automatic rollout
+// (auto_rollup_window.cpp) of a map's block.
+#include "bitmap.h"
 #include "iparamm2.h"
+#include "kfx_shade_context.h"
 #include "render.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+WORD sixteenBits(float channel) {
+    return channel >= 0.0f ? WORD(std::min(channel, 1.0f) * 65535.0f + 0.5f) : WORD(0);
+}
+
+} // namespace
+
+void Texmap::RenderBitmap(TimeValue t, Bitmap* bm, float scale3D, BOOL) {
+    if (!bm || bm->Width() < 1 || bm->Height() < 1) return;
+    kfx::max::SampleShadeContext sc;
+    sc.time = t;
+    sc.SetRendering(false);
+    const int width = bm->Width(), height = bm->Height();
+    std::vector<BMM_Color_64> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const float v = 1.0f - (float(y) + 0.5f) / float(height);
+        for (int x = 0; x < width; ++x) {
+            const Point3 plane((float(x) + 0.5f) / float(width), v, 0.0f);
+            sc.uvw.fill(plane);
+            sc.pObj = plane * scale3D;
+            const AColor c = EvalColor(sc);
+            row[std::size_t(x)] = {sixteenBits(c.r), sixteenBits(c.g), sixteenBits(c.b), sixteenBits(c.a)};
+        }
+        bm->PutPixels(0, y, width, row.data());
+    }
+}
 
 ISubMap::~ISubMap() = default;
 MSTR ISubMap::GetSubTexmapSlotName(int i, bool localized) {

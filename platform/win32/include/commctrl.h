@@ -91,6 +91,20 @@ typedef struct tagINITCOMMONCONTROLSEX {
 
 #define LPSTR_TEXTCALLBACKW ((LPWSTR)-1L)
 
+// Sent (WM_NOTIFY) to a tool's window when the tip of a tool with LPSTR_TEXTCALLBACKW is about to show:
+// the window points lpszText at the text (or copies up to 79 characters into szText).
+#define TTN_FIRST (0U - 520U)
+#define TTN_GETDISPINFOW (TTN_FIRST - 10)
+
+typedef struct tagNMTTDISPINFOW {
+    NMHDR hdr;
+    LPWSTR lpszText;
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+} NMTTDISPINFOW, *LPNMTTDISPINFOW;
+
 typedef struct tagTOOLINFOW {
     UINT cbSize;
     UINT uFlags;

@@ -161,6 +161,13 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
+// The header of every WM_NOTIFY.
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR, *LPNMHDR;
+
 typedef struct tagMSG {
     HWND hwnd;
     UINT message;

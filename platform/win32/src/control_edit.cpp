@@ -142,10 +142,18 @@ void pressKey(HWND hwnd, WPARAM key) {
     invalidateWindow(*findWindow(hwnd), nullptr, true);
 }
 
-// Where a single line's text starts, for its alignment.
+// Where a single line's text starts, for its alignment. A text wider than the box is scrolled as Windows
+// scrolls it, whatever the alignment: to its start, and only so far on as keeps the caret in view (set
+// text leaves the caret at the start, so a value shows its first digits, not its last).
 int textLeft(HWND hwnd, const RECT& client, std::u16string_view text) {
-    const int width = textWidth(text, fontInfo(findWindow(hwnd)->font));
+    const FontInfo font = fontInfo(findWindow(hwnd)->font);
+    const int width = textWidth(text, font);
     const DWORD style = styleOf(hwnd);
+    if (width > client.right - client.left - 2 * kMargin) {
+        const std::size_t caret = std::min(controlState<EditState>(hwnd).selEnd, text.size());
+        const int caretX = client.left + kMargin + textWidth(text.substr(0, caret), font);
+        return client.left + kMargin - std::max(0, caretX - (client.right - kMargin));
+    }
     if (style & ES_RIGHT) return client.right - kMargin - width;
     if (style & ES_CENTER) return (client.left + client.right - width) / 2;
     return client.left + kMargin;

@@ -129,4 +129,19 @@ std::vector<TooltipTool> tooltipTools(HWND tooltip) {
     return list;
 }
 
+std::string hoverTooltip(HWND tooltip, HWND tool) {
+    for (const TooltipTool& entry : tooltipTools(tooltip)) {
+        if (!(entry.flags & TTF_IDISHWND) || entry.id != reinterpret_cast<UINT_PTR>(tool)) continue;
+        if (!entry.textCallback) return entry.text;
+        NMTTDISPINFOW info{};
+        info.hdr = NMHDR{tooltip, entry.id, TTN_GETDISPINFOW};
+        info.uFlags = entry.flags;
+        SendMessageW(entry.window, WM_NOTIFY, entry.id, reinterpret_cast<LPARAM>(&info));
+        const WCHAR* text =
+            info.lpszText && info.lpszText != LPSTR_TEXTCALLBACKW ? info.lpszText : info.szText;
+        return kfx::os::utf16ToUtf8(text);
+    }
+    return {};
+}
+
 } // namespace kfx::win32

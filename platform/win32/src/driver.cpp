@@ -27,8 +27,8 @@ HWND childAt(HWND hwnd, POINT screen) {
 }
 
 HWND windowAt(POINT screen) {
-    const std::vector<HWND> topLevel = windowSystem().topLevel;
-    for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
+    const std::vector<HWND> stacking = windowSystem().stacking;
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const Window* window = findWindow(*it);
         if (!window || !(window->style & WS_VISIBLE)) continue;
         const RECT rect = windowRectOnScreen(*window);

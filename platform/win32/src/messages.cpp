@@ -20,8 +20,16 @@ bool matches(const MSG& message, HWND filter, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
 }
 
-bool nextMessage(MSG& out, HWND filter, UINT first, UINT last, UINT remove,
-                 const std::vector<HWND>& paintSkip) {
+// What one pump has already delivered and does not deliver again: paints of windows that stayed invalid
+// after them, and timers.
+struct PumpRecord {
+    std::vector<HWND> paintedStillInvalid;
+    std::vector<TimerKey> timersFired;
+};
+
+std::uint64_t dispatched = 0;
+
+bool nextMessage(MSG& out, HWND filter, UINT first, UINT last, UINT remove, const PumpRecord& pumped) {
     for (auto it = postedQueue.begin(); it != postedQueue.end(); ++it) {
         if (!matches(*it, filter, first, last)) continue;
         out = *it;
@@ -31,13 +39,13 @@ bool nextMessage(MSG& out, HWND filter, UINT first, UINT last, UINT remove,
     const bool wantsPaint = (first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last);
     if (wantsPaint) {
         // WM_PAINT stays until the window validates its update region.
-        if (HWND hwnd = nextWindowToPaint(filter, paintSkip)) {
+        if (HWND hwnd = nextWindowToPaint(filter, pumped.paintedStillInvalid)) {
             out = MSG{hwnd, WM_PAINT, 0, 0, GetTickCount(), cursorPosition()};
             return true;
         }
     }
     const bool wantsTimer = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last);
-    return wantsTimer && dueTimerMessage(out, filter, (remove & PM_REMOVE) != 0);
+    return wantsTimer && dueTimerMessage(out, filter, (remove & PM_REMOVE) != 0, pumped.timersFired);
 }
 
 } // namespace
@@ -56,18 +64,26 @@ void clearPostedQueue() {
 
 namespace kfx::win32 {
 
-// A window that is still invalid after its WM_PAINT gets no second one in the same pump, so that a
-// procedure which never validates cannot keep the pump going forever.
+// A pump ends once what was queued, and what its messages posted, is handled. A window that is still
+// invalid after its WM_PAINT gets no second one in the same pump, and a timer fires at most once in it: a
+// procedure that never validates, or a timer whose handler outlasts its interval (so that it is due again
+// when it returns), cannot keep the pump going forever. Such a timer fires again in the next pump, as
+// Windows delivers a late timer once, not once per interval missed.
 void pumpMessages() {
-    std::vector<HWND> paintedStillInvalid;
+    detail::PumpRecord pumped;
     MSG message;
-    while (detail::nextMessage(message, nullptr, 0, 0, PM_REMOVE, paintedStillInvalid)) {
+    while (detail::nextMessage(message, nullptr, 0, 0, PM_REMOVE, pumped)) {
         DispatchMessageW(&message);
+        if (message.message == WM_TIMER) pumped.timersFired.push_back({message.hwnd, message.wParam});
         if (message.message == WM_PAINT) {
             detail::Window* window = detail::findWindow(message.hwnd);
-            if (window && window->updatePending) paintedStillInvalid.push_back(message.hwnd);
+            if (window && window->updatePending) pumped.paintedStillInvalid.push_back(message.hwnd);
         }
     }
+}
+
+std::uint64_t dispatchedMessages() {
+    return detail::dispatched;
 }
 
 } // namespace kfx::win32
@@ -95,12 +111,13 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 
 BOOL WINAPI PeekMessageW(LPMSG message, HWND filter, UINT first, UINT last, UINT remove) {
     if (!message) return FALSE;
-    return nextMessage(*message, filter, first, last, remove, {}) ? TRUE : FALSE;
+    return nextMessage(*message, filter, first, last, remove, PumpRecord{}) ? TRUE : FALSE;
 }
 
 // A WM_TIMER that carries a timer procedure calls it instead of the window procedure.
 LRESULT WINAPI DispatchMessageW(const MSG* message) {
     if (!message) return 0;
+    ++dispatched;
     if (message->message == WM_TIMER && message->lParam) {
         reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, message->wParam,
                                                      GetTickCount());

@@ -1,16 +1,19 @@
 // The registry calls: HKEY_CURRENT_USER loaded from its file on first use and, at each change, read again
-// and saved (temp file, then rename) under a lock shared with other processes; HKEY_LOCAL_MACHINE read-only
-// from the table the host sets. Errors are the ones Windows reports: ERROR_FILE_NOT_FOUND for missing keys
-// and values, ERROR_MORE_DATA for a small buffer.
+// and saved (a temporary file of its own, then rename) under a lock shared with other processes;
+// HKEY_LOCAL_MACHINE read-only from the table the host sets. Errors are the ones Windows reports:
+// ERROR_FILE_NOT_FOUND for missing keys and values, ERROR_MORE_DATA for a small buffer.
 #include "registry_store.h"
 #include "window_system.h"
 
 #include "kfx_win32_driver.h"
+#include "platform/os/file_replacement.h"
 #include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/text.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,9 @@
 
 namespace kfx::win32::detail {
 namespace {
+
+// Far beyond the few keys of settings a user's hive holds; a larger file is taken as damaged.
+constexpr std::uintmax_t kRegistryFileLimit = std::uintmax_t(64) << 20;
 
 enum class Root { CurrentUser, LocalMachine };
 
@@ -53,8 +59,18 @@ void report(const std::string& problem) {
     std::cerr << "kfx-win32 registry: " << problem << "\n";
 }
 
-std::string registryFileIn(const std::string& folder) {
-    return folder.empty() ? std::string() : folder + "/kfx-win32/HKEY_CURRENT_USER.reg";
+// Set by the host (kfx --registry) or a test: a folder of the run's own, apart from the user's hive.
+std::string privateFolder;
+
+// HKEY_CURRENT_USER's file: in the private folder when one is given (by the host, else by
+// KFX_REGISTRY_FOLDER), else under the application-data folder, shared by every run of the user.
+std::string registryFile() {
+    std::string folder = privateFolder;
+    if (folder.empty())
+        if (const char* variable = std::getenv("KFX_REGISTRY_FOLDER")) folder = variable;
+    if (!folder.empty()) return folder + "/HKEY_CURRENT_USER.reg";
+    const std::string appData = kfx::os::applicationDataFolder();
+    return appData.empty() ? std::string() : appData + "/kfx-win32/HKEY_CURRENT_USER.reg";
 }
 
 // A file that cannot be read as a registry is moved aside, not overwritten, and reported.
@@ -62,19 +78,30 @@ void loadCurrentUser() {
     RegistryState& s = state();
     s.loaded = true;
     s.currentUser.clear();
-    s.filePath = registryFileIn(kfx::os::applicationDataFolder());
+    s.filePath = registryFile();
     if (s.filePath.empty()) {
         report("no application-data folder; HKEY_CURRENT_USER is kept in memory only");
         return;
     }
     std::error_code error;
     if (!std::filesystem::exists(s.filePath, error)) return;
-    std::ifstream in(s.filePath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    RegistryHive hive;
+    // Read whole: a pipe there would block the open and a device would be read for ever. Neither is
+    // moved aside or written over.
     std::string problem;
-    if (in.bad() || !parseRegistryFile(text.str(), hive, problem)) {
+    if (!kfx::os::isOrdinaryFile(s.filePath, kRegistryFileLimit, problem) &&
+        problem == kfx::os::kNotOrdinaryFile) {
+        report(s.filePath + " is " + problem + "; HKEY_CURRENT_USER is kept in memory only");
+        s.filePath.clear();
+        return;
+    }
+    std::stringstream text;
+    std::ifstream in;
+    if (problem.empty()) {
+        in.open(s.filePath, std::ios::binary);
+        text << in.rdbuf();
+    }
+    RegistryHive hive;
+    if (!problem.empty() || in.bad() || !parseRegistryFile(text.str(), hive, problem)) {
         std::string aside = s.filePath + ".corrupt";
         for (int n = 2; std::filesystem::exists(aside, error); ++n)
             aside = s.filePath + ".corrupt" + std::to_string(n);
@@ -96,21 +123,12 @@ bool saveCurrentUser() {
     if (s.filePath.empty()) return true;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(s.filePath).parent_path(), error);
-    const std::string temporary = s.filePath + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << formatRegistryFile(s.currentUser);
-        out.flush();
-        if (!out) {
-            report("cannot write " + temporary);
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, s.filePath, error);
-    if (error) {
-        report("cannot replace " + s.filePath + ": " + error.message());
-        std::filesystem::remove(temporary, error);
+    kfx::os::FileReplacement file(s.filePath);
+    const std::string text = formatRegistryFile(s.currentUser);
+    if (!file.file() || std::fwrite(text.data(), 1, text.size(), file.file()) != text.size() ||
+        !file.commit()) {
+        report("cannot write " + s.filePath + ": " +
+               (file.problem().empty() ? std::string(std::strerror(errno)) : file.problem()));
         return false;
     }
     return true;
@@ -230,6 +248,11 @@ namespace kfx::win32 {
 void reloadRegistry() {
     detail::state().loaded = false;
     detail::state().problem.clear();
+}
+
+void useRegistryFolder(const std::string& folder) {
+    detail::privateFolder = folder;
+    reloadRegistry();
 }
 
 std::string registryFilePath() {

@@ -82,9 +82,15 @@ bool parseValue(const std::string& line, RegistryValue& value) {
 std::string formatRegistryFile(const RegistryHive& hive) {
     std::string out = std::string(kHeader) + "\n";
     for (const auto& [folded, key] : hive) {
-        out += "[" + escape(key.path) + "]\n";
+        // Appended piece by piece: a literal put before a temporary string trips a false alarm of GCC 12's
+        // overlap check (-Wrestrict).
+        out.append("[").append(escape(key.path)).append("]\n");
         for (const auto& [name, value] : key.values) {
-            out += "\"" + escape(value.name) + "\" " + std::to_string(value.type) + " ";
+            out.append("\"")
+                .append(escape(value.name))
+                .append("\" ")
+                .append(std::to_string(value.type))
+                .append(" ");
             for (BYTE byte : value.data) {
                 char pair[3];
                 std::snprintf(pair, sizeof(pair), "%02X", byte);

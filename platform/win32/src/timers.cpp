@@ -22,11 +22,12 @@ std::uint64_t nextSequence = 0;
 UINT_PTR nextThreadTimerId = 0x7FF0;
 constexpr std::uint64_t kNanosPerMilli = 1'000'000;
 
-Timer* earliestDue(HWND filter, std::uint64_t now) {
+Timer* earliestDue(HWND filter, std::uint64_t now, const std::vector<TimerKey>& skip) {
     Timer* best = nullptr;
     for (Timer& timer : timers) {
         if (timer.due > now) continue;
         if (filter && timer.hwnd != filter && !IsChild(filter, timer.hwnd)) continue;
+        if (std::find(skip.begin(), skip.end(), TimerKey{timer.hwnd, timer.id}) != skip.end()) continue;
         if (!best || timer.due < best->due || (timer.due == best->due && timer.sequence < best->sequence))
             best = &timer;
     }
@@ -35,9 +36,9 @@ Timer* earliestDue(HWND filter, std::uint64_t now) {
 
 } // namespace
 
-bool dueTimerMessage(MSG& message, HWND filter, bool take) {
+bool dueTimerMessage(MSG& message, HWND filter, bool take, const std::vector<TimerKey>& skip) {
     const std::uint64_t now = clockNanoseconds();
-    Timer* timer = earliestDue(filter, now);
+    Timer* timer = earliestDue(filter, now, skip);
     if (!timer) return false;
     message = MSG{timer->hwnd,
                   WM_TIMER,

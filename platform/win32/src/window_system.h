@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kfx::win32::detail {
@@ -78,6 +79,9 @@ struct WindowSystem {
     std::unordered_map<std::u16string, std::unique_ptr<WindowClass>> classes; // key: folded name
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     std::vector<HWND> topLevel; // creation order
+    // Top-level windows from the bottom of the screen's stack to its top: a new window goes on top, and
+    // activation raises a window there, with the windows it owns above it.
+    std::vector<HWND> stacking;
     std::uintptr_t nextHandle = 0x10010;
     ATOM nextAtom = 0xC000;
     HWND focus = nullptr;
@@ -145,8 +149,11 @@ namespace kfx::win32::detail {
 
 // The next window whose client area waits for WM_PAINT (parents before children), skipping `skip`.
 HWND nextWindowToPaint(HWND filter, const std::vector<HWND>& skip);
-// Builds the WM_TIMER of the earliest timer that is due on the clock; with `take` it is rescheduled.
-bool dueTimerMessage(MSG& message, HWND filter, bool take);
+// A timer: its window (null for a thread timer) and id.
+using TimerKey = std::pair<HWND, UINT_PTR>;
+// Builds the WM_TIMER of the earliest timer that is due on the clock, passing over those in `skip`; with
+// `take` it is rescheduled.
+bool dueTimerMessage(MSG& message, HWND filter, bool take, const std::vector<TimerKey>& skip = {});
 // The clock time (ns) at which the next timer falls due, or none.
 bool nextTimerDue(std::uint64_t& nanoseconds);
 POINT cursorPosition();

@@ -110,6 +110,18 @@ void unlink(Window& window) {
     std::vector<HWND>& siblings =
         window.parent && findWindow(window.parent) ? findWindow(window.parent)->children : system.topLevel;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window.handle), siblings.end());
+    std::erase(system.stacking, window.handle);
+}
+
+// Moves a top-level window to the top of the stack, and the windows it owns (in their order) above it.
+void raiseWindow(HWND hwnd) {
+    std::vector<HWND>& stacking = windowSystem().stacking;
+    if (std::find(stacking.begin(), stacking.end(), hwnd) == stacking.end()) return;
+    std::erase(stacking, hwnd);
+    stacking.push_back(hwnd);
+    const std::vector<HWND> order = stacking;
+    for (HWND other : order)
+        if (const Window* window = findWindow(other); window && window->owner == hwnd) raiseWindow(other);
 }
 
 void finishDestroyUpwards(HWND hwnd) {
@@ -166,6 +178,24 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wndClass) {
     return addClass(*wndClass);
 }
 
+// A library must unregister its classes before it is unloaded: the class keeps its window procedure's
+// address. Predefined classes stay, and a class with windows left cannot go.
+BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
+    const WindowClass* windowClass = className ? findClass(className) : nullptr;
+    if (!windowClass || windowClass->system || windowClass->instance != instance) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    WindowSystem& system = windowSystem();
+    for (const auto& [handle, window] : system.windows)
+        if (window->windowClass == windowClass) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+    system.classes.erase(foldCase(windowClass->name));
+    return TRUE;
+}
+
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR buffer, int capacity) {
     Window* window = checkWindow(hwnd);
     if (!window || !buffer || capacity <= 0) return 0;
@@ -220,6 +250,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     } else {
         window.owner = parent ? rootOf(parent) : nullptr;
         system.topLevel.push_back(window.handle);
+        system.stacking.push_back(window.handle);
     }
     const HWND hwnd = window.handle;
     system.windows.emplace(hwnd, std::move(owned));
@@ -547,6 +578,7 @@ BOOL WINAPI IsWindowEnabled(HWND hwnd) {
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     if (!checkWindow(hwnd)) return FALSE;
     windowSystem().foreground = rootOf(hwnd);
+    raiseWindow(rootOf(hwnd));
     return TRUE;
 }
 

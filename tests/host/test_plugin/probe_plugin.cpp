@@ -1,6 +1,7 @@
 // A small plug-in library for the host's tests: a procedural object (parameter block, creation callback,
-// BuildMesh, its own scene chunks), a texture map with an automatic rollout, a core script interface and
-// notification handlers, exactly as a 3ds Max plug-in would declare them.
+// BuildMesh, its own scene chunks, optionally seen only in a render), a texture map with an automatic
+// rollout, a core script interface and notification handlers, exactly as a 3ds Max plug-in would declare
+// them.
 #include "probe_plugin.h"
 #include "platform/os/plugin_export.h"
 
@@ -28,7 +29,7 @@ const Class_ID kProbeClassId(0x1f2e3d4c, 0x5b6a7988);
 const Class_ID kProbeMapClassId(0x2a3b4c5d, 0x6e7f8091);
 const Interface_ID kProbeInterfaceId(0x7a1b2c3d, 0x4e5f6071);
 
-enum ProbeParam { pb_size, pb_segments, pb_animated, pb_tint, pb_map };
+enum ProbeParam { pb_size, pb_segments, pb_animated, pb_tint, pb_map, pb_renderOnly };
 enum ProbeMapParam { pm_strength, pm_colour };
 enum ChunkId : USHORT { kLabelChunk = 0x0A01, kExtraChunk = 0x0A02, kGenerationChunk = 0x0A03 };
 
@@ -82,6 +83,9 @@ ParamBlockDesc2 probeParams(0, _M("ProbeParams"), 0, &probeDesc, P_AUTO_CONSTRUC
         p_end,
     pb_map, _M("map"), TYPE_TEXMAP, 0, 0,
         p_end,
+    pb_renderOnly, _M("renderOnly"), TYPE_BOOL, 0, 0,
+        p_default, FALSE,
+        p_end,
     p_end);
 
 ParamBlockDesc2 probeMapParams(0, _M("ProbeMapParams"), 0, &probeMapDesc, P_AUTO_CONSTRUCT | P_AUTO_UI, 0,
@@ -123,22 +127,17 @@ public:
     ~ProbeObject() override { liveProbes.erase(std::find(liveProbes.begin(), liveProbes.end(), this)); }
 
     // A tilted square of the parameter's size; animated probes rise with time, so their mesh holds for one
-    // instant.
+    // instant. A render-only probe has no viewport mesh.
     void BuildMesh(TimeValue t) override {
         ++buildCount;
-        const float size = pblock2->GetFloat(pb_size, t);
-        const bool animated = pblock2->GetInt(pb_animated, t) != 0;
-        const float height = animated ? size * (1.0f + float(t) / float(TIME_TICKSPERSEC)) : size;
-        mesh.setNumVerts(4);
-        mesh.setNumFaces(2);
-        mesh.verts[0] = Point3(0.0f, 0.0f, 0.0f);
-        mesh.verts[1] = Point3(size, 0.0f, 0.0f);
-        mesh.verts[2] = Point3(size, size, height);
-        mesh.verts[3] = Point3(0.0f, size, height);
-        mesh.faces[0].setVerts(0, 1, 2);
-        mesh.faces[1].setVerts(2, 3, 0);
+        if (pblock2->GetInt(pb_renderOnly, t)) {
+            mesh.setNumVerts(0);
+            mesh.setNumFaces(0);
+        } else {
+            squareMesh(t, mesh);
+        }
         mesh.InvalidateGeomCache();
-        if (animated) {
+        if (pblock2->GetInt(pb_animated, t)) {
             ivalid.SetInstant(t);
         } else {
             ivalid = FOREVER;
@@ -155,6 +154,18 @@ public:
         Point3 above(0.5f * size, 0.5f * size, 2.0f * size);
         gw.marker(&above, POINT_MRKR);
         return SimpleObject2::Display(t, inode, vpt, flags);
+    }
+
+    // A render-only probe renders its square, the first face with material id 0 and the second with id 1;
+    // the renderer deletes the copy.
+    Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override {
+        if (!pblock2->GetInt(pb_renderOnly, t))
+            return SimpleObject2::GetRenderMesh(t, inode, view, needDelete);
+        auto* rendered = new Mesh();
+        squareMesh(t, *rendered);
+        rendered->faces[1].setMatID(1);
+        needDelete = TRUE;
+        return rendered;
     }
 
     CreateMouseCallBack* GetCreateMouseCallBack() override { return &probeCreateCallBack; }
@@ -199,6 +210,21 @@ public:
     }
 
     std::string label = "probe";
+
+private:
+    void squareMesh(TimeValue t, Mesh& square) {
+        const float size = pblock2->GetFloat(pb_size, t);
+        const bool animated = pblock2->GetInt(pb_animated, t) != 0;
+        const float height = animated ? size * (1.0f + float(t) / float(TIME_TICKSPERSEC)) : size;
+        square.setNumVerts(4);
+        square.setNumFaces(2);
+        square.verts[0] = Point3(0.0f, 0.0f, 0.0f);
+        square.verts[1] = Point3(size, 0.0f, 0.0f);
+        square.verts[2] = Point3(size, size, height);
+        square.verts[3] = Point3(0.0f, size, height);
+        square.faces[0].setVerts(0, 1, 2);
+        square.faces[1].setVerts(2, 3, 0);
+    }
 };
 
 class ProbeMap : public Texmap {

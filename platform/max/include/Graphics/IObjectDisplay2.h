@@ -1,8 +1,10 @@
-// The modern viewport's object display interface and the custom render items it adds: vertex buffers, a
-// vertex-colour material and a virtual device that, with no graphics card behind it, records every draw
-// (primitive, range and the bound streams' bytes) so that tests and the host's preview can read it.
+// The modern viewport's object display interface and the custom render items it adds: vertex buffers, the
+// vertex-colour and solid-colour materials and a virtual device that, with no graphics card behind it,
+// records every draw (primitive, range, the bound streams' bytes and the material) so that tests and the
+// host's preview can read it.
 #pragma once
 
+#include "../acolor.h"
 #include "../baseinterface.h"
 #include "../maxtypes.h"
 
@@ -23,7 +25,11 @@ enum PrimitiveType {
 };
 
 enum VertexFieldType { VertexFieldFloat3 = 2, VertexFieldColor = 4 };
-enum MaterialRequiredStreamUsage { MeshChannelPosition = 0, MeshChannelVertexColor = 3 };
+enum MaterialRequiredStreamUsage {
+    MeshChannelPosition = 0,
+    MeshChannelVertexNormal = 1,
+    MeshChannelVertexColor = 3
+};
 
 // A block of vertices in device memory: `count` vertices of `stride` bytes.
 class CoreExport VertexBufferHandle {
@@ -77,27 +83,51 @@ private:
 
 class DrawContext;
 
-// Draws each vertex in its own colour (the colour stream), unlit. One pass.
-class CoreExport VertexColorMaterialHandle {
+// What the materials share: made once before the first draw, one pass each.
+class CoreExport BaseMaterialHandle {
 public:
-    bool Initialize();
+    bool Initialize() {
+        valid_ = true;
+        return true;
+    }
     bool IsValid() const { return valid_; }
-    unsigned int GetPassCount(DrawContext& drawContext) const;
-    void Activate(DrawContext& drawContext);
-    void ActivatePass(DrawContext& drawContext, unsigned int pass);
-    void Terminate();
+    unsigned int GetPassCount(DrawContext&) const { return valid_ ? 1u : 0u; }
+    void ActivatePass(DrawContext&, unsigned int) {}
+    void Terminate() {}
 
 private:
     bool valid_ = false;
 };
 
-// A recorded draw: the primitive, its range and copies of the bound streams.
+// Draws each vertex in its own colour (the colour stream).
+class CoreExport VertexColorMaterialHandle : public BaseMaterialHandle {
+public:
+    void Activate(DrawContext& drawContext);
+};
+
+// Draws everything in one colour.
+class CoreExport SolidColorMaterialHandle : public BaseMaterialHandle {
+public:
+    void SetColor(const AColor& colour) { colour_ = colour; }
+    const AColor& GetColor() const { return colour_; }
+    void Activate(DrawContext& drawContext);
+
+private:
+    AColor colour_;
+};
+
+// A recorded draw: the primitive, its range, copies of the bound streams, the material active then (the
+// vertices' own colours, or one colour) and the material id of the faces drawn (a mesh's faces are drawn
+// one material id at a time, so that a Multi/Sub-Object material can shade each id by its sub-material).
 struct RecordedDraw {
     PrimitiveType primitive;
     int start;
     int primitiveCount;
     VertexBufferHandleArray streams;
     MaterialRequiredStreams format;
+    bool vertexColours;
+    AColor solidColour;
+    MtlID materialId;
 };
 
 class CoreExport IVirtualDevice {
@@ -105,6 +135,13 @@ public:
     void SetStreamFormat(const MaterialRequiredStreams& format) { format_ = format; }
     void SetVertexStreams(const VertexBufferHandleArray& buffers) { streams_ = buffers; }
     void SetIndexBuffer(const IndexBufferHandle&) {}
+    // Set by a material's Activate.
+    void SetMaterial(bool vertexColours, const AColor& solidColour) {
+        vertexColours_ = vertexColours;
+        solidColour_ = solidColour;
+    }
+    // The material id of the faces the following draws draw (0 until set).
+    void SetMaterialId(MtlID id) { materialId_ = id; }
     void Draw(PrimitiveType type, int start, int primitiveCount);
     // What was drawn since the device was made or cleared.
     const std::vector<RecordedDraw>& Draws() const { return draws_; }
@@ -113,6 +150,9 @@ public:
 private:
     MaterialRequiredStreams format_;
     VertexBufferHandleArray streams_;
+    bool vertexColours_ = true;
+    AColor solidColour_;
+    MtlID materialId_ = 0;
     std::vector<RecordedDraw> draws_;
 };
 
@@ -160,7 +200,24 @@ private:
 };
 
 class CoreExport UpdateDisplayContext {};
-class CoreExport UpdateNodeContext {};
+
+// The node a viewport draws: the colour it shows geometry in that carries no colours of its own.
+class CoreExport IRenderNode {
+public:
+    const AColor& GetWireColor() const { return wireColour_; }
+    void SetWireColor(const AColor& colour) { wireColour_ = colour; }
+
+private:
+    AColor wireColour_{0.5f, 0.5f, 0.5f, 1.0f};
+};
+
+class CoreExport UpdateNodeContext {
+public:
+    IRenderNode& GetRenderNode() { return renderNode_; }
+
+private:
+    IRenderNode renderNode_;
+};
 
 // The object side of the modern viewport: items shared by every node, then the items of one node.
 class CoreExport IObjectDisplay2 : public BaseInterface {

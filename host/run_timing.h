@@ -1,0 +1,48 @@
+// What kfx simulate says of its time: each frame's parts (actions, evaluation, output) in its progress
+// line, and the run's summary of them, every figure named by what it counts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kfx::host {
+
+// Where a frame's time went, in ms. Together the parts are the whole frame:
+// - actions: the time set and the frame's script calls and panel presses, with any bake they run and any
+//   evaluation a query among them runs to answer for the frame (and the previous frame's line printed);
+// - evaluation: the views redrawn at the frame (every visible node evaluated: the solver's step, the
+//   meshing), then the nodes the plug-ins moved and the particle interface read;
+// - output: the OBJ meshes, preview pictures and render meshes written.
+struct FrameTimes {
+    double actionsMs = 0.0;
+    double evaluationMs = 0.0;
+    double outputMs = 0.0;
+};
+
+// The parts summed over the run, and its slowest evaluation.
+struct RunTimes {
+    FrameTimes total;
+    double slowestEvaluationMs = 0.0;
+    int slowestFrame = 0;
+    int frames = 0;
+
+    void add(int frame, const FrameTimes& spent);
+};
+
+// "frame F  [I/N]  K node(s) evaluated in E ms, output O ms", then ", actions A ms" for a frame with
+// actions, then ", P display particle(s) through the particle interface" when an object offers the
+// interface (particles >= 0): what a renderer reading particles gets, the objects' display samples, which
+// need not be every simulated particle.
+std::string progressLine(int frame, int index, int frameCount, std::size_t nodeCount, const FrameTimes& spent,
+                         bool withActions, long long particles);
+
+// "scrub back to frame F  [I/N]  evaluated in E ms", with the particles as in the progress line: a frame
+// shown again after the run, as the time slider dragged back shows it.
+std::string scrubLine(int frame, int index, int frameCount, double evaluationMs, long long particles);
+
+// "simulated N frame(s) (A-B) in S s; per frame on average: evaluation E ms (slowest X ms at frame F),
+// output O ms, actions A ms; W warning(s), R error(s)": the averages are the parts of the run's time, so
+// they add up to it, and no average exceeds the slowest of its kind.
+std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors);
+
+} // namespace kfx::host

@@ -1,0 +1,54 @@
+// The fluid domain in the host's preview as a modern viewport draws it: its meshed surface comes from the
+// render items of its mesh, and looks as the mesh shaded directly does.
+#include "plugin_test_support.h"
+
+#include "preview.h"
+
+#include <cstdint>
+
+namespace {
+
+using ViewportPreviewTest = FluidPluginTest;
+
+// Pixels of the liquid's blue: blue well above red and above green (the sky is grey-blue, the cage green).
+int liquidPixels(const std::vector<std::uint8_t>& rgba) {
+    int count = 0;
+    for (std::size_t p = 0; p + 3 < rgba.size(); p += 4)
+        count += rgba[p + 2] > rgba[p + 1] && rgba[p + 2] > 1.5 * rgba[p] + 10 ? 1 : 0;
+    return count;
+}
+
+TEST_F(ViewportPreviewTest, AMeshedFrameDrawnFromItsRenderItemsLooksAsItsShadedMesh) {
+    INode* node = createFluidNode();
+    ASSERT_NE(node, nullptr);
+    struct Case {
+        const char* name;
+        int meshColorMode; // 0: the surface in the node's colour; 2: in vertex colours by speed
+        int frame;
+    };
+    for (const Case c : {Case{"one colour", 0, 2}, Case{"vertex colours", 2, 3}}) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& value :
+             {std::string("surfaceMesh 1"), "meshColorMode " + std::to_string(c.meshColorMode)})
+            ASSERT_TRUE(kfx::max::callCoreFunction("KestrineFluidEngine.setValue " + value, 0).ok);
+        const TimeValue t = c.frame * GetTicksPerFrame();
+        const Mesh& mesh = meshAt(node, t);
+        ASSERT_GT(mesh.numFaces, 100);
+        EXPECT_EQ(mesh.numCVerts > 0, c.meshColorMode != 0);
+
+        kfx::host::PreviewItems items = kfx::host::pluginPreviewItems(t);
+        EXPECT_GE(items.triangles.size(), std::size_t(mesh.numFaces) - 2)
+            << "the surface came as render items";
+        const kfx::host::PreviewCamera camera = kfx::host::frameCamera(t, std::nullopt);
+        const std::vector<std::uint8_t> fromItems = kfx::host::renderPreview({}, {}, camera, items);
+        items.triangles.clear();
+        const std::vector<std::uint8_t> shaded = kfx::host::renderPreview(
+            {kfx::host::pluginGeometryShape(mesh, node->GetObjectTM(t))}, {}, camera, items);
+
+        const int drawn = liquidPixels(fromItems), expected = liquidPixels(shaded);
+        EXPECT_GT(expected, 2000) << "the surface fills much of the picture";
+        EXPECT_NEAR(drawn, expected, 0.01 * expected);
+    }
+}
+
+} // namespace
