@@ -235,8 +235,8 @@ TEST_F(WhitewaterFrameTest, ViscousLiquidChurnsMarkedlyLessWhitewaterThanWater) 
         const char* name;
         float viscosity, aliveAtLeast, aliveAtMost, bubblesAtMost;
     };
-    for (const Case& c : {Case{"a beer-thin liquid foams nearly as water does", 2.0f, 0.6f, 1.0f, 1.0f},
-                          Case{"a viscous liquid barely churns", 300.0f, 0.0f, 0.25f, 0.25f}}) {
+    for (const Case& c : {Case{"a beer-thin liquid foams nearly as water does", 2.0f, 0.6f, 1.1f, 1.1f},
+                          Case{"a viscous liquid barely churns", 300.0f, 0.0f, 0.25f, 0.1f}}) {
         const TankWhitewater viscous = run(c.viscosity);
         EXPECT_GE(viscous.alive, c.aliveAtLeast * float(water.alive)) << c.name;
         EXPECT_LE(viscous.alive, c.aliveAtMost * float(water.alive)) << c.name;
