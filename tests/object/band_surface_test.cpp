@@ -94,15 +94,9 @@ TEST_F(BandSurfaceTest, HeldWaterMeshesAsTheFullFillsSurface) {
 // particles (nothing made from nothing, nothing lost), and the band itself, which drained into the held water
 // by a third in a second, keeps most of its particles.
 TEST_F(BandSurfaceTest, AWaveTanksBandKeepsItsParticles) {
-    SimSettings& s = simSettings();
-    s.domX = 400.0f, s.domY = 100.0f, s.domZ = 300.0f, s.resolution = 32;
-    s.maxParticles = 100000;
-    s.fillHeight = 0.8f;
-    s.waveMode = 0, s.waveAmp = 800.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+    SimSettings& s = useWaveTank(300.0f, 32, 0.8f, 100000);
     s.narrowBand = 1;
     s.bandWidth = 3;
-    s.simWithTimeline = 1;
-    s.resetRequest = 1;
     int formed = 0;
     double total = 0.0;
     for (int frame = 0; frame <= 60; ++frame) {

@@ -151,14 +151,8 @@ TEST_F(FloatingBodiesTest, HalfDensityBodiesFloatInTheLiquid) {
 // dropped onto them mid-tank with its hydrostatic torque on: in 36 frames it rides the waves along and
 // tilts with their slope.
 TEST_F(FloatingBodiesTest, ACrateOnTravellingWavesDriftsAlongThemAndTilts) {
-    SimSettings& s = simSettings();
-    s.domX = 400.0f, s.domY = 100.0f, s.domZ = 120.0f, s.resolution = 48;
-    s.maxParticles = 400000;
-    s.fillHeight = 0.4f;
-    s.waveMode = 0, s.waveAmp = 2400.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+    SimSettings& s = useWaveTank(120.0f, 48, 0.4f, 400000, 2400.0f);
     s.bodyDensity = 0.5f, s.rigidHydroTorque = 1, s.bodyFlowDrag = 4.0f;
-    s.simWithTimeline = 1;
-    s.resetRequest = 1;
     evaluate(0);
     INode* crate = addMeshNode(boxMesh(Point3(-15.0f, -15.0f, 0.0f), Point3(15.0f, 15.0f, 30.0f)));
     Matrix3 drop;

@@ -159,15 +159,9 @@ struct PoolState {
 // and back from one frame to the next, most bubbles are within two cells of the surface (the rest rise
 // from the paddle's churn), and mist does not sink through the water.
 TEST_F(WhitewaterFrameTest, TheWaveTanksWhitewaterStaysWhereItBelongs) {
-    SimSettings& s = simSettings();
-    s.domX = 400.0f, s.domY = 100.0f, s.domZ = 120.0f, s.resolution = 48;
-    s.maxParticles = 400000;
-    s.fillHeight = 0.4f;
-    s.waveMode = 0, s.waveAmp = 800.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+    SimSettings& s = useWaveTank(120.0f, 48, 0.4f, 400000);
     s.wwEnable = 1;
     s.wwMax = 800000;
-    s.simWithTimeline = 1;
-    s.resetRequest = 1;
     PoolState last;
     int flipped = 0, foamSeen = 0, mistSeen = 0, mistUnderWater = 0;
     for (int frame = 0; frame <= 40; ++frame) {
@@ -209,16 +203,10 @@ struct TankWhitewater {
 TEST_F(WhitewaterFrameTest, ViscousLiquidChurnsMarkedlyLessWhitewaterThanWater) {
     const auto run = [this](float viscosity) {
         releaseSolver();
-        SimSettings& s = simSettings();
-        s.domX = 400.0f, s.domY = 100.0f, s.domZ = 120.0f, s.resolution = 32;
-        s.maxParticles = 400000;
-        s.fillHeight = 0.4f;
-        s.waveMode = 0, s.waveAmp = 800.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+        SimSettings& s = useWaveTank(120.0f, 32, 0.4f, 400000);
         s.wwEnable = 1;
         s.wwMax = 400000;
-        s.simWithTimeline = 1;
         s.viscosity = viscosity, s.viscIters = 4;
-        s.resetRequest = 1;
         for (int frame = 0; frame <= 20; ++frame)
             evaluate(frame);
         TankWhitewater counted;
