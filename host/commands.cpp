@@ -67,9 +67,9 @@ bool openAndShow(const std::string& scene, OpenedScene& opened, std::ostream& er
     const TimeValue start = opened.startFrame * GetTicksPerFrame();
     for (const ActionDescription& action : opened.actions) {
         if (action.frame != opened.startFrame) continue;
-        const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, start);
-        if (!outcome.ok) {
-            err << "kfx: " << action.spot.describe() << ": " << outcome.error << "\n";
+        std::string result;
+        if (!callAction(action, start, result, error)) {
+            err << "kfx: " << action.spot.describe() << ": " << error << "\n";
             return false;
         }
     }

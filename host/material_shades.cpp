@@ -9,16 +9,25 @@ namespace {
 
 // Far apart from each other and from the preview's water, the first four telling the whitewater classes
 // apart as they are drawn: foam white, spray pale cyan, bubbles periwinkle, mist lavender grey. Further ids
-// (substances) follow.
-constexpr std::array<std::array<float, 3>, 8> kShades = {{
+// (substances) follow, id 6 (the HONEY substance's surface) amber; id 9, the avalanche's snow shells, is snow white, and 16, the foam shell, takes id
+// 0's foam white as the table repeats.
+constexpr std::array<std::array<float, 3>, 16> kShades = {{
     {0.93f, 0.95f, 0.97f},
     {0.55f, 0.86f, 0.95f},
     {0.60f, 0.64f, 0.98f},
     {0.74f, 0.72f, 0.86f},
-    {0.95f, 0.72f, 0.25f},
-    {0.50f, 0.80f, 0.42f},
     {0.88f, 0.42f, 0.38f},
+    {0.50f, 0.80f, 0.42f},
+    {0.95f, 0.72f, 0.25f},
     {0.66f, 0.48f, 0.86f},
+    {0.78f, 0.66f, 0.48f},
+    {0.97f, 0.98f, 1.00f},
+    {0.36f, 0.74f, 0.70f},
+    {0.90f, 0.56f, 0.70f},
+    {0.62f, 0.78f, 0.30f},
+    {0.98f, 0.56f, 0.20f},
+    {0.46f, 0.58f, 0.88f},
+    {0.80f, 0.46f, 0.64f},
 }};
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "preview.h"
 
 #include "kfx_max_host.h"
+#include "material_shades.h"
 #include "png_writer.h"
 #include "preview_render.h"
 
@@ -72,7 +73,9 @@ MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
 }
 
 // A triangle-list draw: each triangle's corners and normals taken through tm, in the vertices' colours or
-// the material's, with the plug-in geometry's highlight.
+// the material's, with the plug-in geometry's highlight. Faces of a material id other than 0 (a second
+// substance, the foam shell) take that id's shade, as a Multi/Sub-Object material would show them apart
+// from the water.
 void collectTriangles(const MaxSDK::Graphics::RecordedDraw& draw, const Point3* positions, std::size_t first,
                       const Matrix3& tm, PreviewItems& items) {
     const auto& streams = draw.streams;
@@ -84,7 +87,8 @@ void collectTriangles(const MaxSDK::Graphics::RecordedDraw& draw, const Point3* 
     const auto* normals = reinterpret_cast<const Point3*>(streams[1].Bytes().data());
     const auto* colours =
         coloured ? reinterpret_cast<const std::uint32_t*>(streams[2].Bytes().data()) : nullptr;
-    const Point3 solid(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
+    const Point3 solid = draw.materialId != 0 ? materialShade(draw.materialId)
+                                              : Point3(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
     const std::size_t end = first + 3 * std::size_t(std::max(0, draw.primitiveCount));
     for (std::size_t v = first; v + 2 < end && v + 2 < available; v += 3) {
         PreviewTriangle triangle{{}, {}, {}, kWaterShininess};

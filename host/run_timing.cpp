@@ -18,15 +18,28 @@ void RunTimes::add(int frame, const FrameTimes& spent) {
     ++frames;
 }
 
+namespace {
+
+std::string particlesThroughInterface(long long particles) {
+    return particles < 0 ? std::string()
+                         : os::formatText(", %lld display particle(s) through the particle interface", particles);
+}
+
+} // namespace
+
 std::string progressLine(int frame, int index, int frameCount, std::size_t nodeCount, const FrameTimes& spent,
                          bool withActions, long long particles) {
     std::string line =
         os::formatText("frame %d  [%d/%d]  %zu node(s) evaluated in %.2f ms, output %.2f ms", frame, index,
                        frameCount, nodeCount, spent.evaluationMs, spent.outputMs);
     if (withActions) line += os::formatText(", actions %.2f ms", spent.actionsMs);
-    if (particles >= 0)
-        line += os::formatText(", %lld display particle(s) through the particle interface", particles);
-    return line;
+    return line + particlesThroughInterface(particles);
+}
+
+std::string scrubLine(int frame, int index, int frameCount, double evaluationMs, long long particles) {
+    return os::formatText("scrub back to frame %d  [%d/%d]  evaluated in %.2f ms", frame, index, frameCount,
+                          evaluationMs) +
+           particlesThroughInterface(particles);
 }
 
 std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors) {

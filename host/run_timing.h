@@ -36,6 +36,10 @@ struct RunTimes {
 std::string progressLine(int frame, int index, int frameCount, std::size_t nodeCount, const FrameTimes& spent,
                          bool withActions, long long particles);
 
+// "scrub back to frame F  [I/N]  evaluated in E ms", with the particles as in the progress line: a frame
+// shown again after the run, as the time slider dragged back shows it.
+std::string scrubLine(int frame, int index, int frameCount, double evaluationMs, long long particles);
+
 // "simulated N frame(s) (A-B) in S s; per frame on average: evaluation E ms (slowest X ms at frame F),
 // output O ms, actions A ms; W warning(s), R error(s)": the averages are the parts of the run's time, so
 // they add up to it, and no average exceeds the slowest of its kind.

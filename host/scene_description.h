@@ -153,6 +153,9 @@ struct SceneDescription {
     std::optional<AudioDescription> audio;
     std::vector<ActionDescription> actions;
     std::optional<CameraDescription> camera;
+    // After the last frame the time slider is dragged back to the first, frame by frame, each frame
+    // evaluated again as the viewports do (what a RAM frame cache serves).
+    bool scrubBack = false;
 };
 
 // The largest frame number whose time in ticks, and the next frame's, a 32-bit TimeValue holds.

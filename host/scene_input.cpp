@@ -35,6 +35,7 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
         opened.endFrame = range.End() / GetTicksPerFrame();
         opened.actions.clear();
         opened.camera.reset();
+        opened.scrubBack = false;
         return true;
     }
     SceneDescription scene;
@@ -43,6 +44,7 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
     opened.endFrame = scene.endFrame;
     opened.actions = scene.actions;
     opened.camera = scene.camera;
+    opened.scrubBack = scene.scrubBack;
     return true;
 }
 
@@ -63,7 +65,31 @@ bool runPress(const PressDescription& press, std::string& pressed, std::string& 
     return pressEditorControl({press.controlId, press.label, press.choose, press.type}, pressed, error);
 }
 
+// A setter's false answer: the scene asked for something that did not happen.
+bool refusedBySetter(const std::string& call, const FPValue& value) {
+    const std::size_t dot = call.rfind('.');
+    const std::string function = dot == std::string::npos ? call : call.substr(dot + 1);
+    return function.rfind("set", 0) == 0 && value.type == TYPE_BOOL && value.i == 0;
+}
+
 } // namespace
+
+bool callAction(const ActionDescription& action, TimeValue t, std::string& result, std::string& error) {
+    const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, t);
+    if (!outcome.ok) {
+        error = outcome.error;
+        return false;
+    }
+    if (refusedBySetter(action.call, outcome.value)) {
+        error = action.call + " refused";
+        for (const std::string& arg : action.args)
+            error += " " + arg;
+        error += " (it answered false)";
+        return false;
+    }
+    result = outcome.result;
+    return true;
+}
 
 bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,
                      std::ostream& err) {
@@ -78,12 +104,12 @@ bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, T
             out << "  frame " << frame << ": press " << pressed << "\n";
             continue;
         }
-        const max::CallOutcome outcome = max::callCoreFunction(action.call, action.args, t);
-        if (!outcome.ok) {
-            err << "kfx: " << action.spot.describe() << ": " << outcome.error << "\n";
+        std::string result, error;
+        if (!callAction(action, t, result, error)) {
+            err << "kfx: " << action.spot.describe() << ": " << error << "\n";
             return false;
         }
-        out << "  frame " << frame << ": " << action.call << " -> " << outcome.result << "\n";
+        out << "  frame " << frame << ": " << action.call << " -> " << result << "\n";
     }
     return true;
 }

@@ -18,9 +18,14 @@ struct OpenedScene {
     std::vector<ActionDescription> actions;
     // Only JSON descriptions carry a camera; without one previews use the default view.
     std::optional<CameraDescription> camera;
+    bool scrubBack = false;
 };
 
 bool openScene(const std::string& path, OpenedScene& opened, std::string& error);
+
+// Calls the script function of one action at t; false, with what went wrong in `error`, when the call
+// fails or a setter answers false (it refused the value, e.g. a name it does not know).
+bool callAction(const ActionDescription& action, TimeValue t, std::string& result, std::string& error);
 
 // Runs the actions of `frame` at t (the time already set): script calls and presses on the editor panel,
 // printing each result; false (and the failure on err) when one fails.

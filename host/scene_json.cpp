@@ -38,7 +38,7 @@ public:
         scene.file = file_;
         object(root, "",
                {"frameRate", "start", "end", "nodes", "selection", "messageBoxes", "fileDialogs", "settings",
-                "roles", "settingKeys", "audio", "actions", "camera", "mapBrowser"});
+                "roles", "settingKeys", "audio", "actions", "camera", "mapBrowser", "scrubBack"});
         if (root.contains("frameRate")) {
             scene.frameRate = integer(root["frameRate"], "/frameRate");
             if (scene.frameRate < 1 || scene.frameRate > 4800 || 4800 % scene.frameRate != 0)
@@ -95,6 +95,10 @@ public:
                 scene.actions.push_back(action(root["actions"][i], "/actions/" + std::to_string(i), scene));
         }
         if (root.contains("camera")) scene.camera = camera(root["camera"], "/camera");
+        if (root.contains("scrubBack")) {
+            if (!root["scrubBack"].is_boolean()) fail("/scrubBack", "expected true or false");
+            scene.scrubBack = root["scrubBack"].get<bool>();
+        }
     }
 
 private:

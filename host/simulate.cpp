@@ -2,8 +2,8 @@
 // run, and the views are redrawn (every visible node evaluated); optionally the plug-in objects' meshes,
 // and those of the nodes the plug-ins move (floating bodies, a dynamic domain's cargo), and the plug-in
 // objects' render meshes as a renderer asks for them, are written as OBJ. One progress line per frame (with
-// the particles the plug-in objects hand out through the particle interface) and a timing summary at the
-// end, each saying what its figures count.
+// the particles the plug-in objects hand out through the particle interface), a scrub back over the frames
+// when the scene asks for one, and a timing summary at the end, each saying what its figures count.
 #include "commands.h"
 
 #include "host_session.h"
@@ -143,6 +143,20 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// The time slider dragged back from the frame before `last` to `first`, one frame at a time: every frame is
+// evaluated as the viewports do, with one progress line each (no actions, no files).
+void scrubBack(int first, int last, std::ostream& out) {
+    Interface* ip = GetCOREInterface();
+    for (int frame = last - 1; frame >= first; --frame) {
+        const TimeValue t = frame * GetTicksPerFrame();
+        ip->SetTime(t, FALSE);
+        const Clock::time_point start = Clock::now();
+        ip->RedrawViews(t);
+        const double ms = millisecondsBetween(start, Clock::now());
+        out << scrubLine(frame, last - frame, last - first, ms, interfaceParticles(t)) << "\n";
+    }
+}
+
 } // namespace
 
 int runSimulate(const std::string& scene, const CommandOptions& options, std::ostream& out,
@@ -242,6 +256,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             << "\n";
     }
     const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
+    if (opened.scrubBack) scrubBack(first, last, out);
     out << runSummary(times, first, last, seconds, session.warnings(), session.errors()) << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";

@@ -8,6 +8,7 @@
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
 #include "solver/core/solver_state.h"
+#include "solver/pressure/pressure.h"
 
 #include <algorithm>
 
@@ -22,10 +23,12 @@ __global__ void kColTopFluid(const std::int32_t* cellCount, const std::uint8_t* 
 }
 
 // One thread per column of the body's footprint widened by the margin on every side.
-__global__ void kWaterLevel(const std::int32_t* tops, GridP g, ProbeBox b, long long columns,
-                            ProbeRecord* r) {
+// The plane is fitted to each column's surface height in cells, its top cell counted by how full it is.
+__global__ void kWaterLevel(const std::int32_t* tops, const std::int32_t* cellCount, float inverseFull,
+                            GridP g, ProbeBox b, long long columns, ProbeRecord* r) {
     const long long t = threadIndex();
     unsigned long long top = 0, counted = 0, outside = 0;
+    double x = 0.0, y = 0.0, height = 0.0;
     if (t < columns) {
         const long long width = b.bx + 2LL * b.margin;
         const long long i = b.i0 - b.margin + t % width, j = b.j0 - b.margin + t / width;
@@ -36,6 +39,10 @@ __global__ void kWaterLevel(const std::int32_t* tops, GridP g, ProbeBox b, long 
                 counted = 1;
                 const bool underBody = i >= b.i0 && i < b.i0 + b.bx && j >= b.j0 && j < b.j0 + b.by;
                 outside = underBody ? 0 : 1;
+                x = static_cast<double>(i - b.i0);
+                y = static_cast<double>(j - b.j0);
+                const float fill = static_cast<float>(cellCount[cellIndex(g, int(i), int(j), columnTop)]);
+                height = columnTop + fminf(fmaxf(fill * inverseFull, 0.0f), 1.0f);
             }
         }
     }
@@ -43,13 +50,25 @@ __global__ void kWaterLevel(const std::int32_t* tops, GridP g, ProbeBox b, long 
     kfxBlockAdd(&r->counts[kAllColumns], counted);
     kfxBlockAdd(&r->counts[kOutsideSum], outside * top);
     kfxBlockAdd(&r->counts[kOutsideColumns], outside);
+    const double w = static_cast<double>(outside);
+    kfxBlockAdd(&r->slopeSums[kSumHeight], w * height);
+    kfxBlockAdd(&r->slopeSums[kSumX], w * x);
+    kfxBlockAdd(&r->slopeSums[kSumY], w * y);
+    kfxBlockAdd(&r->slopeSums[kSumXX], w * x * x);
+    kfxBlockAdd(&r->slopeSums[kSumYY], w * y * y);
+    kfxBlockAdd(&r->slopeSums[kSumXY], w * x * y);
+    kfxBlockAdd(&r->slopeSums[kSumTopX], w * height * x);
+    kfxBlockAdd(&r->slopeSums[kSumTopY], w * height * y);
 }
 
 __global__ void kPickWater(ProbeRecord* r) {
-    if (threadIndex() == 0) r->waterLevel = pickWaterLevel(r->counts);
+    if (threadIndex() != 0) return;
+    r->waterLevel = pickWaterLevel(r->counts);
+    r->plane = fitWaterPlane(r->counts, r->slopeSums, r->waterLevel);
 }
 
-// One thread per mask voxel. The level is a grid index, so a voxel is judged by its grid z (k0 + z).
+// One thread per mask voxel. The level is in grid z indices, so a voxel is judged by its grid z (k0 + z)
+// against the water plane over its column: a body on a wave's slope is wetter on the side the wave climbs.
 __global__ void kProbeBodySub(const std::uint8_t* mask, GridP g, ProbeBox b, long long voxels,
                               ProbeRecord* r) {
     const long long t = threadIndex();
@@ -64,7 +83,7 @@ __global__ void kProbeBodySub(const std::uint8_t* mask, GridP g, ProbeBox b, lon
             bodyCentre = make_float3(g.ox + g.h * (static_cast<float>(i) + 0.5f),
                                      g.oy + g.h * (static_cast<float>(j) + 0.5f),
                                      g.oz + g.h * (static_cast<float>(k) + 0.5f));
-            if (k <= r->waterLevel) {
+            if (r->waterLevel >= 0 && static_cast<float>(k) + 0.5f <= waterLevelAt(r->plane, x, y)) {
                 submerged = 1;
                 wetCentre = bodyCentre;
             }
@@ -179,7 +198,7 @@ bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, 
     const long long voxels = static_cast<long long>(plane) * bz;
 
     ProbeBuffers buffers;
-    const ProbeRecord initial{{}, -1, {}, {}, {}};
+    const ProbeRecord initial{{}, -1, {}, {}, {}, {}, {}};
     if (deviceAlloc(buffers.mask, voxels) != cudaSuccess || deviceAlloc(buffers.record, 1) != cudaSuccess ||
         !copyToDevice(buffers.mask, mask, bytesOf<std::uint8_t>(voxels)) ||
         !copyToDevice(buffers.record, &initial, sizeof initial) || !refreshColumnTops(s)) {
@@ -191,7 +210,8 @@ bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, 
     const long long wx = bx + 2LL * box.margin, wy = by + 2LL * box.margin, wz = bz + 2LL * box.margin;
     const long long ringColumns = wx * wy;
     KFX_LAUNCH(kWaterLevel, blocksFor(ringColumns), kBlockThreads)
-    (s.readBack.columnTop, g, box, ringColumns, buffers.record);
+    (s.readBack.columnTop, s.grid.cellCount, 1.0f / static_cast<float>(fillParticlesPerCell(s.stats)), g, box,
+     ringColumns, buffers.record);
     KFX_LAUNCH(kPickWater, 1, 1)(buffers.record);
     KFX_LAUNCH(kProbeBodySub, blocksFor(voxels), kBlockThreads)(buffers.mask, g, box, voxels, buffers.record);
     const MacGrid& m = s.grid;
@@ -226,9 +246,8 @@ bool probeFluidCentroid(float3& centroid, float3& meanVelocity, int& count) {
     float* sums = nullptr;
     float host[6] = {};
     const bool ran = deviceAlloc(sums, 6) == cudaSuccess && deviceZero(sums, 6) == cudaSuccess;
-    if (ran)
-        KFX_LAUNCH(kProbeFluid, blocksFor(pool.live), kBlockThreads)
-        (pool.position, pool.velocity, pool.live, sums);
+    if (ran) KFX_LAUNCH(kProbeFluid, blocksFor(pool.live), kBlockThreads)
+    (pool.position, pool.velocity, pool.live, sums);
     const bool read = ran && copyToHost(host, sums, sizeof host);
     deviceFree(sums);
     if (!read) {

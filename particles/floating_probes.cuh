@@ -1,5 +1,5 @@
 // Per-column, per-voxel and per-cell work of the floating-body probes: the top of a column's liquid, the
-// footprint and ring rules, and the record the probe passes sum into.
+// footprint and ring rules, the water plane through the ring, and the record the probe passes sum into.
 #pragma once
 
 #include "solver/core/grid.h"
@@ -23,12 +23,26 @@ enum ProbeCount {
     kAllColumns,
     kProbeCounts
 };
+// Sums over the ring's columns outside the footprint for the plane through their surface heights (in
+// cells: the column top plus how full its top cell is), with column coordinates taken from the body's
+// origin cell: height, x, y, xx, yy, xy, height x, height y.
+enum SlopeSum { kSumHeight, kSumX, kSumY, kSumXX, kSumYY, kSumXY, kSumTopX, kSumTopY, kSlopeSums };
+
+// The water surface around the body, a height in cells over the grid's floor: level + slopeX (x - meanX) +
+// slopeY (y - meanY) at column (x, y) from the body's origin cell; flat, on the integer level's top face,
+// when the ring cannot tell a slope.
+struct WaterPlane {
+    float level, slopeX, slopeY, meanX, meanY;
+};
+
 struct ProbeRecord {
     unsigned long long counts[kProbeCounts];
     int waterLevel;
     float ambientSum[3];
     float submergedSum[3];
     float bodySum[3];
+    double slopeSums[kSlopeSums];
+    WaterPlane plane;
 };
 
 // The body's box of cells with the margin around it, as passed to the probe kernels.
@@ -61,6 +75,33 @@ __host__ __device__ __forceinline__ int pickWaterLevel(const unsigned long long*
     if (counts[kOutsideColumns] > 0) return static_cast<int>(counts[kOutsideSum] / counts[kOutsideColumns]);
     if (counts[kAllColumns] > 0) return static_cast<int>(counts[kAllSum] / counts[kAllColumns]);
     return -1;
+}
+
+// The plane through the outside columns' surface heights by least squares, when at least three columns
+// span both axes; otherwise the top face of the integer level's cell.
+__host__ __device__ __forceinline__ WaterPlane fitWaterPlane(const unsigned long long* counts,
+                                                             const double* sums, int waterLevel) {
+    WaterPlane plane{static_cast<float>(waterLevel) + 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const double n = static_cast<double>(counts[kOutsideColumns]);
+    if (waterLevel < 0 || n < 3.0) return plane;
+    const double mx = sums[kSumX] / n, my = sums[kSumY] / n, mt = sums[kSumHeight] / n;
+    const double xx = sums[kSumXX] / n - mx * mx, yy = sums[kSumYY] / n - my * my,
+                 xy = sums[kSumXY] / n - mx * my;
+    const double tx = sums[kSumTopX] / n - mt * mx, ty = sums[kSumTopY] / n - mt * my;
+    const double det = xx * yy - xy * xy;
+    if (!(det > 1e-6 * (xx * yy + 1e-12))) return plane;
+    plane.level = static_cast<float>(mt);
+    plane.slopeX = static_cast<float>((tx * yy - ty * xy) / det);
+    plane.slopeY = static_cast<float>((ty * xx - tx * xy) / det);
+    plane.meanX = static_cast<float>(mx);
+    plane.meanY = static_cast<float>(my);
+    return plane;
+}
+
+// The plane's level over column (x, y) from the body's origin cell.
+__host__ __device__ __forceinline__ float waterLevelAt(const WaterPlane& plane, long long x, long long y) {
+    return plane.level + plane.slopeX * (static_cast<float>(x) - plane.meanX) +
+           plane.slopeY * (static_cast<float>(y) - plane.meanY);
 }
 
 __host__ __device__ __forceinline__ bool insideGrid(const GridP& g, long long i, long long j, long long k) {

@@ -86,6 +86,16 @@ __device__ __forceinline__ float waveEdgeAt(const WWGrid& w, int3 c, float3 v, f
     return fminf(2.0f, fabsf(lap) / G * a);
 }
 
+// Whitewater comes from turbulent breaking, which viscosity damps: births scale with the cell Reynolds
+// number Re = speed h / D as Re / (1 + Re). The viscosity sweeps diffuse by D = viscosity h^2 / 6 (a sweep
+// of weight viscosity dt towards the six-neighbour mean), so water (viscosity 0) keeps every birth, a beer
+// of 2 nearly all, and a honey-thick liquid few.
+__device__ __forceinline__ float viscousCalm(float viscosity, float speed, float h) {
+    if (!(viscosity > 0.0f)) return 1.0f;
+    const float reynolds = 6.0f * speed / (viscosity * fmaxf(h, 1e-6f));
+    return reynolds / (1.0f + reynolds);
+}
+
 // Two foam particles spread along the flow around the emitting particle.
 __device__ __forceinline__ bool bornFoam(const EmitParams& e, float3 p, float3 v, float3 U, float speed,
                                          std::uint32_t s0) {
@@ -210,7 +220,7 @@ __device__ __forceinline__ void emitWhitewater(const EmitParams& e, long long i)
         const float bell = (rho - 3.5f) / 2.4f;
         P *= 0.15f + 0.85f * expf(-bell * bell);
     }
-    P = fminf(0.9f, P);
+    P = fminf(0.9f, P) * viscousCalm(e.viscosity, speed, g.h);
     if (carb) P += e.dt * e.carbonation * 30.0f;
     if (P < 0.002f) return;
     if (e.live >= 1)

@@ -33,6 +33,7 @@ struct EmitParams {
     float carbonation;
     float seedRate;      // foam seeding
     float fireThreshold; // ember emission
+    float viscosity;     // of the viscosity sweeps, cells^2 per second; damps foam, spray and mist births
 };
 
 } // namespace FluidCuda::whitewater

@@ -16,9 +16,10 @@ __device__ __forceinline__ void seedSurfaceFoam(const EmitParams& e, long long i
     const long long above = cellIndex(g, c.x, c.y, c.z + 1);
     if (w.cellCount[above] != 0 || solidAt(w, above)) return;
     const float3 U = gridVelocityAt(w, p);
-    if (sqrtf(U.x * U.x + U.y * U.y + U.z * U.z) < 0.25f * e.spraySpeed) return;
+    const float flow = sqrtf(U.x * U.x + U.y * U.y + U.z * U.z);
+    if (flow < 0.25f * e.spraySpeed) return;
     const std::uint32_t s = (static_cast<std::uint32_t>(i) * kSeedStride) ^ e.seed ^ 0x51ED270Bu;
-    if (hashRandom(s) > e.dt * e.seedRate * 0.125f) return;
+    if (hashRandom(s) > e.dt * e.seedRate * 0.125f * viscousCalm(e.viscosity, flow, g.h)) return;
     const float h = g.h;
     giveBirth(e.pool,
               make_float3(p.x + h * (hashRandom(s + 5u) - 0.5f) * 0.6f,

@@ -50,6 +50,7 @@ EmitParams emitParamsOf(SolverState& s, const StepParams& p, std::uint32_t seed)
     e.sprayCounter = ww.sprayCounter;
     e.carbonation = p.carbonation;
     e.fireThreshold = p.fireThreshold;
+    e.viscosity = p.viscosity > 0.001f && p.viscIters > 0 ? p.viscosity : 0.0f;
     return e;
 }
 

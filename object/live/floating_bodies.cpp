@@ -173,10 +173,12 @@ void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int
         const float rate = std::sqrt(gAbs / draught);
         v.z -= v.z * std::min(0.85f, f * rate * 1.4f * dt);
         body.spin *= 1.0f - std::min(0.6f, 2.0f * f * dt);
+        // A calm body comes to rest on the water, not against it: it keeps the water's own drift, or a
+        // slow current would hold it still for good (the follow above adds less than `still` a frame).
         const float still = rate * draught * 0.03f;
-        if (std::fabs(v.x) < still && std::fabs(v.y) < still && std::fabs(v.z) < still &&
+        if (std::fabs(v.x - flow.x) < still && std::fabs(v.y - flow.y) < still && std::fabs(v.z) < still &&
             body.spin.Length() < 0.04f && flow.Length() < 2.0f * still) {
-            v = Point3();
+            v = Point3(flow.x, flow.y, 0.0f);
             body.spin = Point3();
             body.resting = 1;
         }

@@ -35,6 +35,13 @@ __global__ void kNbHoldVel(float* face, const float* weight, float* saved, const
     saved[t] = bandFace[t];
 }
 
+__global__ void kNbRefillEdge(long long cellCount, const std::int32_t* distance, const std::uint8_t* bandDeep,
+                              std::int32_t* bandBallast, std::int32_t* cells, BandShape band, BandHeld held,
+                              BandReseed reseed, GridP grid) {
+    const long long t = threadIndex();
+    if (t < cellCount) refillEdgeCell(t, distance, bandDeep, bandBallast, cells, band, held, reseed, grid);
+}
+
 __global__ void kNbClassify(long long cellCount, const std::int32_t* distance, const std::uint8_t* solidMask,
                             std::uint8_t* bandDeep, std::int32_t* bandBallast, std::int32_t* cells,
                             BandShape band, BandHeld held, BandReseed reseed, GridP grid) {
@@ -134,6 +141,9 @@ void classifyCells(SolverState& s, const StepParams& p, const std::int32_t* dist
         m.temperatureGrid,
         p.temperatureEnabled,
         seed};
+    // The edge takes back its drifted particles before the cells are classified on the counts it leaves.
+    KFX_LAUNCH(kNbRefillEdge, blocksFor(cells), kBlockThreads)
+    (cells, distance, m.bandDeep, m.bandBallast, m.cellCount, band, heldOf(m), reseed, g);
     KFX_LAUNCH(kNbClassify, blocksFor(cells), kBlockThreads)
     (cells, distance, m.solidMask, m.bandDeep, m.bandBallast, m.cellCount, band, heldOf(m), reseed, g);
     const int live = std::min(readCounter(s.words.counter), pool.capacity);

@@ -123,7 +123,9 @@ float unit(float v) {
 
 int paletteTypeFor(const SimSettings& s) {
     if (s.granularOn) return s.temperatureOn ? kPaletteSnow : kPaletteSand;
-    if (s.temperatureOn && s.viscosity > 200.0f) return kPaletteHeat;
+    // Only a thick liquid shown as hot glows: honey keeps temperature on for its cooling strands, and its
+    // slow top read through the heat ramp turned black as if burnt.
+    if (s.temperatureOn && s.viscosity > 200.0f && s.colorByTemperature) return kPaletteHeat;
     return kPaletteWater;
 }
 

@@ -12,7 +12,8 @@ struct SimSettings;
 // Palette types: 0 water, 1 heat, 2 snow, 3 sand.
 enum PaletteType : int { kPaletteWater = 0, kPaletteHeat = 1, kPaletteSnow = 2, kPaletteSand = 3 };
 
-// Sand for granular material, snow for hot granular material, heat for hot thick liquid, else water.
+// Sand for granular material, snow for hot granular material, heat for hot thick liquid coloured by
+// temperature, else water.
 int paletteTypeFor(const SimSettings& settings);
 // The colour of a value in 0..1: the active channel's table when channelRamp is on, else the palette.
 Color paletteColor(float value, int paletteType);

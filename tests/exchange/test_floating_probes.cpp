@@ -1,6 +1,6 @@
-// The floating-body probes on hand-made liquid: a flat pool of known level, dry and walled areas, bodies at
-// several heights and partly outside the grid, the ambient flow of a uniform face field, the column-top
-// cache across steps and fills, and the liquid's centroid.
+// The floating-body probes on hand-made liquid: a flat pool of known level, a sloping one, dry and walled
+// areas, bodies at several heights and partly outside the grid, the ambient flow of a uniform face field, the
+// column-top cache across steps and fills, and the liquid's centroid.
 #include "exchange_fixture.h"
 
 #include "particles/fills.h"
@@ -29,6 +29,7 @@ protected:
     void SetUp() override {
         ExchangeTest::SetUp();
         startSolver(probeConfig());
+        g_solver.stats.fillParticlesPerCell = 2; // the hand-made cells below are full at two particles
         counts_.assign(std::size_t(cells()), 0);
         pushCounts();
     }
@@ -91,6 +92,26 @@ TEST_F(FloatingProbeTest, TheLevelComesFromTheRingBeforeTheFootprint) {
     counts_.assign(counts_.size(), 0);
     water(7, 6, 10, 6, 10);
     EXPECT_EQ(probe(6, 6, 8, 4, 4, 2).level, 7);
+}
+
+TEST_F(FloatingProbeTest, ABodyOnASlopeIsWetterOnTheDeeperSide) {
+    // A wave's flank: the water's top rises by a cell every three columns along x, from 3 to 8.
+    for (int i = 0; i < 16; ++i)
+        water(3 + i / 3, i, i + 1);
+    const ProbeOutcome o = probe(6, 6, 3, 4, 4, 6);
+    ASSERT_TRUE(o.ran);
+    EXPECT_GT(o.wetCentre.x, o.bodyCentre.x + 0.05f) << "the submerged part leans towards the rising water";
+    EXPECT_NEAR(o.wetCentre.y, o.bodyCentre.y, 1e-4f) << "level across the slope";
+    // A half-full top cell is half a cell of water, not a whole one.
+    counts_.assign(counts_.size(), 0);
+    water(5);
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i)
+            counts_[std::size_t(cellIndex(grid_, i, j, 6))] = 1;
+    pushCounts();
+    const ProbeOutcome half = probe(6, 6, 6, 4, 4, 2);
+    EXPECT_EQ(half.level, 6);
+    EXPECT_EQ(half.submerged, 16) << "the lowest layer's centres lie at the half-full cell's surface";
 }
 
 TEST_F(FloatingProbeTest, DryAndShallowColumnsGiveNoLevel) {

@@ -164,3 +164,30 @@ TEST(Mesh, RenderItemsDrawTheFacesInTheNodesColourOrTheVertexColours) {
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(streamOf<std::uint32_t>(coloured, 2)[c], expected[c]) << c;
 }
+
+// Faces of several material ids are drawn one id at a time, each draw saying its id, so that the viewport
+// can shade a second substance apart from the water.
+TEST(Mesh, RenderItemsDrawEachMaterialIdApart) {
+    Mesh mesh = quad();
+    mesh.setNumFaces(3, TRUE);
+    mesh.faces[2].setVerts(0, 1, 3);
+    mesh.faces[0].setMatID(5);
+    auto* display = static_cast<IMeshDisplay2*>(mesh.GetInterface(IMesh_DISPLAY2_INTERFACE_ID));
+    ASSERT_NE(display, nullptr);
+    GenerateMeshRenderItemsContext generate;
+    ASSERT_TRUE(display->PrepareDisplay(generate));
+    UpdateNodeContext node;
+    IRenderItemContainer container;
+    ASSERT_TRUE(display->GetRenderItems(generate, node.GetRenderNode(), container));
+    DrawContext context;
+    for (std::size_t i = 0; i < container.GetNumberOfRenderItems(); ++i)
+        container.GetRenderItem(i).GetCustomImplementation()->Display(context);
+    const std::vector<RecordedDraw>& draws = context.GetVirtualDevice().Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].materialId, 0);
+    EXPECT_EQ(draws[0].primitiveCount, 2);
+    EXPECT_EQ(draws[1].materialId, 5);
+    EXPECT_EQ(draws[1].primitiveCount, 1);
+    EXPECT_EQ(draws[1].start, 6) << "after the two faces of id 0";
+    EXPECT_EQ(streamOf<Point3>(draws[1], 0)[6], mesh.verts[mesh.faces[0].v[0]]);
+}

@@ -101,6 +101,7 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"picture size",
          "{\"camera\": {\"position\": [0, -1, 0], \"target\": [0, 0, 0], \"size\": [640,\n 8]}}", 2,
          "picture sizes lie within 16..8192 pixels"},
+        {"scrub back of a number", "{\"end\": 3,\n \"scrubBack\": 1}", 2, "expected true or false"},
     };
     ScratchFolder folder("json");
     for (const BadScene& c : cases) {

@@ -1,5 +1,6 @@
 // The narrow band's surface: a deep tank whose deep water the band holds as ballast meshes as the one
-// surface the full fill gives, with no face inside the liquid where the held water meets the particles.
+// surface the full fill gives, with no face inside the liquid where the held water meets the particles; and
+// the band of a wave tank keeps its particles second after second.
 #include "live_test_support.h"
 
 #include <algorithm>
@@ -86,6 +87,28 @@ TEST_F(BandSurfaceTest, HeldWaterMeshesAsTheFullFillsSurface) {
         }
         EXPECT_LT(worst, h);
     }
+}
+
+// The deep tank of examples/deep_tank.json at resolution 32 (32 x 8 x 24 cells of 12.5, filled to 80 %)
+// with the paddle's waves for two seconds: the band and the water it holds together keep the fill's
+// particles (nothing made from nothing, nothing lost), and the band itself, which drained into the held water
+// by a third in a second, keeps most of its particles.
+TEST_F(BandSurfaceTest, AWaveTanksBandKeepsItsParticles) {
+    SimSettings& s = useWaveTank(300.0f, 32, 0.8f, 100000);
+    s.narrowBand = 1;
+    s.bandWidth = 3;
+    int formed = 0;
+    double total = 0.0;
+    for (int frame = 0; frame <= 60; ++frame) {
+        evaluate(frame);
+        const double held = double(getParticleCount()) + double(getNarrowBandInventory());
+        if (frame == 1) formed = getParticleCount(), total = held;
+        if (frame < 15) continue;
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        ASSERT_NEAR(held, total, 0.06 * total);
+        ASSERT_GT(getParticleCount(), 0.75 * formed);
+    }
+    EXPECT_LT(formed, 20000) << "the band holds most of the water as ballast";
 }
 
 } // namespace

@@ -68,6 +68,24 @@ TEST_F(FloaterRulesTest, HeavyBodySinksToTheBottom) {
     EXPECT_EQ(bottom, 0.0f);
 }
 
+TEST_F(FloaterRulesTest, ABodyCalmOnASlowCurrentDriftsWithIt) {
+    simSettings().bodyDensity = 0.5f;
+    FloaterState body;
+    const FloatingFrame frame{kDt, kGravity, 1.0f, 40.0f};
+    // Half under a current of 0.2 units/s, well under the rest rule's 2 x 0.03 r s (r s = sqrt(|g| 2)).
+    const Point3 current(0.2f, -0.1f, 0.0f);
+    float travelled = 0.0f;
+    for (int i = 0; i < 90; ++i) {
+        advanceFloaterVelocity(body, 0.5f, current, 4, frame, simSettings());
+        travelled += body.velocity.x * kDt;
+    }
+    EXPECT_EQ(body.resting, 1) << "the body is calm";
+    EXPECT_NEAR(body.velocity.x, current.x, 1e-6f) << "and goes with the water";
+    EXPECT_NEAR(body.velocity.y, current.y, 1e-6f);
+    EXPECT_EQ(body.velocity.z, 0.0f);
+    EXPECT_GT(travelled, 0.4f) << "three seconds on the current";
+}
+
 TEST_F(FloaterRulesTest, OverlappingEqualBoxesSeparateAlongTheLeastOverlap) {
     std::vector<FloaterState> bodies(2);
     for (FloaterState& b : bodies) {
@@ -126,6 +144,31 @@ TEST_F(FloatingBodiesTest, HalfDensityBodiesFloatInTheLiquid) {
     EXPECT_GT(simSettings().probeFraction, 0.2f);
     EXPECT_LT(simSettings().probeFraction, 0.8f);
     EXPECT_EQ(colliderCount(), 2) << "both bodies push the liquid as colliders";
+}
+
+// The wave tank of examples/floating_crates.json: a 400 x 100 x 120 domain at resolution 48 (cells of 8.3)
+// filled to 40 %, the paddle's waves travelling along +x, and a 30-unit crate of half the water's density
+// dropped onto them mid-tank with its hydrostatic torque on: in 36 frames it rides the waves along and
+// tilts with their slope.
+TEST_F(FloatingBodiesTest, ACrateOnTravellingWavesDriftsAlongThemAndTilts) {
+    SimSettings& s = useWaveTank(120.0f, 48, 0.4f, 400000, 2400.0f);
+    s.bodyDensity = 0.5f, s.rigidHydroTorque = 1, s.bodyFlowDrag = 4.0f;
+    evaluate(0);
+    INode* crate = addMeshNode(boxMesh(Point3(-15.0f, -15.0f, 0.0f), Point3(15.0f, 15.0f, 30.0f)));
+    Matrix3 drop;
+    drop.SetTrans(Point3(-20.0f, 0.0f, 40.0f));
+    crate->SetNodeTM(0, drop);
+    GetCOREInterface()->SelectNode(crate);
+    addSelectedFloaters();
+    float tilt = 0.0f;
+    for (int frame = 1; frame <= 36; ++frame) {
+        evaluate(frame);
+        const float up = crate->GetNodeTM(frameTime(frame)).GetRow(2).Normalize().z;
+        tilt = std::max(tilt, std::acos(std::min(up, 1.0f)) * 180.0f / 3.14159265f);
+    }
+    EXPECT_GT(at(crate, 36).x, -20.0f + 5.0f) << "carried along the waves' way";
+    EXPECT_GT(tilt, 3.0f) << "degrees, tipped by the slope under it";
+    EXPECT_LT(tilt, 45.0f);
 }
 
 TEST_F(FloatingBodiesTest, HeavyBodyGoesToTheFloor) {

@@ -60,6 +60,20 @@ protected:
     }
     static constexpr int kLayerParticles = 16 * 8 * 5 * 8;
 
+    // The wave tank of the examples: 400 x 100 x domZ, filled to `fill`, the paddle's waves travelling along
+    // +x (amplitude `waveAmp`, 200 apart at 1.2 Hz), playing with the timeline from a reset.
+    static SimSettings& useWaveTank(float domZ, int resolution, float fill, int maxParticles,
+                                    float waveAmp = 800.0f) {
+        SimSettings& s = simSettings();
+        s.domX = 400.0f, s.domY = 100.0f, s.domZ = domZ, s.resolution = resolution;
+        s.maxParticles = maxParticles;
+        s.fillHeight = fill;
+        s.waveMode = 0, s.waveAmp = waveAmp, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+        s.simWithTimeline = 1;
+        s.resetRequest = 1;
+        return s;
+    }
+
     KestrineFluidObject& fluid() { return *fluidOf(node_); }
     void evaluate(int frame) { fluid().BuildMesh(frameTime(frame)); }
     static unsigned steps() { return FluidCuda::g_solver.stats.stepCalls; }

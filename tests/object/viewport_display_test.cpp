@@ -151,6 +151,26 @@ TEST_F(ViewportItemsTest, PointCloudDrawsOnlyMatchingArraysAndReuploadsByGenerat
     EXPECT_TRUE(context.GetVirtualDevice().Draws().empty());
 }
 
+TEST(ParticleColours, ThePaletteFollowsTheKindOfMaterial) {
+    struct Case {
+        const char* name;
+        bool granular, temperature, byTemperature;
+        float viscosity;
+        int palette;
+    };
+    for (const Case& c : {Case{"water", false, false, false, 0.0f, kPaletteWater},
+                          Case{"sand", true, false, false, 6.0f, kPaletteSand},
+                          Case{"snow", true, true, false, 18.0f, kPaletteSnow},
+                          Case{"lava shown by temperature", false, true, true, 4000.0f, kPaletteHeat},
+                          Case{"honey: warm strands, not glowing", false, true, false, 900.0f, kPaletteWater},
+                          Case{"a thin hot liquid", false, true, true, 90.0f, kPaletteWater}}) {
+        SimSettings s{};
+        s.granularOn = c.granular, s.temperatureOn = c.temperature, s.colorByTemperature = c.byTemperature;
+        s.viscosity = c.viscosity;
+        EXPECT_EQ(paletteTypeFor(s), c.palette) << c.name;
+    }
+}
+
 TEST(ParticleColours, PalettesAndMappingOnKnownValues) {
     SimSettings& s = simSettings();
     s.channelRamp = 0;

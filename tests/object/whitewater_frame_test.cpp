@@ -1,7 +1,7 @@
 // Whitewater in live frames: the small dam break with whitewater on makes foam and spray as the block
 // collapses, and every frame's output holds the points to show; with FOAM ON SURFACE the foam shows on the
 // meshed surface; in the wave tank, foam rides the surface without turning to bubbles and back, bubbles
-// rise to it and mist never sinks into the water.
+// rise to it and mist never sinks into the water; a viscous liquid churns far less of it than water.
 #include "live_test_support.h"
 
 #include "object/scene/scene_node_lists.h"
@@ -159,15 +159,9 @@ struct PoolState {
 // and back from one frame to the next, most bubbles are within two cells of the surface (the rest rise
 // from the paddle's churn), and mist does not sink through the water.
 TEST_F(WhitewaterFrameTest, TheWaveTanksWhitewaterStaysWhereItBelongs) {
-    SimSettings& s = simSettings();
-    s.domX = 400.0f, s.domY = 100.0f, s.domZ = 120.0f, s.resolution = 48;
-    s.maxParticles = 400000;
-    s.fillHeight = 0.4f;
-    s.waveMode = 0, s.waveAmp = 800.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
+    SimSettings& s = useWaveTank(120.0f, 48, 0.4f, 400000);
     s.wwEnable = 1;
     s.wwMax = 800000;
-    s.simWithTimeline = 1;
-    s.resetRequest = 1;
     PoolState last;
     int flipped = 0, foamSeen = 0, mistSeen = 0, mistUnderWater = 0;
     for (int frame = 0; frame <= 40; ++frame) {
@@ -198,6 +192,44 @@ TEST_F(WhitewaterFrameTest, TheWaveTanksWhitewaterStaysWhereItBelongs) {
         }
     ASSERT_GT(bubbles, 0);
     EXPECT_GT(nearSurface, bubbles * 3 / 4);
+}
+
+// The wave tank in small (resolution 32) with the liquid's viscosity given: the whitewater alive after 20
+// frames, and how much of it is bubbles.
+struct TankWhitewater {
+    int alive = 0, bubbles = 0;
+};
+
+TEST_F(WhitewaterFrameTest, ViscousLiquidChurnsMarkedlyLessWhitewaterThanWater) {
+    const auto run = [this](float viscosity) {
+        releaseSolver();
+        SimSettings& s = useWaveTank(120.0f, 32, 0.4f, 400000);
+        s.wwEnable = 1;
+        s.wwMax = 400000;
+        s.viscosity = viscosity, s.viscIters = 4;
+        for (int frame = 0; frame <= 20; ++frame)
+            evaluate(frame);
+        TankWhitewater counted;
+        counted.alive = s.whitewaterAlive;
+        const KestrineFluidObject& object = fluid();
+        for (int i = 0; i < object.displayWhitewaterCount; ++i)
+            counted.bubbles += int(std::floor(std::fabs(object.displayWhitewater.data()[i].w))) == 2;
+        return counted;
+    };
+    const TankWhitewater water = run(0.0f);
+    ASSERT_GT(water.alive, 1000);
+    ASSERT_GT(water.bubbles, 50);
+    struct Case {
+        const char* name;
+        float viscosity, aliveAtLeast, aliveAtMost, bubblesAtMost;
+    };
+    for (const Case& c : {Case{"a beer-thin liquid foams nearly as water does", 2.0f, 0.6f, 1.1f, 1.1f},
+                          Case{"a viscous liquid barely churns", 300.0f, 0.0f, 0.25f, 0.1f}}) {
+        const TankWhitewater viscous = run(c.viscosity);
+        EXPECT_GE(viscous.alive, c.aliveAtLeast * float(water.alive)) << c.name;
+        EXPECT_LE(viscous.alive, c.aliveAtMost * float(water.alive)) << c.name;
+        EXPECT_LE(viscous.bubbles, c.bubblesAtMost * float(water.bubbles)) << c.name;
+    }
 }
 
 } // namespace

@@ -86,6 +86,35 @@ TEST_F(PushApartTest, AMoveIntoASolidCellIsRefusedButTheMarginStillHolds) {
     EXPECT_FLOAT_EQ(pool.position[0].x, blocked.x);
 }
 
+// A resting surface: full cells up to z = 2, the surface cell z = 3 half full, air above. Separation would
+// lift the surface cell's particles into the air substep after substep and swell the tank; cohesion still
+// pulls a droplet above the surface down onto it.
+TEST_F(PushApartTest, TheOpenSurfaceIsNotLiftedButADropletAboveItIsPulledDown) {
+    setDensity([](int, int, int k) { return k <= 2 ? 8.0f : k == 3 ? 4.0f : 0.0f; });
+    struct Row {
+        const char* name;
+        float z;          // cells from the origin
+        float sep, cohesion;
+        float expectedDz; // scene units
+    };
+    const float h = 0.5f;
+    const Row rows[] = {
+        {"a surface particle stays at its height", 3.5f, 1.0f, 0.0f, 0.0f},
+        // rho 0 over the surface: G_z = (0 - 4) / 2 / 8, s = h x 1 x -0.05 x (0.3 - 0) / 0.3.
+        {"a droplet over the surface is pulled down", 4.5f, 1.0f, 1.0f, h * -0.05f * 0.25f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const float4 start = at(5.5f, 3.0f, row.z);
+        placeParticles({start});
+        StepParams p = separation(row.sep);
+        p.cohesion = row.cohesion;
+        FluidCuda::pushParticlesApart(g_solver, p);
+        const PoolCopy pool = readPool();
+        EXPECT_NEAR(pool.position[0].z - start.z, row.expectedDz, 1e-6f);
+    }
+}
+
 TEST_F(PushApartTest, TheSwitchesDecideWhetherThePassRuns) {
     StepParams p = restingParams();
     EXPECT_FALSE(FluidCuda::pushApartWanted(p));

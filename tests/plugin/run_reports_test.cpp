@@ -1,6 +1,7 @@
 // What kfx tells about a run: quiet when nothing went wrong; every warning and error the plug-in logs on
 // standard error as it happens, counted in the summary, and a failed exit when an error was logged; the
-// summary's times are the parts of the run's time.
+// summary's times are the parts of the run's time; a value a scene's action sets and the engine refuses
+// stops the run; a scrub back after the run is served from the RAM frame cache.
 #include "plugin_test_support.h"
 
 #include "commands.h"
@@ -91,6 +92,39 @@ TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
     EXPECT_NE(printed.find("kfx: the plug-ins logged 1 error(s) during the run"), std::string::npos)
         << printed;
     EXPECT_NE(out.str().find("2 warning(s), 1 error(s)"), std::string::npos) << out.str();
+}
+
+TEST_F(RunReportsTest, AValueTheEngineRefusesStopsTheRunWithTheActionsLine) {
+    // ramCache is a setting of the panel, not one of the script's named values.
+    EXPECT_EQ(simulate(R"(,
+        {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["ramCache", 1]})"),
+              1);
+    EXPECT_NE(err.str().find("run.json:4: KestrineFluidEngine.setValue refused ramCache 1"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str().find("frame 0  [1/2]"), std::string::npos) << "no frame ran after the refusal";
+}
+
+TEST_F(RunReportsTest, AScrubBackIsServedFromTheRamCacheWithoutAStep) {
+    const auto scrub = [this](bool ramCache) {
+        const fs::path scene = root / "scrub.json";
+        std::ofstream(scene) << R"({"start": 0, "end": 3, "scrubBack": true,
+            "nodes": [{"name": "Tank", "object": {"class": "KestrineFluid", "values": {"maxParticles": 1000}}}],
+            "settings": {"ramCache": )"
+                             << (ramCache ? "true" : "false") << R"(},
+            "actions": [{"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["resolution", 16]}]})";
+        options.frames.reset();
+        options.profile = true;
+        out.str("");
+        err.str("");
+        EXPECT_EQ(kfx::host::runSimulate(scene.string(), options, out, err), 0) << err.str();
+        return out.str();
+    };
+    const std::string cached = scrub(true);
+    for (const char* line : {"scrub back to frame 2  [1/3]", "scrub back to frame 0  [3/3]"})
+        EXPECT_NE(cached.find(line), std::string::npos) << cached;
+    EXPECT_NE(cached.find("4 solver step(s)"), std::string::npos) << "only the four frames played\n" << cached;
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(scrub(false).find("4 solver step(s)"), std::string::npos) << "without the cache a rewind restarts";
 }
 
 // A bake makes the folder it writes into; one that cannot be made, or a bake that writes nothing of what it

@@ -1,7 +1,9 @@
 // The fluid domain in the host's preview as a modern viewport draws it: its meshed surface comes from the
-// render items of its mesh, and looks as the mesh shaded directly does.
+// render items of its mesh, and looks as the mesh shaded directly does; a second substance's faces show in
+// their material id's shade.
 #include "plugin_test_support.h"
 
+#include "material_shades.h"
 #include "preview.h"
 
 #include <cstdint>
@@ -49,6 +51,29 @@ TEST_F(ViewportPreviewTest, AMeshedFrameDrawnFromItsRenderItemsLooksAsItsShadedM
         EXPECT_GT(expected, 2000) << "the surface fills much of the picture";
         EXPECT_NEAR(drawn, expected, 0.01 * expected);
     }
+}
+
+// The faces the mesher gives a second substance's id (HONEY's 6) are drawn in that id's shade, the water's
+// (id 0) in the node's blue, so the two bodies can be told apart.
+TEST_F(ViewportPreviewTest, ASecondSubstancesFacesShowInTheirIdsShade) {
+    INode* node = createFluidNode();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(kfx::max::callCoreFunction("KestrineFluidEngine.setValue surfaceMesh 1", 0).ok);
+    const TimeValue t = 2 * GetTicksPerFrame();
+    Mesh& mesh = meshAt(node, t);
+    ASSERT_GT(mesh.numFaces, 100);
+    const int honeyFaces = mesh.numFaces / 2;
+    for (int f = 0; f < honeyFaces; ++f)
+        mesh.faces[f].setMatID(6);
+    const kfx::host::PreviewItems items = kfx::host::pluginPreviewItems(t);
+    const Point3 honey = kfx::host::materialShade(6);
+    int amber = 0, blue = 0;
+    for (const kfx::host::PreviewTriangle& triangle : items.triangles) {
+        amber += triangle.colours[0] == honey;
+        blue += triangle.colours[0].z > triangle.colours[0].x + 0.3f;
+    }
+    EXPECT_EQ(amber, honeyFaces);
+    EXPECT_GE(blue, mesh.numFaces - honeyFaces - 2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The mesh's render items: every face whose corners lie in the mesh becomes a triangle of its own three
-// vertices, so that a corner carries its face's colour (colour faces may split a vertex's colour).
+// vertices, so that a corner carries its face's colour (colour faces may split a vertex's colour); the
+// triangles are ordered by material id and drawn one id at a time.
 #include "mesh_display.h"
 
 #include "mesh.h"
@@ -28,11 +29,13 @@ std::uint32_t packed(const Point3& colour) {
 
 } // namespace
 
-// Draws the prepared triangles in the vertices' colours or in its node's wire colour.
+// Draws the prepared triangles in the vertices' colours or in its node's wire colour, a draw per run of one
+// material id.
 class MeshRenderItem : public ICustomRenderItem {
 public:
-    MeshRenderItem(const VertexBufferHandleArray& buffers, int triangles, const AColor& wireColour)
-        : buffers_(buffers), triangles_(triangles) {
+    MeshRenderItem(const VertexBufferHandleArray& buffers, const std::vector<MeshDisplay::MaterialRun>& runs,
+                   int triangles, const AColor& wireColour)
+        : buffers_(buffers), runs_(runs), triangles_(triangles) {
         solid_.SetColor(wireColour);
     }
     void Realize(DrawContext&) override {}
@@ -55,12 +58,17 @@ public:
             if (!solid_.IsValid()) solid_.Initialize();
             solid_.Activate(drawContext);
         }
-        device.Draw(PrimitiveTriangleList, 0, triangles_);
+        for (const MeshDisplay::MaterialRun& run : runs_) {
+            device.SetMaterialId(run.id);
+            device.Draw(PrimitiveTriangleList, 3 * run.firstTriangle, run.triangles);
+        }
+        device.SetMaterialId(0);
     }
     std::size_t GetPrimitiveCount() const override { return std::size_t(triangles_); }
 
 private:
     VertexBufferHandleArray buffers_;
+    std::vector<MeshDisplay::MaterialRun> runs_;
     int triangles_;
     VertexColorMaterialHandle vertexColours_;
     SolidColorMaterialHandle solid_;
@@ -72,15 +80,23 @@ MeshDisplay::~MeshDisplay() = default;
 bool MeshDisplay::PrepareDisplay(const GenerateMeshRenderItemsContext&) {
     items_.clear();
     buffers_.clear();
+    runs_.clear();
     triangles_ = 0;
     Mesh& mesh = mesh_;
     mesh.buildNormals();
     const bool coloured = carriesVertexColours(mesh);
+    std::vector<int> order;
+    for (int f = 0; f < mesh.numFaces; ++f)
+        if (faceInMesh(mesh, mesh.faces[f])) order.push_back(f);
+    std::stable_sort(order.begin(), order.end(),
+                     [&mesh](int a, int b) { return mesh.faces[a].getMatID() < mesh.faces[b].getMatID(); });
     std::vector<Point3> positions, normals;
     std::vector<std::uint32_t> colours;
-    for (int f = 0; f < mesh.numFaces; ++f) {
+    for (const int f : order) {
         const Face& face = mesh.faces[f];
-        if (!faceInMesh(mesh, face)) continue;
+        const int triangle = int(positions.size() / 3);
+        if (runs_.empty() || runs_.back().id != face.getMatID()) runs_.push_back({face.getMatID(), triangle, 0});
+        ++runs_.back().triangles;
         for (int corner = 0; corner < 3; ++corner) {
             positions.push_back(mesh.verts[face.v[corner]]);
             normals.push_back(mesh.getNormal(int(face.v[corner])));
@@ -104,7 +120,7 @@ bool MeshDisplay::PrepareDisplay(const GenerateMeshRenderItemsContext&) {
 bool MeshDisplay::GetRenderItems(const GenerateMeshRenderItemsContext&, IRenderNode& node,
                                  IRenderItemContainer& targetRenderItemContainer) {
     if (triangles_ <= 0) return true;
-    items_.push_back(std::make_unique<MeshRenderItem>(buffers_, triangles_, node.GetWireColor()));
+    items_.push_back(std::make_unique<MeshRenderItem>(buffers_, runs_, triangles_, node.GetWireColor()));
     CustomRenderItemHandle handle;
     handle.Initialize();
     handle.SetCustomImplementation(items_.back().get());

@@ -4,6 +4,7 @@
 #include <Graphics/IMeshDisplay2.h>
 
 #include <memory>
+#include <vector>
 
 class Mesh;
 
@@ -19,9 +20,17 @@ public:
     bool GetRenderItems(const GenerateMeshRenderItemsContext& context, IRenderNode& node,
                         IRenderItemContainer& targetRenderItemContainer) override;
 
+    // Triangles [firstTriangle, firstTriangle + triangles) of the prepared buffers, all of material id `id`.
+    struct MaterialRun {
+        MtlID id;
+        int firstTriangle;
+        int triangles;
+    };
+
 private:
     Mesh& mesh_;
     VertexBufferHandleArray buffers_; // positions, normals, and packed colours when the mesh has them
+    std::vector<MaterialRun> runs_;
     int triangles_ = 0;
     std::vector<std::unique_ptr<MeshRenderItem>> items_;
 };

@@ -2,7 +2,7 @@
 // prepares the mesh's render items from the mesh as it is, then adds them to a node's container. The item
 // draws the faces as a triangle list (stream 0 positions, stream 1 area-weighted vertex normals, stream 2
 // packed colours) in the mesh's vertex colours when it carries them for every face, else in the node's
-// wire colour.
+// wire colour, one draw per material id (in the order of the ids).
 #pragma once
 
 #include "IObjectDisplay2.h"

@@ -116,8 +116,9 @@ private:
     AColor colour_;
 };
 
-// A recorded draw: the primitive, its range, copies of the bound streams and the material active then
-// (the vertices' own colours, or one colour).
+// A recorded draw: the primitive, its range, copies of the bound streams, the material active then (the
+// vertices' own colours, or one colour) and the material id of the faces drawn (a mesh's faces are drawn
+// one material id at a time, so that a Multi/Sub-Object material can shade each id by its sub-material).
 struct RecordedDraw {
     PrimitiveType primitive;
     int start;
@@ -126,6 +127,7 @@ struct RecordedDraw {
     MaterialRequiredStreams format;
     bool vertexColours;
     AColor solidColour;
+    MtlID materialId;
 };
 
 class CoreExport IVirtualDevice {
@@ -138,6 +140,8 @@ public:
         vertexColours_ = vertexColours;
         solidColour_ = solidColour;
     }
+    // The material id of the faces the following draws draw (0 until set).
+    void SetMaterialId(MtlID id) { materialId_ = id; }
     void Draw(PrimitiveType type, int start, int primitiveCount);
     // What was drawn since the device was made or cleared.
     const std::vector<RecordedDraw>& Draws() const { return draws_; }
@@ -148,6 +152,7 @@ private:
     VertexBufferHandleArray streams_;
     bool vertexColours_ = true;
     AColor solidColour_;
+    MtlID materialId_ = 0;
     std::vector<RecordedDraw> draws_;
 };
 
