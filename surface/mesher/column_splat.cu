@@ -133,20 +133,16 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
     for (int i = i0; i <= i1; ++i) {
         const float3 d = make_float3(i - g.x, dy, dz);
         const float distance2 = Sphere ? dot3(d, d) : ellipsoidDistance2(splat.shape, d);
-        // Every value is worked out before one is selected: nothing is left to run only on one side.
+        // Every value is worked out before one is kept: nothing is left to run only on one side.
         const bool inside = distance2 < radius2;
         const float w = kernelWeight(distance2, radius2);
         weight[i] += w;
         if constexpr (Positions) {
-            const float x = w * splat.world.x, y = w * splat.world.y, z = w * splat.world.z;
-            sumX[i] += inside ? x : 0.0f;
-            sumY[i] += inside ? y : 0.0f;
-            sumZ[i] += inside ? z : 0.0f;
+            sumX[i] += keptOrZero(w * splat.world.x, inside);
+            sumY[i] += keptOrZero(w * splat.world.y, inside);
+            sumZ[i] += keptOrZero(w * splat.world.z, inside);
         }
-        if constexpr (Attribute) {
-            const float value = w * splat.attribute;
-            attribute[i] += inside ? value : 0.0f;
-        }
+        if constexpr (Attribute) attribute[i] += keptOrZero(w * splat.attribute, inside);
     }
 }
 
