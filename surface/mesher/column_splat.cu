@@ -120,11 +120,16 @@ __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* or
 // Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
 // is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
 // no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside. The
-// kernel's shape and the sums wanted are fixed per instance, outside the loop.
+// kernel's shape and the sums wanted are fixed per instance, outside the loop. The distances are scaled by
+// reciprocals taken once per row: three divisions per node were most of the loop's time on vector units,
+// whose division is several times slower than a product (a node's weight moves by an ulp or so).
 template <bool Sphere, bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
                                          float dy, float dz, const PoolSplat& splat) {
-    const float radius2 = splat.radius * splat.radius;
+    const float perRadius2 = 1.0f / (splat.radius * splat.radius);
+    const float3 axis = splat.shape.axis;
+    const float perAlong2 = 1.0f / (splat.shape.along * splat.shape.along);
+    const float perAcross2 = 1.0f / (splat.shape.across * splat.shape.across);
     float* __restrict__ weight = targets.weight + row;
     float* __restrict__ sumX = targets.sumX + row;
     float* __restrict__ sumY = targets.sumY + row;
@@ -132,10 +137,19 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
     float* __restrict__ attribute = targets.attribute + row;
     for (int i = i0; i <= i1; ++i) {
         const float3 d = make_float3(i - g.x, dy, dz);
-        const float distance2 = Sphere ? dot3(d, d) : ellipsoidDistance2(splat.shape, d);
+        float scaled2;
+        if constexpr (Sphere) {
+            scaled2 = dot3(d, d) * perRadius2;
+        } else {
+            const float along = dot3(d, axis);
+            const float3 across = sub3(d, scale3(axis, along));
+            scaled2 = (along * along * perAlong2 + dot3(across, across) * perAcross2) * perRadius2;
+        }
         // Every value is worked out before one is kept: nothing is left to run only on one side.
-        const bool inside = distance2 < radius2;
-        const float w = kernelWeight(distance2, radius2);
+        const float reached = 1.0f - scaled2;
+        const bool inside = reached > 0.0f;
+        const float falloff = keptOrZero(reached, inside);
+        const float w = falloff * falloff * falloff;
         weight[i] += w;
         if constexpr (Positions) {
             sumX[i] += keptOrZero(w * splat.world.x, inside);
