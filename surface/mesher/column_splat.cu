@@ -117,19 +117,36 @@ __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* or
     packedBounds[slot] = make_int4(s.firstLayer, s.lastLayer, s.firstRow, s.lastRow);
 }
 
+// What a row's loop reads of one particle's splat, with the kernel's scales as reciprocals: three
+// divisions per node were most of the loop's time on vector units, whose division is several times slower
+// than a product (a node's weight moves by an ulp or so). Worked out once per particle and row group.
+struct RowKernel {
+    float3 world;
+    float attribute;
+    float3 axis;
+    float perRadius2, perAlong2, perAcross2;
+    bool sphere;
+};
+
+__device__ __forceinline__ RowKernel rowKernel(const PoolSplat& splat) {
+    return RowKernel{splat.world,
+                     splat.attribute,
+                     splat.shape.axis,
+                     1.0f / (splat.radius * splat.radius),
+                     1.0f / (splat.shape.along * splat.shape.along),
+                     1.0f / (splat.shape.across * splat.shape.across),
+                     splat.shape.sphere};
+}
+
 // Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
 // is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
 // no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside. The
-// kernel's shape and the sums wanted are fixed per instance, outside the loop. The distances are scaled by
-// reciprocals taken once per row: three divisions per node were most of the loop's time on vector units,
-// whose division is several times slower than a product (a node's weight moves by an ulp or so).
+// kernel's shape and the sums wanted are fixed per instance, outside the loop.
 template <bool Sphere, bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
-                                         float dy, float dz, const PoolSplat& splat) {
-    const float perRadius2 = 1.0f / (splat.radius * splat.radius);
-    const float3 axis = splat.shape.axis;
-    const float perAlong2 = 1.0f / (splat.shape.along * splat.shape.along);
-    const float perAcross2 = 1.0f / (splat.shape.across * splat.shape.across);
+                                         float dy, float dz, const RowKernel& kernel) {
+    const float perRadius2 = kernel.perRadius2, perAlong2 = kernel.perAlong2, perAcross2 = kernel.perAcross2;
+    const float3 axis = kernel.axis;
     float* __restrict__ weight = targets.weight + row;
     float* __restrict__ sumX = targets.sumX + row;
     float* __restrict__ sumY = targets.sumY + row;
@@ -152,33 +169,33 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
         const float w = falloff * falloff * falloff;
         weight[i] += w;
         if constexpr (Positions) {
-            sumX[i] += keptOrZero(w * splat.world.x, inside);
-            sumY[i] += keptOrZero(w * splat.world.y, inside);
-            sumZ[i] += keptOrZero(w * splat.world.z, inside);
+            sumX[i] += keptOrZero(w * kernel.world.x, inside);
+            sumY[i] += keptOrZero(w * kernel.world.y, inside);
+            sumZ[i] += keptOrZero(w * kernel.world.z, inside);
         }
-        if constexpr (Attribute) attribute[i] += keptOrZero(w * splat.attribute, inside);
+        if constexpr (Attribute) attribute[i] += keptOrZero(w * kernel.attribute, inside);
     }
 }
 
 template <bool Sphere>
 __device__ __forceinline__ void addToRowOfShape(const SplatTargets& targets, long long row, int i0, int i1,
-                                                float3 g, float dy, float dz, const PoolSplat& splat) {
+                                                float3 g, float dy, float dz, const RowKernel& kernel) {
     if (targets.sumX && targets.attribute)
-        addToRow<Sphere, true, true>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, true, true>(targets, row, i0, i1, g, dy, dz, kernel);
     else if (targets.sumX)
-        addToRow<Sphere, true, false>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, true, false>(targets, row, i0, i1, g, dy, dz, kernel);
     else if (targets.attribute)
-        addToRow<Sphere, false, true>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, false, true>(targets, row, i0, i1, g, dy, dz, kernel);
     else
-        addToRow<Sphere, false, false>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, false, false>(targets, row, i0, i1, g, dy, dz, kernel);
 }
 
 __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
-                                         float dy, float dz, const PoolSplat& splat) {
-    if (splat.shape.sphere)
-        addToRowOfShape<true>(targets, row, i0, i1, g, dy, dz, splat);
+                                         float dy, float dz, const RowKernel& kernel) {
+    if (kernel.sphere)
+        addToRowOfShape<true>(targets, row, i0, i1, g, dy, dz, kernel);
     else
-        addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, kernel);
 }
 
 // The span [i0, i1] widened, within the row's nx nodes, to a whole number of eight-node steps: the nodes
@@ -212,13 +229,14 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4
                 const int4 bounds = packedBounds[slot];
                 if (k < bounds.x || k > bounds.y || lastRow < bounds.z || firstRow > bounds.w) continue;
                 const ColumnSplat& s = packed[slot];
+                const RowKernel kernel = rowKernel(s.splat);
                 int j0, j1;
                 footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
                 for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
                     int i0, i1;
                     footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
                     widenToWholeVectors(nodes.nx, i0, i1);
-                    addToRow(targets, nodeIndex(nodes, 0, j, k), i0, i1, s.g, j - s.g.y, k - s.g.z, s.splat);
+                    addToRow(targets, nodeIndex(nodes, 0, j, k), i0, i1, s.g, j - s.g.y, k - s.g.z, kernel);
                 }
             }
         }
