@@ -141,17 +141,16 @@ __device__ __forceinline__ RowKernel rowKernel(const PoolSplat& splat) {
 // Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
 // is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
 // no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside. The
-// kernel's shape and the sums wanted are fixed per instance, outside the loop.
+// kernel's shape and the sums wanted are fixed per instance, outside the loop. The row's arrays come as
+// restricted parameters: as locals the compiler does not take them as apart, and tests their overlap at
+// every row before it runs the loop in lanes.
 template <bool Sphere, bool Positions, bool Attribute>
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
-                                         float dy, float dz, const RowKernel& kernel) {
+__device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float* __restrict__ sumX,
+                                               float* __restrict__ sumY, float* __restrict__ sumZ,
+                                               float* __restrict__ attribute, int i0, int i1, float3 g,
+                                               float dy, float dz, const RowKernel& kernel) {
     const float perRadius2 = kernel.perRadius2, perAlong2 = kernel.perAlong2, perAcross2 = kernel.perAcross2;
     const float3 axis = kernel.axis;
-    float* __restrict__ weight = targets.weight + row;
-    float* __restrict__ sumX = targets.sumX + row;
-    float* __restrict__ sumY = targets.sumY + row;
-    float* __restrict__ sumZ = targets.sumZ + row;
-    float* __restrict__ attribute = targets.attribute + row;
     for (int i = i0; i <= i1; ++i) {
         const float3 d = make_float3(i - g.x, dy, dz);
         float scaled2;
@@ -175,6 +174,15 @@ __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long 
         }
         if constexpr (Attribute) attribute[i] += keptOrZero(w * kernel.attribute, inside);
     }
+}
+
+template <bool Sphere, bool Positions, bool Attribute>
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
+                                         float dy, float dz, const RowKernel& kernel) {
+    addToRowArrays<Sphere, Positions, Attribute>(
+        targets.weight + row, Positions ? targets.sumX + row : nullptr, Positions ? targets.sumY + row : nullptr,
+        Positions ? targets.sumZ + row : nullptr, Attribute ? targets.attribute + row : nullptr, i0, i1, g, dy, dz,
+        kernel);
 }
 
 template <bool Sphere>
