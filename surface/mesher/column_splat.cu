@@ -16,12 +16,13 @@ namespace FluidCuda {
 
 namespace {
 
-// The gather's rows per thread and threads per block. A thread takes four neighbouring rows of one layer:
-// each particle near them is then tested and its rows in the layer found once for the four. A lattice has
+// The gather's rows per thread and threads per block. A thread takes sixteen neighbouring rows of one layer:
+// each particle near them is then tested and its rows in the layer found once for the sixteen (with four,
+// the tests of particles that reach none of a thread's rows took as long as the additions of the rest). A lattice has
 // only ny x nz rows, a small one a few hundred; each block takes rows spread over the whole lattice
 // (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where that
 // is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
-constexpr int kRowsPerThread = 4;
+constexpr int kRowsPerThread = 16;
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
 
@@ -216,9 +217,9 @@ __device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
-// Rows j0 .. j0 + 3 of layer k gather every particle of the columns within reach whose kernel reaches them.
+// Rows j0 .. j0 + kRowsPerThread - 1 of layer k gather every particle of the columns within reach whose kernel reaches them.
 // The rows are this thread's alone, so their nodes take plain additions; a particle's bounds and its rows
-// in the layer are worked out once for the four. A node's sums are taken over the columns, then the
+// in the layer are worked out once for them all. A node's sums are taken over the columns, then the
 // particles, in one fixed order.
 __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
