@@ -217,10 +217,10 @@ __device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
-// Rows j0 .. j0 + kRowsPerThread - 1 of layer k gather every particle of the columns within reach whose kernel reaches them.
-// The rows are this thread's alone, so their nodes take plain additions; a particle's bounds and its rows
-// in the layer are worked out once for them all. A node's sums are taken over the columns, then the
-// particles, in one fixed order.
+// Rows j0 .. j0 + kRowsPerThread - 1 of layer k gather every particle of the columns within reach whose
+// kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a particle's
+// bounds and its rows in the layer are worked out once for them all. A node's sums are taken over the
+// columns, then the particles, in one fixed order.
 __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
     // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
