@@ -1,8 +1,8 @@
 // The dam break of the speed work, run through kfx's simulate with the profile on: a 2 x 1 x 1 m tank,
 // a block of water over the first 30 % of its length and 70 % of its height, CFL 3, no meshing. Prints
-// seconds per substep and per frame, the split over the solver's passes, and how far the substep is from
-// what the machine's memory bandwidth allows: a STREAM-like triad measured in the same run prices the
-// bytes a substep must move at the least.
+// seconds per substep and per frame, the split over the solver's passes, and how far each pass and the
+// whole substep are from what the machine's memory bandwidth allows: a STREAM-like triad measured in the same
+// run prices the bytes each pass must move at the least.
 //
 //   bench_dam_break [--large] [--frames N] [--one-thread]
 //     --large       256 x 128 x 128 cells (about 7 M particles) instead of 128 x 64 x 64
@@ -30,15 +30,55 @@
 
 namespace {
 
-// The traffic model of one substep, in bytes: what the passes must read and write at the least. Per
-// particle: the transfer reads position and velocity, the update reads and writes them, the sort reads
-// and writes an index or two. Per cell: the three face arrays with their weights and saved copies through
-// the clears, splat, normalisation, forces and boundaries. Per cell and pressure iteration: the pressure
-// read and written and the divergence and cell state read.
-constexpr double kBytesPerParticle = 112.0;
-constexpr double kBytesPerCell = 144.0;
-constexpr double kBytesPerCellIteration = 16.0;
-constexpr int kPressureIterations = 60; // set in the scene, so that the model and the run agree
+// The traffic model of the solver's passes: the bytes each kernel must read and write at the least, every
+// array element it touches counted once (neighbour reads of a stencil come from the caches), summed per pass
+// group. Terms go per live particle and per grid cell each substep, per cell the projection lists as liquid
+// each substep, per listed cell and solve iteration, and per particle and cell once a frame.
+struct PassTraffic {
+    double perParticle = 0.0;
+    double perCell = 0.0;
+    double perLiquidCell = 0.0;
+    double perSweptCell = 0.0;
+    double perFrameParticle = 0.0;
+    double perFrameCell = 0.0;
+};
+
+// What the dam break runs (rk2 on, no APIC, no deformation, no viscosity, Jacobi, ww2Preview on), in the
+// order of ProfiledPass.
+constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
+    // particle-to-grid. Cells: the six face and weight arrays and the counts cleared (28), the counts
+    // cleared again, counted into and scanned to the cell starts (4 + 8 + 12), the starts read by the
+    // within-cell order and the splat (8), the face and weight sums read and written (48), and the
+    // normalisation reading both and writing the face and its saved copy (48). Particles: the rank (position
+    // 16 read, rank 4 written), the scatter (position, rank, order 24), the order within cells (8) and the
+    // splat through the order (order 4, position 16, velocity 16).
+    {88.0, 160.0, 0.0, 0.0, 0.0, 0.0},
+    // narrow band / density: nothing with the band off.
+    {},
+    // forces and boundaries: gravity's face array read and written, its weights read; the walls are a
+    // surface and weigh nothing.
+    {0.0, 12.0, 0.0, 0.0, 0.0, 0.0},
+    // pressure. Cells: the density from the counts and two smoothings (8 + 16), the liquid-cell count (4),
+    // the list's count and scatter passes (counts and solid mask, 10), the divergence cleared (4), the air
+    // scrub and the clear of the dry pressure (counts, mask, two pressures: 13 + 13). Liquid cells: the list
+    // written (8), the divergence (list, faces, counts, mask, density, result: 33), the packed rows (15), the
+    // gradient subtraction (list, three faces read and written, pressure, counts, mask: 41), the residual
+    // (21). Per liquid cell and sweep: list 8, row 2, pressure 4, divergence 4, the other pressure read for
+    // the weight and written (8).
+    {0.0, 76.0, 118.0, 26.0, 0.0, 0.0},
+    // viscosity: off.
+    {},
+    // grid-to-particle: position and velocity read and written (64); the six face and saved arrays read
+    // (24) and the solid mask scanned for any solid (1).
+    {64.0, 25.0, 0.0, 0.0, 0.0, 0.0},
+    // particle side passes: the bubble lift reads the flags (4); push-apart reads and writes the positions
+    // (32) and reads the density (4) and the solid mask (1).
+    {36.0, 5.0, 0.0, 0.0, 0.0, 0.0},
+    // schedule and frame passes, once a frame: the speed maximum (velocity 16), the classification (position
+    // 16, flags read and written 8), the warm start rescaled (pressure read and written 8).
+    {0.0, 0.0, 0.0, 0.0, 40.0, 8.0},
+};
+constexpr int kPressureIterations = 60; // set in the scene: every run sweeps as many times
 
 struct Options {
     bool large = false;
@@ -135,22 +175,43 @@ int main(int argc, char** argv) {
         return 1;
     }
     const SolverPassProfile& solver = profile.plugin.solver;
-    const double substepSeconds = solverMs(profile) / 1000.0 / static_cast<double>(solver.substeps);
-    const double particles =
-        static_cast<double>(solver.particleSubsteps) / static_cast<double>(solver.substeps);
+    const double substeps = static_cast<double>(solver.substeps);
+    const double substepSeconds = solverMs(profile) / 1000.0 / substeps;
+    const double particles = static_cast<double>(solver.particleSubsteps) / substeps;
     const int n = options.large ? 256 : 128;
     const double cells = static_cast<double>(n) * (n / 2) * (n / 2);
-    const double bytes = particles * kBytesPerParticle + cells * kBytesPerCell +
-                         cells * kPressureIterations * kBytesPerCellIteration;
-    const double memoryBound = bytes / bandwidth;
+    const double liquidCells = static_cast<double>(solver.liquidCellSubsteps) / substeps;
+    const double sweptCells = static_cast<double>(solver.sweptCells) / substeps;
+    const double framesPerSubstep = static_cast<double>(solver.frames) / substeps;
 
     std::printf("dam break %d x %d x %d, %.0f simulated particles per substep on average, %d worker(s)\n", n,
                 n / 2, n / 2, particles, kfxsim::cpuThreads());
     kfx::host::printProfile(profile, std::cout);
+    std::printf("%.0f liquid cells per substep, %.1f pressure sweeps over them; triad %.2f GB/s\n",
+                liquidCells, liquidCells > 0.0 ? sweptCells / liquidCells : 0.0, bandwidth / 1e9);
+    std::printf("  %-28s %12s %10s %10s %12s\n", "memory bound per pass", "ms/substep", "MB/substep",
+                "bound ms", "measured/bound");
+    double bytes = 0.0;
+    for (int pass = 0; pass < kProfiledPassCount; ++pass) {
+        const PassTraffic& t = kPassTraffic[pass];
+        const double passBytes = particles * t.perParticle + cells * t.perCell +
+                                 liquidCells * t.perLiquidCell + sweptCells * t.perSweptCell +
+                                 framesPerSubstep * (particles * t.perFrameParticle + cells * t.perFrameCell);
+        bytes += passBytes;
+        const double measuredMs = solver.passMs[pass] / substeps;
+        const double boundMs = passBytes / bandwidth * 1000.0;
+        if (boundMs > 0.0)
+            std::printf("  %-28s %12.3f %10.1f %10.3f %12.2f\n", kProfiledPassNames[pass], measuredMs,
+                        passBytes / 1e6, boundMs, measuredMs / boundMs);
+        else
+            std::printf("  %-28s %12.3f %10s %10s %12s\n", kProfiledPassNames[pass], measuredMs, "-", "-",
+                        "-");
+    }
+    const double memoryBound = bytes / bandwidth;
     std::printf("seconds per substep %.4f, per frame %.4f\n", substepSeconds,
                 solverMs(profile) / 1000.0 / static_cast<double>(std::max(solver.frames, 1LL)));
-    std::printf("triad %.2f GB/s; a substep moves at least %.3f GB: %.4f s; measured / memory-bound %.2f\n",
-                bandwidth / 1e9, bytes / 1e9, memoryBound, substepSeconds / memoryBound);
+    std::printf("a substep moves at least %.3f GB: %.4f s; measured / memory-bound %.2f\n", bytes / 1e9,
+                memoryBound, substepSeconds / memoryBound);
 
     if (options.oneThread) {
         const int workers = kfxsim::cpuThreads();

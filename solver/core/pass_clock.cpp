@@ -39,6 +39,12 @@ void countProfiledSubstep(PassClock& clock, int live) {
     clock.totals.particleSubsteps += live;
 }
 
+void countProfiledPressure(PassClock& clock, long long liquidCells, int iterations) {
+    if (!clock.on) return;
+    clock.totals.liquidCellSubsteps += liquidCells;
+    clock.totals.sweptCells += liquidCells * iterations;
+}
+
 } // namespace FluidCuda
 
 void setSolverProfiling(bool on) {

@@ -18,5 +18,7 @@ void startPassClock(PassClock& clock);
 void markPass(PassClock& clock, ProfiledPass pass);
 // A substep begins with live particles.
 void countProfiledSubstep(PassClock& clock, int live);
+// The pressure projection covered liquidCells cells and its solve ran iterations over them.
+void countProfiledPressure(PassClock& clock, long long liquidCells, int iterations);
 
 } // namespace FluidCuda

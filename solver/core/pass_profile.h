@@ -26,4 +26,6 @@ struct SolverPassProfile {
     long long frames;                  // frame steps that ran
     long long substeps;                // substeps that ran
     long long particleSubsteps;        // live particles at each substep's start, summed
+    long long liquidCellSubsteps;      // cells the pressure projection listed as liquid, summed over substeps
+    long long sweptCells;              // cells times the pressure solve's iterations, summed over substeps
 };

@@ -9,10 +9,14 @@
 
 namespace FluidCuda {
 
-__global__ void kG2P(G2PParams p) {
+// The inputs of the running update. Read where they lie rather than handed by value: a by-value parameter
+// of this size is a copy per thread wherever threads run one after another on a core.
+__constant__ G2PParams c_g2p;
+
+__global__ void kG2P() {
     const long long t = threadIndex();
-    if (t >= p.live) return;
-    g2p::updateParticle(p, t);
+    if (t >= c_g2p.live) return;
+    g2p::updateParticle(c_g2p, t);
 }
 
 // Any solid byte sets the word; every writer writes the same value.
@@ -134,7 +138,8 @@ void runGridToParticle(const StepParams& step, float subDt) {
     if (!g_solver.setUp || g_solver.pool.live <= 0) return;
     const G2PParams p = gridToParticleParams(step, subDt);
     if (p.anySolid) extendFacesIntoSolids(g_solver.grid, g_solver.config.grid);
-    KFX_LAUNCH(kG2P, blocksFor(p.live), kBlockThreads)(p);
+    if (cudaMemcpyToSymbol(c_g2p, &p, sizeof p) != cudaSuccess) return;
+    KFX_LAUNCH(kG2P, blocksFor(p.live), kBlockThreads)();
 }
 
 } // namespace FluidCuda

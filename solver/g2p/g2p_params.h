@@ -1,4 +1,4 @@
-// G2PParams: everything the grid-to-particle update reads, handed to kG2P by value. The host wrapper
+// G2PParams: everything the grid-to-particle update reads, placed where kG2P reads it. The host wrapper
 // fills it from the solver state, the step parameters and the stored tunables; a null array turns its
 // feature off.
 #pragma once

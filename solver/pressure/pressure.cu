@@ -211,6 +211,7 @@ void projectSubstep(SolverState& s, const StepParams& p, float subDt, bool coldS
         seedHydrostaticPressure(m, g, p.openSides, p.gravityVector[2] + p.frameAcceleration[2], subDt);
     s.stats.pressureIterations =
         solvePressure(m, s.pressureWork, g, liquid, p.openSides, p.pressureSolver, p.pressureIters);
+    countProfiledPressure(s.passClock, liquid.count, s.stats.pressureIterations);
     subtractPressureGradient(m, g, liquid);
     const float residual = measureMaxResidual(m, s.pressureWork, g, liquid, p.openSides);
     if (residual >= 0.0f) s.stats.maxResidual = residual;

@@ -16,12 +16,13 @@ namespace FluidCuda {
 
 namespace {
 
-// The gather's rows per thread and threads per block. A thread takes four neighbouring rows of one layer:
-// each particle near them is then tested and its rows in the layer found once for the four. A lattice has
+// The gather's rows per thread and threads per block. A thread takes sixteen neighbouring rows of one layer:
+// each particle near them is then tested and its rows in the layer found once for the sixteen (with four,
+// the tests of particles that reach none of a thread's rows took as long as the additions of the rest). A lattice has
 // only ny x nz rows, a small one a few hundred; each block takes rows spread over the whole lattice
 // (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where that
 // is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
-constexpr int kRowsPerThread = 4;
+constexpr int kRowsPerThread = 16;
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
 
@@ -117,58 +118,93 @@ __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* or
     packedBounds[slot] = make_int4(s.firstLayer, s.lastLayer, s.firstRow, s.lastRow);
 }
 
+// What a row's loop reads of one particle's splat, with the kernel's scales as reciprocals: three
+// divisions per node were most of the loop's time on vector units, whose division is several times slower
+// than a product (a node's weight moves by an ulp or so). Worked out once per particle and row group.
+struct RowKernel {
+    float3 world;
+    float attribute;
+    float3 axis;
+    float perRadius2, perAlong2, perAcross2;
+    bool sphere;
+};
+
+__device__ __forceinline__ RowKernel rowKernel(const PoolSplat& splat) {
+    return RowKernel{splat.world,
+                     splat.attribute,
+                     splat.shape.axis,
+                     1.0f / (splat.radius * splat.radius),
+                     1.0f / (splat.shape.along * splat.shape.along),
+                     1.0f / (splat.shape.across * splat.shape.across),
+                     splat.shape.sphere};
+}
+
 // Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
 // is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
 // no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside. The
-// kernel's shape and the sums wanted are fixed per instance, outside the loop.
+// kernel's shape and the sums wanted are fixed per instance, outside the loop. The row's arrays come as
+// restricted parameters: as locals the compiler does not take them as apart, and tests their overlap at
+// every row before it runs the loop in lanes.
 template <bool Sphere, bool Positions, bool Attribute>
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
-                                         float dy, float dz, const PoolSplat& splat) {
-    const float radius2 = splat.radius * splat.radius;
-    float* __restrict__ weight = targets.weight + row;
-    float* __restrict__ sumX = targets.sumX + row;
-    float* __restrict__ sumY = targets.sumY + row;
-    float* __restrict__ sumZ = targets.sumZ + row;
-    float* __restrict__ attribute = targets.attribute + row;
+__device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float* __restrict__ sumX,
+                                               float* __restrict__ sumY, float* __restrict__ sumZ,
+                                               float* __restrict__ attribute, int i0, int i1, float3 g,
+                                               float dy, float dz, const RowKernel& kernel) {
+    const float perRadius2 = kernel.perRadius2, perAlong2 = kernel.perAlong2, perAcross2 = kernel.perAcross2;
+    const float3 axis = kernel.axis;
     for (int i = i0; i <= i1; ++i) {
         const float3 d = make_float3(i - g.x, dy, dz);
-        const float distance2 = Sphere ? dot3(d, d) : ellipsoidDistance2(splat.shape, d);
-        // Every value is worked out before one is selected: nothing is left to run only on one side.
-        const bool inside = distance2 < radius2;
-        const float w = kernelWeight(distance2, radius2);
+        float scaled2;
+        if constexpr (Sphere) {
+            scaled2 = dot3(d, d) * perRadius2;
+        } else {
+            const float along = dot3(d, axis);
+            const float3 across = sub3(d, scale3(axis, along));
+            scaled2 = (along * along * perAlong2 + dot3(across, across) * perAcross2) * perRadius2;
+        }
+        // Every value is worked out before one is kept: nothing is left to run only on one side.
+        const float reached = 1.0f - scaled2;
+        const bool inside = reached > 0.0f;
+        const float falloff = keptOrZero(reached, inside);
+        const float w = falloff * falloff * falloff;
         weight[i] += w;
         if constexpr (Positions) {
-            const float x = w * splat.world.x, y = w * splat.world.y, z = w * splat.world.z;
-            sumX[i] += inside ? x : 0.0f;
-            sumY[i] += inside ? y : 0.0f;
-            sumZ[i] += inside ? z : 0.0f;
+            sumX[i] += keptOrZero(w * kernel.world.x, inside);
+            sumY[i] += keptOrZero(w * kernel.world.y, inside);
+            sumZ[i] += keptOrZero(w * kernel.world.z, inside);
         }
-        if constexpr (Attribute) {
-            const float value = w * splat.attribute;
-            attribute[i] += inside ? value : 0.0f;
-        }
+        if constexpr (Attribute) attribute[i] += keptOrZero(w * kernel.attribute, inside);
     }
+}
+
+template <bool Sphere, bool Positions, bool Attribute>
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
+                                         float dy, float dz, const RowKernel& kernel) {
+    addToRowArrays<Sphere, Positions, Attribute>(
+        targets.weight + row, Positions ? targets.sumX + row : nullptr, Positions ? targets.sumY + row : nullptr,
+        Positions ? targets.sumZ + row : nullptr, Attribute ? targets.attribute + row : nullptr, i0, i1, g, dy, dz,
+        kernel);
 }
 
 template <bool Sphere>
 __device__ __forceinline__ void addToRowOfShape(const SplatTargets& targets, long long row, int i0, int i1,
-                                                float3 g, float dy, float dz, const PoolSplat& splat) {
+                                                float3 g, float dy, float dz, const RowKernel& kernel) {
     if (targets.sumX && targets.attribute)
-        addToRow<Sphere, true, true>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, true, true>(targets, row, i0, i1, g, dy, dz, kernel);
     else if (targets.sumX)
-        addToRow<Sphere, true, false>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, true, false>(targets, row, i0, i1, g, dy, dz, kernel);
     else if (targets.attribute)
-        addToRow<Sphere, false, true>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, false, true>(targets, row, i0, i1, g, dy, dz, kernel);
     else
-        addToRow<Sphere, false, false>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRow<Sphere, false, false>(targets, row, i0, i1, g, dy, dz, kernel);
 }
 
 __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
-                                         float dy, float dz, const PoolSplat& splat) {
-    if (splat.shape.sphere)
-        addToRowOfShape<true>(targets, row, i0, i1, g, dy, dz, splat);
+                                         float dy, float dz, const RowKernel& kernel) {
+    if (kernel.sphere)
+        addToRowOfShape<true>(targets, row, i0, i1, g, dy, dz, kernel);
     else
-        addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, splat);
+        addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, kernel);
 }
 
 // The span [i0, i1] widened, within the row's nx nodes, to a whole number of eight-node steps: the nodes
@@ -181,10 +217,10 @@ __device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
-// Rows j0 .. j0 + 3 of layer k gather every particle of the columns within reach whose kernel reaches them.
-// The rows are this thread's alone, so their nodes take plain additions; a particle's bounds and its rows
-// in the layer are worked out once for the four. A node's sums are taken over the columns, then the
-// particles, in one fixed order.
+// Rows j0 .. j0 + kRowsPerThread - 1 of layer k gather every particle of the columns within reach whose
+// kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a particle's
+// bounds and its rows in the layer are worked out once for them all. A node's sums are taken over the
+// columns, then the particles, in one fixed order.
 __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
     // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
@@ -202,13 +238,14 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4
                 const int4 bounds = packedBounds[slot];
                 if (k < bounds.x || k > bounds.y || lastRow < bounds.z || firstRow > bounds.w) continue;
                 const ColumnSplat& s = packed[slot];
+                const RowKernel kernel = rowKernel(s.splat);
                 int j0, j1;
                 footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
                 for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
                     int i0, i1;
                     footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
                     widenToWholeVectors(nodes.nx, i0, i1);
-                    addToRow(targets, nodeIndex(nodes, 0, j, k), i0, i1, s.g, j - s.g.y, k - s.g.z, s.splat);
+                    addToRow(targets, nodeIndex(nodes, 0, j, k), i0, i1, s.g, j - s.g.y, k - s.g.z, kernel);
                 }
             }
         }

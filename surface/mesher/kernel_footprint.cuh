@@ -14,6 +14,9 @@ struct KernelFootprint {
     float reach2; // R^2, widened so that rounding never drops a node the weight test keeps
     float sYY, sYZ, sZZ;
     float mXX, mXY, mXZ, mYY, mYZ, mZZ;
+    // The reciprocals the spans divide by, taken once: the spans are worked out for every layer and row
+    // a kernel reaches, and a division costs several products.
+    float perSZZ, perMXX;
 };
 
 // A node the weight test keeps lies at most R (1 + 1e-7 or so) from the centre in the kernel's metric; the
@@ -27,16 +30,20 @@ __device__ __forceinline__ KernelFootprint kernelFootprint(float radius, float3 
     const float s = along2 - across2;               // S = across2 I + s a a^T
     const float m = 1.0f / along2 - 1.0f / across2; // M = I / across2 + m a a^T
     const float inverseAcross2 = 1.0f / across2;
+    const float sZZ = across2 + s * axis.z * axis.z;
+    const float mXX = inverseAcross2 + m * axis.x * axis.x;
     return KernelFootprint{radius * radius * kFootprintWidening,
                            across2 + s * axis.y * axis.y,
                            s * axis.y * axis.z,
-                           across2 + s * axis.z * axis.z,
-                           inverseAcross2 + m * axis.x * axis.x,
+                           sZZ,
+                           mXX,
                            m * axis.x * axis.y,
                            m * axis.x * axis.z,
                            inverseAcross2 + m * axis.y * axis.y,
                            m * axis.y * axis.z,
-                           inverseAcross2 + m * axis.z * axis.z};
+                           inverseAcross2 + m * axis.z * axis.z,
+                           1.0f / sZZ,
+                           1.0f / mXX};
 }
 
 // Nodes [first, last] of an axis of n nodes within half of centre (node coordinates); empty when
@@ -57,16 +64,16 @@ __device__ __forceinline__ void footprintLayers(const KernelFootprint& f, float 
 // Rows j of layer offset dz (layer minus the centre) around node coordinate gy.
 __device__ __forceinline__ void footprintRows(const KernelFootprint& f, float gy, float dz, int ny,
                                               int& first, int& last) {
-    const float layerReach2 = FluidCuda::atLeast(f.reach2 - dz * dz / f.sZZ, 0.0f);
-    const float spread = FluidCuda::atLeast(f.sYY - f.sYZ * f.sYZ / f.sZZ, 0.0f);
-    footprintSpan(gy + f.sYZ / f.sZZ * dz, sqrtf(spread * layerReach2), ny, first, last);
+    const float layerReach2 = FluidCuda::atLeast(f.reach2 - dz * dz * f.perSZZ, 0.0f);
+    const float spread = FluidCuda::atLeast(f.sYY - f.sYZ * f.sYZ * f.perSZZ, 0.0f);
+    footprintSpan(gy + f.sYZ * f.perSZZ * dz, sqrtf(spread * layerReach2), ny, first, last);
 }
 
 // Nodes i of the row at offsets dy, dz around node coordinate gx: where the quadratic in dx is below R^2.
 __device__ __forceinline__ void footprintNodes(const KernelFootprint& f, float gx, float dy, float dz, int nx,
                                                int& first, int& last) {
-    const float centre = -(f.mXY * dy + f.mXZ * dz) / f.mXX;
+    const float centre = -(f.mXY * dy + f.mXZ * dz) * f.perMXX;
     const float rest = f.mYY * dy * dy + 2.0f * f.mYZ * dy * dz + f.mZZ * dz * dz;
-    const float half2 = centre * centre - (rest - f.reach2) / f.mXX;
+    const float half2 = centre * centre - (rest - f.reach2) * f.perMXX;
     footprintSpan(gx + centre, sqrtf(FluidCuda::atLeast(half2, 0.0f)), nx, first, last);
 }

@@ -91,10 +91,9 @@ __device__ __forceinline__ float kernelDistance2(const KernelShape& shape, float
 }
 
 // The weight (1 - d^2/R^2)^3 inside the kernel, 0 outside it (and for a NaN distance). Both values are
-// worked out before one is selected, so that a loop over nodes calling it has no branch.
+// worked out before one is kept, so that a loop over nodes calling it has no branch.
 __device__ __forceinline__ float kernelWeight(float distance2, float radius2) {
-    const float reached = 1.0f - distance2 / radius2;
-    const float falloff = distance2 < radius2 ? reached : 0.0f;
+    const float falloff = keptOrZero(1.0f - distance2 / radius2, distance2 < radius2);
     return falloff * falloff * falloff;
 }
 

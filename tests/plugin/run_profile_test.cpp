@@ -48,6 +48,9 @@ TEST_F(RunProfileTest, ProfileTimesEveryPassGroupTheMesherAndTheOutput) {
     EXPECT_EQ(solver.frames, 4) << "every evaluated frame steps the live solver";
     EXPECT_GE(solver.substeps, solver.frames);
     EXPECT_GT(solver.particleSubsteps, 100 * solver.substeps);
+    // The benchmark prices the pressure solve by the cells it lists and sweeps, not by the grid.
+    EXPECT_GT(solver.liquidCellSubsteps, 0);
+    EXPECT_GE(solver.sweptCells, solver.liquidCellSubsteps) << "every projection solves at least once";
     double total = 0.0;
     for (double ms : solver.passMs) {
         EXPECT_GE(ms, 0.0);
