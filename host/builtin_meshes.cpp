@@ -29,6 +29,9 @@ void buildBox(Mesh& mesh, float width, float length, float height) {
         setFace(mesh, 2 * q + 1, quads[q][2], quads[q][3], quads[q][0]);
         mesh.faces[2 * q].setEdgeVisFlags(1, 1, 0);
         mesh.faces[2 * q + 1].setEdgeVisFlags(1, 1, 0);
+        // A smoothing group per side, as the host's box has: its edges stay sharp.
+        mesh.faces[2 * q].setSmGroup(DWORD(1) << (q + 1));
+        mesh.faces[2 * q + 1].setSmGroup(DWORD(1) << (q + 1));
     }
 }
 

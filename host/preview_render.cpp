@@ -83,18 +83,43 @@ Point3 vertexColour(const Mesh& mesh, int face, int corner) {
     return index < DWORD(mesh.numCVerts) ? Point3(mesh.vertCol[index]) : Point3(0.0f, 0.0f, 0.0f);
 }
 
-// Area-weighted vertex normals in world space.
-std::vector<Point3> worldNormals(const Mesh& mesh, const std::vector<Point3>& world) {
-    std::vector<Point3> normals(world.size(), Point3(0.0f, 0.0f, 0.0f));
-    for (int f = 0; f < mesh.numFaces; ++f) {
+// Each face corner's normal in world space, as a viewport shades a mesh: the area-weighted normals of the
+// faces around the corner's vertex that share a smoothing group with the face, so a box's sides (a group
+// each) stay flat while a liquid surface (one group) is smooth; a face in no group is flat.
+std::vector<Point3> cornerNormals(const Mesh& mesh, const std::vector<Point3>& world) {
+    const std::size_t faces = std::size_t(std::max(0, mesh.numFaces));
+    std::vector<Point3> faceNormal(faces, Point3(0.0f, 0.0f, 0.0f));
+    std::vector<int> firstFace(world.size() + 1, 0); // the faces around each vertex, packed by vertex
+    for (std::size_t f = 0; f < faces; ++f) {
         if (!faceInRange(mesh, mesh.faces[f])) continue;
         const DWORD* v = mesh.faces[f].v;
-        const Point3 n = (world[v[1]] - world[v[0]]) ^ (world[v[2]] - world[v[0]]);
+        faceNormal[f] = (world[v[1]] - world[v[0]]) ^ (world[v[2]] - world[v[0]]);
         for (int c = 0; c < 3; ++c)
-            normals[v[c]] += n;
+            ++firstFace[v[c] + 1];
     }
-    for (Point3& n : normals)
-        n = n.Normalize();
+    for (std::size_t v = 0; v < world.size(); ++v)
+        firstFace[v + 1] += firstFace[v];
+    std::vector<int> around(std::size_t(firstFace.back())), filled(firstFace.begin(), firstFace.end() - 1);
+    for (std::size_t f = 0; f < faces; ++f) {
+        if (!faceInRange(mesh, mesh.faces[f])) continue;
+        for (int c = 0; c < 3; ++c)
+            around[std::size_t(filled[mesh.faces[f].v[c]]++)] = int(f);
+    }
+    std::vector<Point3> normals(3 * faces, Point3(0.0f, 0.0f, 0.0f));
+    for (std::size_t f = 0; f < faces; ++f) {
+        if (!faceInRange(mesh, mesh.faces[f])) continue;
+        const DWORD group = mesh.faces[f].getSmGroup();
+        for (int c = 0; c < 3; ++c) {
+            const DWORD v = mesh.faces[f].v[c];
+            Point3 sum = faceNormal[f];
+            if (group != 0)
+                for (int a = firstFace[v]; a < firstFace[v + 1]; ++a) {
+                    const std::size_t other = std::size_t(around[std::size_t(a)]);
+                    if (other != f && (mesh.faces[other].getSmGroup() & group) != 0) sum += faceNormal[other];
+                }
+            normals[3 * f + std::size_t(c)] = sum.Normalize();
+        }
+    }
     return normals;
 }
 
@@ -270,7 +295,7 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
         std::vector<Point3> world(std::size_t(std::max(0, mesh.numVerts)));
         for (int v = 0; v < mesh.numVerts; ++v)
             world[std::size_t(v)] = mesh.verts[v] * shape.tm;
-        const std::vector<Point3> normals = worldNormals(mesh, world);
+        const std::vector<Point3> normals = cornerNormals(mesh, world);
         const bool coloured = hasVertexColours(mesh);
         for (int f = 0; f < mesh.numFaces; ++f) {
             if (!faceInRange(mesh, mesh.faces[f])) continue;
@@ -279,7 +304,8 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                 shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
             Corner corners[3];
             for (int c = 0; c < 3; ++c)
-                corners[c] = {world[v[c]], normals[v[c]], coloured ? vertexColour(mesh, f, c) : faceColour};
+                corners[c] = {world[v[c]], normals[3 * std::size_t(f) + std::size_t(c)],
+                              coloured ? vertexColour(mesh, f, c) : faceColour};
             drawTriangle(image, frame, shape.shininess, corners);
         }
     }

@@ -1,5 +1,5 @@
-// The host's stand-in for a shaded viewport: triangle meshes rasterised with a depth buffer and smooth
-// two-sided lighting into an RGBA picture, seen through a perspective camera.
+// The host's stand-in for a shaded viewport: triangle meshes rasterised with a depth buffer and two-sided
+// lighting, smooth within each smoothing group, into an RGBA picture, seen through a perspective camera.
 #pragma once
 
 #include <box3.h>

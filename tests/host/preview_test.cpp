@@ -2,11 +2,13 @@
 // default camera frames the whole domain box, objects seen only in a render are drawn as they render, in
 // panels of their own, and simulate --preview writes a picture of the scene's camera size for every frame
 // (and wants an --out folder to put it in).
+#include "builtin_meshes.h"
 #include "command_line.h"
 #include "preview.h"
 #include "probe_host.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +64,46 @@ TEST(PreviewRender, TheNearestLitFaceCoversTheSky) {
     const Pixel corner = pixelAt(picture, 64, 0, 0);
     EXPECT_GT(corner.r, 150) << "sky";
     EXPECT_GT(corner.b, corner.r);
+}
+
+// A box's sides are a smoothing group each, so each shows one flat shade with a sharp edge between them;
+// a sphere's one group shades smoothly across its faces.
+TEST(PreviewRender, EachSmoothingGroupShadesOnItsOwn) {
+    Mesh box, ball;
+    kfx::host::buildBox(box, 20.0f, 20.0f, 20.0f);
+    kfx::host::buildSphere(ball, 20.0f, 24);
+    PreviewCamera camera;
+    camera.position = Point3(-60.0f, -80.0f, 10.0f); // the -x and -y sides in view, edge-on between them
+    camera.target = Point3(0.0f, 0.0f, 10.0f);
+    camera.width = 200, camera.height = 120;
+    const auto row = [&](const Mesh& mesh, const Point3& at) {
+        Matrix3 tm(TRUE);
+        tm.SetTrans(at);
+        const std::vector<std::uint8_t> picture =
+            kfx::host::renderPreview({{&mesh, tm, Point3(0.8f, 0.8f, 0.8f), 0.0f}}, {}, camera);
+        std::vector<int> shades;
+        for (int x = 0; x < camera.width; ++x) {
+            const Pixel p = pixelAt(picture, camera.width, x, camera.height / 2);
+            if (p.r == p.g && p.g == p.b) shades.push_back(p.r); // the grey mesh, not the sky
+        }
+        return shades;
+    };
+    const std::vector<int> sides = row(box, Point3(0.0f, 0.0f, 0.0f));
+    ASSERT_GT(sides.size(), 40u);
+    int steps = 0, largest = 0;
+    for (std::size_t i = 1; i < sides.size(); ++i) {
+        const int change = std::abs(sides[i] - sides[i - 1]);
+        largest = std::max(largest, change);
+        steps += change > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(steps, 1) << "two flat sides meet at one edge";
+    EXPECT_GT(largest, 10) << "the edge is sharp";
+    const std::vector<int> sphere = row(ball, Point3(0.0f, 0.0f, 10.0f)); // its centre at the row's height
+    ASSERT_GT(sphere.size(), 40u);
+    // Away from the outline, where the shade turns fast with the surface, it changes by a level or two a
+    // pixel; a facet's edge would step by several.
+    for (std::size_t i = sphere.size() / 4 + 1; i < 3 * sphere.size() / 4; ++i)
+        EXPECT_LE(std::abs(sphere[i] - sphere[i - 1]), 2) << "no facet edge at " << i;
 }
 
 // The outline of a long, flat domain box spans most of the picture's width and stays inside it.
