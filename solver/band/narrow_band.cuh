@@ -163,10 +163,12 @@ __device__ __forceinline__ void classifyCell(long long cell, int d, const std::u
 
 // The deep edge is the band's floor, over deep water that is always a full cell: particles that drift down
 // out of it vanish into the ballast and none come back up, so a band left alone drains into the held water
-// and its surface sinks. An edge cell short of a full cell is topped up from the interior cell right under
-// it, as the water under it would rise into it; the particles come out of what that cell stands for, so the
-// held water and the band together keep their volume (it keeps one, so that it never reads as a full cell
-// for want of a ballast).
+// and its surface sinks. An edge cell short of a full cell is topped up first from the water it still holds
+// itself (a cell that was deep interior before a trough brought the surface down to it keeps its ballast,
+// and left there the band would miss it for good), then from the interior cell right under it, as the water
+// under it would rise into it. The particles come out of what those cells stand for, so the held water and
+// the band together keep their volume (each keeps one, so that it never reads as a full cell for want of a
+// ballast).
 __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_t* distance,
                                                const std::uint8_t* bandDeep, std::int32_t* bandBallast,
                                                std::int32_t* cellCount, const BandShape& band,
@@ -175,15 +177,17 @@ __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_
     const long long layer = static_cast<long long>(g.nx) * g.ny;
     const int d = distance[cell];
     if (cell < layer || d <= band.surface || d > band.deep || !bandDeep[cell]) return;
-    const long long below = cell - layer;
-    if (!bandDeep[below] || distance[below] <= band.deep) return;
     const int count = max(cellCount[cell], 0), ppc = band.particlesPerCell;
+    const int own = max(min(ppc - count, bandBallast[cell] - 1), 0);
+    const long long below = cell - layer;
+    const bool overDeep = bandDeep[below] && distance[below] > band.deep;
     const int standing = ballastSubstitute(bandBallast[below], ppc);
-    const int n = min(ppc - count, standing - 1);
-    if (n <= 0) return;
-    const int made = reseedCell(reseed, held, g, cell, n);
+    const int fromBelow = overDeep ? max(min(ppc - count - own, standing - 1), 0) : 0;
+    if (own + fromBelow <= 0) return;
+    const int made = reseedCell(reseed, held, g, cell, own + fromBelow);
     cellCount[cell] = count + made;
-    bandBallast[below] = standing - made;
+    bandBallast[cell] -= min(made, own);
+    if (made > own) bandBallast[below] = standing - (made - own);
 }
 
 // Records a particle as part of what its deep cell holds.
