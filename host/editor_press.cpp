@@ -6,7 +6,9 @@
 #include "kfx_win32_driver.h"
 #include "plugin_objects.h"
 
+#include "editor/window/panel_state.h"
 #include "platform/os/text.h"
+#include "settings/control_table.h"
 
 #include <maxapi.h>
 #include <windows.h>
@@ -17,13 +19,6 @@
 
 namespace kfx::host {
 namespace {
-
-// The panel's id conventions: section headers are 4000 + their display position, a slider's or a list's
-// caption is its id + 10000, a slider's value box its id + 20000.
-constexpr int kFirstHeaderId = 4000;
-constexpr int kHeaderSlots = 64;
-constexpr int kCaptionIdOffset = 10000;
-constexpr int kValueBoxIdOffset = 20000;
 
 std::string windowText(HWND window) {
     WCHAR text[512] = {};
@@ -45,7 +40,8 @@ std::string windowClass(HWND window) {
 
 bool isHeader(HWND window) {
     const int id = GetDlgCtrlID(window);
-    return id >= kFirstHeaderId && id < kFirstHeaderId + kHeaderSlots && windowClass(window) == "static";
+    return id >= kSectionHeaderIdBase && id < kSectionHeaderIdBase + kPanelSectionSlots &&
+           windowClass(window) == "static";
 }
 
 // What a user does with a control: clicks it (buttons, checkboxes - the host's custom button answers a
@@ -87,7 +83,7 @@ std::string comparableLabel(const std::string& text, LabelSource source) {
 
 HWND openPanelWindow() {
     for (HWND top : win32::topLevelWindows())
-        if (IsWindowVisible(top) && GetDlgItem(top, kFirstHeaderId)) return top;
+        if (IsWindowVisible(top) && GetDlgItem(top, kSectionHeaderIdBase)) return top;
     return nullptr;
 }
 
