@@ -14,6 +14,29 @@ namespace {
 
 constexpr int kFrames = 10;
 
+// The mean height of the liquid's top over the columns, in cells: per column the highest liquid cell (one
+// with particles or held deep) plus how full of particles it is, a full cell holding eight.
+double meanLiquidTop() {
+    const GridP& g = FluidCuda::g_solver.config.grid;
+    const FluidCuda::MacGrid& grid = FluidCuda::g_solver.grid;
+    double sum = 0.0;
+    int columns = 0;
+    for (int j = 0; j < g.ny; ++j)
+        for (int i = 0; i < g.nx; ++i) {
+            long long top = -1;
+            int topLayer = 0;
+            for (int k = 0; k < g.nz; ++k) {
+                const long long cell = (static_cast<long long>(k) * g.ny + j) * g.nx + i;
+                if (!grid.solidMask[cell] && (grid.cellCount[cell] > 0 || grid.bandDeep[cell]))
+                    top = cell, topLayer = k;
+            }
+            if (top < 0) continue;
+            sum += topLayer + std::min(grid.cellCount[top], 8) / 8.0;
+            ++columns;
+        }
+    return columns > 0 ? sum / columns : 0.0;
+}
+
 // The meshed surface of one frame: the top of the surface in each column of simulation cells (the highest
 // face centroid in it), and how many faces lie more than two cells below their column's top.
 struct SurfaceTops {
@@ -111,6 +134,32 @@ TEST_F(BandSurfaceTest, AWaveTanksBandKeepsItsParticles) {
         ASSERT_GT(getParticleCount(), (frame < 30 ? 0.85 : 0.9) * formed);
     }
     EXPECT_LT(formed, 20000) << "the band holds most of the water as ballast";
+}
+
+// The same tank with and without the band, frame by frame for two seconds: the band keeps the water the
+// full fill keeps, its mean surface within a twentieth of a cell of the full fill's under the paddle's waves
+// (the band's particle count then rises and falls as crests and splashes part-fill its top cells, as the
+// full fill's liquid cells do), and a calm band tank keeps its particle count exactly.
+TEST_F(BandSurfaceTest, TheBandKeepsTheFullFillsWaterLevel) {
+    for (const float waveAmp : {800.0f, 0.0f}) {
+        SCOPED_TRACE(waveAmp > 0.0f ? "waves" : "calm");
+        std::vector<double> full, banded;
+        int calmCount = -1;
+        for (const bool band : {false, true}) {
+            SimSettings& s = useWaveTank(300.0f, 32, 0.8f, 100000, waveAmp);
+            s.narrowBand = band ? 1 : 0;
+            s.bandWidth = 3;
+            for (int frame = 0; frame <= 60; ++frame) {
+                evaluate(frame);
+                (band ? banded : full).push_back(meanLiquidTop());
+                if (!band || waveAmp > 0.0f) continue;
+                if (frame == 0) calmCount = getParticleCount();
+                ASSERT_EQ(getParticleCount(), calmCount) << "frame " << frame;
+            }
+        }
+        for (std::size_t frame = 0; frame < full.size(); ++frame)
+            ASSERT_NEAR(banded[frame], full[frame], 0.05) << "frame " << frame;
+    }
 }
 
 } // namespace
