@@ -9,8 +9,8 @@ namespace {
 
 // Far apart from each other and from the preview's water, the first four telling the whitewater classes
 // apart as they are drawn: foam white, spray pale cyan, bubbles periwinkle, mist lavender grey. Further ids
-// (substances) follow, id 6 (the HONEY substance's surface) amber; id 9, the avalanche's snow shells, is snow white, and 16, the foam shell, takes id
-// 0's foam white as the table repeats.
+// (substances) follow, id 6 (the HONEY substance's surface) amber; id 9, the avalanche's snow shells, is snow
+// white, and 16, the foam shell, takes id 0's foam white as the table repeats.
 constexpr std::array<std::array<float, 3>, 16> kShades = {{
     {0.93f, 0.95f, 0.97f},
     {0.55f, 0.86f, 0.95f},

@@ -87,8 +87,9 @@ void collectTriangles(const MaxSDK::Graphics::RecordedDraw& draw, const Point3* 
     const auto* normals = reinterpret_cast<const Point3*>(streams[1].Bytes().data());
     const auto* colours =
         coloured ? reinterpret_cast<const std::uint32_t*>(streams[2].Bytes().data()) : nullptr;
-    const Point3 solid = draw.materialId != 0 ? materialShade(draw.materialId)
-                                              : Point3(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
+    const Point3 solid = draw.materialId != 0
+                             ? materialShade(draw.materialId)
+                             : Point3(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
     const std::size_t end = first + 3 * std::size_t(std::max(0, draw.primitiveCount));
     for (std::size_t v = first; v + 2 < end && v + 2 < available; v += 3) {
         PreviewTriangle triangle{{}, {}, {}, kWaterShininess};

@@ -21,8 +21,9 @@ void RunTimes::add(int frame, const FrameTimes& spent) {
 namespace {
 
 std::string particlesThroughInterface(long long particles) {
-    return particles < 0 ? std::string()
-                         : os::formatText(", %lld display particle(s) through the particle interface", particles);
+    return particles < 0
+               ? std::string()
+               : os::formatText(", %lld display particle(s) through the particle interface", particles);
 }
 
 } // namespace

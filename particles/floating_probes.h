@@ -17,11 +17,11 @@ int probeMargin(int bx, int by);
 // ring around the body's footprint, else of every column under and around it, else -1. A voxel is
 // submerged when its grid cell lies inside the grid at or below the water surface over its column: the
 // plane through the tops of the ring's columns outside the footprint (the flat level when they cannot
-// tell a slope), so a wave's rise and slope reach the body, not only whole cells of a flat level. Centres are world positions
-// of cell centres (a voxel outside the grid counts towards the body voxels, not towards either centre).
-// Every output is zeroed first (water level -1, centres untouched when null); false, with them so, without
-// a solver, with a missing mask, a size of 0 or less, a mask shorter than bx x by x bz bytes, or a device
-// buffer that cannot be allocated.
+// tell a slope), so a wave's rise and slope reach the body, not only whole cells of a flat level. Centres are
+// world positions of cell centres (a voxel outside the grid counts towards the body voxels, not towards
+// either centre). Every output is zeroed first (water level -1, centres untouched when null); false, with
+// them so, without a solver, with a missing mask, a size of 0 or less, a mask shorter than bx x by x bz
+// bytes, or a device buffer that cannot be allocated.
 bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, int j0, int k0, int bx,
                        int by, int bz, int& submergedVoxels, int& bodyVoxels, float3& ambientVelocity,
                        int& waterLevel, float3* submergedCentre, float3* bodyCentre);

@@ -3,6 +3,8 @@
 // the band of a wave tank keeps its particles second after second.
 #include "live_test_support.h"
 
+#include "solver/pressure/pressure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -15,10 +17,11 @@ namespace {
 constexpr int kFrames = 10;
 
 // The mean height of the liquid's top over the columns, in cells: per column the highest liquid cell (one
-// with particles or held deep) plus how full of particles it is, a full cell holding eight.
+// with particles or held deep) plus how full of particles it is against the fill's particles per cell.
 double meanLiquidTop() {
     const GridP& g = FluidCuda::g_solver.config.grid;
     const FluidCuda::MacGrid& grid = FluidCuda::g_solver.grid;
+    const int full = FluidCuda::fillParticlesPerCell(FluidCuda::g_solver.stats);
     double sum = 0.0;
     int columns = 0;
     for (int j = 0; j < g.ny; ++j)
@@ -31,7 +34,7 @@ double meanLiquidTop() {
                     top = cell, topLayer = k;
             }
             if (top < 0) continue;
-            sum += topLayer + std::min(grid.cellCount[top], 8) / 8.0;
+            sum += topLayer + std::min(grid.cellCount[top], full) / double(full);
             ++columns;
         }
     return columns > 0 ? sum / columns : 0.0;

@@ -93,7 +93,7 @@ TEST_F(PushApartTest, TheOpenSurfaceIsNotLiftedButADropletAboveItIsPulledDown) {
     setDensity([](int, int, int k) { return k <= 2 ? 8.0f : k == 3 ? 4.0f : 0.0f; });
     struct Row {
         const char* name;
-        float z;          // cells from the origin
+        float z; // cells from the origin
         float sep, cohesion;
         float expectedDz; // scene units
     };

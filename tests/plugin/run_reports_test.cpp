@@ -99,7 +99,8 @@ TEST_F(RunReportsTest, AValueTheEngineRefusesStopsTheRunWithTheActionsLine) {
     EXPECT_EQ(simulate(R"(,
         {"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["ramCache", 1]})"),
               1);
-    EXPECT_NE(err.str().find("run.json:4: KestrineFluidEngine.setValue refused ramCache 1"), std::string::npos)
+    EXPECT_NE(err.str().find("run.json:4: KestrineFluidEngine.setValue refused ramCache 1"),
+              std::string::npos)
         << err.str();
     EXPECT_EQ(out.str().find("frame 0  [1/2]"), std::string::npos) << "no frame ran after the refusal";
 }
@@ -122,9 +123,11 @@ TEST_F(RunReportsTest, AScrubBackIsServedFromTheRamCacheWithoutAStep) {
     const std::string cached = scrub(true);
     for (const char* line : {"scrub back to frame 2  [1/3]", "scrub back to frame 0  [3/3]"})
         EXPECT_NE(cached.find(line), std::string::npos) << cached;
-    EXPECT_NE(cached.find("4 solver step(s)"), std::string::npos) << "only the four frames played\n" << cached;
+    EXPECT_NE(cached.find("4 solver step(s)"), std::string::npos) << "only the four frames played\n"
+                                                                  << cached;
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(scrub(false).find("4 solver step(s)"), std::string::npos) << "without the cache a rewind restarts";
+    EXPECT_EQ(scrub(false).find("4 solver step(s)"), std::string::npos)
+        << "without the cache a rewind restarts";
 }
 
 // A bake makes the folder it writes into; one that cannot be made, or a bake that writes nothing of what it

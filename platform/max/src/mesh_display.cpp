@@ -95,7 +95,8 @@ bool MeshDisplay::PrepareDisplay(const GenerateMeshRenderItemsContext&) {
     for (const int f : order) {
         const Face& face = mesh.faces[f];
         const int triangle = int(positions.size() / 3);
-        if (runs_.empty() || runs_.back().id != face.getMatID()) runs_.push_back({face.getMatID(), triangle, 0});
+        if (runs_.empty() || runs_.back().id != face.getMatID())
+            runs_.push_back({face.getMatID(), triangle, 0});
         ++runs_.back().triangles;
         for (int corner = 0; corner < 3; ++corner) {
             positions.push_back(mesh.verts[face.v[corner]]);

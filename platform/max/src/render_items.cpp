@@ -34,7 +34,8 @@ void SolidColorMaterialHandle::Activate(DrawContext& drawContext) {
 }
 
 void IVirtualDevice::Draw(PrimitiveType type, int start, int primitiveCount) {
-    draws_.push_back({type, start, primitiveCount, streams_, format_, vertexColours_, solidColour_, materialId_});
+    draws_.push_back(
+        {type, start, primitiveCount, streams_, format_, vertexColours_, solidColour_, materialId_});
 }
 
 ICustomRenderItem::~ICustomRenderItem() = default;
