@@ -458,8 +458,9 @@ TEST_F(BakeLoopsTest, ABakePlaysBackBitForBitWithoutAStep) {
         const std::vector<float4> slotsA = liveSlots(frameFile("baked", frame)),
                                   slotsB = liveSlots(frameFile("replayed", frame));
         ASSERT_EQ(slotsA.size(), slotsB.size());
-        if (!slotsA.empty()) // an empty vector's data() may be null, which memcmp must not be given
+        if (!slotsA.empty()) { // an empty vector's data() may be null, which memcmp must not be given
             EXPECT_EQ(std::memcmp(slotsA.data(), slotsB.data(), slotsA.size() * sizeof(float4)), 0);
+        }
         anyWhitewater = anyWhitewater || !slotsA.empty();
     }
     EXPECT_TRUE(anyWhitewater) << "the frames compared carry whitewater";

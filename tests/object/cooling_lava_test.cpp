@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -14,11 +15,7 @@ struct LavaState {
     float meanZ = 0.0f, top = 0.0f, meanSpeed = 0.0f, meanHeat = 0.0f;
 };
 
-LavaState lavaState() {
-    const FluidCuda::ParticlePool& pool = FluidCuda::g_solver.pool;
-    std::vector<float4> positions(std::size_t(pool.live)), velocities(positions.size());
-    cudaMemcpy(positions.data(), pool.position, positions.size() * sizeof(float4), cudaMemcpyDeviceToHost);
-    cudaMemcpy(velocities.data(), pool.velocity, velocities.size() * sizeof(float4), cudaMemcpyDeviceToHost);
+LavaState lavaState(const std::vector<float4>& positions, const std::vector<float4>& velocities) {
     LavaState state;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const float4 &p = positions[i], &v = velocities[i];
@@ -32,7 +29,10 @@ LavaState lavaState() {
     return state;
 }
 
-using CoolingLavaTest = LiveFrameTest;
+class CoolingLavaTest : public LiveFrameTest {
+protected:
+    static LavaState lava() { return lavaState(positions(), velocities()); }
+};
 
 // 40 x 20 x 80 at resolution 32 (cells of 1.25 at 981 units/s^2): a 16-unit block of lava (viscosity 300)
 // from z = 50 to 66. Six frames (0.2 s) of free fall take its centre down by g t^2 / 2 = 19.6.
@@ -61,14 +61,14 @@ TEST_F(CoolingLavaTest, LavaFallsAndRestsOnTheFloorMoltenOrCold) {
         s.resetRequest = 1;
         s.fillRequest = 1;
         evaluate(0);
-        const float start = lavaState().meanZ;
+        const float start = lava().meanZ;
         ASSERT_GT(start, 50.0f);
         for (int frame = 1; frame <= 6; ++frame)
             evaluate(frame);
-        EXPECT_LT(lavaState().meanZ, start - 0.8f * 19.6f) << "falls with gravity";
+        EXPECT_LT(lava().meanZ, start - 0.8f * 19.6f) << "falls with gravity";
         for (int frame = 7; frame <= 30; ++frame)
             evaluate(frame);
-        const LavaState rest = lavaState();
+        const LavaState rest = lava();
         EXPECT_LT(rest.meanHeat, c.heatBelow);
         EXPECT_LT(rest.top, 5.0f * 1.25f) << "every particle down on the floor";
         EXPECT_LT(rest.meanSpeed, c.speedBelow) << "and settled there";

@@ -78,11 +78,14 @@ protected:
     void evaluate(int frame) { fluid().BuildMesh(frameTime(frame)); }
     static unsigned steps() { return FluidCuda::g_solver.stats.stepCalls; }
 
-    static std::vector<float4> positions() {
-        const FluidCuda::ParticlePool& pool = FluidCuda::g_solver.pool;
-        std::vector<float4> out(static_cast<std::size_t>(pool.live));
+    static std::vector<float4> positions() { return liveParticles(FluidCuda::g_solver.pool.position); }
+    static std::vector<float4> velocities() { return liveParticles(FluidCuda::g_solver.pool.velocity); }
+
+    // One float4 channel of the pool's live particles.
+    static std::vector<float4> liveParticles(const float4* channel) {
+        std::vector<float4> out(static_cast<std::size_t>(FluidCuda::g_solver.pool.live));
         if (!out.empty())
-            cudaMemcpy(out.data(), pool.position, out.size() * sizeof(float4), cudaMemcpyDeviceToHost);
+            cudaMemcpy(out.data(), channel, out.size() * sizeof(float4), cudaMemcpyDeviceToHost);
         return out;
     }
 
