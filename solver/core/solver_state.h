@@ -313,7 +313,8 @@ struct SolverStatistics {
     float fillRatio = -1.0f; // negative until measured after a fill
     int fillParticlesPerCell = 0;
     int filledCount = 0;
-    float lastSubDt = 0.0f; // 0: the next pressure solve starts cold
+    float lastSubDt = 0.0f;  // 0: the next pressure solve starts cold
+    float lastKickDt = 0.0f; // the body accelerations' kick of the last substep, which the kept pressure held
     float lastFrameDt = 0.0f;
     std::uint32_t frameSeed = 0;
     unsigned long long stepCalls = 0; // every frame step call, refused ones too; never reset

@@ -158,11 +158,11 @@ void absorbWaveBeach(const MacGrid& m, const GridP& g, float fade, float dt) {
 }
 
 void applySubstepForces(const MacGrid& m, const GridP& g, const ForceMap& map, const StepParams& p, float t,
-                        float dt) {
-    addAxisAcceleration(m, g, 2, (p.gravityVector[2] + p.frameAcceleration[2]) * dt);
+                        float dt, float bodyKickDt) {
+    addAxisAcceleration(m, g, 2, (p.gravityVector[2] + p.frameAcceleration[2]) * bodyKickDt);
     for (int axis = 0; axis < 2; ++axis) {
         const float acceleration = p.gravityVector[axis] + p.frameAcceleration[axis];
-        if (std::fabs(acceleration) > 1e-6f) addAxisAcceleration(m, g, axis, acceleration * dt);
+        if (std::fabs(acceleration) > 1e-6f) addAxisAcceleration(m, g, axis, acceleration * bodyKickDt);
     }
     if (map.map && map.side >= 2 && std::fabs(map.force) > 1e-6f) applyForceMap(m, g, map, map.force * dt);
     float spinSum = 0.0f;

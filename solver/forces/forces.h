@@ -21,8 +21,9 @@ void applyDrivenFlows(const MacGrid& m, const GridP& g, const StepParams& params
 void absorbWaveBeach(const MacGrid& m, const GridP& g, float fade, float dt);
 
 // Every force of substep t in order: gravity (always), the axis forces, the force map, the rotating frame,
-// the driven flows and the wave beach, each when its inputs are not negligible.
+// the driven flows and the wave beach, each when its inputs are not negligible. The body accelerations
+// (gravity and the domain's own) give the kick bodyKickDt; the rest act for dt.
 void applySubstepForces(const MacGrid& m, const GridP& g, const ForceMap& map, const StepParams& params,
-                        float t, float dt);
+                        float t, float dt, float bodyKickDt);
 
 } // namespace FluidCuda

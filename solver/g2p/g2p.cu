@@ -134,9 +134,10 @@ G2PParams gridToParticleParams(const StepParams& step, float subDt) {
 
 } // namespace
 
-void runGridToParticle(const StepParams& step, float subDt) {
+void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt) {
     if (!g_solver.setUp || g_solver.pool.live <= 0) return;
-    const G2PParams p = gridToParticleParams(step, subDt);
+    G2PParams p = gridToParticleParams(step, subDt);
+    p.bodyKickDt = bodyKickDt;
     if (p.anySolid) extendFacesIntoSolids(g_solver.grid, g_solver.config.grid);
     if (cudaMemcpyToSymbol(c_g2p, &p, sizeof p) != cudaSuccess) return;
     KFX_LAUNCH(kG2P, blocksFor(p.live), kBlockThreads)();

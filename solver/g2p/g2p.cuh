@@ -19,9 +19,8 @@ namespace FluidCuda::g2p {
 // material leans towards PIC and loses part of its FLIP velocity.
 __device__ __forceinline__ float3 blendFlipPic(const G2PParams& p, float3 position, float3 v, float3 grid,
                                                float3 saved, float heat) {
-    const float3 acceleration = p.bodyAcceleration + rotatingFrameAcceleration(p.frameSpin, p.frameSpinRate,
-                                                                               position - p.framePivot, v);
-    float3 flip = v + (grid - saved) + p.dt * acceleration;
+    const float3 spin = rotatingFrameAcceleration(p.frameSpin, p.frameSpinRate, position - p.framePivot, v);
+    float3 flip = v + (grid - saved) + p.bodyKickDt * p.bodyAcceleration + p.dt * spin;
     float ratio = p.flipRatio;
     if (p.temperatureOn) {
         const float rigidity = coldRigidity(p, heat);

@@ -48,7 +48,8 @@ struct G2PParams {
     int impactCapacity;
 
     float flipRatio;
-    float dt; // seconds of this substep
+    float dt;         // seconds of this substep
+    float bodyKickDt; // seconds the body accelerations acted for in this substep's force step
     // The substep's body accelerations, which the force step added to the saved faces as well: gravity and
     // the domain's acceleration, and the rotating-frame terms (zero spin and spin rate when off).
     float3 bodyAcceleration;

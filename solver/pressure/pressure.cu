@@ -207,8 +207,9 @@ void projectSubstep(SolverState& s, const StepParams& p, float subDt, bool coldS
     computeDivergence(m, g, liquid, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats),
                       p.volumeStiff, 1.0f / subDt, factor);
     warmStartPressure(m, g, p.noPressureWarmStart != 0, p.noAirScrub != 0);
+    // A cold start's first substep gives the body accelerations half a substep's kick (StepSchedule).
     if (coldStart && !p.noPressureWarmStart)
-        seedHydrostaticPressure(m, g, p.openSides, p.gravityVector[2] + p.frameAcceleration[2], subDt);
+        seedHydrostaticPressure(m, g, p.openSides, p.gravityVector[2] + p.frameAcceleration[2], 0.5f * subDt);
     s.stats.pressureIterations =
         solvePressure(m, s.pressureWork, g, liquid, p.openSides, p.pressureSolver, p.pressureIters);
     countProfiledPressure(s.passClock, liquid.count, s.stats.pressureIterations);

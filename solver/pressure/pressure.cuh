@@ -73,14 +73,14 @@ __device__ __forceinline__ float preconditioned(float r, int diagonal) {
     return diagonal >= 1 ? r / static_cast<float>(diagonal) : 0.0f;
 }
 
-// A sweep's new value at `cell` from its Jacobi value: itself unweighted; weighted, a step from the value of
-// the sweep before last, which the array being written still holds, by the weight towards it (the Chebyshev
-// semi-iteration). Only a weighted sweep reads the old value.
+// A sweep's new value at `cell` from its Jacobi value: itself unweighted; weighted, a step by the weight
+// from the value in `from` towards it: the sweep before last's in a Chebyshev run (the array being written
+// still holds it), the current one's in a damped sweep. Only a weighted sweep reads `from`.
 template <bool Weighted>
-__device__ __forceinline__ float weightedSweep(float jacobi, const float* beforeLast, long long cell,
+__device__ __forceinline__ float weightedSweep(float jacobi, const float* from, long long cell,
                                                float weight) {
     if (!Weighted) return jacobi;
-    const float old = beforeLast[cell];
+    const float old = from[cell];
     return old + weight * (jacobi - old);
 }
 

@@ -42,14 +42,19 @@ int solvePressure(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCe
                   int solverKind, int iterations);
 int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
                       int openSides, int maxIterations);
-// The sweeps are weighted by the Chebyshev semi-iteration for the spectral radius of the deepest column run
-// of liquid cells (jacobiRadiusForDepth); when the depth cannot be read back they stay unweighted.
+// The sweeps run as two Chebyshev runs of half the count each (a half-weighted sweep first for an odd
+// count), for the radius of the deepest column run of liquid cells (jacobiRadiusForDepth) capped at
+// chebyshevRadiusLimit; when the depth cannot be read back they stay unweighted. Every mode of the error
+// ends multiplied by a factor in [0, 1], so a solve never amplifies what the last one left.
 int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid, int openSides,
                  int sweeps);
 // The spectral radius of an unweighted Jacobi sweep over a layer `depth` cells deep with air above and a
 // floor below: its slowest mode is uniform across the layer and a quarter wave from floor to surface. 0
 // for no depth.
 double jacobiRadiusForDepth(int depth);
+// The largest radius whose Chebyshev weights over `sweeps` sweeps still reduce every mode within it to half
+// (T_sweeps(1 / radius) = 2); 0 for no sweeps.
+double chebyshevRadiusLimit(int sweeps);
 
 // kProject: interior faces between two non-solid cells, one of them liquid, lose the pressure gradient.
 void subtractPressureGradient(const MacGrid& m, const GridP& g, const LiquidCellList& liquid);

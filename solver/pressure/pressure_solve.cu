@@ -145,14 +145,14 @@ __global__ void kPcgDir(const long long* liquid, long long count, float* p, cons
 template <bool Weighted>
 __global__ void kJacobi(const float* pressure, float* pressureAlt, const float* divergence,
                         const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, float h2,
-                        int mask, float weight) {
+                        int mask, const float* from, float weight) {
     const long long t = threadIndex();
     if (t >= cellCountOf(grid)) return;
     float value = 0.0f;
     if (isLiquidCell(cellCount, solidMask, t)) {
         const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, t);
         value = weightedSweep<Weighted>(preconditioned(row.neighbourSum - divergence[t] * h2, row.diagonal),
-                                        pressureAlt, t, weight);
+                                        from, t, weight);
     }
     pressureAlt[t] = value;
 }
@@ -186,14 +186,14 @@ __global__ void kPackPressureRows(const long long* liquid, long long count, cons
 template <bool Weighted>
 __global__ void kJacobiPacked(const long long* liquid, const std::uint16_t* rows, long long count,
                               const float* pressure, float* pressureAlt, const float* divergence, GridP grid,
-                              float h2, float weight) {
+                              float h2, const float* from, float weight) {
     const long long t = threadIndex();
     if (t >= count) return;
     const long long cell = liquid[t];
     const std::uint16_t row = rows[t];
     pressureAlt[cell] = weightedSweep<Weighted>(
-        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row >> 8),
-        pressureAlt, cell, weight);
+        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row >> 8), from,
+        cell, weight);
 }
 
 // kPackPressureRows' count of the deepest run for a solve without the list: one thread per cell.
@@ -292,6 +292,11 @@ double jacobiRadiusForDepth(int depth) {
     return 1.0 - (1.0 - std::cos(kPi / (2.0 * depth + 1.0))) / 3.0;
 }
 
+double chebyshevRadiusLimit(int sweeps) {
+    if (sweeps <= 0) return 0.0;
+    return 1.0 / std::cosh(std::acosh(2.0) / sweeps);
+}
+
 namespace {
 
 // The word the deepest column run is counted into, zeroed; null when it cannot be had.
@@ -312,13 +317,14 @@ int readDepth(const std::uint32_t* word) {
 
 template <bool Weighted>
 void sweepOnce(MacGrid& m, const GridP& g, const LiquidCellList& liquid, bool listed, int openSides, float h2,
-               float weight) {
+               const float* from, float weight) {
     if (listed) {
         KFX_LAUNCH(kJacobiPacked<Weighted>, blocksFor(liquid.count), kBlockThreads)
-        (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2, weight);
+        (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2, from,
+         weight);
     } else {
         KFX_LAUNCH(kJacobi<Weighted>, blocksFor(cellCountOf(g)), kBlockThreads)
-        (m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2, openSides, weight);
+        (m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2, openSides, from, weight);
     }
 }
 
@@ -341,20 +347,29 @@ int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCel
         KFX_LAUNCH(kDeepestLiquidRun, blocksFor(cellCountOf(g)), kBlockThreads)
         (m.cellCount, m.solidMask, g, depthWord);
     }
-    // An unweighted sweep carries a change one cell: the pressure of a surface that moved takes hundreds of
-    // sweeps to reach the floor of a deep layer, so a layer would sink and a slosh answer its own surface
-    // late. With the Chebyshev weights for the deepest column's radius, a sweep does as much for that
-    // column's slow modes as about twice its depth in unweighted sweeps, and no mode grows whatever the true
-    // radius. The first sweep (weight 1) has no sweep before last to read.
-    const double radius = jacobiRadiusForDepth(readDepth(depthWord));
-    double weight = 1.0;
-    for (int sweep = 0; sweep < sweeps; ++sweep) {
-        weight = chebyshevWeight(sweep, radius, weight);
-        if (weight == 1.0)
-            sweepOnce<false>(m, g, liquid, listed, openSides, h2, 1.0f);
+    // The solve's error leaves each mode of the Jacobi sweep times a polynomial P of the sweep. Its leftover
+    // comes back: the velocity keeps the divergence the solve left, and the next substep starts from this
+    // pressure, so a mode with P below -1/3 grows from substep to substep; one with P in [0, 1) dies away.
+    // The sweeps therefore run as two equal Chebyshev runs (and one half-weighted sweep for an odd count),
+    // whose product Q^2 is never negative whatever the true spectrum. The weights are for the deepest
+    // column's radius, but no closer to 1 than chebyshevRadiusLimit: near 1 they barely damp the short
+    // modes, which the changing set of liquid cells keeps stirring.
+    const double radius =
+        std::min(jacobiRadiusForDepth(readDepth(depthWord)), chebyshevRadiusLimit(sweeps / 2));
+    const auto sweep = [&](const float* from, float weight) {
+        if (weight == 1.0f)
+            sweepOnce<false>(m, g, liquid, listed, openSides, h2, nullptr, 1.0f);
         else
-            sweepOnce<true>(m, g, liquid, listed, openSides, h2, static_cast<float>(weight));
+            sweepOnce<true>(m, g, liquid, listed, openSides, h2, from, weight);
         std::swap(m.pressure, m.pressureAlt);
+    };
+    if (sweeps % 2 == 1) sweep(m.pressure, 0.5f);
+    for (int run = 0; run < 2; ++run) {
+        double weight = 1.0;
+        for (int n = 0; n < sweeps / 2; ++n) {
+            weight = chebyshevWeight(n, radius, weight);
+            sweep(m.pressureAlt, static_cast<float>(weight));
+        }
     }
     return sweeps;
 }

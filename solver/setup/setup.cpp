@@ -276,5 +276,6 @@ bool setupSolver(const SolverConfig& config) {
     s.pool.live = 0;
     std::fill(std::begin(s.stats.ledger), std::end(s.stats.ledger), 0ull);
     s.stats.lastSubDt = 0.0f; // the new pressure is zero: the first step starts cold, as after clearPressure
+    s.stats.lastKickDt = 0.0f;
     return true;
 }

@@ -187,6 +187,7 @@ void clearPressure() {
     deviceZero(s.grid.pressure, cells);
     deviceZero(s.grid.pressureAlt, cells);
     s.stats.lastSubDt = 0.0f;
+    s.stats.lastKickDt = 0.0f;
 }
 
 namespace FluidCuda {

@@ -22,6 +22,7 @@
 #include "solver/band/narrow_band.h"
 #include "solver/pressure/pressure.h"
 #include "solver/transfer/transfer.h"
+#include "solver/transfer/velocity_extrapolation.h"
 #include "solver/forces/viscosity.h"
 #include "whitewater/whitewater_passes.h"
 
@@ -50,8 +51,11 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     else
         releaseNarrowBand(s, p, bandSeed);
     markPass(clock, ProfiledPass::BandOrDensity);
+    extrapolateFaceVelocities(m, g, kExtrapolationLayers, true);
+    const float kickDt = i == 0 ? schedule.firstKickDt : schedule.subDt;
+    rescaleWarmStart(s, kickDt);
     applySubstepForces(m, g, s.forceMap, p, p.simTime + static_cast<float>(i) * schedule.subDt,
-                       schedule.subDt);
+                       schedule.subDt, kickDt);
     if (sandDrag) dragLiquidBySand(s, schedule.subDt);
     enforceBoundaries(m, g, p.openSides);
     if (p.temperatureEnabled) scatterTemperature(s);
@@ -59,8 +63,10 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     projectSubstep(s, p, schedule.subDt, schedule.coldPressure && i == 0);
     markPass(clock, ProfiledPass::Pressure);
     applyViscosity(m, g, p, schedule.subDt);
+    extrapolateFaceVelocities(m, g, kExtrapolationLayers, false);
+    enforceBoundaries(m, g, p.openSides);
     markPass(clock, ProfiledPass::Viscosity);
-    runGridToParticle(p, schedule.subDt);
+    runGridToParticle(p, schedule.subDt, kickDt);
     markPass(clock, ProfiledPass::GridToParticle);
     whitewater::applyTagBuoyancy(s, p, schedule.subDt);
     if (p.fireEnabled && p.temperatureEnabled) burnParticleFuel(s, p, schedule.subDt);

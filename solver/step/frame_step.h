@@ -17,6 +17,11 @@ struct StepSchedule {
     int substepsToRun; // 1 in single-substep mode, else n
     float subDt;       // dt / n, also in single-substep mode
     bool coldPressure; // no pressure kept: the first step after set-up or clearPressure
+    // The body accelerations' kick in substep 0: the mean of the last substep's length and this one's, half
+    // a substep on a cold start. A particle's velocity is its move's, half a substep ahead of its
+    // position (a leapfrog), so a falling body falls g t^2 / 2 whatever substep lengths the CFL count picks;
+    // a kick of a whole substep would set it a growing half-step's speed ahead. Later substeps kick subDt.
+    float firstKickDt;
     std::uint32_t seed;
 };
 
@@ -28,8 +33,9 @@ float sanitizedSpeed(float speed);
 int substepCount(const StepParams& params, float cellSize, float maxSpeed);
 // The spray speed handed to the whitewater passes, smoothed over steps (cfl above 0.001 only).
 void updateSpraySpeed(SolverStatistics& stats, float factor, float maxSpeed);
-// When the substep length changes, the kept pressure follows it by clamp(subDt / last, 0.25, 4).
-void rescaleWarmStart(SolverState& s, float subDt);
+// When the body accelerations' kick changes, the kept pressure, which held the last one, follows it by
+// clamp(kickDt / last, 0.25, 4); after a cold start there is nothing to follow.
+void rescaleWarmStart(SolverState& s, float kickDt);
 // Keeps the deformation gradient (with its swap) and the APIC matrices at pool capacity while the step
 // asks for them, frees them otherwise; each becomes valid only when it exists.
 void keepOptionalParticleArrays(SolverState& s, bool deformation, bool apic);

@@ -74,11 +74,11 @@ void updateSpraySpeed(SolverStatistics& stats, float factor, float maxSpeed) {
     stats.spraySpeedUsed = stats.spraySpeedSmoothed;
 }
 
-void rescaleWarmStart(SolverState& s, float subDt) {
-    const float last = s.stats.lastSubDt;
-    if (last > 1e-9f && std::fabs(last - subDt) > subDt * 1e-9f)
-        scaleFloats(s.grid.pressure, cellCountOf(s.config.grid), std::clamp(subDt / last, 0.25f, 4.0f));
-    s.stats.lastSubDt = subDt;
+void rescaleWarmStart(SolverState& s, float kickDt) {
+    const float last = s.stats.lastKickDt;
+    if (last > 1e-9f && std::fabs(last - kickDt) > kickDt * 1e-9f)
+        scaleFloats(s.grid.pressure, cellCountOf(s.config.grid), std::clamp(kickDt / last, 0.25f, 4.0f));
+    s.stats.lastKickDt = kickDt;
 }
 
 void keepOptionalParticleArrays(SolverState& s, bool deformation, bool apic) {
@@ -103,7 +103,8 @@ StepSchedule scheduleStep(SolverState& s, const StepParams& p) {
     stats.substepsUsed = schedule.substeps;
     schedule.subDt = p.dt / static_cast<float>(schedule.substeps);
     schedule.coldPressure = !(stats.lastSubDt > 1e-9f);
-    rescaleWarmStart(s, schedule.subDt);
+    schedule.firstKickDt = 0.5f * ((schedule.coldPressure ? 0.0f : stats.lastSubDt) + schedule.subDt);
+    stats.lastSubDt = schedule.subDt;
     schedule.seed = (stats.frameSeed + 17u) * 0x9e3779b1u;
     ++stats.frameSeed;
 

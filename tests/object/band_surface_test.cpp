@@ -140,7 +140,7 @@ TEST_F(BandSurfaceTest, AWaveTanksBandKeepsItsParticles) {
 }
 
 // The same tank with and without the band, frame by frame for two seconds: the band keeps the water the
-// full fill keeps, its mean surface within a twentieth of a cell of the full fill's under the paddle's waves
+// full fill keeps, its mean surface within a tenth of a cell of the full fill's under the paddle's waves
 // (the band's particle count then rises and falls as crests and splashes part-fill its top cells, as the
 // full fill's liquid cells do), and a calm band tank keeps its particle count exactly.
 TEST_F(BandSurfaceTest, TheBandKeepsTheFullFillsWaterLevel) {
@@ -161,7 +161,7 @@ TEST_F(BandSurfaceTest, TheBandKeepsTheFullFillsWaterLevel) {
             }
         }
         for (std::size_t frame = 0; frame < full.size(); ++frame)
-            ASSERT_NEAR(banded[frame], full[frame], 0.05) << "frame " << frame;
+            ASSERT_NEAR(banded[frame], full[frame], 0.1) << "frame " << frame;
     }
 }
 

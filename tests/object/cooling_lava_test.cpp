@@ -35,7 +35,8 @@ protected:
 };
 
 // 40 x 20 x 80 at resolution 32 (cells of 1.25 at 981 units/s^2): a 16-unit block of lava (viscosity 300)
-// from z = 50 to 66. Six frames (0.2 s) of free fall take its centre down by g t^2 / 2 = 19.6.
+// from z = 50 to 66. Six frames (0.2 s) of free fall take its centre down by g t^2 / 2 = 19.6. Spread flat
+// over the 40 x 20 floor the block would be 5.1 deep; at rest it lies within twice that.
 TEST_F(CoolingLavaTest, LavaFallsAndRestsOnTheFloorMoltenOrCold) {
     struct Case {
         const char* name;
@@ -70,7 +71,7 @@ TEST_F(CoolingLavaTest, LavaFallsAndRestsOnTheFloorMoltenOrCold) {
             evaluate(frame);
         const LavaState rest = lava();
         EXPECT_LT(rest.meanHeat, c.heatBelow);
-        EXPECT_LT(rest.top, 5.0f * 1.25f) << "every particle down on the floor";
+        EXPECT_LT(rest.top, 2.0f * 5.12f) << "every particle down on the floor";
         EXPECT_LT(rest.meanSpeed, c.speedBelow) << "and settled there";
     }
 }

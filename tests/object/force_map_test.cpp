@@ -53,13 +53,14 @@ protected:
 
 // The half-full tank is even across x: the map's bright half is the domain's +x half. Pushed up, the
 // bright half's liquid weighs less and the tank fills towards it; flowing downhill, the liquid leaves the
-// bright half; a map of one brightness pushes nothing.
+// bright half; a map of one brightness pushes nothing. The liquid sloshes about where it is pushed to, so
+// its mean x is taken over the last ten frames.
 TEST_F(ForceMapTest, TheLiquidFollowsTheMapsBrightness) {
     struct Case {
         const char* name;
         int mode;
         float dark, bright;
-        float lowest, highest; // of mean x after 20 frames
+        float lowest, highest; // of mean x over frames 11 to 20
     };
     const Case cases[] = {
         {"pushed up into the bright half", 1, 0.1f, 0.9f, 1.0f, 10.0f},
@@ -73,12 +74,15 @@ TEST_F(ForceMapTest, TheLiquidFollowsTheMapsBrightness) {
         map.dark = c.dark;
         map.bright = c.bright;
         useMap(c.mode);
-        for (int frame = 0; frame <= 20; ++frame)
+        float settledX = 0.0f;
+        for (int frame = 0; frame <= 20; ++frame) {
             evaluate(frame);
+            if (frame > 10) settledX += meanX() / 10.0f;
+        }
         EXPECT_NEAR(simSettings().forceMapMin, c.dark, 1e-4f);
         EXPECT_NEAR(simSettings().forceMapMax, c.bright, 1e-4f);
-        EXPECT_GT(meanX(), c.lowest);
-        EXPECT_LT(meanX(), c.highest);
+        EXPECT_GT(settledX, c.lowest);
+        EXPECT_LT(settledX, c.highest);
     }
 }
 

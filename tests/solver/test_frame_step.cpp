@@ -144,7 +144,7 @@ TEST_F(FrameStepTest, RefusedStepsDoNothingButAreCounted) {
     EXPECT_EQ(g_solver.stats.frameSeed, 0u) << "no refused step ran";
 }
 
-TEST_F(FrameStepTest, WarmStartFollowsTheSubstepLength) {
+TEST_F(FrameStepTest, WarmStartFollowsTheBodyKick) {
     setUpSolver(6, 6, 6, 0.1f);
     struct Case {
         const char* name;
@@ -162,10 +162,10 @@ TEST_F(FrameStepTest, WarmStartFollowsTheSubstepLength) {
     const long long cells = cellCountOf(grid());
     for (const Case& c : cases) {
         fillDevice(mac().pressure, cells, 2.0f);
-        g_solver.stats.lastSubDt = c.last;
+        g_solver.stats.lastKickDt = c.last;
         rescaleWarmStart(g_solver, c.subDt);
         EXPECT_FLOAT_EQ(readDevice(mac().pressure, cells)[cells - 1], 2.0f * c.scale) << c.name;
-        EXPECT_EQ(g_solver.stats.lastSubDt, c.subDt) << c.name;
+        EXPECT_EQ(g_solver.stats.lastKickDt, c.subDt) << c.name;
     }
 }
 
@@ -256,8 +256,9 @@ TEST_F(FrameStepTest, StepsAreTheSameWhateverOrderBlocksRunIn) {
 }
 
 // A blob floating in the middle of the box: a uniform pull has no divergence, so every face of the blob
-// gets exactly the acceleration times the substep.
-TEST_F(FrameStepTest, FallingBlobGetsGravityTimesTheSubstep) {
+// gets exactly the acceleration times the substep's kick, which from a cold start (a placement is one) is
+// half a substep: the blob's velocity runs half a substep ahead of its position.
+TEST_F(FrameStepTest, FallingBlobGetsGravityTimesTheKick) {
     setUpSolver(12, 12, 12, 0.1f);
     const auto blob = latticeParticles(grid(), make_int3(4, 4, 4), make_int3(8, 8, 8));
     StepParams p = restingParams();
@@ -266,21 +267,24 @@ TEST_F(FrameStepTest, FallingBlobGetsGravityTimesTheSubstep) {
     struct Case {
         const char* name;
         int minSubsteps, singleSubstep;
+        float kick;
     };
-    for (const Case& c : {Case{"one substep", 1, 0}, Case{"single-substep mode of four", 4, 1}}) {
+    const Case cases[] = {{"one substep", 1, 0, 0.5f * p.dt},
+                          {"single-substep mode of four", 4, 1, p.dt / 8.0f}};
+    for (const Case& c : cases) {
         placeParticles(blob);
         p.minSubsteps = c.minSubsteps;
         p.singleSubstep = c.singleSubstep;
         ASSERT_TRUE(stepFrame(&p)) << c.name;
-        const float subDt = p.dt / static_cast<float>(c.minSubsteps);
         for (float w : facesBesideLiquid(2))
-            ASSERT_EQ(w, (-9.8f + -0.2f) * subDt) << c.name;
+            ASSERT_FLOAT_EQ(w, (-9.8f + -0.2f) * c.kick) << c.name;
         for (float u : facesBesideLiquid(0))
-            ASSERT_EQ(u, 1.0f * subDt) << c.name;
+            ASSERT_FLOAT_EQ(u, 1.0f * c.kick) << c.name;
         for (float v : facesBesideLiquid(1))
             ASSERT_EQ(v, 0.0f) << c.name;
     }
-    EXPECT_EQ(readDevice(mac().savedW, wFaceCountOf(grid()))[wFaceIndex(grid(), 5, 5, 5)], -10.0f * p.dt / 4)
+    EXPECT_FLOAT_EQ(readDevice(mac().savedW, wFaceCountOf(grid()))[wFaceIndex(grid(), 5, 5, 5)],
+                    -10.0f * cases[1].kick)
         << "the saved faces take gravity too";
 }
 

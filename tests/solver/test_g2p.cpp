@@ -136,7 +136,7 @@ protected:
         return out;
     }
     void run(float dt) {
-        FluidCuda::runGridToParticle(step, dt);
+        FluidCuda::runGridToParticle(step, dt, dt);
         ASSERT_EQ(cudaGetLastError(), cudaSuccess);
     }
     Particle stepOne(const Particle& p, float dt) {

@@ -1,7 +1,8 @@
 // The pressure projection: a random field loses its divergence over the liquid (with solids, air and open
 // sides), the sweeps over the liquid-cell list match sweeps over the whole grid, the conjugate gradient and
-// Jacobi agree, sixty Jacobi sweeps hold a deep layer, the solver's stop rules and degenerate cells, an open
-// floor lets a column drain, and the volume correction's factor, ramp, cap and exclusions.
+// Jacobi agree, repeated warm-started solves never amplify what the last one left, the solver's stop rules
+// and degenerate cells, an open floor lets a column drain, and the volume correction's factor, ramp, cap and
+// exclusions.
 #include "step_test_support.h"
 
 #include "solver/forces/boundaries.h"
@@ -242,33 +243,58 @@ TEST_F(PressureTest, ConjugateGradientAndJacobiAgreeOnAClosedBox) {
         ASSERT_NEAR(pressures[1][c], pressures[0][c], 1e-3f * largest) << "cell " << c;
 }
 
-// A layer 20 cells deep whose every face gravity pulled down for a substep, solved from a cold start of zero:
-// sixty sweeps bring the pressure at its floor within a tenth of the conjugate gradient's. Unweighted, as
-// when the word the column depth is counted into cannot be had, they carry the surface's pressure only a few
-// cells down and leave the floor with a small part of it.
-TEST_F(PressureTest, SixtyJacobiSweepsHoldADeepLayer) {
-    setUpSolver(4, 4, 24, 0.1f);
-    const GridP& g = grid();
-    std::vector<std::int32_t> counts(cellCountOf(g), 0);
-    for (long long c = 0; c < static_cast<long long>(g.nx) * g.ny * 20; ++c)
-        counts[c] = 8;
-    setLiquid(counts, std::vector<std::uint8_t>(cellCountOf(g), 0));
-    const auto floorPressure = [&](int solverKind, int iterations) {
+// A resting layer as the frame step sees it: every substep gravity pulls each face of the layer down, the
+// solve starts from the last substep's pressure, and the velocity keeps whatever divergence the solve left
+// (a FLIP particle carries it into the next splat). What one solve leaves is then part of the next one's
+// error, so a solve that amplifies any mode of it makes the layer erupt: weights that turn a mode's error
+// over by more than a third grow it substep after substep, as sixty sweeps Chebyshev-weighted for the depth
+// of a layer 40 cells deep or more did. Sweeps too few for a deep layer leave its slowest modes to drift and
+// swing, but nothing may grow: over 400 substeps from a cold start, the divergence left in the second 200
+// stays within what the first 200 left, for every depth and sweep count.
+TEST_F(PressureTest, RepeatedSolvesNeverAmplifyWhatTheLastOneLeft) {
+    struct Case {
+        const char* name;
+        int depth, solverKind, iterations;
+    };
+    const Case cases[] = {
+        {"20 deep, 60 sweeps", 20, 0, 60},     {"40 deep, 60 sweeps", 40, 0, 60},
+        {"160 deep, 60 sweeps", 160, 0, 60},   {"160 deep, 61 sweeps", 160, 0, 61},
+        {"80 deep, 7 sweeps", 80, 0, 7},       {"80 deep, 1 sweep", 80, 0, 1},
+        {"160 deep, 200 sweeps", 160, 0, 200}, {"160 deep, conjugate gradient", 160, 1, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolverFixture::TearDown();
+        SolverFixture::SetUp();
+        setUpSolver(3, 3, c.depth + 4, 0.1f);
+        const GridP& g = grid();
+        const std::vector<std::uint8_t> solid(cellCountOf(g), 0);
+        std::vector<std::int32_t> counts(cellCountOf(g), 0);
+        for (long long cell = 0; cell < static_cast<long long>(g.nx) * g.ny * c.depth; ++cell)
+            counts[cell] = 8;
+        setLiquid(counts, solid);
         fillDevice(mac().faceU, uFaceCountOf(g), 0.0f);
         fillDevice(mac().faceV, vFaceCountOf(g), 0.0f);
-        fillDevice(mac().faceW, wFaceCountOf(g), -9.8f / 60.0f);
-        enforceWalls(mac(), g, 0);
-        project(solverKind, iterations, 0);
-        return readDevice(mac().pressure, cellCountOf(g))[cellIndex(g, 1, 2, 0)];
-    };
-    const float converged = floorPressure(1, 400);
-    ASSERT_GT(converged, 0.0f);
-    kfxsim::failAllocation(1); // the depth's word, the one allocation the sweeps make
-    const float unweighted = floorPressure(0, 60);
-    kfxsim::failAllocation(0);
-    EXPECT_GT(unweighted, 0.0f);
-    EXPECT_LT(unweighted, 0.5f * converged);
-    EXPECT_NEAR(floorPressure(0, 60) / converged, 1.0, 0.1);
+        fillDevice(mac().faceW, wFaceCountOf(g), 0.0f);
+        fillDevice(mac().pressure, cellCountOf(g), 0.0f);
+        const LiquidCellList liquid = liquidCells();
+        double early = 0.0, late = 0.0;
+        for (int substep = 0; substep < 400; ++substep) {
+            std::vector<float> w = readDevice(mac().faceW, wFaceCountOf(g));
+            for (float& value : w)
+                value -= 9.81f / 60.0f;
+            writeDevice(mac().faceW, w);
+            enforceWalls(mac(), g, 0);
+            computeDivergence(mac(), g, liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f);
+            solvePressure(mac(), g_solver.pressureWork, g, liquid, 0, c.solverKind, c.iterations);
+            subtractPressureGradient(mac(), g, liquid);
+            const double left = norm(liquidDivergence(counts, solid));
+            ASSERT_TRUE(std::isfinite(left)) << "substep " << substep;
+            (substep < 200 ? early : late) = std::max(substep < 200 ? early : late, left);
+        }
+        EXPECT_LE(late, 1.5 * early) << "the first 200 substeps left at most " << early << ", the next "
+                                     << late;
+    }
 }
 
 TEST_F(PressureTest, SolverStopRulesAndEnclosedCells) {

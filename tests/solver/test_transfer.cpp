@@ -1,10 +1,12 @@
 // The particle-to-grid transfer: a uniform velocity and (with APIC) a linear field survive the splat and
 // normalisation exactly on every face a particle reaches, the normalising threshold, the clamped sampling
-// at and beyond the grid's edges, and the particle speed maximum.
+// at and beyond the grid's edges, the particle speed maximum, and the liquid's velocity carried into the air.
 #include "step_test_support.h"
 
 #include "solver/step/frame_step.h"
 #include "solver/transfer/transfer.h"
+#include "solver/transfer/velocity_extrapolation.h"
+#include "solver/core/grid_layout.cuh"
 
 #include <cmath>
 #include <limits>
@@ -201,6 +203,70 @@ TEST_F(TransferTest, MaximumSpeedIsTheFastestParticleAndNaNCountsAsNone) {
     ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), 300, nullptr));
     EXPECT_EQ(FluidCuda::sanitizedSpeed(FluidCuda::measureMaxSpeed(g_solver.pool, g_solver.words.maxSpeed)),
               0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The faces of a block of liquid carry its velocity; after the extrapolation every face within three
+// layers of them (counted in faces of the same component) holds that velocity too, in the saved arrays as
+// well when asked, and faces farther out and the liquid's own faces keep theirs.
+TEST_F(TransferTest, TheLiquidsVelocityReachesThreeLayersOfFacesIntoTheAir) {
+    const GridP& g = grid();
+    setUpSolver(12, 11, 10, 0.25f);
+    std::vector<std::int32_t> counts(cellCountOf(g), 0);
+    const auto inBlock = [](int i, int j, int k) { return i < 3 && j < 2 && k < 2; };
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i)
+                counts[cellIndex(g, i, j, k)] = inBlock(i, j, k) ? 8 : 0;
+    writeDevice(mac().cellCount, counts);
+    writeDevice(mac().solidMask, std::vector<std::uint8_t>(cellCountOf(g), 0));
+    const float liquid[3] = {2.0f, -1.0f, -3.0f}, far = 7.0f;
+    float* faces[3] = {mac().faceU, mac().faceV, mac().faceW};
+    float* saved[3] = {mac().savedU, mac().savedV, mac().savedW};
+    // The distance in face layers from the liquid's faces: the steps along the axes to the nearest face one
+    // of whose cells lies in the block.
+    const auto layersOut = [&](int component, int i, int j, int k) {
+        int best = 1 << 20;
+        for (int fk = 0; fk <= g.nz; ++fk)
+            for (int fj = 0; fj <= g.ny; ++fj)
+                for (int fi = 0; fi <= g.nx; ++fi) {
+                    const int3 low =
+                        make_int3(fi - (component == 0), fj - (component == 1), fk - (component == 2));
+                    const bool touches = inBlock(fi, fj, fk) || (low.x >= 0 && low.y >= 0 && low.z >= 0 &&
+                                                                 inBlock(low.x, low.y, low.z));
+                    if (touches)
+                        best = std::min(best, std::abs(fi - i) + std::abs(fj - j) + std::abs(fk - k));
+                }
+        return best;
+    };
+    for (int c = 0; c < 3; ++c) {
+        const int3 dims = FluidCuda::faceDims(g, c);
+        std::vector<float> values(static_cast<std::size_t>(FluidCuda::countOf(dims)));
+        for (int k = 0; k < dims.z; ++k)
+            for (int j = 0; j < dims.y; ++j)
+                for (int i = 0; i < dims.x; ++i)
+                    values[FluidCuda::indexIn(dims, i, j, k)] = layersOut(c, i, j, k) == 0 ? liquid[c] : far;
+        writeDevice(faces[c], values);
+        writeDevice(saved[c], values);
+    }
+    FluidCuda::extrapolateFaceVelocities(mac(), g, 3, true);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE("component " + std::to_string(c));
+        const int3 dims = FluidCuda::faceDims(g, c);
+        const std::vector<float> values = readDevice(faces[c], FluidCuda::countOf(dims));
+        const std::vector<float> savedValues = readDevice(saved[c], FluidCuda::countOf(dims));
+        for (int k = 0; k < dims.z; ++k)
+            for (int j = 0; j < dims.y; ++j)
+                for (int i = 0; i < dims.x; ++i) {
+                    const long long f = FluidCuda::indexIn(dims, i, j, k);
+                    const float expected = layersOut(c, i, j, k) <= 3 ? liquid[c] : far;
+                    ASSERT_EQ(values[f], expected) << i << ", " << j << ", " << k;
+                    ASSERT_EQ(savedValues[f], expected) << i << ", " << j << ", " << k;
+                }
+    }
 }
 
 } // namespace
