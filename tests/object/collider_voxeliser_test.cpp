@@ -336,7 +336,7 @@ TEST_F(ColliderVoxeliserTest, CollidersFarBeyondTheGridOrNoNumbersFinishTheFrame
 }
 
 TEST_F(ColliderVoxeliserTest, ShapeFillAskedWithAResetFollowsTheReset) {
-    // 2 x 2 x 2 cells on cell faces: 64 particles, which the reset's layer (5,120) must not replace.
+    // 2 x 2 x 2 cells on cell faces: 64 particles, which the reset's layer (4,096) must not replace.
     INode* shape = addMeshNode(boxMesh({-2.5f, -2.5f, 7.5f}, {-0.01f, -0.01f, 9.99f}));
     GetCOREInterface()->SelectNode(shape);
     pickFillShapes();
