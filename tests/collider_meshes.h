@@ -1,5 +1,5 @@
-// Small closed and open triangle meshes for the voxeliser suites (boxes, spheres, quads), and a scene
-// node holding one as a triangle-mesh object.
+// Small closed and open triangle meshes for the voxeliser suites (boxes, spheres, tori, quads), the volume
+// a closed one encloses, and a scene node holding one as a triangle-mesh object.
 #pragma once
 
 #include <maxapi.h>
@@ -55,6 +55,41 @@ inline TestMesh sphereMesh(Point3 centre, float radius, int rings) {
         m.faces.push_back({ring(rings - 1, s), ring(rings - 1, s + 1), top});
     }
     return m;
+}
+
+// A torus about the z axis through centre: a tube of radius `tube` around a ring of radius `ring`, cut into
+// `around` x `across` quads, wound outwards. Concave, with a hole through it.
+inline TestMesh torusMesh(Point3 centre, float ring, float tube, int around, int across) {
+    TestMesh m;
+    const double pi = 3.14159265358979323846;
+    for (int a = 0; a < around; ++a)
+        for (int c = 0; c < across; ++c) {
+            const double phi = 2 * pi * a / around, theta = 2 * pi * c / across;
+            const double radius = ring + tube * std::cos(theta);
+            m.verts.push_back(centre + Point3(float(radius * std::cos(phi)), float(radius * std::sin(phi)),
+                                              float(tube * std::sin(theta))));
+        }
+    const auto at = [&](int a, int c) { return (a % around) * across + (c % across); };
+    for (int a = 0; a < around; ++a)
+        for (int c = 0; c < across; ++c) {
+            m.faces.push_back({at(a, c), at(a + 1, c), at(a + 1, c + 1)});
+            m.faces.push_back({at(a, c), at(a + 1, c + 1), at(a, c + 1)});
+        }
+    return m;
+}
+
+// The volume a closed, outward-wound mesh encloses.
+inline double enclosedVolume(const TestMesh& m) {
+    double volume = 0.0;
+    for (const auto& f : m.faces) {
+        const Point3 &a = m.verts[std::size_t(f[0])], &b = m.verts[std::size_t(f[1])],
+                     &c = m.verts[std::size_t(f[2])];
+        volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                   double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                   double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+                  6.0;
+    }
+    return volume;
 }
 
 // The quad a, b, c, d as two triangles: an open sheet.

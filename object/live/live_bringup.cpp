@@ -59,7 +59,8 @@ std::vector<ShapeVoxels> voxeliseFillShapes(KestrineFluidObject& object, TimeVal
     for (int i = 0; i < fillShapeCount(); ++i) {
         ShapeVoxels shape;
         INode* node = GetCOREInterface()->GetINodeByHandle(fillShapeHandle(i));
-        if (node && voxeliseNodeGuarded(object, node, t, shape)) shapes.push_back(std::move(shape));
+        if (node && voxeliseNodeGuarded(object, node, t, shape, ShapeCells::Volume))
+            shapes.push_back(std::move(shape));
     }
     return shapes;
 }
@@ -81,7 +82,7 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
         logEvent(
             kEventWarn, "fill",
             "FILL FROM OBJECT: nothing filled - %zu of %d fill shape(s) voxelised and they mark no cell. "
-            "A fill shape must be a closed mesh inside the domain",
+            "A fill shape must be a closed mesh inside the domain, holding at least half a cell",
             shapes.size(), fillShapeCount());
         return;
     }
