@@ -151,6 +151,28 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
              s.fillRequest = 1;
          },
          "fill", kEventWarn, "FILL FROM OBJECT: nothing filled - 0 of 1 fill shape(s) voxelised"},
+        {"a fill shape holding less than half a cell",
+         [](SimSettings& s) {
+             addFillShape(addMeshNode(boxMesh({-1.0f, -1.0f, 3.0f}, {-0.5f, -0.5f, 3.5f}))->GetHandle());
+             s.fillRequest = 1;
+         },
+         "fill", kEventWarn, "FILL FROM OBJECT: nothing filled - 1 of 1 fill shape(s) voxelised"},
+        {"one triangle as fill shape and collider: its cells are solid",
+         [](SimSettings& s) {
+             const TestMesh triangle{{{-8.0f, -4.0f, 2.0f}, {8.0f, -4.0f, 6.0f}, {0.0f, 4.0f, 4.0f}},
+                                     {{0, 1, 2}}};
+             INode* node = addMeshNode(triangle);
+             addFillShape(node->GetHandle());
+             addCollider(node->GetHandle());
+             s.fillRequest = 1;
+         },
+         "fill", kEventWarn, "FILL FROM OBJECT: nothing filled - the fill shape(s) mark "},
+        {"the liquid layer wholly inside a collider",
+         [](SimSettings& s) {
+             addCollider(addMeshNode(boxMesh({-11.0f, -6.0f, -1.0f}, {11.0f, 6.0f, 6.0f}))->GetHandle());
+             s.resetRequest = 1;
+         },
+         "fill", kEventWarn, "THE GRID IS ONLY 0% FULL"},
     };
     // A card of 2 GB: the pools asked for are refused by the estimate, before any is claimed.
     kfxsim::setDeviceMemory(2 * kGiB, 2 * kGiB);
@@ -168,6 +190,7 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
         EXPECT_EQ(std::string(said[0].message).rfind(c.message, 0), 0u) << said[0].message;
         std::memcpy(&simSettings(), &small, sizeof small);
         clearFillShapes();
+        clearColliders();
     }
 }
 
