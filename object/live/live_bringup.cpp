@@ -83,7 +83,7 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
         logEvent(
             kEventWarn, "fill",
             "FILL FROM OBJECT: nothing filled - %zu of %d fill shape(s) voxelised and they mark no cell. "
-            "A fill shape must be a closed mesh inside the domain, holding at least half a cell",
+            "A fill shape must be a closed mesh inside the domain",
             shapes.size(), fillShapeCount());
         return;
     }
@@ -92,8 +92,7 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
     if (made < 1 || getParticleCount() < 1)
         logEvent(kEventWarn, "fill",
                  "FILL FROM OBJECT: nothing filled - the fill shape(s) mark %lld cell(s) and no particle was "
-                 "made in them. Cells inside a collider take no liquid: a fill shape that is also a "
-                 "collider, or lies inside one, fills nothing",
+                 "made: cells inside a collider take no liquid",
                  marked);
     clearPressure();
     restartLiveTimeline(timeline);

@@ -166,7 +166,9 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
              addCollider(node->GetHandle());
              s.fillRequest = 1;
          },
-         "fill", kEventWarn, "FILL FROM OBJECT: nothing filled - the fill shape(s) mark "},
+         "fill", kEventWarn,
+         "FILL FROM OBJECT: nothing filled - the fill shape(s) mark 69 cell(s) and no particle was made: "
+         "cells inside a collider take no liquid"},
         {"the liquid layer wholly inside a collider",
          [](SimSettings& s) {
              addCollider(addMeshNode(boxMesh({-11.0f, -6.0f, -1.0f}, {11.0f, 6.0f, 6.0f}))->GetHandle());
