@@ -1,5 +1,5 @@
-// Small closed and open triangle meshes for the voxeliser suites (boxes, spheres, tori, quads), the volume
-// a closed one encloses, and a scene node holding one as a triangle-mesh object.
+// Small closed and open triangle meshes for the voxeliser suites (boxes, spheres, tori, quads), and a scene
+// node holding one as a triangle-mesh object.
 #pragma once
 
 #include <maxapi.h>
@@ -76,20 +76,6 @@ inline TestMesh torusMesh(Point3 centre, float ring, float tube, int around, int
             m.faces.push_back({at(a, c), at(a + 1, c + 1), at(a, c + 1)});
         }
     return m;
-}
-
-// The volume a closed, outward-wound mesh encloses.
-inline double enclosedVolume(const TestMesh& m) {
-    double volume = 0.0;
-    for (const auto& f : m.faces) {
-        const Point3 &a = m.verts[std::size_t(f[0])], &b = m.verts[std::size_t(f[1])],
-                     &c = m.verts[std::size_t(f[2])];
-        volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-                   double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-                   double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-                  6.0;
-    }
-    return volume;
 }
 
 // The quad a, b, c, d as two triangles: an open sheet.

@@ -8,6 +8,7 @@
 #include "object/voxelise/collider_voxeliser.h"
 #include "object/voxelise/node_voxeliser.h"
 #include "tests/collider_meshes.h"
+#include "tests/surface/mesh_checks.h"
 #include "tests/time_limit.h"
 
 #include "kfx_max_host.h"
@@ -249,6 +250,19 @@ TEST_F(ColliderVoxeliserTest, NodeVoxeliserFillsClosedShapesAndExplainsTheRest) 
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_STREQ(logged[0].tag, "voxel");
     EXPECT_EQ(logged[0].level, kEventError);
+}
+
+// The volume a closed, outward-wound test mesh encloses.
+double enclosedVolume(const TestMesh& mesh) {
+    meshtest::Soup soup;
+    for (const auto& face : mesh.faces) {
+        meshtest::Triangle& t = soup.triangles.emplace_back();
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Point3& p = mesh.verts[std::size_t(face[c])];
+            t[c] = {p.x, p.y, p.z};
+        }
+    }
+    return meshtest::signedVolume(soup);
 }
 
 TEST_F(ColliderVoxeliserTest, FillShapesHoldTheirOwnVolumeAndBodiesKeepEveryCellTheyTouch) {
