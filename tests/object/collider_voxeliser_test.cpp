@@ -297,6 +297,30 @@ TEST_F(ColliderVoxeliserTest, FillShapesHoldTheirOwnVolumeAndBodiesKeepEveryCell
         }
 }
 
+TEST_F(ColliderVoxeliserTest, FillShapesCutByTheGridsWallsFillTheirPartInside) {
+    // 16 x 8 x 8 cells of 1.25 from (-10, -5, 0): the part of each box inside the grid, in cells.
+    struct Row {
+        const char* name;
+        Point3 lo, hi;
+        long long cells;
+    };
+    const Row rows[] = {
+        {"flush with four walls", {-10.0f, -5.0f, 0.0f}, {0.0f, 5.0f, 5.0f}, 8 * 8 * 4},
+        {"across four walls", {-14.0f, -9.0f, -3.0f}, {0.0f, 9.0f, 5.0f}, 8 * 8 * 4},
+        {"across one wall, its -y face inside a row of cells",
+         {-12.0f, -4.0f, 0.0f},
+         {0.0f, 5.0f, 5.0f},
+         232}, // 8 x 7.25 x 4: the cut row measured by its 4 lines, one of them inside
+    };
+    fluid().builtGrid.grid = GridP{16, 8, 8, 1.25f, -10.0f, -5.0f, 0.0f};
+    for (const Row& r : rows) {
+        ShapeVoxels voxels;
+        ASSERT_TRUE(
+            voxeliseNodeGuarded(fluid(), addMeshNode(boxMesh(r.lo, r.hi)), 0, voxels, ShapeCells::Volume));
+        EXPECT_EQ(std::count(voxels.voxels.begin(), voxels.voxels.end(), std::uint8_t{1}), r.cells) << r.name;
+    }
+}
+
 TEST_F(ColliderVoxeliserTest, DamBlockFillsItsOwnVolumeNotTheDomainsWidth) {
     // The dam break's block, 95 x 110 x 95 in a domain 120 wide, at cells of 6.25 and 3.125: the cells its
     // surface touches span the whole width and hold a third more than the block; the cells it fills hold
