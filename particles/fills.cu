@@ -76,14 +76,23 @@ void emptyWhitewaterPool(SolverState& s, bool freshWindow) {
     if (freshWindow) ww.window = std::min(ww.capacity, kWhitewaterWindowStart);
 }
 
-// The cells [first, last] of the grid that the span [a0, a1] touches; last < first when none. Floor, not
-// truncation: a span just below the origin touches no cell. Clamped in float, so any input converts.
+// The cells [first, last] of the grid whose centres the span [a0, a1] covers, so that a box holds what its
+// corners enclose to within half a cell on each side (a top on a cell face does not take the cell above it).
+// A span that covers no centre but lies on cells keeps the one under its middle: a thin layer asked for is
+// still a layer. last < first when none. Clamped in float, so any input converts.
 int2 cellSpan(float a0, float a1, float origin, float h, int n) {
-    const auto cell = [&](float a) {
-        const float c = std::floor((a - origin) / h);
+    const auto clamped = [&](float c) {
         return static_cast<int>(std::fmax(-1.0f, std::fmin(c, static_cast<float>(n))));
     };
-    return make_int2(std::max(0, cell(a0)), std::min(n - 1, cell(a1)));
+    const float u0 = (a0 - origin) / h, u1 = (a1 - origin) / h;
+    const int first = std::max(0, clamped(std::ceil(u0 - 0.5f))),
+              last = std::min(n - 1, clamped(std::floor(u1 - 0.5f)));
+    if (first <= last) return make_int2(first, last);
+    const int touchedFirst = std::max(0, clamped(std::floor(u0))),
+              touchedLast = std::min(n - 1, clamped(std::floor(u1)));
+    if (touchedFirst > touchedLast) return make_int2(touchedFirst, touchedLast);
+    const int middle = std::clamp(clamped(std::floor((u0 + u1) / 2)), touchedFirst, touchedLast);
+    return make_int2(middle, middle);
 }
 
 // The arrays of an ordered fill over `candidates`; freed when they go out of scope.

@@ -29,9 +29,9 @@ FillPlan planBoxFill(long long cells, int particlesPerCell, int maxParticles);
 FillPlan planMaskFill(long long markedCells, int particlesPerCell, int maxParticles);
 
 // Replaces the pool with particlesPerCell (1..16) particles in every non-solid cell of the box between the
-// two world corners (cells whose range the corners touch, the upper ones included); returns the particles
-// made. A box with no cell inside the grid empties the pool and the whitewater pool and leaves the
-// statistics as they were. 0 without a solver.
+// two world corners (the cells whose centres the box covers, or on an axis where it covers none the cell
+// under its middle); returns the particles made. A box with no cell inside the grid empties the pool and the
+// whitewater pool and leaves the statistics as they were. 0 without a solver.
 int fillBox(float x0, float y0, float z0, float x1, float y1, float z1, std::uint32_t seed,
             int particlesPerCell);
 // The same for the cells marked (nonzero) in mask, one byte per grid cell in cell order, each particle at a

@@ -1,4 +1,4 @@
-// Small closed and open triangle meshes for the voxeliser suites (boxes, spheres, quads), and a scene
+// Small closed and open triangle meshes for the voxeliser suites (boxes, spheres, tori, quads), and a scene
 // node holding one as a triangle-mesh object.
 #pragma once
 
@@ -54,6 +54,27 @@ inline TestMesh sphereMesh(Point3 centre, float radius, int rings) {
         }
         m.faces.push_back({ring(rings - 1, s), ring(rings - 1, s + 1), top});
     }
+    return m;
+}
+
+// A torus about the z axis through centre: a tube of radius `tube` around a ring of radius `ring`, cut into
+// `around` x `across` quads, wound outwards. Concave, with a hole through it.
+inline TestMesh torusMesh(Point3 centre, float ring, float tube, int around, int across) {
+    TestMesh m;
+    const double pi = 3.14159265358979323846;
+    for (int a = 0; a < around; ++a)
+        for (int c = 0; c < across; ++c) {
+            const double phi = 2 * pi * a / around, theta = 2 * pi * c / across;
+            const double radius = ring + tube * std::cos(theta);
+            m.verts.push_back(centre + Point3(float(radius * std::cos(phi)), float(radius * std::sin(phi)),
+                                              float(tube * std::sin(theta))));
+        }
+    const auto at = [&](int a, int c) { return (a % around) * across + (c % across); };
+    for (int a = 0; a < around; ++a)
+        for (int c = 0; c < across; ++c) {
+            m.faces.push_back({at(a, c), at(a + 1, c), at(a + 1, c + 1)});
+            m.faces.push_back({at(a, c), at(a + 1, c + 1), at(a, c + 1)});
+        }
     return m;
 }
 

@@ -59,7 +59,8 @@ std::vector<ShapeVoxels> voxeliseFillShapes(KestrineFluidObject& object, TimeVal
     for (int i = 0; i < fillShapeCount(); ++i) {
         ShapeVoxels shape;
         INode* node = GetCOREInterface()->GetINodeByHandle(fillShapeHandle(i));
-        if (node && voxeliseNodeGuarded(object, node, t, shape)) shapes.push_back(std::move(shape));
+        if (node && voxeliseNodeGuarded(object, node, t, shape, ShapeCells::Volume))
+            shapes.push_back(std::move(shape));
     }
     return shapes;
 }
@@ -74,7 +75,8 @@ Matrix3 domainInverseAt(KestrineFluidObject& object, TimeValue t) {
 void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels> shapes,
                     LiveTimeline& timeline) {
     std::vector<std::uint8_t> mask;
-    if (shapes.empty() || markShapeCells(g, shapes, mask) == 0) {
+    const long long marked = shapes.empty() ? 0 : markShapeCells(g, shapes, mask);
+    if (marked == 0) {
         s.fillShapeEmpty = 1;
         // Also where the log and kfx show it: the panel's read-out alone leaves a scripted run empty
         // without a word.
@@ -85,8 +87,13 @@ void fillFromShapes(SimSettings& s, const GridP& g, std::span<const ShapeVoxels>
             shapes.size(), fillShapeCount());
         return;
     }
-    fillMask(mask.data(), s.particlesPerVoxel, kShapeFillSeed);
+    const int made = fillMask(mask.data(), s.particlesPerVoxel, kShapeFillSeed);
     if (s.purgeInsideSolids && colliderCount() > 0) compactDeadParticles();
+    if (made < 1 || getParticleCount() < 1)
+        logEvent(kEventWarn, "fill",
+                 "FILL FROM OBJECT: nothing filled - the fill shape(s) mark %lld cell(s) and no particle was "
+                 "made: cells inside a collider take no liquid",
+                 marked);
     clearPressure();
     restartLiveTimeline(timeline);
     s.fillShapeEmpty = 0;

@@ -1,7 +1,9 @@
 // The node voxeliser: surface samples under a budget of 900,000,000 for the whole node (a face that cannot
-// be paid in full is sampled coarsely), then the box-face flood; linear in the box's cells.
+// be paid in full is sampled coarsely), then the box-face flood; linear in the box's cells. Fills then
+// keep the cells that hold the shape's volume.
 #include "object/voxelise/node_voxeliser.h"
 
+#include "object/voxelise/volume_cells.h"
 #include "object/scene/fluid_object.h"
 #include "settings/settings_record.h"
 #include "platform/os/format_text.h"
@@ -49,7 +51,22 @@ bool boxCell(const GridP& g, const ShapeVoxels& box, const Point3& p, long long&
     return true;
 }
 
-Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out) {
+// The mesh's faces in the domain's frame, for the crossings of the vertical lines that measure the cells.
+std::vector<ParityTriangle> domainTriangles(const NodeMesh& mesh, const std::vector<Point3>& verts) {
+    std::vector<ParityTriangle> triangles;
+    triangles.reserve(mesh.faces.size());
+    for (const auto& face : mesh.faces) {
+        ParityTriangle& t = triangles.emplace_back();
+        for (int c = 0; c < 3; ++c) {
+            const Point3& p = verts[static_cast<std::size_t>(face[static_cast<std::size_t>(c)])];
+            t.x[c] = p.x, t.y[c] = p.y, t.z[c] = p.z;
+        }
+    }
+    return triangles;
+}
+
+Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out,
+                   ShapeCells cells) {
     const GridP& g = object.builtGrid.grid;
     if (cellCountOf(g) <= 0 || g.nx <= 0 || g.ny <= 0 || g.nz <= 0) return Voxelised::Failed;
     NodeMesh mesh;
@@ -77,12 +94,12 @@ Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeV
             FluidCuda::clampToInt(double(std::ceil((bounds.pmax[a] - origin[a]) / g.h)) + 1, -1, n[a] - 1);
         if (hi[a] < lo[a]) return Voxelised::Failed;
     }
-    const long long cells = (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
-    if (cells > kMaxShapeCells) {
+    const long long boxCells = (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+    if (boxCells > kMaxShapeCells) {
         setText(kfx::os::formatText(
             "FILL FROM OBJECT: the shape needs %.0f M cells at this resolution - too many to "
             "voxelise. Lower Resolution.",
-            static_cast<double>(cells) / 1000000.0));
+            static_cast<double>(boxCells) / 1000000.0));
         return Voxelised::Failed;
     }
     ShapeVoxels box{static_cast<int>(hi[0] - lo[0] + 1),
@@ -92,7 +109,7 @@ Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeV
                     static_cast<int>(lo[1]),
                     static_cast<int>(lo[2]),
                     {}};
-    std::vector<std::uint8_t> surface(static_cast<std::size_t>(cells), 0);
+    std::vector<std::uint8_t> surface(static_cast<std::size_t>(boxCells), 0);
     long long budget = kSurfaceSampleBudget;
     int coarseFaces = 0;
     for (const auto& face : mesh.faces) {
@@ -110,29 +127,33 @@ Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeV
                 if (boxCell(g, box, p, cell)) surface[static_cast<std::size_t>(cell)] = 1;
             }
     }
-    box.voxels.resize(static_cast<std::size_t>(cells));
+    box.voxels.resize(static_cast<std::size_t>(boxCells));
     if (!floodFromBoxFaces(box.sx, box.sy, box.sz, surface.data(), box.voxels.data())) {
         setText("FILL FROM OBJECT: not enough memory to fill the shape's interior - it is skipped.");
         return Voxelised::Failed;
     }
-    std::size_t solid = 0;
+    long long solid = 0;
     for (std::uint8_t& voxel : box.voxels) {
         voxel = static_cast<std::uint8_t>(!voxel); // not reached from the box faces: inside or on the surface
         solid += voxel;
     }
-    const double share = static_cast<double>(solid) / static_cast<double>(cells);
+    // A leak shows in what the flood reached, before the cut cells are judged: a closed shape much thinner
+    // than a cell may keep no cell without leaking.
+    const double touchedShare = static_cast<double>(solid) / static_cast<double>(boxCells);
+    if (cells == ShapeCells::Volume) solid -= keepShapeVolume(g, domainTriangles(mesh, verts), box);
+    const double share = static_cast<double>(solid) / static_cast<double>(boxCells);
     if (coarseFaces > 0)
         setText(kfx::os::formatText(
             "FILL FROM OBJECT: %d triangle(s) sampled coarsely - the surface may leak. Solid "
             "%.0f%% of the shape's box.",
             coarseFaces, share * 100.0));
-    else if (share < kLeakyShare)
+    else if (touchedShare < kLeakyShare)
         setText(kfx::os::formatText(
             "FILL FROM OBJECT: only %.1f%% of the shape came back solid - the mesh leaks. Cap the "
             "object (no open ends) or use a closed proxy.",
-            share * 100.0));
+            touchedShare * 100.0));
     else
-        setText(kfx::os::formatText("FILL FROM OBJECT: solid %.0f%% of the shape's box, %zu cells.",
+        setText(kfx::os::formatText("FILL FROM OBJECT: solid %.0f%% of the shape's box, %lld cells.",
                                     share * 100.0, solid));
     out = std::move(box);
     return Voxelised::Done;
@@ -140,13 +161,14 @@ Voxelised voxelise(KestrineFluidObject& object, INode* node, TimeValue t, ShapeV
 
 } // namespace
 
-bool voxeliseNode(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out) {
-    return voxelise(object, node, t, out) == Voxelised::Done;
+bool voxeliseNode(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out, ShapeCells cells) {
+    return voxelise(object, node, t, out, cells) == Voxelised::Done;
 }
 
-bool voxeliseNodeGuarded(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out) {
+bool voxeliseNodeGuarded(KestrineFluidObject& object, INode* node, TimeValue t, ShapeVoxels& out,
+                         ShapeCells cells) {
     try {
-        const Voxelised result = voxelise(object, node, t, out);
+        const Voxelised result = voxelise(object, node, t, out, cells);
         if (result == Voxelised::Malformed)
             logEvent(
                 kEventError, "voxel",

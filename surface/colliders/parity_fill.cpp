@@ -27,8 +27,9 @@ bool ownsBoundary(double ax, double ay, double bx, double by) {
     return by < ay || (by == ay && bx < ax);
 }
 
-// The z where the column line (px, py) crosses t, when the half-open rule puts the column inside it.
-bool crossing(const ParityTriangle& t, float px, float py, double& z) {
+} // namespace
+
+bool columnCrossing(const ParityTriangle& t, float px, float py, double& z) {
     int order[3] = {0, 1, 2};
     double area = edgeSide(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2]);
     if (!(std::fabs(area) >= kMinProjectedArea)) return false; // too small, or no number
@@ -46,6 +47,8 @@ bool crossing(const ParityTriangle& t, float px, float py, double& z) {
     z = (w[0] * t.z[0] + w[1] * t.z[1] + w[2] * t.z[2]) / area;
     return std::isfinite(z); // a height that is no number would break the sort of the crossings
 }
+
+namespace {
 
 // The triangles of each column, as ranges of one index array.
 struct ColumnLists {
@@ -108,9 +111,9 @@ void fillBand(Band& band) {
             hits.clear();
             for (long long e = begin; e < end; ++e) {
                 double z;
-                if (crossing(band.triangles[static_cast<std::size_t>(
-                                 band.lists->triangles[static_cast<std::size_t>(e)])],
-                             px, py, z))
+                if (columnCrossing(band.triangles[static_cast<std::size_t>(
+                                       band.lists->triangles[static_cast<std::size_t>(e)])],
+                                   px, py, z))
                     hits.push_back(z);
             }
             if (band.terrainCap && hits.size() % 2 == 1) {

@@ -1,5 +1,5 @@
 // The box fill: exact counts per cell and per octant, the channels of every new particle, solid and fine
-// collider cells, the cell span of the corners, the statistics and their limits, and the empty box.
+// collider cells, the cells the corners enclose, the statistics and their limits, and the empty box.
 #include "fill_test_support.h"
 
 #include "solver/step/frame_step.h"
@@ -105,15 +105,20 @@ TEST_F(BoxFillTest, ParticlesPerCellAreClampedAndFewerThanEightTakeDistinctOctan
     }
 }
 
-TEST_F(BoxFillTest, CornersSelectTheCellsTheyTouch) {
+TEST_F(BoxFillTest, CornersSelectTheCellsWhoseCentresTheyEnclose) {
     struct Row {
         const char* name;
         float x0, x1; // in cells; y and z span the whole grid
         int made;     // 4 x 4 cells a column, 1 particle each
     };
     const Row rows[] = {
-        {"inside one cell", 1.2f, 1.7f, 16},
-        {"upper corner exactly on a face includes the cell beyond", 1.2f, 3.0f, 48},
+        {"inside one cell, over its centre", 1.2f, 1.7f, 16},
+        {"upper corner exactly on a face stops there", 1.2f, 3.0f, 32},
+        {"corners on faces take the cells between them", 1.0f, 3.0f, 32},
+        {"lower corner past a centre leaves that cell", 1.6f, 3.0f, 16},
+        {"corners on centres take both cells", 1.5f, 2.5f, 32},
+        {"over no centre: the cell under its middle", 1.6f, 2.4f, 16},
+        {"within one cell, beside its centre: that cell", 1.6f, 1.9f, 16},
         {"beyond the grid is cut at its side", -3.0f, 40.0f, 64},
         {"just below the origin touches nothing", -0.9f, -0.1f, 0},
         {"inverted box", 3.5f, 0.5f, 0},

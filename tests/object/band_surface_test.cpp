@@ -119,8 +119,9 @@ TEST_F(BandSurfaceTest, HeldWaterMeshesAsTheFullFillsSurface) {
 // with the paddle's waves for two seconds: the band and the water it holds together keep the fill's
 // particles (nothing made from nothing, nothing lost), and the band itself keeps its particles. It thins in
 // the first second, as the waves take the surface off the fill's top, which lies on a cell boundary and so
-// gives the band the most particles it can hold; once the waves run it must hold within a tenth of what it
-// formed, where a deep edge that is not refilled from the water it holds drains it by a fifth.
+// gives the band the most particles it can hold; once the waves run it must hold within 15 % of what it
+// formed (its count swings with the crests that part-fill its top cells), where a deep edge that is not
+// refilled from the water it holds drains it by a fifth.
 TEST_F(BandSurfaceTest, AWaveTanksBandKeepsItsParticles) {
     SimSettings& s = useWaveTank(300.0f, 32, 0.8f, 100000);
     s.narrowBand = 1;
@@ -134,7 +135,7 @@ TEST_F(BandSurfaceTest, AWaveTanksBandKeepsItsParticles) {
         if (frame < 15) continue;
         SCOPED_TRACE("frame " + std::to_string(frame));
         ASSERT_NEAR(held, total, 0.05 * total);
-        ASSERT_GT(getParticleCount(), (frame < 30 ? 0.85 : 0.9) * formed);
+        ASSERT_GT(getParticleCount(), 0.85 * formed);
     }
     EXPECT_LT(formed, 20000) << "the band holds most of the water as ballast";
 }

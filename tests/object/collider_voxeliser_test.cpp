@@ -8,6 +8,7 @@
 #include "object/voxelise/collider_voxeliser.h"
 #include "object/voxelise/node_voxeliser.h"
 #include "tests/collider_meshes.h"
+#include "tests/surface/mesh_checks.h"
 #include "tests/time_limit.h"
 
 #include "kfx_max_host.h"
@@ -17,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -250,6 +252,100 @@ TEST_F(ColliderVoxeliserTest, NodeVoxeliserFillsClosedShapesAndExplainsTheRest) 
     EXPECT_EQ(logged[0].level, kEventError);
 }
 
+// The volume a closed, outward-wound test mesh encloses.
+double enclosedVolume(const TestMesh& mesh) {
+    meshtest::Soup soup;
+    for (const auto& face : mesh.faces) {
+        meshtest::Triangle& t = soup.triangles.emplace_back();
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Point3& p = mesh.verts[std::size_t(face[c])];
+            t[c] = {p.x, p.y, p.z};
+        }
+    }
+    return meshtest::signedVolume(soup);
+}
+
+TEST_F(ColliderVoxeliserTest, FillShapesHoldTheirOwnVolumeAndBodiesKeepEveryCellTheyTouch) {
+    struct Shape {
+        const char* name;
+        TestMesh mesh;
+    };
+    const Shape shapes[] = {
+        {"box off the cell faces", boxMesh({-7.3f, -3.1f, 0.9f}, {5.2f, 3.7f, 8.3f})},
+        {"sphere", sphereMesh({0.4f, 0.2f, 5.1f}, 4.6f, 24)},
+        {"torus: concave, with a hole", torusMesh({0.3f, -0.2f, 5.0f}, 5.5f, 2.0f, 48, 24)},
+    };
+    const auto setCells = [](const ShapeVoxels& v) {
+        return static_cast<long long>(std::count(v.voxels.begin(), v.voxels.end(), std::uint8_t{1}));
+    };
+    for (const Shape& shape : shapes)
+        for (const float h : {1.0f, 0.5f, 0.25f}) {
+            SCOPED_TRACE(std::string(shape.name) + " at cells of " + std::to_string(h));
+            const int n = static_cast<int>(20.0f / h);
+            fluid().builtGrid.grid = GridP{n, n, n / 2, h, -10.0f, -10.0f, 0.0f};
+            INode* node = addMeshNode(shape.mesh);
+            ShapeVoxels liquid, body;
+            ASSERT_TRUE(voxeliseNodeGuarded(fluid(), node, 0, liquid, ShapeCells::Volume));
+            ASSERT_TRUE(voxeliseNodeGuarded(fluid(), node, 0, body));
+            const double volume = enclosedVolume(shape.mesh), cell = double(h) * h * h;
+            EXPECT_NEAR(setCells(liquid) * cell / volume, 1.0, 0.02);
+            // The body's cells reach round the surface: over every liquid cell, and more.
+            EXPECT_GT(setCells(body), setCells(liquid));
+            ASSERT_EQ(liquid.voxels.size(), body.voxels.size());
+            for (std::size_t v = 0; v < liquid.voxels.size(); ++v)
+                ASSERT_TRUE(!liquid.voxels[v] || body.voxels[v]) << "voxel " << v;
+        }
+}
+
+TEST_F(ColliderVoxeliserTest, FillShapesCutByTheGridsWallsFillTheirPartInside) {
+    // 16 x 8 x 8 cells of 1.25 from (-10, -5, 0): the part of each box inside the grid, in cells.
+    struct Row {
+        const char* name;
+        Point3 lo, hi;
+        long long cells;
+    };
+    const Row rows[] = {
+        {"flush with four walls", {-10.0f, -5.0f, 0.0f}, {0.0f, 5.0f, 5.0f}, 8 * 8 * 4},
+        {"across four walls", {-14.0f, -9.0f, -3.0f}, {0.0f, 9.0f, 5.0f}, 8 * 8 * 4},
+        {"across one wall, its -y face inside a row of cells",
+         {-12.0f, -4.0f, 0.0f},
+         {0.0f, 5.0f, 5.0f},
+         232}, // 8 x 7.25 x 4: the cut row measured by its 4 lines, one of them inside
+    };
+    fluid().builtGrid.grid = GridP{16, 8, 8, 1.25f, -10.0f, -5.0f, 0.0f};
+    for (const Row& r : rows) {
+        ShapeVoxels voxels;
+        ASSERT_TRUE(
+            voxeliseNodeGuarded(fluid(), addMeshNode(boxMesh(r.lo, r.hi)), 0, voxels, ShapeCells::Volume));
+        EXPECT_EQ(std::count(voxels.voxels.begin(), voxels.voxels.end(), std::uint8_t{1}), r.cells) << r.name;
+    }
+}
+
+TEST_F(ColliderVoxeliserTest, DamBlockFillsItsOwnVolumeNotTheDomainsWidth) {
+    // The dam break's block, 95 x 110 x 95 in a domain 120 wide, at cells of 6.25 and 3.125: the cells its
+    // surface touches span the whole width and hold a third more than the block; the cells it fills hold
+    // the block's volume.
+    const TestMesh block = boxMesh({-195.0f, -55.0f, 5.0f}, {-100.0f, 55.0f, 100.0f});
+    for (const float h : {6.25f, 3.125f}) {
+        SCOPED_TRACE(h);
+        fluid().builtGrid.grid = GridP{int(400 / h), int(120 / h), int(150 / h), h, -200.0f, -60.0f, 0.0f};
+        ShapeVoxels voxels;
+        ASSERT_TRUE(voxeliseNodeGuarded(fluid(), addMeshNode(block), 0, voxels, ShapeCells::Volume));
+        const long long cells = std::count(voxels.voxels.begin(), voxels.voxels.end(), std::uint8_t{1});
+        EXPECT_NEAR(cells * double(h) * h * h / (95.0 * 110.0 * 95.0), 1.0, 0.02);
+        int widest = 0;
+        for (int k = 0; k < voxels.sz; ++k)
+            for (int i = 0; i < voxels.sx; ++i) {
+                int row = 0;
+                for (int j = 0; j < voxels.sy; ++j)
+                    row += voxels.voxels[(std::size_t(k) * voxels.sy + j) * voxels.sx + i];
+                widest = std::max(widest, row);
+            }
+        EXPECT_LT(widest * h, 120.0f) << "no row of cells spans the domain's width";
+        EXPECT_EQ(voxeliserText().rfind("FILL FROM OBJECT: solid ", 0), 0u) << voxeliserText();
+    }
+}
+
 TEST_F(ColliderVoxeliserTest, NodeVoxeliserTakesShapesFarBeyondTheGridAndRefusesNoNumbers) {
     fluid().builtGrid.grid = GridP{16, 8, 8, 1.25f, -10.0f, -5.0f, 0.0f};
     ShapeVoxels voxels;
@@ -336,7 +432,7 @@ TEST_F(ColliderVoxeliserTest, CollidersFarBeyondTheGridOrNoNumbersFinishTheFrame
 }
 
 TEST_F(ColliderVoxeliserTest, ShapeFillAskedWithAResetFollowsTheReset) {
-    // 2 x 2 x 2 cells on cell faces: 64 particles, which the reset's layer (5,120) must not replace.
+    // 2 x 2 x 2 cells on cell faces: 64 particles, which the reset's layer (4,096) must not replace.
     INode* shape = addMeshNode(boxMesh({-2.5f, -2.5f, 7.5f}, {-0.01f, -0.01f, 9.99f}));
     GetCOREInterface()->SelectNode(shape);
     pickFillShapes();

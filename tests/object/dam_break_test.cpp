@@ -41,14 +41,16 @@ double enclosedVolume(const Mesh& mesh) {
 using DamBreakTest = LiveFrameTest;
 
 TEST_F(DamBreakTest, BlockRunsAgainstTheObstacleWithAClosedSurfaceOfSteadyVolume) {
-    // 400 x 120 x 150 at resolution 40: 40 x 12 x 15 cells of 10 from (-200, -60, 0). The block (95 units
-    // of water at 981 units/s^2) reaches the obstacle 140 units away in about 12 frames.
+    // 400 x 120 x 150 at resolution 40: 40 x 12 x 15 cells of 10 from (-200, -60, 0). The block (100 units
+    // of water at 981 units/s^2) reaches the obstacle 140 units away in about 12 frames. Its faces lie on
+    // cell faces, so it fills whole cells: a face through the middle of a layer of cells takes half of
+    // that layer, scattered over it, which the first frame's surface wraps more loosely than a block.
     SimSettings& s = simSettings();
     s.domX = 400.0f, s.domY = 120.0f, s.domZ = 150.0f, s.resolution = 40;
     s.surfaceMesh = 1, s.capWave = 1;
     s.emitterOnly = 1; // the reset leaves the pool empty; the block comes from the fill shape
     s.simWithTimeline = 1;
-    INode* block = addMeshNode(boxMesh({-195.0f, -55.0f, 5.0f}, {-100.0f, 55.0f, 100.0f}));
+    INode* block = addMeshNode(boxMesh({-200.0f, -60.0f, 0.0f}, {-100.0f, 60.0f, 100.0f}));
     GetCOREInterface()->SelectNode(block);
     pickFillShapes();
     const float obstacleFront = 40.0f, h = 10.0f;

@@ -58,13 +58,14 @@ protected:
 };
 
 TEST_F(ImpactExportTest, LiquidFallingOnASlabLogsTheSlabInTheFramesItLandsIn) {
-    // The domain spans (-10, -5, 0) to (10, 5, 10); the slab covers its floor up to 2.5, the block falls
-    // from 3.75 and lands within three frames (once it rests and spreads, nothing strikes the slab).
+    // The domain spans (-10, -5, 0) to (10, 5, 10); the slab covers its floor up to 2.5 (its collider cells
+    // up to 3.75), the block of 15 x 7 x 4 cells falls from 3.75 and lands within three frames (once it rests
+    // and spreads, nothing strikes the slab).
     SimSettings& s = simSettings();
     s.emitterOnly = 1;
     s.simWithTimeline = 1;
     s.impactExportOn = 1;
-    INode* block = addMeshNode(boxMesh({-8.75f, -3.75f, 3.75f}, {8.75f, 3.75f, 7.5f}));
+    INode* block = addMeshNode(boxMesh({-8.75f, -3.75f, 3.75f}, {10.0f, 5.0f, 8.75f}));
     GetCOREInterface()->SelectNode(block);
     pickFillShapes();
     INode* slab = addMeshNode(boxMesh({-12.0f, -7.0f, -1.0f}, {12.0f, 7.0f, 2.5f}));

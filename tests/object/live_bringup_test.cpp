@@ -11,7 +11,9 @@
 #include "solver/core/device_memory.h"
 #include "tests/collider_meshes.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -51,7 +53,7 @@ TEST_F(LiveBringUpTest, ResetFillsTheLiquidLayerOfTheDomain) {
     };
     const Row rows[] = {
         {"fillHeight 0 fills 2 % of the height: one layer", 0.0f, 0, 1024},
-        {"half the height: its top on a cell face takes the fifth layer", 0.5f, 0, 5120},
+        {"half the height: its top on a cell face fills four layers, not a fifth", 0.5f, 0, 4096},
         {"fillHeight 1.5 fills the whole box", 1.5f, 0, 8192},
         {"emitter only leaves the pool empty", 0.5f, 1, 0},
     };
@@ -74,9 +76,48 @@ TEST_F(LiveBringUpTest, ResetFillsTheLiquidLayerOfTheDomain) {
               "fill/reset #" + std::to_string(resets - 3) + "  (particles 0, frame 3)")
         << "the first reset follows the solver's build: an empty pool";
     EXPECT_EQ(std::string(logged[2].message),
-              "fill/reset #" + std::to_string(resets - 1) + "  (particles 5120, frame 3)");
+              "fill/reset #" + std::to_string(resets - 1) + "  (particles 4096, frame 3)");
     EXPECT_EQ(logged[0].level, kEventInfo) << "filling an empty solver is routine";
     EXPECT_EQ(logged[2].level, kEventWarn) << "throwing a running simulation away is not";
+}
+
+TEST_F(LiveBringUpTest, ResetLayerHoldsTheAskedHeightWithinHalfACell) {
+    // A 40 x 20 x 40 domain: the layer fills every cell whose centre lies under fillHeight x 40, so a top on
+    // a cell face takes no layer above it and any other top is met to within half a cell.
+    struct Row {
+        const char* name;
+        int resolution; // cells along 40 units
+        float fillHeight;
+        int layers;
+    };
+    const Row rows[] = {
+        {"half full at 1-unit cells: top on a face", 40, 0.5f, 20},
+        {"half full at 2-unit cells: top on a face", 20, 0.5f, 10},
+        {"half full at 1.25-unit cells: top on a face", 32, 0.5f, 16},
+        {"top 13.2 at 1-unit cells", 40, 0.33f, 13},
+        {"top 13.2 at 2-unit cells: the seventh layer's centre lies under it", 20, 0.33f, 7},
+        {"top 36 at 1.25-unit cells", 32, 0.9f, 29},
+        {"top 0.8 at 2-unit cells keeps one layer", 20, 0.0f, 1},
+    };
+    SimSettings& s = simSettings();
+    s.domX = 40.0f, s.domY = 20.0f, s.domZ = 40.0f;
+    s.maxParticles = 200000;
+    s.simWithTimeline = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        s.resolution = r.resolution;
+        s.fillHeight = r.fillHeight;
+        resetAt(0);
+        const GridP& g = fluid().builtGrid.grid;
+        ASSERT_TRUE(g.nx * g.h == s.domX && g.ny * g.h == s.domY) << "the grid is the domain";
+        const long long perLayer = static_cast<long long>(g.nx) * g.ny * s.particlesPerVoxel;
+        EXPECT_EQ(getParticleCount(), perLayer * r.layers);
+        const float asked = std::max(0.02f, r.fillHeight) * s.domZ;
+        const float filled = static_cast<float>(getParticleCount()) / perLayer * g.h;
+        // A layer asked thinner than half a cell is still one layer.
+        if (asked >= 0.5f * g.h)
+            EXPECT_LE(std::fabs(filled - asked), 0.5f * g.h) << filled << " for " << asked;
+    }
 }
 
 TEST_F(LiveBringUpTest, CountsLoadedAtTheTopOfTheirRangeStayThere) {
@@ -110,6 +151,30 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
              s.fillRequest = 1;
          },
          "fill", kEventWarn, "FILL FROM OBJECT: nothing filled - 0 of 1 fill shape(s) voxelised"},
+        {"a fill shape holding less than half a cell",
+         [](SimSettings& s) {
+             addFillShape(addMeshNode(boxMesh({-1.0f, -1.0f, 3.0f}, {-0.5f, -0.5f, 3.5f}))->GetHandle());
+             s.fillRequest = 1;
+         },
+         "fill", kEventWarn, "FILL FROM OBJECT: nothing filled - 1 of 1 fill shape(s) voxelised"},
+        {"one triangle as fill shape and collider: its cells are solid",
+         [](SimSettings& s) {
+             const TestMesh triangle{{{-8.0f, -4.0f, 2.0f}, {8.0f, -4.0f, 6.0f}, {0.0f, 4.0f, 4.0f}},
+                                     {{0, 1, 2}}};
+             INode* node = addMeshNode(triangle);
+             addFillShape(node->GetHandle());
+             addCollider(node->GetHandle());
+             s.fillRequest = 1;
+         },
+         "fill", kEventWarn,
+         "FILL FROM OBJECT: nothing filled - the fill shape(s) mark 69 cell(s) and no particle was made: "
+         "cells inside a collider take no liquid"},
+        {"the liquid layer wholly inside a collider",
+         [](SimSettings& s) {
+             addCollider(addMeshNode(boxMesh({-11.0f, -6.0f, -1.0f}, {11.0f, 6.0f, 6.0f}))->GetHandle());
+             s.resetRequest = 1;
+         },
+         "fill", kEventWarn, "THE GRID IS ONLY 0% FULL"},
     };
     // A card of 2 GB: the pools asked for are refused by the estimate, before any is claimed.
     kfxsim::setDeviceMemory(2 * kGiB, 2 * kGiB);
@@ -127,6 +192,7 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
         EXPECT_EQ(std::string(said[0].message).rfind(c.message, 0), 0u) << said[0].message;
         std::memcpy(&simSettings(), &small, sizeof small);
         clearFillShapes();
+        clearColliders();
     }
 }
 
@@ -169,7 +235,7 @@ TEST_F(LiveBringUpTest, SandBedIsFilledWithTheResetUpToItsDepth) {
 
 TEST_F(LiveBringUpTest, FillReportWarnsWhenTheGridIsLessThanHalfFull) {
     EventCapture capture;
-    simSettings().maxParticles = 2000; // 5,120 expected
+    simSettings().maxParticles = 2000; // 4,096 expected
     evaluate(0);
     EXPECT_EQ(getParticleCount(), 2000);
     const std::vector<EventEntry> logged = tagged(capture, "fill");
@@ -236,7 +302,7 @@ TEST_F(LiveBringUpTest, CollidersThatDisplaceWaterRaiseTheLayer) {
     SimSettings& s = simSettings();
     s.simWithTimeline = 0;
     evaluate(0);
-    // A collider in the lower three layers of 9 x 8 columns: 216 of the layer's 640 cells.
+    // A collider in the lower three layers of 9 x 8 columns: 216 cells of the layer.
     std::vector<std::uint8_t> solid(16 * 8 * 8, 0);
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 8; ++j)
@@ -245,13 +311,15 @@ TEST_F(LiveBringUpTest, CollidersThatDisplaceWaterRaiseTheLayer) {
     ASSERT_TRUE(uploadSolidMask(solid.data()));
     s.collidersDisplaceWater = 1;
 
-    EXPECT_EQ(fillDomainLiquid(s, 0), (640 - 216) * 8) << "no collider listed: no search";
+    // The layer's four layers of 128 cells ask for 512 x 8 particles.
+    EXPECT_EQ(fillDomainLiquid(s, 0), (512 - 216) * 8) << "no collider listed: no search";
     EXPECT_EQ(s.displacedLevel, 0.0f);
-    // Tops 0.75 (7 layers: enough), then 0.625, 0.6875, 0.71875, 0.734375, 0.7421875 (6 layers: short).
-    EXPECT_EQ(fillDomainLiquid(s, 1), (768 - 216) * 8);
-    EXPECT_FLOAT_EQ(s.displacedLevel, 0.7421875f - 0.5f);
-    s.collidersDisplaceWater = 0;
+    // Tops 0.75 (6 layers: enough), 0.625 (5: short), 0.6875 (6: enough), then 0.65625, 0.671875 and
+    // 0.6796875 (5 layers: short); the search ends on its last try.
     EXPECT_EQ(fillDomainLiquid(s, 1), (640 - 216) * 8);
+    EXPECT_FLOAT_EQ(s.displacedLevel, 0.6796875f - 0.5f);
+    s.collidersDisplaceWater = 0;
+    EXPECT_EQ(fillDomainLiquid(s, 1), (512 - 216) * 8);
     EXPECT_EQ(s.displacedLevel, 0.0f);
 }
 

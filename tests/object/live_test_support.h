@@ -44,7 +44,7 @@ protected:
     }
 
     // 20 x 10 x 10 at resolution 16: 16 x 8 x 8 cells of 1.25. Half full, the layer's top (5) lies on a
-    // cell face, so five layers fill at 8 particles a cell: 5,120 particles. No whitewater, no balancing
+    // cell face, so four layers fill at 8 particles a cell: 4,096 particles. No whitewater, no balancing
     // against video memory.
     static void useSmallDomain() {
         SimSettings& s = simSettings();
@@ -58,7 +58,7 @@ protected:
         s.fillFollowRes = 0;
         s.vramGuard = 0;
     }
-    static constexpr int kLayerParticles = 16 * 8 * 5 * 8;
+    static constexpr int kLayerParticles = 16 * 8 * 4 * 8;
 
     // The wave tank of the examples: 400 x 100 x domZ, filled to `fill`, the paddle's waves travelling along
     // +x (amplitude `waveAmp`, 200 apart at 1.2 Hz), playing with the timeline from a reset.

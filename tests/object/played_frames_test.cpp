@@ -112,8 +112,10 @@ TEST_F(PlayedFramesTest, WrittenFrameHoldsTheSolversParticlesAndIds) {
 }
 
 TEST_F(PlayedFramesTest, BakedFramesPlayBackWithTheLiveSurfaces) {
-    // Ring waves strong enough to lift the surface off the cell face the fill left it on, where the
-    // slightest ripple moves particles between two layers of cells.
+    // Ring waves strong enough to lift the surface off the cell face the fill left it on (five layers up,
+    // 6.25), where the slightest ripple moves particles between two layers of cells.
+    simSettings().fillHeight = 0.625f;
+    constexpr int kFiveLayers = 16 * 8 * 5 * 8;
     simSettings().waveMode = 1;
     simSettings().waveAmp = 80.0f;
     std::vector<std::vector<Point3>> live;
@@ -128,7 +130,7 @@ TEST_F(PlayedFramesTest, BakedFramesPlayBackWithTheLiveSurfaces) {
     for (int frame = 4; frame >= 0; --frame) {
         SCOPED_TRACE(frame);
         evaluate(frame);
-        EXPECT_EQ(simSettings().simulatedParticles, kLayerParticles);
+        EXPECT_EQ(simSettings().simulatedParticles, kFiveLayers);
         const std::vector<Point3> played = vertices(fluid().mesh);
         const std::vector<Point3>& shown = live[std::size_t(frame)];
         // The live surface saw the grid density of its step's last substep, before the particles' last

@@ -24,7 +24,8 @@ void setUpDamBreak() {
     s.simWithTimeline = 1;
     s.wwEnable = 1;
     s.wwMax = 200000;
-    INode* block = addMeshNode(boxMesh({-195.0f, -55.0f, 5.0f}, {-100.0f, 55.0f, 100.0f}));
+    // On cell faces, so the block fills whole cells (as in the dam break suite).
+    INode* block = addMeshNode(boxMesh({-200.0f, -60.0f, 0.0f}, {-100.0f, 60.0f, 100.0f}));
     GetCOREInterface()->SelectNode(block);
     pickFillShapes();
     s.resetRequest = 1;

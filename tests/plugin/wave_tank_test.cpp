@@ -49,7 +49,7 @@ std::vector<double> heightProfile(const ObjSurface& s, double xMin, double xMax,
     return top;
 }
 
-constexpr float kDomX = 240.0f, kDomY = 60.0f, kDomZ = 80.0f, kFill = 0.4f;
+constexpr float kDomX = 240.0f, kDomY = 60.0f, kDomZ = 80.0f, kFill = 0.45f;
 constexpr int kResolution = 32, kLastFrame = 11;
 
 using WaveTankTest = FluidPluginTest;
