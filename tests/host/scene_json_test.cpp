@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 struct BadScene {
@@ -32,6 +34,9 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"negative size",
          "{\"nodes\": [{\"name\": \"a\", \"mesh\": {\"type\": \"box\",\n \"size\": [1, -1, 1]}}]}", 2,
          "sizes must be above 0"},
+        {"name with a NUL",
+         "{\"nodes\": [{\"name\": \"Tank\",\n \"hidden\": true}, {\"name\":\n \"Tank\\u0000B\"}]}", 3,
+         "a node's name cannot hold a NUL character"},
         {"duplicate names", "{\"nodes\": [{\"name\": \"a\"},\n {\"name\": \"a\"}]}", 2,
          "two nodes are named \"a\""},
         {"unknown parent", "{\"nodes\": [\n {\"name\": \"a\", \"parent\": \"b\"}]}", 2,
@@ -102,6 +107,10 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "{\"camera\": {\"position\": [0, -1, 0], \"target\": [0, 0, 0], \"size\": [640,\n 8]}}", 2,
          "picture sizes lie within 16..8192 pixels"},
         {"scrub back of a number", "{\"end\": 3,\n \"scrubBack\": 1}", 2, "expected true or false"},
+        {"NUL before a closing bracket", std::string("{\"start\": 0,\n \"nodes\": [\0]}", 27), 2,
+         "a NUL byte in the scene file"},
+        {"NUL ending the scene early", std::string("{\"start\": 0}\n\0\n{\"nodez\": 1}", 27), 2,
+         "a NUL byte in the scene file"},
     };
     ScratchFolder folder("json");
     for (const BadScene& c : cases) {
@@ -120,7 +129,7 @@ TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
     ScratchFolder folder("press");
     const std::string path = folder.write("press.json", R"({
         "nodes": [{"name": "Post"}],
-        "fileDialogs": ["out/a.prt", null],
+        "fileDialogs": ["out/a.prt", null, "/tmp/c.obj"],
         "actions": [
             {"frame": 2, "press": "FILL  &&  RESET"},
             {"frame": 3, "press": 2070, "selection": ["Post"], "fileDialogs": [null, "b.kes"],
@@ -129,8 +138,11 @@ TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
     kfx::host::SceneDescription scene;
     std::string error;
     ASSERT_TRUE(kfx::host::readSceneDescription(path, scene, error)) << error;
+    // Paths are the scene file's, whatever folder kfx runs in; an absolute one is kept.
+    const std::string sceneFolder = std::filesystem::path(path).parent_path().string();
     EXPECT_EQ(scene.fileDialogAnswers,
-              (std::vector<kfx::host::FileDialogAnswer>{std::string("out/a.prt"), std::nullopt}));
+              (std::vector<kfx::host::FileDialogAnswer>{sceneFolder + "/out/a.prt", std::nullopt,
+                                                        std::string("/tmp/c.obj")}));
     ASSERT_EQ(scene.actions.size(), 2u);
     ASSERT_TRUE(scene.actions[0].press);
     EXPECT_EQ(scene.actions[0].press->label, "FILL  &&  RESET");
@@ -140,7 +152,7 @@ TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
     EXPECT_TRUE(press.label.empty());
     EXPECT_EQ(press.selection, std::vector<std::string>{"Post"});
     EXPECT_EQ(press.fileDialogs,
-              (std::vector<kfx::host::FileDialogAnswer>{std::nullopt, std::string("b.kes")}));
+              (std::vector<kfx::host::FileDialogAnswer>{std::nullopt, sceneFolder + "/b.kes"}));
     EXPECT_EQ(press.messageBoxes, std::vector<int>{IDYES});
 }
 
