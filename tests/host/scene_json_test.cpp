@@ -250,6 +250,28 @@ TEST_F(CommandLine, TheExampleSceneSimulates) {
     EXPECT_NE(out.str().find("simulated 4 frame(s) (0-3)"), std::string::npos) << out.str();
 }
 
+// Names that make one file name (characters a file name does not take, or case) never share a file: the
+// first node keeps the name, the others are numbered, and kfx says so once.
+TEST_F(CommandLine, NodesWhoseNamesMakeOneFileNameWriteFilesOfTheirOwn) {
+    ScratchFolder folder("names");
+    const std::string scene = folder.write("scene.json", R"({
+        "start": 0, "end": 1,
+        "nodes": [{"name": "Tank/1", "object": {"class": "Probe"}},
+                  {"name": "Tank_1", "object": {"class": "Probe"}},
+                  {"name": "tank?1", "object": {"class": "Probe"}}]
+    })");
+    const std::string meshes = folder.file("meshes");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", meshes}), 0) << err.str();
+    EXPECT_NE(out.str().find("6 OBJ file(s) written"), std::string::npos) << out.str();
+    for (const char* name : {"Tank_1_0001.obj", "Tank_1_2_0001.obj", "tank_1_3_0001.obj"})
+        EXPECT_TRUE(std::filesystem::exists(meshes + "/" + name)) << name;
+    const std::string said = err.str();
+    EXPECT_NE(said.find("nodes \"Tank/1\" and \"Tank_1\" would write the same Tank_1_NNNN.obj"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "once per node, not per frame: " << said;
+}
+
 TEST_F(CommandLine, SimulateRunsActionsAndWritesPlugInMeshes) {
     ScratchFolder folder("simulate");
     const std::string scene = folder.write("scene.json", R"({
