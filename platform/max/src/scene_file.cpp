@@ -539,7 +539,8 @@ ReferenceTarget* createTarget(const TargetRecord& record, std::string& error) {
     IOResult result = reader.OpenChunk();
     if (result == IO_OK) result = target->Load(&reader);
     if (result == IO_ERROR && error.empty())
-        error = "an object of class \"" + os::utf16ToUtf8(record.desc->ClassName()) + "\" refused its data";
+        error = "an object of class \"" + os::utf16ToUtf8(record.desc->ClassName()) +
+                "\" refused its data (damaged, or saved by an object of another class)";
     if (!error.empty()) {
         target->DeleteThis();
         return nullptr;
