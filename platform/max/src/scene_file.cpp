@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <unordered_set>
 
 namespace kfx::max {
 
@@ -318,15 +319,12 @@ private:
             fail(label + " has handle 0, which belongs to the root");
             return false;
         }
-        bool parentSeen = node.ids.parent == 0;
-        for (std::size_t i = 0; i + 1 < scene.nodes.size(); ++i) {
-            if (scene.nodes[i].ids.handle == node.ids.handle) {
-                fail(label + " repeats handle " + std::to_string(node.ids.handle));
-                return false;
-            }
-            parentSeen = parentSeen || scene.nodes[i].ids.handle == node.ids.parent;
+        if (!handles_.insert(node.ids.handle).second) {
+            fail(label + " repeats handle " + std::to_string(node.ids.handle));
+            return false;
         }
-        if (!parentSeen) {
+        if (node.ids.parent != 0 &&
+            (node.ids.parent == node.ids.handle || !handles_.count(node.ids.parent))) {
             fail(label + " names parent handle " + std::to_string(node.ids.parent) +
                  ", which no earlier node has");
             return false;
@@ -450,10 +448,7 @@ private:
     bool parseSelection(SceneRecord& scene) {
         if (!readCounted(scene.selection, "selection")) return false;
         for (std::uint32_t handle : scene.selection) {
-            bool known = false;
-            for (const NodeFileRecord& node : scene.nodes)
-                known = known || node.ids.handle == handle;
-            if (!known) {
+            if (!handles_.count(handle)) {
                 fail("selection names handle " + std::to_string(handle) + ", which no node has");
                 return false;
             }
@@ -467,6 +462,7 @@ private:
     ChunkReader reader_;
     std::string error_;
     int depth_ = 0; // objects and texture maps being parsed, one inside the other
+    std::unordered_set<std::uint32_t> handles_; // of the nodes parsed so far
 };
 
 // --- Building the scene from records --------------------------------------------------------------------
