@@ -45,10 +45,38 @@ Projected project(const CameraFrame& f, const Point3& p) {
     return {f.cx + (d % f.right) * f.focal * inverse, f.cy - (d % f.up) * f.focal * inverse, depth};
 }
 
+// The depth buffer is kept also per tile of kTile x kTile pixels as the farthest depth the tile holds, so
+// that a triangle lying wholly behind what a tile shows skips it without a test per pixel: a picture full of
+// large overlapping solids (particles drawn far larger than a cell) costs tiles, not pixels.
+constexpr int kTile = 16;
+
 struct Image {
     int width, height;
     std::vector<std::uint8_t> rgba;
     std::vector<float> depth;
+    std::vector<float> tileFarthest; // per tile; stale where tileStale is set
+    std::vector<std::uint8_t> tileStale;
+    int tilesX = 0;
+
+    void startTiles() {
+        tilesX = (width + kTile - 1) / kTile;
+        const std::size_t tiles = std::size_t(tilesX) * std::size_t((height + kTile - 1) / kTile);
+        tileFarthest.assign(tiles, 1e30f);
+        tileStale.assign(tiles, 0);
+    }
+    std::size_t tileOf(int tx, int ty) const {
+        return std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx);
+    }
+    float farthestIn(int tx, int ty) {
+        const std::size_t tile = tileOf(tx, ty);
+        if (!tileStale[tile]) return tileFarthest[tile];
+        float farthest = 0.0f;
+        for (int y = ty * kTile; y < std::min(height, (ty + 1) * kTile); ++y)
+            for (int x = tx * kTile; x < std::min(width, (tx + 1) * kTile); ++x)
+                farthest = std::max(farthest, depth[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+        tileStale[tile] = 0;
+        return tileFarthest[tile] = farthest;
+    }
     void put(int x, int y, const Point3& c) {
         std::uint8_t* p = rgba.data() + 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
         p[0] = std::uint8_t(std::clamp(c.x, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -147,18 +175,15 @@ Corner lerp(const Corner& a, const Corner& b, float t) {
             a.colour + (b.colour - a.colour) * t};
 }
 
-void rasterise(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
-    Projected p[3];
-    for (int c = 0; c < 3; ++c)
-        p[c] = project(frame, corner[c].world);
-    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-    if (std::fabs(area) < 1e-12f) return;
-    const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-    const int x1 = std::min(image.width - 1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-    const int y0 = std::max(0, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-    const int y1 = std::min(image.height - 1, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
+// The pixels of rows y0..y1 and columns x0..x1, all in one tile.
+struct PixelBox {
+    int x0, x1, y0, y1;
+};
+
+void rasteriseBox(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3],
+                  const Projected (&p)[3], float area, PixelBox box, std::size_t tile) {
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x) {
             const float px = float(x) + 0.5f, py = float(y) + 0.5f;
             float w[3];
             for (int c = 0; c < 3; ++c) {
@@ -172,6 +197,7 @@ void rasterise(Image& image, const CameraFrame& frame, float shininess, const Co
             float& stored = image.depth[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
             if (depth >= stored) continue;
             stored = depth;
+            image.tileStale[tile] = 1;
             Point3 normal(0.0f, 0.0f, 0.0f), at(0.0f, 0.0f, 0.0f), colour(0.0f, 0.0f, 0.0f);
             for (int c = 0; c < 3; ++c) {
                 const float weight = w[c] / p[c].depth * depth;
@@ -181,6 +207,28 @@ void rasterise(Image& image, const CameraFrame& frame, float shininess, const Co
             }
             image.put(x, y, shade(shininess, colour, normal, (frame.eye - at).Normalize()));
         }
+}
+
+void rasterise(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
+    Projected p[3];
+    for (int c = 0; c < 3; ++c)
+        p[c] = project(frame, corner[c].world);
+    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    if (std::fabs(area) < 1e-12f) return;
+    const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+    const int x1 = std::min(image.width - 1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+    const int y0 = std::max(0, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+    const int y1 = std::min(image.height - 1, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+    // Depth is linear over the triangle in view space, so its nearest point is a corner; the margin covers
+    // the rounding of the interpolated depth. A tile whose every pixel is nearer than that is skipped.
+    const float nearest = std::min({p[0].depth, p[1].depth, p[2].depth}) * (1.0f - 1e-5f);
+    for (int ty = y0 / kTile; ty <= y1 / kTile; ++ty)
+        for (int tx = x0 / kTile; tx <= x1 / kTile; ++tx)
+            if (image.farthestIn(tx, ty) > nearest)
+                rasteriseBox(image, frame, shininess, corner, p, area,
+                             {std::max(x0, tx * kTile), std::min(x1, tx * kTile + kTile - 1),
+                              std::max(y0, ty * kTile), std::min(y1, ty * kTile + kTile - 1)},
+                             image.tileOf(tx, ty));
 }
 
 // A triangle crossing the near plane is cut there (a ground or sea plane running past the camera keeps
@@ -288,6 +336,7 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
     Image image{std::max(1, camera.width), std::max(1, camera.height), {}, {}};
     image.rgba.assign(std::size_t(image.width) * std::size_t(image.height) * 4, 0);
     image.depth.assign(std::size_t(image.width) * std::size_t(image.height), 1e30f);
+    image.startTiles();
     fillSky(image);
     const CameraFrame frame = cameraFrame(camera);
     for (const PreviewShape& shape : shapes) {
