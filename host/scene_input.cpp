@@ -62,7 +62,7 @@ bool runPress(const PressDescription& press, std::string& pressed, std::string& 
             ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);
     }
     for (const FileDialogAnswer& answer : press.fileDialogs)
-        answer ? win32::queueFileDialogPath(*answer) : win32::queueFileDialogCancel();
+        queueFileDialogAnswer(answer);
     for (int answer : press.messageBoxes)
         win32::queueMessageBoxAnswer(answer);
     return pressEditorControl({press.controlId, press.label, press.choose, press.type}, pressed, error);

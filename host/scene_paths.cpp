@@ -2,6 +2,7 @@
 #include "scene_paths.h"
 
 #include "kfx_max_host.h"
+#include "kfx_win32_driver.h"
 #include "platform/os/text.h"
 
 #include <ifnpub.h>
@@ -32,6 +33,17 @@ std::string sceneRelativePath(const std::string& sceneFolder, const std::string&
     const std::filesystem::path given(path);
     if (path.empty() || sceneFolder.empty() || given.is_absolute()) return path;
     return (std::filesystem::path(sceneFolder) / given).string();
+}
+
+void queueFileDialogAnswer(const FileDialogAnswer& answer) {
+    if (!answer) {
+        win32::queueFileDialogCancel();
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::path(*answer).parent_path();
+    std::error_code ignored; // a folder that cannot be made fails the write that follows, which says why
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    win32::queueFileDialogPath(*answer);
 }
 
 void resolveActionPaths(std::vector<ActionDescription>& actions, const std::string& sceneFolder) {

@@ -100,6 +100,9 @@ TEST_F(BakePlaybackTest, ScenePathsAreTheScenesAndWhatCannotBeDoneFailsTheRun) {
     };
     const Case cases[] = {
         {"a relative bake", action("exportSequence", R"("rel/Tank.kes", 0, 0, 1)"), 0, ""},
+        {"a save dialog answered in a folder not made yet",
+         R"json(, {"frame": 1, "press": "EXPORT .PRT (Krakatoa / tyFlow)", "fileDialogs": ["made/Tank.prt"]})json",
+         0, ""},
         {"a reversed range", action("exportSequence", R"("rel/Reversed.kes", 3, 1, 1)"), 1,
          "frames 3 to 1: the last frame lies before the first - nothing baked"},
         {"an empty path", action("exportSequence", R"("", 0, 0, 1)"), 1, "no path given - nothing baked"},
@@ -110,7 +113,7 @@ TEST_F(BakePlaybackTest, ScenePathsAreTheScenesAndWhatCannotBeDoneFailsTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(simulate("paths", 0, c.actions, root / "out"), c.exitCode) << err.str();
+        EXPECT_EQ(simulate("paths", 1, c.actions, root / "out"), c.exitCode) << err.str();
         if (*c.said)
             EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
         else
@@ -118,6 +121,7 @@ TEST_F(BakePlaybackTest, ScenePathsAreTheScenesAndWhatCannotBeDoneFailsTheRun) {
     }
     EXPECT_TRUE(fs::exists(root / "rel" / "Tank_0000.kes")) << "beside the scene, not in the working folder";
     EXPECT_FALSE(fs::exists(fs::current_path() / "rel"));
+    EXPECT_TRUE(fs::exists(root / "made" / "Tank.prt"));
     EXPECT_FALSE(fs::exists(root / "rel" / "Reversed_0001.kes"));
     // The loaded cache's action stops the run at its line: no frame is simulated without it.
     EXPECT_EQ(simulate("paths", 0, action("loadCache", R"("missing/Tank")"), root / "out"), 1);
