@@ -295,6 +295,11 @@ private:
                 std::vector<std::uint8_t> text;
                 if (!payload(text, "node name")) return false;
                 node.name.assign(text.begin(), text.end());
+                // Names are C strings to the host: one cut at a NUL would be another node's name.
+                if (node.name.find('\0') != std::string::npos) {
+                    fail("a node's name holds a NUL byte");
+                    return false;
+                }
                 return haveName = true;
             }
             if (id == kNodeTransform && !haveTransform)
