@@ -3,6 +3,7 @@
 #include "object/bakes/bake_loops.h"
 
 #include "io/cache_file.h"
+#include "io/file_folder.h"
 #include "io/file_stem.h"
 #include "io/particle_exports.h"
 #include "object/live/live_stepping.h"
@@ -211,13 +212,9 @@ int sceneStartFrame(Interface* ip) {
 }
 
 bool makeBakeFolder(const std::string& stem, const char* tag) {
-    const std::filesystem::path folder = fileSystemPath(stem).parent_path();
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
-    std::filesystem::create_directories(folder, error);
-    if (!error) return true;
-    logEvent(kEventError, tag, "cannot make the folder %s for the bake: %s - nothing written",
-             folder.string().c_str(), error.message().c_str());
+    std::string problem;
+    if (makeFolderOf(stem, &problem)) return true;
+    logEvent(kEventError, tag, "%s - nothing written", problem.c_str());
     return false;
 }
 
