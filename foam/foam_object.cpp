@@ -113,6 +113,12 @@ void KFXFoamObj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
     SimpleObject2::EndEditParams(ip, flags, next);
 }
 
+IOResult KFXFoamObj::Load(ILoad* iload) {
+    const IOResult result = iload->OpenChunk();
+    if (result == IO_OK) iload->CloseChunk();
+    return result == IO_END ? IO_OK : IO_ERROR;
+}
+
 RefTargetHandle KFXFoamObj::Clone(RemapDir& remap) {
     KFXFoamObj* copy = new KFXFoamObj();
     copy->ReplaceReference(0, remap.CloneRef(pblock2));

@@ -65,6 +65,9 @@ public:
     void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev = nullptr) override;
     void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next = nullptr) override;
     RefTargetHandle Clone(RemapDir& remap) override;
+    // Everything the object keeps is in its parameter block: a data chunk holding anything is another
+    // class's data and is refused.
+    IOResult Load(ILoad* iload) override;
     CreateMouseCallBack* GetCreateMouseCallBack() override;
     Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
     void BuildMesh(TimeValue t) override;

@@ -65,10 +65,12 @@ bool openAndShow(const std::string& scene, OpenedScene& opened, std::ostream& er
         return false;
     }
     const TimeValue start = opened.startFrame * GetTicksPerFrame();
+    // As simulate does: the actions see the scene at its start frame (a press's command reads the time).
+    GetCOREInterface()->SetTime(start, FALSE);
     for (const ActionDescription& action : opened.actions) {
         if (action.frame != opened.startFrame) continue;
-        std::string result;
-        if (!callAction(action, start, result, error)) {
+        std::string said;
+        if (!runAction(action, start, said, error)) {
             err << "kfx: " << action.spot.describe() << ": " << error << "\n";
             return false;
         }

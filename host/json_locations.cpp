@@ -69,7 +69,8 @@ std::map<std::string, int> jsonValueLines(const std::string& text) {
             }
             ++i;
         } else if (c == '}' || c == ']') {
-            stack.pop_back();
+            // The text is valid JSON, so every bracket closes one that opened; a stray one ends nothing.
+            if (!stack.empty()) stack.pop_back();
             ++i;
         } else if (c == '"' && !stack.empty() && stack.back().object && stack.back().expectKey) {
             stack.back().key = readString(text, i);

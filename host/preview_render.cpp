@@ -3,9 +3,12 @@
 #include "preview_render.h"
 
 #include "material_shades.h"
+#include "platform/cuda/kfx_sim_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace kfx::host {
 
@@ -45,10 +48,58 @@ Projected project(const CameraFrame& f, const Point3& p) {
     return {f.cx + (d % f.right) * f.focal * inverse, f.cy - (d % f.up) * f.focal * inverse, depth};
 }
 
+// The depth buffer is kept also per square of pixels as the farthest depth the square holds, so that a
+// triangle lying wholly behind what a square shows, or missing it, skips it without a test per pixel: a
+// picture full of large overlapping solids (particles drawn far larger than a cell) costs squares, not
+// pixels. Tiles of kTile x kTile pixels are split into blocks of kBlock x kBlock, so that along the
+// outline of such solids, where the sky keeps a tile's farthest depth open, only the blocks the triangle
+// reaches are weighed pixel by pixel.
+constexpr int kTile = 16;
+constexpr int kBlock = 4;
+
+// The farthest depth of each square of `side` pixels; recomputed when asked after a pixel in it changed.
+struct FarthestDepths {
+    int side = 1, across = 0;
+    std::vector<float> farthest;
+    std::vector<std::uint8_t> stale;
+
+    void start(int squareSide, int width, int height) {
+        side = squareSide;
+        across = (width + side - 1) / side;
+        const std::size_t squares = std::size_t(across) * std::size_t((height + side - 1) / side);
+        farthest.assign(squares, 1e30f);
+        stale.assign(squares, 0);
+    }
+    std::size_t squareOf(int sx, int sy) const {
+        return std::size_t(sy) * std::size_t(across) + std::size_t(sx);
+    }
+    float in(int sx, int sy, const std::vector<float>& depth, int width, int height) {
+        const std::size_t square = squareOf(sx, sy);
+        if (!stale[square]) return farthest[square];
+        float found = 0.0f;
+        for (int y = sy * side; y < std::min(height, (sy + 1) * side); ++y)
+            for (int x = sx * side; x < std::min(width, (sx + 1) * side); ++x)
+                found = std::max(found, depth[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+        stale[square] = 0;
+        return farthest[square] = found;
+    }
+};
+
 struct Image {
     int width, height;
     std::vector<std::uint8_t> rgba;
     std::vector<float> depth;
+    FarthestDepths tiles, blocks;
+    std::atomic<std::size_t> pixelsWeighed{0};
+
+    Image(int pictureWidth, int pictureHeight)
+        : width(std::max(1, pictureWidth)), height(std::max(1, pictureHeight)),
+          rgba(std::size_t(width) * std::size_t(height) * 4, 0),
+          depth(std::size_t(width) * std::size_t(height), 1e30f) {
+        tiles.start(kTile, width, height);
+        blocks.start(kBlock, width, height);
+    }
+
     void put(int x, int y, const Point3& c) {
         std::uint8_t* p = rgba.data() + 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
         p[0] = std::uint8_t(std::clamp(c.x, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -147,23 +198,87 @@ Corner lerp(const Corner& a, const Corner& b, float t) {
             a.colour + (b.colour - a.colour) * t};
 }
 
-void rasterise(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
+// The pixels of rows y0..y1 and columns x0..x1, all in one tile.
+struct PixelBox {
+    int x0, x1, y0, y1;
+};
+
+// A triangle on the screen: its projected corners and twice its signed area, and the corner weights and
+// 1 / depth that rasteriseBox works out per pixel, as affine functions of the pixel centre (in double, so
+// that their own rounding lies far below the margins of BoxMargins).
+struct ScreenTriangle {
     Projected p[3];
-    for (int c = 0; c < 3; ++c)
-        p[c] = project(frame, corner[c].world);
-    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-    if (std::fabs(area) < 1e-12f) return;
-    const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-    const int x1 = std::min(image.width - 1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-    const int y0 = std::max(0, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-    const int y1 = std::min(image.height - 1, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
+    float area;
+    double w0[3], wx[3], wy[3]; // corner c's weight at (px, py): w0 + wx px + wy py
+    double i0, ix, iy;          // 1 / depth likewise
+};
+
+ScreenTriangle screenTriangle(const Projected (&p)[3], float area) {
+    ScreenTriangle t{{p[0], p[1], p[2]}, area, {}, {}, {}, 0.0, 0.0, 0.0};
+    for (int c = 0; c < 3; ++c) {
+        const Projected &a = p[(c + 1) % 3], &b = p[(c + 2) % 3];
+        const double ex = double(b.x) - double(a.x), ey = double(b.y) - double(a.y);
+        t.w0[c] = (double(a.x) * ey - ex * double(a.y)) / double(area);
+        t.wx[c] = -ey / double(area);
+        t.wy[c] = ex / double(area);
+        t.i0 += t.w0[c] / double(p[c].depth);
+        t.ix += t.wx[c] / double(p[c].depth);
+        t.iy += t.wy[c] / double(p[c].depth);
+    }
+    return t;
+}
+
+// How far rasteriseBox's float weights, and the 1 / depth summed from them, may lie above the affine ones
+// anywhere in a box: the rounding of a weight is a few units in the last place of its largest term, taken
+// here with a wide margin.
+struct BoxMargins {
+    double w[3];
+    double inverse;
+};
+
+BoxMargins boxMargins(const ScreenTriangle& t, const PixelBox& box) {
+    const float xs[2] = {float(box.x0) + 0.5f, float(box.x1) + 0.5f};
+    const float ys[2] = {float(box.y0) + 0.5f, float(box.y1) + 0.5f};
+    BoxMargins m{{}, 0.0};
+    for (int c = 0; c < 3; ++c) {
+        const Projected &a = t.p[(c + 1) % 3], &b = t.p[(c + 2) % 3];
+        const double dy = std::max(std::fabs(ys[0] - a.y), std::fabs(ys[1] - a.y));
+        const double dx = std::max(std::fabs(xs[0] - a.x), std::fabs(xs[1] - a.x));
+        m.w[c] = 1e-5 * (std::fabs(b.x - a.x) * dy + dx * std::fabs(b.y - a.y)) / std::fabs(t.area) + 1e-6;
+        m.inverse += m.w[c] / double(t.p[c].depth);
+    }
+    return m;
+}
+
+// Whether any pixel of the box may be drawn over `farthest`, the farthest depth the box holds. The weights
+// and 1 / depth being affine, each is largest over the box at one of its corners: a box outside one of the
+// triangle's edges, or wholly behind what it shows, is skipped without a test per pixel.
+bool boxMayDraw(const ScreenTriangle& t, const BoxMargins& m, const PixelBox& box, float farthest) {
+    const double xs[2] = {double(box.x0) + 0.5, double(box.x1) + 0.5};
+    const double ys[2] = {double(box.y0) + 0.5, double(box.y1) + 0.5};
+    double widest[3] = {-1e300, -1e300, -1e300}, largestInverse = -1e300;
+    for (const double py : ys)
+        for (const double px : xs) {
+            for (int c = 0; c < 3; ++c)
+                widest[c] = std::max(widest[c], t.w0[c] + t.wx[c] * px + t.wy[c] * py + m.w[c]);
+            largestInverse = std::max(largestInverse, t.i0 + t.ix * px + t.iy * py + m.inverse);
+        }
+    return widest[0] >= 0.0 && widest[1] >= 0.0 && widest[2] >= 0.0 && largestInverse > 0.0 &&
+           largestInverse * double(farthest) > 1.0 - 1e-5;
+}
+
+// The box's pixels, each weighed in float; the tile and block holding the box are marked for their
+// farthest depth to be found again when one changes.
+void rasteriseBox(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3],
+                  const ScreenTriangle& t, PixelBox box, std::size_t tile, std::size_t block) {
+    const Projected(&p)[3] = t.p;
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x) {
             const float px = float(x) + 0.5f, py = float(y) + 0.5f;
             float w[3];
             for (int c = 0; c < 3; ++c) {
                 const Projected &a = p[(c + 1) % 3], &b = p[(c + 2) % 3];
-                w[c] = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / area;
+                w[c] = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / t.area;
             }
             if (w[0] < 0.0f || w[1] < 0.0f || w[2] < 0.0f) continue;
             // Perspective-correct weights: interpolate 1 / depth.
@@ -172,6 +287,8 @@ void rasterise(Image& image, const CameraFrame& frame, float shininess, const Co
             float& stored = image.depth[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
             if (depth >= stored) continue;
             stored = depth;
+            image.tiles.stale[tile] = 1;
+            image.blocks.stale[block] = 1;
             Point3 normal(0.0f, 0.0f, 0.0f), at(0.0f, 0.0f, 0.0f), colour(0.0f, 0.0f, 0.0f);
             for (int c = 0; c < 3; ++c) {
                 const float weight = w[c] / p[c].depth * depth;
@@ -183,9 +300,58 @@ void rasterise(Image& image, const CameraFrame& frame, float shininess, const Co
         }
 }
 
+// Rows first..last of the picture: what one worker draws. Bands hold whole tiles, so that no two workers
+// share a pixel, a tile or a block, and each pixel meets the triangles in the same order as in one band.
+struct RowBand {
+    int first, last;
+    std::size_t* weighed; // the worker's count of pixels weighed
+};
+
+void rasterise(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3],
+               RowBand band) {
+    Projected p[3];
+    for (int c = 0; c < 3; ++c)
+        p[c] = project(frame, corner[c].world);
+    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    if (std::fabs(area) < 1e-12f) return;
+    const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+    const int x1 = std::min(image.width - 1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+    const int y0 = std::max(band.first, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+    const int y1 = std::min(band.last, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+    if (y0 > y1) return;
+    // Depth is linear over the triangle in view space, so its nearest point is a corner; the margin covers
+    // the rounding of the interpolated depth. A tile whose every pixel is nearer than that is skipped, and
+    // so is one the triangle misses or lies behind in (boxMayDraw).
+    const float nearest = std::min({p[0].depth, p[1].depth, p[2].depth}) * (1.0f - 1e-5f);
+    const ScreenTriangle triangle = screenTriangle(p, area);
+    for (int ty = y0 / kTile; ty <= y1 / kTile; ++ty)
+        for (int tx = x0 / kTile; tx <= x1 / kTile; ++tx) {
+            const float tileFarthest = image.tiles.in(tx, ty, image.depth, image.width, image.height);
+            if (tileFarthest <= nearest) continue;
+            const PixelBox tile{std::max(x0, tx * kTile), std::min(x1, tx * kTile + kTile - 1),
+                                std::max(y0, ty * kTile), std::min(y1, ty * kTile + kTile - 1)};
+            // The tile's margins hold for every box inside it.
+            const BoxMargins margins = boxMargins(triangle, tile);
+            if (!boxMayDraw(triangle, margins, tile, tileFarthest)) continue;
+            for (int by = tile.y0 / kBlock; by <= tile.y1 / kBlock; ++by)
+                for (int bx = tile.x0 / kBlock; bx <= tile.x1 / kBlock; ++bx) {
+                    const float farthest = image.blocks.in(bx, by, image.depth, image.width, image.height);
+                    const PixelBox block{
+                        std::max(tile.x0, bx * kBlock), std::min(tile.x1, bx * kBlock + kBlock - 1),
+                        std::max(tile.y0, by * kBlock), std::min(tile.y1, by * kBlock + kBlock - 1)};
+                    if (!(farthest > nearest && boxMayDraw(triangle, margins, block, farthest))) continue;
+                    rasteriseBox(image, frame, shininess, corner, triangle, block,
+                                 image.tiles.squareOf(tx, ty), image.blocks.squareOf(bx, by));
+                    *band.weighed +=
+                        std::size_t(block.x1 - block.x0 + 1) * std::size_t(block.y1 - block.y0 + 1);
+                }
+        }
+}
+
 // A triangle crossing the near plane is cut there (a ground or sea plane running past the camera keeps
 // its near part); one wholly behind is left out.
-void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3]) {
+void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3],
+                  RowBand band) {
     constexpr float kClip = 2.0f * kNear;
     float depth[3];
     int behind = 0;
@@ -193,7 +359,7 @@ void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const
         depth[c] = (corner[c].world - frame.eye) % frame.forward;
         behind += depth[c] < kClip ? 1 : 0;
     }
-    if (behind == 0) return rasterise(image, frame, shininess, corner);
+    if (behind == 0) return rasterise(image, frame, shininess, corner, band);
     if (behind == 3) return;
     Corner kept[4];
     int count = 0;
@@ -204,7 +370,30 @@ void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const
             kept[count++] = lerp(corner[c], corner[n], (kClip - depth[c]) / (depth[n] - depth[c]));
     }
     for (int i = 1; i + 1 < count; ++i)
-        rasterise(image, frame, shininess, {kept[0], kept[i], kept[i + 1]});
+        rasterise(image, frame, shininess, {kept[0], kept[i], kept[i + 1]}, band);
+}
+
+// Runs draw(band) over bands of the picture's rows on as many workers as the simulation's CPU workers, so
+// that a picture full of large solids costs its rows, not one core. There are twice as many bands as
+// workers, each taken by the next worker free, so that a band of sky does not leave a worker idle.
+template <class Draw> void drawInBands(Image& image, const Draw& draw) {
+    const int tileRows = (image.height + kTile - 1) / kTile;
+    const int workers = std::clamp(kfxsim::cpuThreads(), 1, tileRows);
+    const int bands = std::min(tileRows, 2 * workers);
+    const int rowsPerBand = (tileRows + bands - 1) / bands * kTile;
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        std::size_t weighed = 0;
+        for (int first; (first = rowsPerBand * next++) < image.height;)
+            draw(RowBand{first, std::min(image.height, first + rowsPerBand) - 1, &weighed});
+        image.pixelsWeighed += weighed;
+    };
+    std::vector<std::thread> team;
+    for (int w = 1; w < workers; ++w)
+        team.emplace_back(work);
+    work();
+    for (std::thread& worker : team)
+        worker.join();
 }
 
 // A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
@@ -284,10 +473,9 @@ PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fov
 
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
-                                        const PreviewCamera& camera, const PreviewItems& items) {
-    Image image{std::max(1, camera.width), std::max(1, camera.height), {}, {}};
-    image.rgba.assign(std::size_t(image.width) * std::size_t(image.height) * 4, 0);
-    image.depth.assign(std::size_t(image.width) * std::size_t(image.height), 1e30f);
+                                        const PreviewCamera& camera, const PreviewItems& items,
+                                        PreviewWork* work) {
+    Image image(camera.width, camera.height);
     fillSky(image);
     const CameraFrame frame = cameraFrame(camera);
     for (const PreviewShape& shape : shapes) {
@@ -297,30 +485,35 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
             world[std::size_t(v)] = mesh.verts[v] * shape.tm;
         const std::vector<Point3> normals = cornerNormals(mesh, world);
         const bool coloured = hasVertexColours(mesh);
-        for (int f = 0; f < mesh.numFaces; ++f) {
-            if (!faceInRange(mesh, mesh.faces[f])) continue;
-            const DWORD* v = mesh.faces[f].v;
-            const Point3 faceColour =
-                shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
+        drawInBands(image, [&](RowBand band) {
+            for (int f = 0; f < mesh.numFaces; ++f) {
+                if (!faceInRange(mesh, mesh.faces[f])) continue;
+                const DWORD* v = mesh.faces[f].v;
+                const Point3 faceColour =
+                    shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
+                Corner corners[3];
+                for (int c = 0; c < 3; ++c)
+                    corners[c] = {world[v[c]], normals[3 * std::size_t(f) + std::size_t(c)],
+                                  coloured ? vertexColour(mesh, f, c) : faceColour};
+                drawTriangle(image, frame, shape.shininess, corners, band);
+            }
+        });
+    }
+    drawInBands(image, [&](RowBand band) {
+        for (const PreviewTriangle& triangle : items.triangles) {
             Corner corners[3];
-            for (int c = 0; c < 3; ++c)
-                corners[c] = {world[v[c]], normals[3 * std::size_t(f) + std::size_t(c)],
-                              coloured ? vertexColour(mesh, f, c) : faceColour};
-            drawTriangle(image, frame, shape.shininess, corners);
+            for (std::size_t c = 0; c < 3; ++c)
+                corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
+            drawTriangle(image, frame, triangle.shininess, corners, band);
         }
-    }
-    for (const PreviewTriangle& triangle : items.triangles) {
-        Corner corners[3];
-        for (std::size_t c = 0; c < 3; ++c)
-            corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
-        drawTriangle(image, frame, triangle.shininess, corners);
-    }
+    });
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
         drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);
     for (std::size_t i = 0; i < items.points.size() && i < items.pointColours.size(); ++i)
         drawPoint(image, frame, items.points[i], items.pointColours[i]);
     for (const PreviewOutline& outline : outlines)
         drawOutline(image, frame, outline);
+    if (work) work->pixelsWeighed = image.pixelsWeighed.load();
     return std::move(image.rgba);
 }
 

@@ -7,6 +7,7 @@
 #include <mesh.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,11 +61,21 @@ struct PreviewItems {
     std::vector<Point3> points, pointColours;
 };
 
+// What drawing a picture cost: the pixels weighed one by one against a triangle (its edges and depth).
+// Squares of pixels a triangle misses or lies behind are passed over whole, so a picture of many solids far
+// larger than itself weighs about its own pixels, not theirs.
+struct PreviewWork {
+    std::size_t pixelsWeighed = 0;
+};
+
 // The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out. The
 // meshes and the render items' triangles are shaded alike; the items' lines and points are drawn over them
-// (depth-tested, points as 2 x 2 pixel dots), then outlines.
+// (depth-tested, points as 2 x 2 pixel dots), then outlines. Bands of rows are drawn side by side on the
+// simulation's CPU workers; the picture is the same for any number of them. `work`, when given, receives
+// what the picture cost.
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
-                                        const PreviewCamera& camera, const PreviewItems& items = {});
+                                        const PreviewCamera& camera, const PreviewItems& items = {},
+                                        PreviewWork* work = nullptr);
 
 } // namespace kfx::host

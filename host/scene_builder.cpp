@@ -6,6 +6,7 @@
 #include "kfx_win32_driver.h"
 #include "obj_mesh.h"
 #include "panel_drive.h"
+#include "scene_paths.h"
 #include "platform/os/text.h"
 
 #include <imtl.h>
@@ -367,7 +368,7 @@ bool buildScene(const SceneDescription& scene, std::string& error) {
     for (int answer : scene.messageBoxAnswers)
         win32::queueMessageBoxAnswer(answer);
     for (const FileDialogAnswer& answer : scene.fileDialogAnswers)
-        answer ? win32::queueFileDialogPath(*answer) : win32::queueFileDialogCancel();
+        queueFileDialogAnswer(answer);
     try {
         queueMapBrowserAnswers(scene);
     } catch (const BuildError& e) {

@@ -5,9 +5,11 @@
 #include "kfx_max_host.h"
 #include "kfx_win32_driver.h"
 #include "scene_builder.h"
+#include "scene_paths.h"
 #include "platform/os/text.h"
 #include "platform/os/regular_file.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace kfx::host {
@@ -43,6 +45,7 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
     opened.startFrame = scene.startFrame;
     opened.endFrame = scene.endFrame;
     opened.actions = scene.actions;
+    resolveActionPaths(opened.actions, std::filesystem::path(path).parent_path().string());
     opened.camera = scene.camera;
     opened.scrubBack = scene.scrubBack;
     return true;
@@ -59,17 +62,20 @@ bool runPress(const PressDescription& press, std::string& pressed, std::string& 
             ip->SelectNode(ip->GetINodeByName(os::utf8ToUtf16(name).c_str()), 0);
     }
     for (const FileDialogAnswer& answer : press.fileDialogs)
-        answer ? win32::queueFileDialogPath(*answer) : win32::queueFileDialogCancel();
+        queueFileDialogAnswer(answer);
     for (int answer : press.messageBoxes)
         win32::queueMessageBoxAnswer(answer);
     return pressEditorControl({press.controlId, press.label, press.choose, press.type}, pressed, error);
 }
 
-// A setter's false answer: the scene asked for something that did not happen.
-bool refusedBySetter(const std::string& call, const FPValue& value) {
+// A false answer of a setter, a loader or a writer: the scene asked for something that did not happen (a
+// value refused, a file that could not be read or written), and what follows would run on without it.
+bool refusedByPlugin(const std::string& call, const FPValue& value) {
     const std::size_t dot = call.rfind('.');
     const std::string function = dot == std::string::npos ? call : call.substr(dot + 1);
-    return function.rfind("set", 0) == 0 && value.type == TYPE_BOOL && value.i == 0;
+    const bool acts =
+        function.starts_with("set") || function.starts_with("load") || function.starts_with("write");
+    return acts && value.type == TYPE_BOOL && value.i == 0;
 }
 
 } // namespace
@@ -80,7 +86,7 @@ bool callAction(const ActionDescription& action, TimeValue t, std::string& resul
         error = outcome.error;
         return false;
     }
-    if (refusedBySetter(action.call, outcome.value)) {
+    if (refusedByPlugin(action.call, outcome.value)) {
         error = action.call + " refused";
         for (const std::string& arg : action.args)
             error += " " + arg;
@@ -91,25 +97,29 @@ bool callAction(const ActionDescription& action, TimeValue t, std::string& resul
     return true;
 }
 
+bool runAction(const ActionDescription& action, TimeValue t, std::string& said, std::string& error) {
+    if (action.press) {
+        std::string pressed;
+        if (!runPress(*action.press, pressed, error)) return false;
+        said = "press " + pressed;
+        return true;
+    }
+    std::string result;
+    if (!callAction(action, t, result, error)) return false;
+    said = action.call + " -> " + result;
+    return true;
+}
+
 bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,
                      std::ostream& err) {
     for (const ActionDescription& action : actions) {
         if (action.frame != frame) continue;
-        if (action.press) {
-            std::string pressed, error;
-            if (!runPress(*action.press, pressed, error)) {
-                err << "kfx: " << action.spot.describe() << ": " << error << "\n";
-                return false;
-            }
-            out << "  frame " << frame << ": press " << pressed << "\n";
-            continue;
-        }
-        std::string result, error;
-        if (!callAction(action, t, result, error)) {
+        std::string said, error;
+        if (!runAction(action, t, said, error)) {
             err << "kfx: " << action.spot.describe() << ": " << error << "\n";
             return false;
         }
-        out << "  frame " << frame << ": " << action.call << " -> " << result << "\n";
+        out << "  frame " << frame << ": " << said << "\n";
     }
     return true;
 }

@@ -27,6 +27,10 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
 // fails or a setter answers false (it refused the value, e.g. a name it does not know).
 bool callAction(const ActionDescription& action, TimeValue t, std::string& result, std::string& error);
 
+// Runs one action at t, a script call or a press on the editor panel; `said` is what happened ("press
+// LABEL", "CALL -> RESULT"). False, with what went wrong in `error`, when it failed.
+bool runAction(const ActionDescription& action, TimeValue t, std::string& said, std::string& error);
+
 // Runs the actions of `frame` at t (the time already set): script calls and presses on the editor panel,
 // printing each result; false (and the failure on err) when one fails.
 bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,

@@ -3,12 +3,14 @@
 #include "json_locations.h"
 #include "platform/os/regular_file.h"
 #include "scene_description.h"
+#include "scene_paths.h"
 
 #include <nlohmann/json.hpp>
 #include <windows.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -32,7 +34,8 @@ struct SceneError {
 class SceneReader {
 public:
     SceneReader(std::string file, const std::string& text)
-        : file_(std::move(file)), lines_(jsonValueLines(text)) {}
+        : file_(std::move(file)), folder_(std::filesystem::path(file_).parent_path().string()),
+          lines_(jsonValueLines(text)) {}
 
     void read(const json& root, SceneDescription& scene) {
         scene.file = file_;
@@ -216,6 +219,9 @@ private:
         if (!value.contains("name")) fail(path, "a node needs a \"name\"");
         node.name = text(value["name"], path + "/name");
         if (node.name.empty()) fail(path + "/name", "a node's name cannot be empty");
+        // The host keeps names as C strings: one cut at a NUL would be another node's name.
+        if (node.name.find('\0') != std::string::npos)
+            fail(path + "/name", "a node's name cannot hold a NUL character (\\u0000)");
         if (value.contains("mesh") && value.contains("object"))
             fail(path + "/object", "a node has either a \"mesh\" or an \"object\", not both");
         if (value.contains("mesh")) node.mesh = mesh(value["mesh"], path + "/mesh");
@@ -364,7 +370,7 @@ private:
             }
             if (!value[i].is_string() || value[i].get<std::string>().empty())
                 fail(at, "a file dialog's answer is a path, or null to cancel");
-            list.emplace_back(value[i].get<std::string>());
+            list.emplace_back(sceneRelativePath(folder_, value[i].get<std::string>()));
         }
         return list;
     }
@@ -587,6 +593,7 @@ private:
     }
 
     std::string file_;
+    std::string folder_; // the scene file's, which the paths it names are taken from
     std::map<std::string, int> lines_;
     int ticksPerFrame_ = 160;
 };
@@ -647,6 +654,12 @@ bool readSceneDescription(const std::string& path, SceneDescription& scene, std:
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         error = path + ":1: the scene file is empty";
+        return false;
+    }
+    // JSON has no place for a NUL outside a string's \u0000, and a parser that stops at one would read a
+    // scene cut short without a word.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        error = path + ":" + locate(text, nul) + ": a NUL byte in the scene file (JSON text holds none)";
         return false;
     }
     if (const std::size_t deep = tooDeep(text); deep != std::string::npos) {

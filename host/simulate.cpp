@@ -9,6 +9,7 @@
 #include "host_session.h"
 #include "kfx_max_host.h"
 #include "editor_pictures.h"
+#include "mesh_file_names.h"
 #include "obj_mesh.h"
 #include "plugin_objects.h"
 #include "preview.h"
@@ -34,13 +35,6 @@ namespace kfx::host {
 
 namespace {
 
-std::string fileSafe(const std::string& name) {
-    std::string safe = name;
-    for (char& c : safe)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-    return safe;
-}
-
 // The transforms of the scene's other nodes, before the plug-ins evaluate a frame.
 std::map<INode*, Matrix3> hostNodeTransforms(TimeValue t) {
     std::map<INode*, Matrix3> transforms;
@@ -61,7 +55,7 @@ void noteMovedNodes(const std::map<INode*, Matrix3>& before, TimeValue t, std::s
 // plug-in has moved (in world space, so the file shows where it went); returns the number of files, -1 on
 // failure.
 int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::set<INode*>& moved,
-                std::ostream& err) {
+                MeshFileNames& names, std::ostream& err) {
     int written = 0;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
@@ -72,8 +66,7 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::se
         if (!converted) continue;
         char name[64];
         std::snprintf(name, sizeof name, "_%04d.obj", frame);
-        const std::string path =
-            (std::filesystem::path(folder) / (fileSafe(max::nodeName(node)) + name)).string();
+        const std::string path = (std::filesystem::path(folder) / (names.stemOf(node, err) + name)).string();
         std::string error;
         Mesh mesh = static_cast<TriObject*>(converted)->GetMesh();
         if (converted != object) converted->DeleteThis();
@@ -95,7 +88,8 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::se
 // Asks every visible, renderable plug-in geometry object for its render mesh at t, as a renderer does, and
 // writes it as NAME_render_FRAME.obj; returns the number of files, -1 on failure.
 int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
-                      const std::optional<CameraDescription>& camera, std::ostream& err) {
+                      const std::optional<CameraDescription>& camera, MeshFileNames& names,
+                      std::ostream& err) {
     int written = 0;
     std::optional<View> view;
     for (INode* node : max::sceneNodes()) {
@@ -108,8 +102,7 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
         if (!mesh) continue;
         char name[64];
         std::snprintf(name, sizeof name, "_render_%04d.obj", frame);
-        const std::string path =
-            (std::filesystem::path(folder) / (fileSafe(max::nodeName(node)) + name)).string();
+        const std::string path = (std::filesystem::path(folder) / (names.stemOf(node, err) + name)).string();
         std::string error;
         const bool ok = writeObjMesh(path, *mesh, error);
         if (needDelete) delete mesh;
@@ -210,6 +203,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     SimulationProfile profile;
     int filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
     std::set<INode*> movedByPlugins;
+    MeshFileNames fileNames;
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
@@ -222,7 +216,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         const long long particles = interfaceParticles(t);
         const Clock::time_point outputStart = Clock::now();
         if (!options.outFolder.empty()) {
-            const int written = writeMeshes(t, frame, options.outFolder, movedByPlugins, err);
+            const int written = writeMeshes(t, frame, options.outFolder, movedByPlugins, fileNames, err);
             if (written < 0) return 1;
             filesWritten += written;
         }
@@ -239,7 +233,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         }
         // Last: a render evaluation leaves the objects to be evaluated afresh for the viewports.
         if (options.render) {
-            const int written = writeRenderMeshes(t, frame, options.outFolder, opened.camera, err);
+            const int written = writeRenderMeshes(t, frame, options.outFolder, opened.camera, fileNames, err);
             if (written < 0) return 1;
             renderMeshesWritten += written;
         }

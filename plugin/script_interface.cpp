@@ -16,6 +16,7 @@
 #include "settings/named_values.h"
 #include "settings/settings_record.h"
 #include "platform/os/text.h"
+#include "solver/core/event_log.h"
 
 #include <maxapi.h>
 
@@ -35,9 +36,13 @@ void evaluateDomainsAt(TimeValue t) {
     if (Interface* ip = GetCOREInterface()) evaluateFluidNodes(ip->GetRootNode(), t);
 }
 
-// A script's bake: nothing for an empty path, else the bake in quiet mode.
+// A script's bake: nothing for an empty path (said, as a bake that writes nothing is), else the bake in
+// quiet mode.
 template <class Bake> int quietBake(const std::string& path, Bake bake) {
-    if (path.empty()) return 0;
+    if (path.empty()) {
+        logEvent(kEventError, "bake", "no path given - nothing baked");
+        return 0;
+    }
     const QuietModeScope quiet;
     return bake();
 }

@@ -1,7 +1,7 @@
 // The targets a hostile or careless user leaves where a whole-file write goes, and what every writer must
 // do with each: write a new or ordinary file, write through a link to the file it names, refuse a folder,
-// a pipe, a device or links that go round (leaving them as they were), never hang on the pipe and never
-// leave a temporary file behind. One table for every writer's suite.
+// a pipe, a device, a read-only file or links that go round (leaving them as they were, modes included),
+// never hang on the pipe and never leave a temporary file behind. One table for every writer's suite.
 #pragma once
 
 #include "tests/file_text.h"
@@ -85,6 +85,21 @@ inline const TargetCase kTargets[] = {
          return f / "pipe.out";
      },
      Outcome::Refused, "not an ordinary file"},
+    {"a read-only file",
+     [](const fs::path& f) {
+         std::ofstream(f / "locked.out") << "old";
+         fs::permissions(f / "locked.out", fs::perms::owner_read | fs::perms::group_read);
+         return f / "locked.out";
+     },
+     Outcome::Refused, "read-only"},
+    {"a link to a read-only file",
+     [](const fs::path& f) {
+         std::ofstream(f / "locked.out") << "old";
+         fs::permissions(f / "locked.out", fs::perms::owner_read);
+         fs::create_symlink("locked.out", f / "to-locked.out");
+         return f / "to-locked.out";
+     },
+     Outcome::Refused, "read-only"},
     {"a link to a device",
      [](const fs::path& f) {
          fs::create_symlink("/dev/null", f / "device.out");
@@ -101,7 +116,8 @@ inline std::string describe(const fs::path& path) {
     std::ostringstream text;
     text << int(link.type());
     if (fs::is_symlink(link)) text << " -> " << fs::read_symlink(path, ec).string();
-    if (fs::is_regular_file(link)) text << " " << fileText(path);
+    if (fs::is_regular_file(fs::status(path, ec)))
+        text << " " << fileText(path) << " mode " << int(fs::status(path, ec).permissions());
     if (fs::is_directory(link)) text << " " << fs::exists(path / "inside");
     return text.str();
 }

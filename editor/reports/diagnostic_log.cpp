@@ -6,6 +6,7 @@
 #include "editor/reports/diagnostic_doctor.h"
 #include "editor/reports/diagnostic_sections.h"
 #include "editor/reports/report_folders.h"
+#include "io/file_folder.h"
 #include "io/file_stem.h"
 #include "io/replace_file.h"
 #include "settings/settings_record.h"
@@ -270,7 +271,7 @@ bool writeDiagnosticLog(const char* path, std::string* written, std::string* pro
     if (units >= kPathUnits)
         reason = kfx::os::formatText("the path is %zu characters long and at most %zu fit - nothing written",
                                      units, kPathUnits - 1);
-    else
+    else if (!(path && *path) || makeFolderOf(target, &reason))
         done = replaceFileWith(target, "\xEF\xBB\xBF" + scrubUserIdentity(diagnosticLogText()), &reason);
     if (!done) {
         logEvent(kEventWarn, "diag", "diagnostic log not written: %s", reason.c_str());

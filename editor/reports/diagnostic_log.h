@@ -12,7 +12,9 @@ std::string diagnosticLogPath(const char* path);
 std::string diagnosticLogText();
 
 // Writes the log to diagnosticLogPath(path), to a temporary name first, renamed over an earlier log only
-// once complete. The user's home folder is written as "~" wherever it appears in a path. A path of more
-// than 259 UTF-16 units is refused, never cut: a cut path could name another file. True when the log was
-// written; `written` receives the path (even on failure), `problem` the reason for a false.
+// once complete; the folder of a given path, when not made yet, is made first, as a bake makes its own (the
+// scene's folder is not: a scene's folder that is gone fails the write). The user's home folder is written
+// as "~" wherever it appears in a path. A path of more than 259 UTF-16 units is refused, never cut: a cut
+// path could name another file. True when the log was written; `written` receives the path (even on
+// failure), `problem` the reason for a false.
 bool writeDiagnosticLog(const char* path, std::string* written = nullptr, std::string* problem = nullptr);

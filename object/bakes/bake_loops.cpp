@@ -3,6 +3,7 @@
 #include "object/bakes/bake_loops.h"
 
 #include "io/cache_file.h"
+#include "io/file_folder.h"
 #include "io/file_stem.h"
 #include "io/particle_exports.h"
 #include "object/live/live_stepping.h"
@@ -211,18 +212,19 @@ int sceneStartFrame(Interface* ip) {
 }
 
 bool makeBakeFolder(const std::string& stem, const char* tag) {
-    const std::filesystem::path folder = fileSystemPath(stem).parent_path();
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
-    std::filesystem::create_directories(folder, error);
-    if (!error) return true;
-    logEvent(kEventError, tag, "cannot make the folder %s for the bake: %s - nothing written",
-             folder.string().c_str(), error.message().c_str());
+    std::string problem;
+    if (makeFolderOf(stem, &problem)) return true;
+    logEvent(kEventError, tag, "%s - nothing written", problem.c_str());
     return false;
 }
 
 bool timelineRangeUsable(Interface* ip, int first, int last) {
-    if (!ip || last < first) return false;
+    if (!ip) return false;
+    if (last < first) {
+        logEvent(kEventError, "bake", "frames %d to %d: the last frame lies before the first - nothing baked",
+                 first, last);
+        return false;
+    }
     if (framesHaveTimes(first, last, GetTicksPerFrame())) return true;
     logEvent(kEventWarn, "bake", "frames %d to %d lie outside the host's time range - nothing baked", first,
              last);
@@ -381,7 +383,7 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
 
 int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
     Interface* ip = GetCOREInterface();
-    if (!ip || stem.empty() || last < first) return 0;
+    if (!ip || stem.empty()) return 0;
     // Refused as the other bakes refuse it: a last frame of 1e9 would look for a billion frame files.
     if (!timelineRangeUsable(ip, first, last)) return 0;
     SimSettings& s = simSettings();
@@ -436,7 +438,12 @@ int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
         else
             logEventFolded(kEventError, "bake", "frame %d not rewritten: %s", frame, problem.c_str());
     }
-    if (ip->GetCancel()) ip->SetCancel(FALSE);
+    const bool cancelled = ip->GetCancel() != FALSE;
+    if (cancelled) ip->SetCancel(FALSE);
     if (!quiet) ip->ProgressEnd();
+    // A solver already up (the scene's own) skipped the search for a readable frame: a range of none is
+    // said here.
+    if (rewritten == 0 && !stopped && !cancelled)
+        bakeStatus(formatText("bake: no readable .kes frame between %d and %d at that path", first, last));
     return rewritten;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kWhitewaterSlotsWhenOff = 65536; // the pool set-up claims with whitewater off
-constexpr double kParticleCeiling = 1e8;       // the most particles a pool may hold
+constexpr double kParticleCeiling = kMaxPoolParticles;
 constexpr int kBalancingPasses = 4;
 constexpr int kHalvings = 12;
 constexpr int kCoarsenSteps = 64;
@@ -145,7 +145,7 @@ SolverConfig solverConfigFor(const SimSettings& s, float h) {
                         -s.domX / 2.0f,
                         -s.domY / 2.0f,
                         0.0f};
-    config.maxParticles = std::clamp(s.maxParticles, 1000, 100'000'000);
+    config.maxParticles = std::clamp(s.maxParticles, kMinPoolParticles, kMaxPoolParticles);
     config.keepIds = s.stableParticleId != 0 ? 1 : 0;
     config.whitewaterCapacity = s.wwEnable ? std::clamp(s.wwMax, 0, 300'000'000) : kWhitewaterSlotsWhenOff;
     return config;
@@ -169,9 +169,10 @@ GridRequest requestedGrid(SimSettings& s) {
     int resolution = s.resolution;
     if (s.gridByCell && s.cellSize > 0.0001f)
         resolution = static_cast<int>(std::clamp(longest / s.cellSize, 1.0f, 4'000'000.0f) + 0.5f);
-    resolution = std::clamp(resolution, 16, 1024);
+    const int asked = resolution;
+    resolution = std::clamp(resolution, kMinResolution, kMaxResolution);
     s.cellSizeCells = resolution;
-    return {resolution, longest / static_cast<float>(resolution)};
+    return {resolution, longest / static_cast<float>(resolution), asked};
 }
 
 SolverConfig sizeSolverGrid(SimSettings& s, GridRequest request, GridCaps caps) {

@@ -19,7 +19,13 @@ inline constexpr GridCaps kHeavyGridCaps{1024, 120'000'000};
 struct GridRequest {
     int resolution;
     float cellSize; // scene units
+    int asked;      // the cells along the longest side the settings asked for, before the 16..1024 hold
 };
+inline constexpr int kMinResolution = 16;
+inline constexpr int kMaxResolution = 1024;
+// The particles a pool holds at least and at most, whatever maxParticles asks.
+inline constexpr int kMinPoolParticles = 1000;
+inline constexpr int kMaxPoolParticles = 100'000'000;
 
 // All sizes are computed in float, the arithmetic of the settings, so that a cell size of 200 / 96 gives
 // exactly 96 cells over 200 units.

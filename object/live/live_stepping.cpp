@@ -96,6 +96,13 @@ void restartLiveTimeline(LiveTimeline& timeline) {
     clearFrameCache();
 }
 
+void continueTimelineFrom(LiveTimeline& timeline, const SimSettings& s, int frame) {
+    Interface* ip = GetCOREInterface();
+    const int start = ip ? ip->GetAnimRange().Start() / std::max(1, GetTicksPerFrame()) : 0;
+    timeline.lastFrame = frame;
+    timeline.simTime = static_cast<float>(std::max(0, frame - start + 1)) * frameTimeStep(s);
+}
+
 void stampSubstancesWhenDue(KestrineFluidObject& object, TimeValue t, SimSettings& s, LiveTimeline& timeline,
                             bool stepped) {
     const std::int32_t key = nodeKindChangeCounter();

@@ -49,6 +49,11 @@ constexpr int kCatchUpFramesCached = 64;
 // that ended).
 void restartLiveTimeline(LiveTimeline& timeline);
 
+// Playback hands the live run a frame it did not simulate: the timeline goes on from `frame`, with the clock
+// an unbroken run from the scene's start shows there (frame - start + 1 steps of dt), so that the forces
+// that follow the time (the wave maker, audio) stay in phase with the baked run.
+void continueTimelineFrom(LiveTimeline& timeline, const SimSettings& settings, int frame);
+
 // Stamps the substances (stampSubstances) when they are due, or when pouring is on, the evaluation
 // stepped and a source is listed.
 void stampSubstancesWhenDue(KestrineFluidObject& object, TimeValue t, SimSettings& settings,

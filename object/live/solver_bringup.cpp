@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,26 @@ bool heavyGridAnswer = false;
 
 // The settings of the last build the solver refused, while no build has succeeded since.
 std::optional<BuiltFrom> lastRefusal;
+
+// The figures asked for that the last build held (resolution, maxParticles), so each is said once.
+std::pair<int, int> lastHeldTold{-1, -1};
+
+// A resolution or a particle budget the grid or the pool cannot take is built with the figure it can; the
+// user is told which, or the refusals and read-outs that follow would name a figure they never asked for.
+void tellHeldFigures(const GridRequest& request, int askedParticles, const SolverConfig& config) {
+    const std::pair<int, int> asked{request.asked, askedParticles};
+    if (asked == lastHeldTold) return;
+    lastHeldTold = asked;
+    if (request.asked != request.resolution)
+        logEvent(kEventWarn, "solver",
+                 "Resolution %d lies outside the %d to %d cells a grid takes along its longest side: built "
+                 "with %d",
+                 request.asked, kMinResolution, kMaxResolution, request.resolution);
+    if (askedParticles != config.maxParticles)
+        logEvent(kEventWarn, "solver",
+                 "Max particles %d lies outside the %d to %d a particle pool holds: built for %d",
+                 askedParticles, kMinPoolParticles, kMaxPoolParticles, config.maxParticles);
+}
 
 BuiltFrom builtFromSettings(const SimSettings& s) {
     return BuiltFrom{s.domX, s.domY, s.domZ, s.resolution, s.maxParticles, s.wwMax, s.gridByCell, s.cellSize};
@@ -68,6 +89,8 @@ bool ensureSolverGrid(KestrineFluidObject& object) {
 
     const GridRequest request = requestedGrid(s);
     const SolverConfig config = sizeSolverGrid(s, request, capsFor(s, request));
+    // After the balancing, which may have raised or lowered the budget itself, and said so.
+    tellHeldFigures(request, s.maxParticles, config);
 
     setWhitewaterInHostMemory(s.whitewaterPoolInHostRam != 0);
     setGrowPoolAsNeeded(s.poolGrow != 0);

@@ -106,14 +106,18 @@ bool uploadIntoSolver(KestrineFluidObject& object, const PlayedFrame& frame, int
     // The mesher sizes its kernels by the grid's density: that of the played particles, not of whatever
     // the solver held before.
     refreshCellDensity();
-    // The solver now holds this frame. A rebuild above asked for a reset and refill, which would throw
-    // the frame away at the first live evaluation; and the live timeline counts on from this frame, so
-    // the next frame steps once from it instead of rewinding or catching up. What the live run kept of
-    // its own frames goes: the RAM frame cache's frames belong to the run the played frame replaced, and
-    // the played particles carry no substance, so they are stamped afresh.
-    simSettings().resetRequest = 0;
+    // The solver now holds this frame. A rebuild above asked for a reset and refill, and a fill from the
+    // fill shapes may still be pending (playback never ran the live bring-up that takes it): either would
+    // throw the frame away at the first live evaluation, which would show the run's start again. The
+    // played frame already holds what they would have made. The live timeline counts on from this frame
+    // at its time, so the next frame steps once from it instead of rewinding or catching up. What the live
+    // run kept of its own frames goes: the RAM frame cache's frames belong to the run the played frame
+    // replaced, and the played particles carry no substance, so they are stamped afresh.
+    SimSettings& s = simSettings();
+    s.resetRequest = 0;
+    s.fillRequest = 0;
     LiveTimeline& timeline = liveTimeline();
-    timeline.lastFrame = frameNumber;
+    continueTimelineFrom(timeline, s, frameNumber);
     timeline.substancesDirty = true;
     clearFrameCache();
     return true;
@@ -187,6 +191,17 @@ void flagGridMismatch(const KestrineFluidObject& object, SimSettings& s, const P
     s.cacheCellSize = file.h;
 }
 
+// A frame missing after a shown one: the event log hears it once per stretch of missing frames (the
+// status line says it at each), so a bake that stopped early is not mistaken for a still liquid.
+void tellCacheEnded(KestrineFluidObject& object, int frameNumber) {
+    if (object.cacheEndTold >= 0) return;
+    object.cacheEndTold = frameNumber;
+    logEvent(kEventWarn, "cache",
+             "frame %d is not in the cache - frame %d, the last one played, stays on screen until a cached "
+             "frame comes",
+             frameNumber, object.lastPlayedFrame);
+}
+
 } // namespace
 
 std::string_view cacheFileName(std::string_view path) {
@@ -240,11 +255,17 @@ bool playCacheFrame(KestrineFluidObject& object, TimeValue t) {
         if (!object.renderMode) measureColliderFill(object, t);
         s.simulatedParticles = count;
         object.cacheFrameShown = 1;
+        object.lastPlayedFrame = frameNumber;
+        object.cacheEndTold = -1;
     }
     flagGridMismatch(object, s, frame, count);
     if (count < 1 && !object.cacheFrameShown) return false;
+    if (count < 1) tellCacheEnded(object, frameNumber);
 
-    if (s.surfaceMesh && uploaded) {
+    // Past the cache's end the last frame stays on screen as it was shown: with the surface on, that is
+    // the surface of the particles the solver still holds, not the placeholder.
+    const bool keptSurface = count < 1 && isSolverReady() && getParticleCount() >= 1;
+    if (s.surfaceMesh && (uploaded || keptSurface)) {
         buildPlayedSurface(object, t, s);
         return true;
     }

@@ -2,8 +2,12 @@
 #include "object/output/cache_stem.h"
 
 #include "io/cache_file.h"
+#include "io/file_stem.h"
 #include "settings/settings_record.h"
 #include "platform/os/text.h"
+#include "solver/core/event_log.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -35,6 +39,28 @@ bool canNameFiles(std::u16string_view stem) {
     return true;
 }
 
+// Whether the stem names any file playback can read: its single frame, or a numbered frame
+// ("STEM_" and at least four digits, then ".kes", in any case) in its folder.
+bool namesACacheFile(const std::string& stem) {
+    std::error_code error;
+    if (const std::optional<std::string> single = cacheSinglePath(stem);
+        single && std::filesystem::is_regular_file(fileSystemPath(*single), error))
+        return true;
+    const std::filesystem::path path = fileSystemPath(stem);
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    const std::u16string prefix = kfx::os::utf8ToUtf16(path.filename().string() + "_");
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::u16string name = kfx::os::utf8ToUtf16(entries->path().filename().string());
+        if (name.size() < prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !endsWithIgnoringCase(name, u".kes"))
+            continue;
+        const std::u16string_view number(name.data() + prefix.size(), name.size() - prefix.size() - 4);
+        if (number.find_first_not_of(u"0123456789") == std::u16string_view::npos) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool loadCacheStem(std::u16string_view pathOrStem) {
@@ -45,7 +71,15 @@ bool loadCacheStem(std::u16string_view pathOrStem) {
         stem.remove_suffix(4);
         if (stem.size() > 5 && endsWithFrameNumber(stem)) stem.remove_suffix(5);
     }
-    if (!canNameFiles(stem) || !cacheFramePath(kfx::os::utf16ToUtf8(stem), 0)) return false;
+    const std::string utf8 = kfx::os::utf16ToUtf8(stem);
+    if (!canNameFiles(stem) || !cacheFramePath(utf8, 0)) return false;
+    // Playback of a stem without files would run the live simulation at every frame instead.
+    if (!namesACacheFile(utf8)) {
+        logEvent(kEventError, "cache",
+                 "no cache loaded - nothing to play back at %s (no numbered _####.kes frame, no single .kes)",
+                 utf8.c_str());
+        return false;
+    }
     kfx::os::copyCut(s.cacheStem, stem);
     s.playFromCache = 1;
     return true;

@@ -4,6 +4,7 @@
 
 #include "surface/looks/colour_statistics.h"
 #include "surface/looks/particle_colours.h"
+#include "surface/looks/particle_solid_size.h"
 #include "object/output/render_view.h"
 #include "object/scene/fluid_object.h"
 #include "settings/settings_record.h"
@@ -234,8 +235,9 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
         }
     }
     const float renderScale = rendering ? std::max(0.01f, s.psRenderMult) : 1.0f;
-    const float liquidSize = std::max(0.05f, s.particleSize) * renderScale;
-    const float whitewaterSize = std::max(0.05f, s.wwSize) * renderScale;
+    const float liquidSize =
+        heldParticleSolidSize(s, "particleSize", std::max(0.05f, s.particleSize) * renderScale);
+    const float whitewaterSize = heldParticleSolidSize(s, "wwSize", std::max(0.05f, s.wwSize) * renderScale);
 
     if (s.dotCloud && !rendering) {
         buildDotMesh(object, s, liquidCount, whitewaterCount, alive, colouring);

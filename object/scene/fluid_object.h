@@ -126,6 +126,10 @@ public:
     // --- Per-object frame state ----------------------------------------------------------------------
     uint8_t renderMode = 0;      // set while the render mesh is built
     uint8_t cacheFrameShown = 0; // a cache frame has been shown once; never cleared
+    int lastPlayedFrame = -1;    // the cache frame last read and shown, -1 none
+    // The first missing frame since lastPlayedFrame that the event log was told of, -1 none: a cache that
+    // ends is said once, not at every frame after its last.
+    int cacheEndTold = -1;
     float simTime = 0.0f;        // simulation time in seconds
     int lastFrame = -1;          // last simulated timeline frame, -1 none
     // The solver grid this object's simulation was last built for (nx = 0: none yet).

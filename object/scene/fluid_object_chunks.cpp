@@ -163,8 +163,15 @@ IOResult KestrineFluidObject::Load(ILoad* iload) {
     // Key tracks belong to the scene they were laid in: a loaded object whose scene has none must not be
     // driven by the tracks of the scene before.
     bool keysLoaded = false;
+    // Chunks of later versions are skipped, but data of chunks none of which is a fluid chunk is another
+    // class's (a box's mesh, say, under a node whose class was changed): taken as a fluid it would load a
+    // domain of defaults without a word. Nothing of it was loaded, and it is refused.
+    bool fluidChunks = false, otherChunks = false;
     while ((result = iload->OpenChunk()) == IO_OK) {
         const USHORT id = iload->CurChunkID();
+        const bool fluid = id == kSettingsChunk || id == kSettingKeysChunk || id == kNodeListsChunk;
+        fluidChunks = fluidChunks || fluid;
+        otherChunks = otherChunks || !fluid;
         const char* skipped = nullptr;
         switch (id) {
         case kSettingsChunk:
@@ -183,6 +190,7 @@ IOResult KestrineFluidObject::Load(ILoad* iload) {
         if (skipped) logEvent(kEventWarn, "scene", "fluid chunk 0x%04X skipped: %s", unsigned(id), skipped);
         iload->CloseChunk();
     }
+    if (result == IO_END && otherChunks && !fluidChunks) return IO_ERROR;
     if (!keysLoaded) clearSettingKeys();
     return result == IO_END ? IO_OK : result;
 }

@@ -1,22 +1,35 @@
 // Whole-file replacement for every writer that puts a new file where an old one may stand: the bytes go to
 // a temporary file beside the target, created exclusively under a name of its own, and are renamed over the
 // target only once complete. A symbolic link stays a link (the file it names is replaced); a folder, device
-// or pipe at the target is refused, never replaced. Writers in other threads or processes never share a
-// temporary file, so two runs writing into one folder cannot rename each other's half-written files.
+// or pipe at the target is refused, never replaced, and so is a read-only file, as editors and copy tools
+// refuse it. Writers in other threads or processes never share a temporary file, so two runs writing into
+// one folder cannot rename each other's half-written files. A temporary name carries its writer's process
+// id: the first replacement into a folder removes those a killed run left there.
 #pragma once
 
 #include "platform/os/regular_file.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace kfx::os {
 
@@ -42,11 +55,81 @@ inline std::FILE* createNewFile(const std::filesystem::path& path) {
 #endif
 }
 
+inline unsigned long currentProcessId() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(GetCurrentProcessId());
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+// Whether no process of that id runs any more (a process that exists but is not ours to signal runs).
+inline bool processIsGone(unsigned long id) {
+#ifdef _WIN32
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool exited = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return exited;
+#else
+    return id > 0 && kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+// The writer's process id in a temporary name "NAME.<16 hex digits>.<process id>.tmp"; 0 for any other name.
+inline unsigned long temporaryWriter(const std::string& name) {
+    constexpr std::string_view kEnd = ".tmp";
+    if (name.size() < kEnd.size() || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+        return 0;
+    const std::string rest = name.substr(0, name.size() - kEnd.size());
+    const std::size_t idDot = rest.rfind('.');
+    if (idDot == std::string::npos || idDot < 17 || rest[idDot - 17] != '.') return 0;
+    for (std::size_t i = idDot - 16; i < idDot; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(rest[i]))) return 0;
+    const std::string id = rest.substr(idDot + 1);
+    if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoul(id);
+}
+
+// Removes, once per folder and process, the temporary files of writers that were killed before they could
+// rename or remove them. A live writer's file is never touched.
+inline void removeAbandonedTemporaries(const std::filesystem::path& folder) {
+    static std::mutex lock;
+    static std::set<std::filesystem::path> swept;
+    const std::filesystem::path key = folder.empty() ? std::filesystem::path(".") : folder;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!swept.insert(key).second) return;
+    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(key, ec), end; !ec && entry != end; entry.increment(ec)) {
+        const unsigned long writer = temporaryWriter(entry->path().filename().string());
+        std::error_code ignored;
+        if (writer != 0 && writer != currentProcessId() && processIsGone(writer) &&
+            entry->is_regular_file(ignored))
+            std::filesystem::remove(entry->path(), ignored);
+    }
+}
+
+// Whether the file at `path` may not be written: no owner write permission (on Windows, the read-only
+// attribute). Checked on the bits, not by asking the system, which lets an administrator write anything.
+inline bool isReadOnlyFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+}
+
 } // namespace detail
+
+// Why a read-only file is not written, as editors and copy tools say it.
+inline constexpr const char* kReadOnlyFile =
+    "it is read-only (no write permission), so it stays as it was; make it writable to replace it";
 
 // The file a whole-file write to `path` replaces: `path` itself, or the file its symbolic links finally
 // name (which need not exist yet). False, with the reason in `error`, when that is a folder, device or pipe,
-// or the links do not end.
+// a read-only file, or the links do not end.
 inline bool replacementTarget(const std::filesystem::path& path, std::filesystem::path& target,
                               std::string& error) {
     namespace fs = std::filesystem;
@@ -56,7 +139,12 @@ inline bool replacementTarget(const std::filesystem::path& path, std::filesystem
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(target, ec);
         // Nothing there, or nothing that can be looked at: creating the file says what is wrong, if anything.
-        if (ec || !fs::exists(status) || fs::is_regular_file(status)) return true;
+        if (ec || !fs::exists(status)) return true;
+        if (fs::is_regular_file(status)) {
+            if (!detail::isReadOnlyFile(target)) return true;
+            error = kReadOnlyFile;
+            return false;
+        }
         if (!fs::is_symlink(status)) {
             error = kNotOrdinaryFile;
             return false;
@@ -81,11 +169,13 @@ class FileReplacement {
 public:
     explicit FileReplacement(const std::string& path) {
         if (!replacementTarget(pathFromUtf8(path), target_, problem_)) return;
+        detail::removeAbandonedTemporaries(target_.parent_path());
         constexpr int kAttempts = 64;
         for (int attempt = 0; attempt < kAttempts && !file_; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                          static_cast<unsigned long long>(detail::nextTemporaryNumber()));
+            char suffix[48];
+            std::snprintf(suffix, sizeof suffix, ".%016llx.%lu.tmp",
+                          static_cast<unsigned long long>(detail::nextTemporaryNumber()),
+                          detail::currentProcessId());
             temporary_ = target_;
             temporary_ += suffix;
             errno = 0;

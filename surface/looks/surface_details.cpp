@@ -1,6 +1,8 @@
 // Display-particle tetrahedra and normal ripples of the liquid surface.
 #include "surface/looks/surface_details.h"
 
+#include "surface/looks/particle_solid_size.h"
+
 #include "surface/looks/tetra_solid.h"
 
 #include "surface/looks/colour_statistics.h"
@@ -55,7 +57,7 @@ void appendParticleTetrahedra(Mesh& mesh, const SurfaceDisplaySample& sample, Si
         mesh.setNumVertCol(baseVertex + 4 * count, TRUE);
         mesh.setNumVCFaces(baseFace + 4 * count, TRUE);
     }
-    const float size = std::max(0.05f, s.particleSize);
+    const float size = heldParticleSolidSize(s, "particleSize", std::max(0.05f, s.particleSize));
     for (int i = 0; i < count; ++i) {
         const float4& p = sample.positions[i];
         const int v = baseVertex + 4 * i, f = baseFace + 4 * i;

@@ -2,6 +2,8 @@
 // with every map channel it uses written for the shells (vertex colours, velocity, attribute, foam cover).
 #include "surface/looks/whitewater_shells.h"
 
+#include "surface/looks/particle_solid_size.h"
+
 #include "surface/looks/tetra_solid.h"
 
 #include "surface/looks/particle_colours.h"
@@ -84,6 +86,7 @@ void appendWhitewaterShells(const float4* points, int count, bool rendering, Mes
     if (!points || count < 1) return;
     float base = std::max(0.05f, s.wwSize);
     if (rendering) base *= std::max(0.01f, s.psRenderMult);
+    base = heldParticleSolidSize(s, "wwSize", base);
 
     const int baseVertex = mesh.numVerts, baseFace = mesh.numFaces;
     // Every channel the mesh uses gets four map vertices per shell, all of them written: a host's Mesh

@@ -245,10 +245,16 @@ TEST_F(DiagnosticLogTest, WriteDiagGoesBesideTheSceneOrToTheTemporaryFolder) {
         "true");
     EXPECT_NE(fileText(chosen).find("Particles (fluid): "), std::string::npos);
     EXPECT_EQ(kfx::max::callCoreFunction(
-                  "KestrineFluidEngine.writeDiag \"" + (root_ / "no" / "x.txt").string() + "\"", 0)
+                  "KestrineFluidEngine.writeDiag \"" + (root_ / "new" / "x.txt").string() + "\"", 0)
                   .result,
-              "false")
-        << "a folder that does not exist";
+              "true")
+        << "a folder not made yet is made, as a bake makes its own";
+    EXPECT_NE(fileText(root_ / "new" / "x.txt").find("Particles (fluid): "), std::string::npos);
+    EXPECT_EQ(
+        kfx::max::callCoreFunction("KestrineFluidEngine.writeDiag \"" + (chosen / "x.txt").string() + "\"", 0)
+            .result,
+        "false")
+        << "a folder that cannot be made: a file stands in its place";
 }
 
 TEST_F(DiagnosticLogTest, APathThatDoesNotFitIsRefusedNotCut) {

@@ -14,6 +14,8 @@
 #include <commdlg.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -213,6 +215,7 @@ TEST_F(ExportCommandsTest, LoadingAFrameKeepsItsSequenceStem) {
     EXPECT_EQ(text(2254), "cache: none");
     EXPECT_EQ(simSettings().playFromCache, 0);
 
+    std::ofstream(path("wave_0012.kes")) << "a frame"; // the open dialog picks a file that is there
     press(2252, path("wave_0012.kes"));
     EXPECT_FALSE(kfx::win32::fileDialogCalls().back().save);
     EXPECT_EQ(kfx::os::fieldToUtf8(simSettings().cacheStem), path("wave"));

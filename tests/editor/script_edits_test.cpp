@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <fstream>
+
 namespace {
 
 TEST_F(PanelTest, ScriptCallsShowTheirSettingsInTheOpenPanel) {
@@ -26,6 +28,7 @@ TEST_F(PanelTest, ScriptCallsShowTheirSettingsInTheOpenPanel) {
     EXPECT_EQ(textOf(GetDlgItem(panel, kViscosity + kValueBox)), "5120000");
 
     ASSERT_EQ(IsDlgButtonChecked(panel, kPlayFromCache), UINT(BST_UNCHECKED));
+    std::ofstream(folder / "wave_0007.kes") << "a frame";
     EXPECT_EQ(call("KestrineFluidEngine.loadCache \"" + (folder / "wave_0007.kes").string() + "\""), "true");
     EXPECT_EQ(IsDlgButtonChecked(panel, kPlayFromCache), UINT(BST_CHECKED));
 }

@@ -7,6 +7,9 @@
 #include "preview.h"
 #include "probe_host.h"
 
+#include "platform/cuda/kfx_sim_device.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -160,6 +163,74 @@ TEST(PreviewRender, RenderItemsShowOverTheMeshesInTheirColours) {
         lineShows |= p.r == 56 && p.g == 255 && p.b == 120;
     }
     EXPECT_TRUE(lineShows) << "the line where the wall does not cover it";
+}
+
+// One triangle: its corners' x and z as given, y on the plane y = depth + slopeX x + slopeZ z.
+Mesh triangleOn(const Point3 (&corners)[3], float depth, float slopeX, float slopeZ) {
+    Mesh mesh;
+    mesh.setNumVerts(3);
+    for (int c = 0; c < 3; ++c)
+        mesh.setVert(c, corners[c].x, depth + slopeX * corners[c].x + slopeZ * corners[c].z, corners[c].z);
+    mesh.setNumFaces(1);
+    mesh.faces[0].setVerts(0, 1, 2);
+    return mesh;
+}
+
+// Many triangles far larger than the picture cost about the picture's own pixels: the squares of pixels a
+// triangle misses, or lies behind what they show in, are passed over whole, where each used to be weighed
+// pixel by pixel. The picture is the one drawn pixel by pixel, on one worker or several.
+TEST(PreviewRender, TrianglesAreWeighedOnlyWhereTheyMayShow) {
+    constexpr int kWidth = 160, kHeight = 90, kCopies = 40;
+    constexpr std::size_t kPixels = std::size_t(kWidth) * kHeight;
+    struct Case {
+        const char* name;
+        Point3 corners[3];          // y is taken from the plane
+        float slopeX, slopeZ, step; // each copy `step` further on, in depth or sideways
+        bool sideways;
+        std::size_t mostWeighed; // pixel by pixel, each copy weighed the whole picture
+    };
+    const Case cases[] = {
+        {"tilted solids far wider than the picture, each behind the last",
+         {{-60.0f, 0.0f, -30.0f}, {60.0f, 0.0f, -30.0f}, {0.0f, 0.0f, 60.0f}},
+         0.2f,
+         0.1f,
+         0.5f,
+         false,
+         2 * kPixels},
+        {"slivers across the whole picture",
+         {{-40.0f, 0.0f, -22.5f}, {40.0f, 0.0f, 22.5f}, {40.2f, 0.0f, 22.5f}},
+         0.0f,
+         0.0f,
+         0.1f,
+         true,
+         4 * kPixels},
+    };
+    const PreviewCamera camera = lookingAlongY(kWidth, kHeight);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Mesh> meshes;
+        for (int k = 0; k < kCopies; ++k) {
+            Point3 corners[3];
+            for (int i = 0; i < 3; ++i)
+                corners[i] = c.corners[i] + Point3(c.sideways ? c.step * float(k) : 0.0f, 0.0f, 0.0f);
+            meshes.push_back(
+                triangleOn(corners, 20.0f + (c.sideways ? 0.0f : c.step * float(k)), c.slopeX, c.slopeZ));
+        }
+        std::vector<PreviewShape> shapes;
+        for (const Mesh& mesh : meshes)
+            shapes.push_back({&mesh, Matrix3(TRUE), Point3(0.3f, 0.5f, 0.9f), 8.0f});
+        kfx::host::PreviewWork work;
+        kfxsim::setCpuThreads(1);
+        const std::vector<std::uint8_t> alone = kfx::host::renderPreview(shapes, {}, camera, {}, &work);
+        EXPECT_LE(work.pixelsWeighed, c.mostWeighed) << "of " << kPixels << " pixels";
+        kfxsim::setCpuThreads(4);
+        EXPECT_EQ(kfx::host::renderPreview(shapes, {}, camera), alone) << "drawn in bands side by side";
+        kfxsim::setCpuThreads(0);
+        if (!c.sideways) {
+            EXPECT_EQ(kfx::host::renderPreview({shapes.front()}, {}, camera), alone)
+                << "the copies behind the first show nowhere";
+        }
+    }
 }
 
 TEST(PreviewCommand, SimulateWritesAPictureOfEveryFrame) {

@@ -159,6 +159,8 @@ TEST_F(SceneFiles, DamagedFilesLoadNothingAndSayWhy) {
     unknown[firstChunk + 1] = '\x77';
     std::string version = bytes;
     version[8] = '\x09';
+    std::string cutName = bytes;
+    cutName[cutName.find("Crate") + 2] = '\0';
     struct Case {
         const char* name;
         std::string bytes;
@@ -172,6 +174,7 @@ TEST_F(SceneFiles, DamagedFilesLoadNothingAndSayWhy) {
         {"length past end", pastEnd, "runs past its parent"},
         {"unknown chunk", unknown, "unexpected chunk 0x7777 in the scene"},
         {"selection missing", bytes.substr(0, bytes.size() - 22), "selection chunk is missing"},
+        {"name with a NUL", cutName, "a node's name holds a NUL byte"},
     };
     const std::size_t nodesBefore = kfx::max::sceneNodes().size();
     for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 struct BadScene {
@@ -32,6 +34,9 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         {"negative size",
          "{\"nodes\": [{\"name\": \"a\", \"mesh\": {\"type\": \"box\",\n \"size\": [1, -1, 1]}}]}", 2,
          "sizes must be above 0"},
+        {"name with a NUL",
+         "{\"nodes\": [{\"name\": \"Tank\",\n \"hidden\": true}, {\"name\":\n \"Tank\\u0000B\"}]}", 3,
+         "a node's name cannot hold a NUL character"},
         {"duplicate names", "{\"nodes\": [{\"name\": \"a\"},\n {\"name\": \"a\"}]}", 2,
          "two nodes are named \"a\""},
         {"unknown parent", "{\"nodes\": [\n {\"name\": \"a\", \"parent\": \"b\"}]}", 2,
@@ -102,6 +107,10 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "{\"camera\": {\"position\": [0, -1, 0], \"target\": [0, 0, 0], \"size\": [640,\n 8]}}", 2,
          "picture sizes lie within 16..8192 pixels"},
         {"scrub back of a number", "{\"end\": 3,\n \"scrubBack\": 1}", 2, "expected true or false"},
+        {"NUL before a closing bracket", std::string("{\"start\": 0,\n \"nodes\": [\0]}", 27), 2,
+         "a NUL byte in the scene file"},
+        {"NUL ending the scene early", std::string("{\"start\": 0}\n\0\n{\"nodez\": 1}", 27), 2,
+         "a NUL byte in the scene file"},
     };
     ScratchFolder folder("json");
     for (const BadScene& c : cases) {
@@ -120,7 +129,7 @@ TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
     ScratchFolder folder("press");
     const std::string path = folder.write("press.json", R"({
         "nodes": [{"name": "Post"}],
-        "fileDialogs": ["out/a.prt", null],
+        "fileDialogs": ["out/a.prt", null, "/tmp/c.obj"],
         "actions": [
             {"frame": 2, "press": "FILL  &&  RESET"},
             {"frame": 3, "press": 2070, "selection": ["Post"], "fileDialogs": [null, "b.kes"],
@@ -129,8 +138,11 @@ TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
     kfx::host::SceneDescription scene;
     std::string error;
     ASSERT_TRUE(kfx::host::readSceneDescription(path, scene, error)) << error;
+    // Paths are the scene file's, whatever folder kfx runs in; an absolute one is kept.
+    const std::string sceneFolder = std::filesystem::path(path).parent_path().string();
     EXPECT_EQ(scene.fileDialogAnswers,
-              (std::vector<kfx::host::FileDialogAnswer>{std::string("out/a.prt"), std::nullopt}));
+              (std::vector<kfx::host::FileDialogAnswer>{sceneFolder + "/out/a.prt", std::nullopt,
+                                                        std::string("/tmp/c.obj")}));
     ASSERT_EQ(scene.actions.size(), 2u);
     ASSERT_TRUE(scene.actions[0].press);
     EXPECT_EQ(scene.actions[0].press->label, "FILL  &&  RESET");
@@ -140,7 +152,7 @@ TEST(SceneDescription, PressesAndFileDialogAnswersAreRead) {
     EXPECT_TRUE(press.label.empty());
     EXPECT_EQ(press.selection, std::vector<std::string>{"Post"});
     EXPECT_EQ(press.fileDialogs,
-              (std::vector<kfx::host::FileDialogAnswer>{std::nullopt, std::string("b.kes")}));
+              (std::vector<kfx::host::FileDialogAnswer>{std::nullopt, sceneFolder + "/b.kes"}));
     EXPECT_EQ(press.messageBoxes, std::vector<int>{IDYES});
 }
 
@@ -236,6 +248,28 @@ TEST_F(CommandLine, TheExampleSceneSimulates) {
         << err.str();
     EXPECT_NE(out.str().find("frame 3  [4/4]"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("simulated 4 frame(s) (0-3)"), std::string::npos) << out.str();
+}
+
+// Names that make one file name (characters a file name does not take, or case) never share a file: the
+// first node keeps the name, the others are numbered, and kfx says so once.
+TEST_F(CommandLine, NodesWhoseNamesMakeOneFileNameWriteFilesOfTheirOwn) {
+    ScratchFolder folder("names");
+    const std::string scene = folder.write("scene.json", R"({
+        "start": 0, "end": 1,
+        "nodes": [{"name": "Tank/1", "object": {"class": "Probe"}},
+                  {"name": "Tank_1", "object": {"class": "Probe"}},
+                  {"name": "tank?1", "object": {"class": "Probe"}}]
+    })");
+    const std::string meshes = folder.file("meshes");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", meshes}), 0) << err.str();
+    EXPECT_NE(out.str().find("6 OBJ file(s) written"), std::string::npos) << out.str();
+    for (const char* name : {"Tank_1_0001.obj", "Tank_1_2_0001.obj", "tank_1_3_0001.obj"})
+        EXPECT_TRUE(std::filesystem::exists(meshes + "/" + name)) << name;
+    const std::string said = err.str();
+    EXPECT_NE(said.find("nodes \"Tank/1\" and \"Tank_1\" would write the same Tank_1_NNNN.obj"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "once per node, not per frame: " << said;
 }
 
 TEST_F(CommandLine, SimulateRunsActionsAndWritesPlugInMeshes) {

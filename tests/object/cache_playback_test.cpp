@@ -1,6 +1,7 @@
 // Cache playback through the host's mesh request: the numbered file or the single held frame, the status
 // line, decimated display buffers, live whitewater slots only, the grid-mismatch flags, the placeholder
 // and the live fallback before any frame was shown.
+#include "event_capture.h"
 #include "fluid_test_support.h"
 
 #include "io/cache_file.h"
@@ -34,6 +35,20 @@ struct Frame {
         }
     }
 };
+
+// A block of liquid moving at (0, 3, 4), dense enough to be meshed in a 16 x 16 x 12 grid of 12.5 cells.
+Frame meshableBlock() {
+    Frame block(0);
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            for (int k = 0; k < 6; ++k) {
+                block.positions.push_back(
+                    make_float4(-40.0f + 5.0f * i, -40.0f + 5.0f * j, 5.0f + 5.0f * k, 20.0f));
+                block.velocities.push_back(make_float4(0.0f, 3.0f, 4.0f, 0.5f));
+            }
+    return block;
+}
+constexpr GridP kSmallDomain{16, 16, 12, 12.5f, -100.0f, -100.0f, 0.0f};
 
 class CachePlaybackTest : public FluidSceneTest {
 protected:
@@ -118,6 +133,39 @@ TEST_F(CachePlaybackTest, AMissingFrameAfterAShownOneKeepsTheLastFrameOnScreen) 
     EXPECT_EQ(object->displayCount, 30);
     EXPECT_EQ(object->displayWhitewaterCount, 2);
     EXPECT_EQ(simSettings().simulatedParticles, 30);
+}
+
+// A bake stopped early: past its last frame the user still sees that frame as it was shown (its surface,
+// not the placeholder), and the log says once that the cache ended there.
+TEST_F(CachePlaybackTest, PastTheLastFrameItStaysOnScreenAndTheEndIsSaidOnce) {
+    simSettings().surfaceMesh = 1;
+    writeFrame(9, meshableBlock(), kSmallDomain);
+    EventCapture capture;
+    show(9);
+    const int faces = object->mesh.getNumFaces();
+    ASSERT_GT(faces, 100);
+    for (int frame = 10; frame <= 12; ++frame) {
+        SCOPED_TRACE(frame);
+        show(frame);
+        EXPECT_EQ(object->mesh.getNumFaces(), faces);
+        EXPECT_EQ(object->displayCount, 12 * 12 * 6);
+    }
+    const auto ended = [&] {
+        int told = 0;
+        for (const EventEntry& e : capture.logged())
+            if (std::string(e.message).find("is not in the cache - frame 9, the last one played") !=
+                std::string::npos) {
+                EXPECT_EQ(e.level, kEventWarn);
+                EXPECT_EQ(std::string(e.message).rfind("frame 10 ", 0), 0u) << e.message;
+                ++told;
+            }
+        return told;
+    };
+    EXPECT_EQ(ended(), 1);
+    show(9); // a cached frame again: the next end is news
+    show(10);
+    EXPECT_EQ(ended(), 2);
+    releaseSolver();
 }
 
 TEST_F(CachePlaybackTest, DisplayTakesEveryKthParticleWithItsSpeed) {
@@ -230,17 +278,7 @@ TEST_F(CachePlaybackTest, ToResimulateTheFrameGoesIntoASolverBuiltForTheDomain) 
 
 TEST_F(CachePlaybackTest, APlayedSurfaceCarriesTheVelocityInMapChannelOneAsALiveOneDoes) {
     simSettings().surfaceMesh = 1;
-    const GridP domain{16, 16, 12, 12.5f, -100.0f, -100.0f, 0.0f};
-    // A block of liquid moving at (0, 3, 4), dense enough to be meshed.
-    Frame block(0);
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 12; ++j)
-            for (int k = 0; k < 6; ++k) {
-                block.positions.push_back(
-                    make_float4(-40.0f + 5.0f * i, -40.0f + 5.0f * j, 5.0f + 5.0f * k, 20.0f));
-                block.velocities.push_back(make_float4(0.0f, 3.0f, 4.0f, 0.5f));
-            }
-    writeFrame(0, block, domain);
+    writeFrame(0, meshableBlock(), kSmallDomain);
     show(0);
     const Mesh& mesh = object->mesh;
     ASSERT_GT(mesh.numFaces, 0);

@@ -186,7 +186,10 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
         c.set(simSettings());
         evaluate(0);
         evaluate(1);
-        const std::vector<EventEntry> said = tagged(capture, c.tag);
+        // The billion particles are first said to be held at the pool's most (a case of its own elsewhere).
+        std::vector<EventEntry> said = tagged(capture, c.tag);
+        std::erase_if(
+            said, [](const EventEntry& e) { return std::string(e.message).starts_with("Max particles"); });
         ASSERT_EQ(said.size(), 1u) << "said once, though every evaluation tries again";
         EXPECT_EQ(said[0].level, c.level);
         EXPECT_EQ(std::string(said[0].message).rfind(c.message, 0), 0u) << said[0].message;

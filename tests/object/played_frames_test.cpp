@@ -2,8 +2,11 @@
 // with the surfaces the live run showed, and live stepping that goes on from the last played frame.
 #include "live_test_support.h"
 
+#include "tests/collider_meshes.h"
+
 #include "io/cache_file.h"
 #include "object/live/live_stepping.h"
+#include "object/scene/scene_node_lists.h"
 #include "platform/os/text.h"
 
 #include <unistd.h>
@@ -154,6 +157,10 @@ TEST_F(PlayedFramesTest, TurningPlaybackOffGoesOnFromThePlayedFrame) {
     for (int frame = 0; frame <= 5; ++frame)
         ASSERT_TRUE(writeCacheFrameFile(*cacheFramePath(stem, frame), {grid, block, still, {}, {}, {}}));
 
+    // FILL FROM OBJECT was clicked before the cache was loaded: the played frame holds what it made, so the
+    // pending fill must not bring the start back at the hand-back.
+    addFillShape(addMeshNode(boxMesh({2.0f, -4.0f, 1.0f}, {9.0f, 4.0f, 6.0f}))->GetHandle());
+    simSettings().fillRequest = 1;
     playFromCache(true);
     for (int frame = 0; frame <= 5; ++frame)
         evaluate(frame);
@@ -165,7 +172,7 @@ TEST_F(PlayedFramesTest, TurningPlaybackOffGoesOnFromThePlayedFrame) {
     const unsigned before = steps();
     evaluate(6);
     EXPECT_EQ(steps() - before, 1u) << "one frame on from the played frame 5";
-    ASSERT_EQ(getParticleCount(), 512) << "no reset refilled the tank";
+    ASSERT_EQ(getParticleCount(), 512) << "no reset refilled the tank, no fill shape the block";
     const std::vector<float4> moved = positions();
     float lowest = 1e9f, highest = -1e9f;
     for (const float4& p : moved) {
@@ -176,6 +183,34 @@ TEST_F(PlayedFramesTest, TurningPlaybackOffGoesOnFromThePlayedFrame) {
     EXPECT_GT(lowest, 6.0f) << "one frame of fall from the block's bottom at 7";
     EXPECT_LT(highest, 9.1f);
     EXPECT_LT(lowest, 7.0f) << "and it does fall";
+}
+
+// The hand-back carries the played frame's clock over, wherever the scene starts: the forces that follow
+// the time (here the paddle) go on in phase with the run that was baked.
+TEST_F(PlayedFramesTest, TheHandBackGoesOnWithThePlayedFramesTime) {
+    const int starts[] = {0, 3};
+    for (int start : starts) {
+        SCOPED_TRACE(start);
+        startOver();
+        GetCOREInterface()->SetAnimRange(Interval(frameTime(start), frameTime(start + 20)));
+        simSettings().playFromCache = 0;
+        simSettings().resetRequest = 1;
+        for (int frame = start; frame <= start + 4; ++frame) {
+            evaluate(frame);
+            ASSERT_TRUE(writeCacheFrame(*cacheFramePath(stem, frame))) << frame;
+        }
+        evaluate(start + 5);
+        const float unbroken = fluid().simTime;
+        ASSERT_GT(unbroken, 0.0f);
+        startOver();
+        playFromCache(true);
+        for (int frame = start + 2; frame <= start + 4; ++frame)
+            evaluate(frame);
+        playFromCache(false);
+        evaluate(start + 5);
+        EXPECT_FLOAT_EQ(fluid().simTime, unbroken);
+    }
+    GetCOREInterface()->SetAnimRange(Interval(0, frameTime(100))); // the host's default, for the next case
 }
 
 // Once playback hands back, the live run goes on from the played frame, and its first frame meshes as an

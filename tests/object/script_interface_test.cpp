@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -213,7 +214,18 @@ TEST_F(ScriptInterfaceTest, LoadCacheStoresTheSequenceStem) {
         {"quote", u"wa\"ter", false, u""},
         {"pipe", u"a|b", false, u""},
         {"lone surrogate", std::u16string(u"wa") + char16_t(0xD800) + u"ter", false, u""},
+        {"no file of the stem", u"elsewhere/water.kes", false, u""},
     };
+    // Relative stems, in a folder of the case's own; each accepted stem names its single frame there.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kfx-load-stem-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::vector<std::string> made;
+    for (const Case& c : cases)
+        if (c.accepted)
+            std::ofstream(made.emplace_back(kfx::os::utf16ToUtf8(c.stored) + ".kes")) << "a frame";
     for (const Case& c : cases) {
         resetSettingsToDefaults();
         kfx::os::copyCut(simSettings().cacheStem, u"previous");
@@ -229,6 +241,10 @@ TEST_F(ScriptInterfaceTest, LoadCacheStoresTheSequenceStem) {
             EXPECT_EQ(recordImage(), before) << c.name;
         }
     }
+    for (const std::string& file : made)
+        std::filesystem::remove(file);
+    std::filesystem::current_path(workingFolder);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ScriptInterfaceTest, LoadCacheNamedByAnyFrameOfTheSequencePlaysEveryFrame) {

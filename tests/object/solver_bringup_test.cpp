@@ -20,6 +20,7 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +163,52 @@ TEST_F(SolverBringUpTest, BalancedBuildIsNotRebuiltNextTime) {
     EXPECT_EQ(object().builtFrom.wwMax, 1'000'000);
     EXPECT_TRUE(ensureSolverGrid(object()));
     EXPECT_FALSE(rebuilt());
+}
+
+// A figure the grid or the pool cannot take is built with the one it can, and the user is told both: a
+// refusal or read-out after it names the figure used, not the one asked for.
+TEST_F(SolverBringUpTest, FiguresBeyondTheGridOrThePoolAreSaidWithTheFigureUsed) {
+    struct Case {
+        const char* name;
+        int resolution, maxParticles;
+        const char* said; // empty: nothing
+    };
+    const Case cases[] = {
+        {"within", 16, 20'000, ""},
+        {"too few cells", 8, 20'000,
+         "Resolution 8 lies outside the 16 to 1024 cells a grid takes along its "
+         "longest side: built with 16"},
+        {"too few particles", 16, 500,
+         "Max particles 500 lies outside the 1000 to 100000000 a particle pool "
+         "holds: built for 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventCapture events;
+        SimSettings& s = simSettings();
+        s.resolution = c.resolution;
+        s.maxParticles = c.maxParticles;
+        s.fillFollowRes = 0;
+        ASSERT_TRUE(ensureSolverGrid(object()));
+        ASSERT_TRUE(ensureSolverGrid(object())) << "kept: said once";
+        std::vector<std::string> said;
+        for (const EventEntry& e : events.logged())
+            if (std::string(e.tag) == "solver") said.push_back(e.message);
+        EXPECT_EQ(said, *c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+    }
+    // A billion particles are held at the pool's most before the budget refuses them: the refusal's
+    // figure is the one said.
+    EventCapture events;
+    kfxsim::setDeviceMemory(2 * kGiB, 2 * kGiB);
+    simSettings().maxParticles = 1'000'000'000;
+    EXPECT_FALSE(ensureSolverGrid(object()));
+    std::vector<std::string> said;
+    for (const EventEntry& e : events.logged())
+        if (std::string(e.tag) == "solver") said.push_back(e.message);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Max particles 1000000000 lies outside the 1000 to 100000000 a particle pool holds: "
+                       "built for 100000000");
+    EXPECT_EQ(said[1].rfind("solver not built: ", 0), 0u) << said[1];
 }
 
 TEST_F(SolverBringUpTest, RefusedBudgetKeepsTheRunningSolver) {

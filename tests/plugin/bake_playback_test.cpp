@@ -42,7 +42,10 @@ protected:
     static std::string action(const std::string& call, const std::string& args) {
         return R"(, {"frame": 0, "call": "KestrineFluidEngine.)" + call + R"(", "args": [)" + args + "]}";
     }
-    static std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+    static std::string quoted(const fs::path& path) {
+        std::string text = path.string(); // built in place: GCC 12 warns of a false overlap in "\"" + text
+        return text.insert(0, 1, '"') + '"';
+    }
 
     kfx::host::CommandOptions options;
     std::ostringstream out, err;
@@ -87,6 +90,53 @@ TEST_F(BakePlaybackTest, ASecondRunPlaysTheBakedFramesBack) {
         std::snprintf(name, sizeof name, "Tank_%04d.obj", frame);
         EXPECT_FALSE(readObj(replay / name).faces.empty());
     }
+}
+
+// Paths are the scene file's, wherever kfx runs, and an output's folder not made yet is made; a bake or a
+// log that cannot write, or a cache that is not there, is said and fails the run instead of leaving it to
+// run on without it.
+TEST_F(BakePlaybackTest, ScenePathsAreTheScenesAndWhatCannotBeDoneFailsTheRun) {
+    struct Case {
+        const char* name;
+        std::string actions;
+        int exitCode;
+        const char* said; // on standard error; empty: nothing
+    };
+    const Case cases[] = {
+        {"a relative bake", action("exportSequence", R"("rel/Tank.kes", 0, 0, 1)"), 0, ""},
+        {"a save dialog answered in a folder not made yet",
+         R"json(, {"frame": 1, "press": "EXPORT .PRT (Krakatoa / tyFlow)", "fileDialogs": ["made/Tank.prt"]})json",
+         0, ""},
+        {"a diagnostic log in a folder not made yet",
+         action("writeDiag", R"("logs/deep/KestrineFluid_diag.txt")"), 0, ""},
+        {"a diagnostic log whose folder is a file",
+         action("writeDiag", R"("paths.json/KestrineFluid_diag.txt")"), 1, "cannot make the folder"},
+        {"a reversed range", action("exportSequence", R"("rel/Reversed.kes", 3, 1, 1)"), 1,
+         "frames 3 to 1: the last frame lies before the first - nothing baked"},
+        {"an empty path", action("exportSequence", R"("", 0, 0, 1)"), 1, "no path given - nothing baked"},
+        {"a cache with no files", action("loadCache", R"("missing/Tank")"), 1,
+         "no cache loaded - nothing to play back at"},
+        {"whitewater over no cache", action("bakeWhitewater", R"("missing/Tank", 0, 0)"), 1,
+         "bake: no readable .kes frame between 0 and 0 at that path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(simulate("paths", 1, c.actions, root / "out"), c.exitCode) << err.str();
+        if (*c.said)
+            EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        else
+            EXPECT_EQ(err.str(), "");
+    }
+    EXPECT_TRUE(fs::exists(root / "rel" / "Tank_0000.kes")) << "beside the scene, not in the working folder";
+    EXPECT_FALSE(fs::exists(fs::current_path() / "rel"));
+    EXPECT_TRUE(fs::exists(root / "made" / "Tank.prt"));
+    EXPECT_FALSE(fs::exists(root / "rel" / "Reversed_0001.kes"));
+    EXPECT_TRUE(fs::exists(root / "logs" / "deep" / "KestrineFluid_diag.txt"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "logs"));
+    // The loaded cache's action stops the run at its line: no frame is simulated without it.
+    EXPECT_EQ(simulate("paths", 0, action("loadCache", R"("missing/Tank")"), root / "out"), 1);
+    EXPECT_NE(err.str().find("loadCache refused"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str().find("node(s) evaluated"), std::string::npos) << out.str();
 }
 
 } // namespace

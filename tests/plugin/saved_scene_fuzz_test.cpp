@@ -4,8 +4,12 @@
 #include "plugin_test_support.h"
 
 #include "commands.h"
+#include "platform/os/text.h"
 #include "tests/fuzz_mutations.h"
 
+#include <triobj.h>
+
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -45,6 +49,70 @@ TEST_F(SavedSceneFuzzTest, MutatedSavedScenesLoadOrAreRefusedWithAMessage) {
         kfx::max::closeScene();
     }
     EXPECT_GT(refused, 0);
+}
+
+// The bytes of a saved class id: super class, then the two parts.
+std::string classIdBytes(SClass_ID superClass, const Class_ID& id) {
+    const std::uint32_t words[3] = {std::uint32_t(superClass), std::uint32_t(id.PartA()),
+                                    std::uint32_t(id.PartB())};
+    return std::string(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+// A saved object whose class was changed to another's holds that other class's data: it is refused with
+// its node's name, never loaded as an object of defaults.
+TEST_F(SavedSceneFuzzTest, AnObjectSavedAsAnotherClassIsRefusedWithItsNodesName) {
+    unload();
+    std::ofstream(root / "seed.json") << R"({"start": 0, "end": 1,
+        "nodes": [{"name": "Domain", "object": {"class": "KestrineFluid", "values": {"maxParticles": 1000}}},
+                  {"name": "Rock", "mesh": {"type": "box"}},
+                  {"name": "Spray", "object": {"class": "KestrineFoam"}}]})";
+    kfx::host::CommandOptions options;
+    options.pluginFolder = (root / "plugins").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(kfx::host::runSave((root / "seed.json").string(), (root / "seed.kfxscene").string(), options,
+                                 out, err),
+              0)
+        << err.str();
+    const std::string seed = fileText(root / "seed.kfxscene");
+    std::string error;
+    ASSERT_TRUE(loader.loadFolder(options.pluginFolder, error)) << error;
+    const auto classNamed = [&](const char* name) {
+        for (const kfx::host::LoadedLibrary& library : loader.libraries())
+            for (ClassDesc* desc : library.classes)
+                if (kfx::os::utf16ToUtf8(desc->ClassName()) == name)
+                    return classIdBytes(desc->SuperClassID(), desc->ClassID());
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+    const std::string fluid = classNamed("KestrineFluid"), foam = classNamed("KestrineFoam");
+    const std::string box = classIdBytes(GEOMOBJECT_CLASS_ID, triObjectClassID);
+    struct Case {
+        const char* name;
+        std::string from, to; // the first saved class id `from` becomes `to`
+        const char* node;
+    };
+    const Case cases[] = {
+        {"a box's mesh under the fluid class", box, fluid, "Rock"},
+        {"the fluid's settings under the box class", fluid, box, "Domain"},
+        {"the fluid's settings under the foam class", fluid, foam, "Domain"},
+    };
+    const std::string path = (root / "swapped.kfxscene").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = seed;
+        const std::size_t at = bytes.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, c.to.size(), c.to);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        error.clear();
+        EXPECT_FALSE(kfx::max::loadSceneFile(path, error));
+        EXPECT_NE(error.find(": node \"" + std::string(c.node) + "\": "), std::string::npos) << error;
+        EXPECT_NE(error.find("refused its data"), std::string::npos) << error;
+        kfx::max::closeScene();
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << seed;
+    EXPECT_TRUE(kfx::max::loadSceneFile(path, error)) << error;
+    kfx::max::closeScene();
 }
 
 } // namespace

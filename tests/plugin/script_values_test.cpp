@@ -101,6 +101,24 @@ TEST_F(ScriptValuesTest, KfxCallSetsANamedValueAndReportsRefusals) {
     }
 }
 
+// kfx call and kfx save run the start frame's actions, presses on the editor panel among them, as
+// simulate does: the call and the saved scene see what the press set.
+TEST_F(ScriptValuesTest, CallAndSaveRunTheStartFramesPressesFirst) {
+    const std::string scene = writeScene(tankScene({{{"frame", 0}, {"press", "BUILD SURFACE MESH"}}}));
+    EXPECT_EQ(kfx::host::runCall(scene, "KestrineFluidEngine.getValue surfaceMesh", options, out, err), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), "1\n");
+    out.str("");
+    ASSERT_EQ(kfx::host::runSave(scene, (root / "pressed.kfxscene").string(), options, out, err), 0)
+        << err.str();
+    out.str("");
+    EXPECT_EQ(kfx::host::runCall((root / "pressed.kfxscene").string(),
+                                 "KestrineFluidEngine.getValue surfaceMesh", options, out, err),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), "1\n");
+}
+
 TEST_F(ScriptValuesTest, TheNextEvaluationBuildsTheDomainFromValuesSetByScript) {
     const nlohmann::json actions = {
         {{"frame", 1}, {"call", "KestrineFluidEngine.setValue"}, {"args", {"domX", 600}}},

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -477,6 +478,29 @@ TEST_F(MeshAdditionsTest, ParticleTetrahedraKeepEveryChannelOnItsFaces) {
     s.showFluidPoints = 0;
     appendParticleTetrahedra(mesh, {positions, velocities, 3}, s);
     EXPECT_EQ(mesh.numFaces, faces + 12);
+}
+
+// A particle's solid is drawn no wider than the domain: one that wide already covers all the liquid, and a
+// far larger one (a size typed far beyond its slider) would only cost every picture of the mesh minutes.
+TEST_F(MeshAdditionsTest, ParticleSolidsAreDrawnNoWiderThanTheDomain) {
+    s.domX = 40.0f, s.domY = 20.0f, s.domZ = 10.0f;
+    const float4 positions[1] = {{0, 0, 0, 0.2f}};
+    const float4 velocities[1] = {{0, 0, 0, 0.5f}};
+    for (const float size : {4.0f, 40.0f, 4096.0f}) {
+        SCOPED_TRACE(size);
+        s.particleSize = size;
+        Mesh mesh;
+        appendParticleTetrahedra(mesh, {positions, velocities, 1}, s);
+        ASSERT_EQ(mesh.numVerts, 4);
+        EXPECT_EQ(mesh.verts[0], Point3(0.0f, std::min(size, 40.0f), 0.0f))
+            << "the corner on +y is the size out";
+        Mesh shells;
+        s.wwSize = size;
+        appendWhitewaterShells(positions, 1, false, shells, s);
+        ASSERT_GE(shells.numVerts, 4);
+        for (int v = 0; v < shells.numVerts; ++v)
+            EXPECT_LE(Length(shells.verts[v]), 40.0f * 1.01f);
+    }
 }
 
 // The speed window follows a new width by a quarter of the difference once it differs by 6 % or more.

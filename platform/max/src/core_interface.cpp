@@ -99,6 +99,19 @@ INode* Interface::GetINodeByHandle(ULONG handle) {
 
 INode* Interface::GetINodeByName(const MCHAR* name) {
     const std::u16string wanted = name ? name : u"";
+    const auto named = hostState().nodesByName.find(wanted);
+    if (named == hostState().nodesByName.end()) return nullptr;
+    const auto& byHandle = hostState().nodesByHandle;
+    INode* found = nullptr;
+    int inScene = 0;
+    for (INode* node : named->second) {
+        const auto held = byHandle.find(node->GetHandle());
+        if (held == byHandle.end() || held->second != node) continue; // not (or no longer) in the scene
+        found = node;
+        ++inScene;
+    }
+    if (inScene <= 1) return found;
+    // Several nodes share the name: the first in the scene's order, as the host finds it.
     for (INode* node : kfx::max::sceneNodes())
         if (wanted == node->GetName()) return node;
     return nullptr;

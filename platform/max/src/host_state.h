@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 struct NodeRecord {
     static INode* create(ULONG handle);
@@ -37,6 +38,9 @@ namespace kfx::max {
 struct HostState {
     INode* root = nullptr;
     std::map<ULONG, INode*> nodesByHandle;
+    // Every node alive, in the scene or not yet, by its name: finding a node by name must not walk the
+    // whole scene, which made building a scene of many nodes quadratic in their number.
+    std::unordered_map<std::u16string, std::vector<INode*>> nodesByName;
     ULONG nextHandle = 1;
     std::vector<INode*> selection;
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <unordered_set>
 
 namespace kfx::max {
 
@@ -294,6 +295,11 @@ private:
                 std::vector<std::uint8_t> text;
                 if (!payload(text, "node name")) return false;
                 node.name.assign(text.begin(), text.end());
+                // Names are C strings to the host: one cut at a NUL would be another node's name.
+                if (node.name.find('\0') != std::string::npos) {
+                    fail("a node's name holds a NUL byte");
+                    return false;
+                }
                 return haveName = true;
             }
             if (id == kNodeTransform && !haveTransform)
@@ -318,15 +324,12 @@ private:
             fail(label + " has handle 0, which belongs to the root");
             return false;
         }
-        bool parentSeen = node.ids.parent == 0;
-        for (std::size_t i = 0; i + 1 < scene.nodes.size(); ++i) {
-            if (scene.nodes[i].ids.handle == node.ids.handle) {
-                fail(label + " repeats handle " + std::to_string(node.ids.handle));
-                return false;
-            }
-            parentSeen = parentSeen || scene.nodes[i].ids.handle == node.ids.parent;
+        if (!handles_.insert(node.ids.handle).second) {
+            fail(label + " repeats handle " + std::to_string(node.ids.handle));
+            return false;
         }
-        if (!parentSeen) {
+        if (node.ids.parent != 0 &&
+            (node.ids.parent == node.ids.handle || !handles_.count(node.ids.parent))) {
             fail(label + " names parent handle " + std::to_string(node.ids.parent) +
                  ", which no earlier node has");
             return false;
@@ -450,10 +453,7 @@ private:
     bool parseSelection(SceneRecord& scene) {
         if (!readCounted(scene.selection, "selection")) return false;
         for (std::uint32_t handle : scene.selection) {
-            bool known = false;
-            for (const NodeFileRecord& node : scene.nodes)
-                known = known || node.ids.handle == handle;
-            if (!known) {
+            if (!handles_.count(handle)) {
                 fail("selection names handle " + std::to_string(handle) + ", which no node has");
                 return false;
             }
@@ -467,6 +467,7 @@ private:
     ChunkReader reader_;
     std::string error_;
     int depth_ = 0; // objects and texture maps being parsed, one inside the other
+    std::unordered_set<std::uint32_t> handles_; // of the nodes parsed so far
 };
 
 // --- Building the scene from records --------------------------------------------------------------------
@@ -539,7 +540,8 @@ ReferenceTarget* createTarget(const TargetRecord& record, std::string& error) {
     IOResult result = reader.OpenChunk();
     if (result == IO_OK) result = target->Load(&reader);
     if (result == IO_ERROR && error.empty())
-        error = "an object of class \"" + os::utf16ToUtf8(record.desc->ClassName()) + "\" refused its data";
+        error = "an object of class \"" + os::utf16ToUtf8(record.desc->ClassName()) +
+                "\" refused its data (damaged, or saved by an object of another class)";
     if (!error.empty()) {
         target->DeleteThis();
         return nullptr;

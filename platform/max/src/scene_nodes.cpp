@@ -8,9 +8,25 @@
 
 using kfx::max::TransformKey;
 
-INode::INode() : record_(std::make_unique<NodeRecord>()) {}
+namespace {
 
-INode::~INode() = default;
+void forgetName(INode* node, const std::u16string& name) {
+    auto& byName = kfx::max::hostState().nodesByName;
+    const auto named = byName.find(name);
+    if (named == byName.end()) return;
+    std::erase(named->second, node);
+    if (named->second.empty()) byName.erase(named);
+}
+
+} // namespace
+
+INode::INode() : record_(std::make_unique<NodeRecord>()) {
+    kfx::max::hostState().nodesByName[record_->name].push_back(this);
+}
+
+INode::~INode() {
+    forgetName(this, record_->name);
+}
 
 INode* NodeRecord::create(ULONG handle) {
     INode* node = new INode();
@@ -41,7 +57,9 @@ const MCHAR* INode::GetName() {
 }
 
 void INode::SetName(const MCHAR* s) {
+    forgetName(this, record_->name);
     record_->name = s ? s : u"";
+    kfx::max::hostState().nodesByName[record_->name].push_back(this);
 }
 
 ULONG INode::GetHandle() {

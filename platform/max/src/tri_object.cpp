@@ -148,11 +148,15 @@ IOResult TriObject::Load(ILoad* iload) {
         std::vector<std::uint8_t> payload;
         const USHORT id = iload->CurChunkID();
         bool ok = true;
+        // A chunk of another id is another class's data (a fluid's settings, say, under a node whose class
+        // was changed): refused, not taken for an empty mesh.
         if (id == kVertsChunk || id == kFacesChunk || id == kMapChunk) {
             ok = kfx::max::readPayload(iload, payload);
             if (ok && id == kVertsChunk) ok = loadVerts(payload, loaded);
             if (ok && id == kFacesChunk) ok = loadFaces(payload, loaded);
             if (ok && id == kMapChunk) ok = loadMap(payload, loaded);
+        } else {
+            ok = false;
         }
         iload->CloseChunk();
         if (!ok) return IO_ERROR;
