@@ -3,7 +3,6 @@
 #include "preview_render.h"
 
 #include "material_shades.h"
-#include "platform/cuda/kfx_sim_device.h"
 
 #include <algorithm>
 #include <atomic>
@@ -373,12 +372,17 @@ void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const
         rasterise(image, frame, shininess, {kept[0], kept[i], kept[i + 1]}, band);
 }
 
-// Runs draw(band) over bands of the picture's rows on as many workers as the simulation's CPU workers, so
-// that a picture full of large solids costs its rows, not one core. There are twice as many bands as
-// workers, each taken by the next worker free, so that a band of sky does not leave a worker idle.
+// Workers the picture's bands are drawn on; 0 for one per hardware thread.
+std::atomic<int> previewWorkers{0};
+
+// Runs draw(band) over bands of the picture's rows on the preview's workers, so that a picture full of large
+// solids costs its rows, not one core. There are twice as many bands as workers, each taken by the next
+// worker free, so that a band of sky does not leave a worker idle.
 template <class Draw> void drawInBands(Image& image, const Draw& draw) {
     const int tileRows = (image.height + kTile - 1) / kTile;
-    const int workers = std::clamp(kfxsim::cpuThreads(), 1, tileRows);
+    const int asked = previewWorkers.load();
+    const int workers =
+        std::clamp(asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency()), 1, tileRows);
     const int bands = std::min(tileRows, 2 * workers);
     const int rowsPerBand = (tileRows + bands - 1) / bands * kTile;
     std::atomic<int> next{0};
@@ -469,6 +473,10 @@ PreviewCamera frontAboveCamera(const Box3& box, int width, int height, float fov
     }
     camera.position = camera.target + back * std::max(distance, 1.0f);
     return camera;
+}
+
+void setPreviewWorkers(int count) {
+    previewWorkers = std::max(count, 0);
 }
 
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,

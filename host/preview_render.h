@@ -71,11 +71,14 @@ struct PreviewWork {
 // The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out. The
 // meshes and the render items' triangles are shaded alike; the items' lines and points are drawn over them
 // (depth-tested, points as 2 x 2 pixel dots), then outlines. Bands of rows are drawn side by side on the
-// simulation's CPU workers; the picture is the same for any number of them. `work`, when given, receives
-// what the picture cost.
+// preview's workers (setPreviewWorkers); the picture is the same for any number of them. `work`, when
+// given, receives what the picture cost.
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
                                         const PreviewCamera& camera, const PreviewItems& items = {},
                                         PreviewWork* work = nullptr);
+
+// The workers renderPreview draws on; 0 (the start) for one per hardware thread.
+void setPreviewWorkers(int count);
 
 } // namespace kfx::host

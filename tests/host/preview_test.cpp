@@ -7,7 +7,6 @@
 #include "preview.h"
 #include "probe_host.h"
 
-#include "platform/cuda/kfx_sim_device.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -220,12 +219,12 @@ TEST(PreviewRender, TrianglesAreWeighedOnlyWhereTheyMayShow) {
         for (const Mesh& mesh : meshes)
             shapes.push_back({&mesh, Matrix3(TRUE), Point3(0.3f, 0.5f, 0.9f), 8.0f});
         kfx::host::PreviewWork work;
-        kfxsim::setCpuThreads(1);
+        kfx::host::setPreviewWorkers(1);
         const std::vector<std::uint8_t> alone = kfx::host::renderPreview(shapes, {}, camera, {}, &work);
         EXPECT_LE(work.pixelsWeighed, c.mostWeighed) << "of " << kPixels << " pixels";
-        kfxsim::setCpuThreads(4);
+        kfx::host::setPreviewWorkers(4);
         EXPECT_EQ(kfx::host::renderPreview(shapes, {}, camera), alone) << "drawn in bands side by side";
-        kfxsim::setCpuThreads(0);
+        kfx::host::setPreviewWorkers(0);
         if (!c.sideways) {
             EXPECT_EQ(kfx::host::renderPreview({shapes.front()}, {}, camera), alone)
                 << "the copies behind the first show nowhere";
