@@ -13,6 +13,7 @@
 #include "tests/process_buffers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -80,19 +81,18 @@ protected:
             heights[std::size_t(std::clamp(int((p.x - g.ox) / g.h), 0, g.nx - 1))] += g.h / (8.0 * g.ny);
         return heights;
     }
-    // Least squares of samples[f] ~ a cos(w t) + b sin(w t) + c over frames [first, last), t = f / 30:
-    // the amplitude and phase at the frequency w.
-    struct Harmonic {
-        double amplitude, phase;
-    };
-    static Harmonic harmonicAt(const std::vector<double>& samples, int first, int last, double w) {
+    // The least-squares coefficients x of samples[f] ~ sum_i x_i basis(t)_i over frames [first, last),
+    // t = f / 30, for a basis of three functions.
+    template <class Basis>
+    static std::array<double, 3> leastSquares(const std::vector<double>& samples, int first, int last,
+                                              Basis basis) {
         double m[3][4] = {};
         for (int f = first; f < last; ++f) {
-            const double t = f / kFrameRate, basis[3] = {std::cos(w * t), std::sin(w * t), 1.0};
+            const std::array<double, 3> b = basis(f / kFrameRate);
             for (int i = 0; i < 3; ++i) {
                 for (int j = 0; j < 3; ++j)
-                    m[i][j] += basis[i] * basis[j];
-                m[i][3] += basis[i] * samples[std::size_t(f)];
+                    m[i][j] += b[i] * b[j];
+                m[i][3] += b[i] * samples[std::size_t(f)];
             }
         }
         for (int i = 0; i < 3; ++i)
@@ -101,13 +101,23 @@ protected:
                 for (int j = i; j < 4; ++j)
                     m[k][j] -= r * m[i][j];
             }
-        double x[3];
+        std::array<double, 3> x{};
         for (int i = 2; i >= 0; --i) {
             x[i] = m[i][3];
             for (int j = i + 1; j < 3; ++j)
                 x[i] -= m[i][j] * x[j];
             x[i] /= m[i][i];
         }
+        return x;
+    }
+    // samples[f] ~ a cos(w t) + b sin(w t) + c over frames [first, last): the amplitude and phase at w.
+    struct Harmonic {
+        double amplitude, phase;
+    };
+    static Harmonic harmonicAt(const std::vector<double>& samples, int first, int last, double w) {
+        const std::array<double, 3> x = leastSquares(samples, first, last, [w](double t) {
+            return std::array<double, 3>{std::cos(w * t), std::sin(w * t), 1.0};
+        });
         return Harmonic{std::hypot(x[0], x[1]), std::atan2(x[1], x[0])};
     }
     static double wrapped(double angle) {
@@ -189,22 +199,9 @@ TEST_F(LiquidPhysicsTest, AFallingBlockKeepsItsShapeAndFallsWithGravity) {
             EXPECT_NEAR(height / startHeight, 1.0, 0.05);
         });
         // z(t) = c0 + c1 t + c2 t^2 by least squares over the frames.
-        double m[3][4] = {};
-        for (std::size_t f = 0; f < centre.size(); ++f) {
-            const double t = double(f) / kFrameRate, basis[3] = {1.0, t, t * t};
-            for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j)
-                    m[i][j] += basis[i] * basis[j];
-                m[i][3] += basis[i] * centre[f];
-            }
-        }
-        for (int i = 0; i < 3; ++i)
-            for (int k = i + 1; k < 3; ++k) {
-                const double r = m[k][i] / m[i][i];
-                for (int j = i; j < 4; ++j)
-                    m[k][j] -= r * m[i][j];
-            }
-        const double c2 = m[2][3] / m[2][2];
+        const double c2 = leastSquares(centre, 0, int(centre.size()), [](double t) {
+            return std::array<double, 3>{1.0, t, t * t};
+        })[2];
         EXPECT_NEAR(-2.0 * c2 / kGravity, 1.0, 0.02) << "falls at " << -2.0 * c2;
     }
 }

@@ -16,26 +16,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using SavedSceneFuzzTest = FluidPluginTest;
+class SavedSceneFuzzTest : public FluidPluginTest {
+protected:
+    // The scene kfx saves from a scene description, with the plug-ins loaded again into this session to
+    // read it back.
+    std::string savedSeed(const char* description) {
+        unload(); // kfx saves the seed in a session of its own
+        std::ofstream(root / "seed.json") << description;
+        options.pluginFolder = (root / "plugins").string();
+        std::ostringstream out, err;
+        EXPECT_EQ(kfx::host::runSave((root / "seed.json").string(), (root / "seed.kfxscene").string(),
+                                     options, out, err),
+                  0)
+            << err.str();
+        std::string error;
+        EXPECT_TRUE(loader.loadFolder(options.pluginFolder, error)) << error;
+        return fileText(root / "seed.kfxscene");
+    }
+    kfx::host::CommandOptions options;
+};
 
 TEST_F(SavedSceneFuzzTest, MutatedSavedScenesLoadOrAreRefusedWithAMessage) {
-    unload(); // kfx saves the seed in a session of its own
-    std::ofstream(root / "seed.json") << R"({"start": 0, "end": 1,
+    const std::string seed = savedSeed(R"({"start": 0, "end": 1,
         "nodes": [{"name": "Domain", "object": {"class": "KestrineFluid", "values": {"maxParticles": 1000}}},
                   {"name": "Rock", "mesh": {"type": "box"}}, {"name": "Tap", "mesh": {"type": "sphere"}}],
         "roles": {"colliders": ["Rock"], "emitters": ["Tap"], "substanceSources": [{"substance": 2, "nodes": ["Rock"]}]},
         "settingKeys": [{"setting": "viscosity", "frame": 0, "value": 1}, {"setting": "viscosity", "frame": 9, "value": 5}],
-        "actions": [{"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["resolution", 16]}]})";
-    kfx::host::CommandOptions options;
-    options.pluginFolder = (root / "plugins").string();
-    std::ostringstream out, err;
-    ASSERT_EQ(kfx::host::runSave((root / "seed.json").string(), (root / "seed.kfxscene").string(), options,
-                                 out, err),
-              0)
-        << err.str();
-    const std::string seed = fileText(root / "seed.kfxscene");
+        "actions": [{"frame": 0, "call": "KestrineFluidEngine.setValue", "args": ["resolution", 16]}]})");
+    ASSERT_FALSE(HasFailure());
     std::string error;
-    ASSERT_TRUE(loader.loadFolder(options.pluginFolder, error)) << error;
 
     const std::string path = (root / "mutated.kfxscene").string();
     std::mt19937 random(20261212);
@@ -61,21 +70,12 @@ std::string classIdBytes(SClass_ID superClass, const Class_ID& id) {
 // A saved object whose class was changed to another's holds that other class's data: it is refused with
 // its node's name, never loaded as an object of defaults.
 TEST_F(SavedSceneFuzzTest, AnObjectSavedAsAnotherClassIsRefusedWithItsNodesName) {
-    unload();
-    std::ofstream(root / "seed.json") << R"({"start": 0, "end": 1,
+    const std::string seed = savedSeed(R"({"start": 0, "end": 1,
         "nodes": [{"name": "Domain", "object": {"class": "KestrineFluid", "values": {"maxParticles": 1000}}},
                   {"name": "Rock", "mesh": {"type": "box"}},
-                  {"name": "Spray", "object": {"class": "KestrineFoam"}}]})";
-    kfx::host::CommandOptions options;
-    options.pluginFolder = (root / "plugins").string();
-    std::ostringstream out, err;
-    ASSERT_EQ(kfx::host::runSave((root / "seed.json").string(), (root / "seed.kfxscene").string(), options,
-                                 out, err),
-              0)
-        << err.str();
-    const std::string seed = fileText(root / "seed.kfxscene");
+                  {"name": "Spray", "object": {"class": "KestrineFoam"}}]})");
+    ASSERT_FALSE(HasFailure());
     std::string error;
-    ASSERT_TRUE(loader.loadFolder(options.pluginFolder, error)) << error;
     const auto classNamed = [&](const char* name) {
         for (const kfx::host::LoadedLibrary& library : loader.libraries())
             for (ClassDesc* desc : library.classes)
