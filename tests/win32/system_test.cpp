@@ -1,8 +1,12 @@
-// Kernel calls: the switchable clock, environment, temp folder, memory figures and module loading.
+// Kernel calls: the switchable clock, environment, temp folder, memory figures, module loading and the
+// state of processes.
 #include "kfx_win32_driver.h"
 #include "platform/os/text.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -121,4 +125,28 @@ TEST(Keyboard, AsyncStateFollowsTheDriver) {
     setKeyDown(VK_LBUTTON, true);
     EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
     setKeyDown(VK_LBUTTON, false);
+}
+
+// A running process answers STILL_ACTIVE until it ends; an id no process has gives no handle.
+TEST(Processes, ARunningProcessIsStillActiveAndAnEndedOneIsNot) {
+    HANDLE self = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(self, &code));
+    EXPECT_EQ(code, DWORD(STILL_ACTIVE));
+    EXPECT_TRUE(CloseHandle(self));
+
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    HANDLE ended = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(child));
+    ASSERT_NE(ended, nullptr);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(GetExitCodeProcess(ended, &code));
+    EXPECT_NE(code, DWORD(STILL_ACTIVE));
+    EXPECT_TRUE(CloseHandle(ended));
+
+    EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(child)), nullptr) << "reaped";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }

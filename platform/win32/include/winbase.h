@@ -54,10 +54,18 @@ typedef struct _OVERLAPPED {
 
 typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+#define STILL_ACTIVE 259
+
 extern "C" {
 
 DWORD WINAPI GetLastError();
 DWORD WINAPI GetCurrentProcessId();
+// A handle to a running process for asking after it (closed with CloseHandle); null with
+// ERROR_INVALID_PARAMETER when no process has that id.
+HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+// STILL_ACTIVE while the process runs.
+BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,

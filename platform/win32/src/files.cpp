@@ -57,6 +57,30 @@ DWORD WINAPI GetCurrentProcessId() {
     return DWORD(getpid());
 }
 
+// A process handle is a descriptor of the process's /proc folder, which outlives the process.
+HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD id) {
+    const int fd = open(("/proc/" + std::to_string(id)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return reinterpret_cast<HANDLE>(std::intptr_t(fd) + 1);
+}
+
+BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD code) {
+    const int fd = descriptorOf(process);
+    if (fd < 0 || !code) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // Once the process is gone its folder's entries can no longer be opened.
+    const int status = openat(fd, "stat", O_RDONLY | O_CLOEXEC);
+    *code = status >= 0 ? STILL_ACTIVE : 0;
+    if (status >= 0) close(status);
+    return TRUE;
+}
+
 HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
                           HANDLE) {
     if (!name) {
