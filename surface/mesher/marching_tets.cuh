@@ -82,6 +82,12 @@ __device__ __forceinline__ CellCorners gatherCellCorners(const Reader& reader, c
     return corners;
 }
 
+// A crossing stays this fraction of its edge clear of both nodes. Where a node's value is the iso level or
+// within rounding of it, crossings of all its edges would otherwise land on the node itself, bit-identical,
+// and the surface would be pinched there, however the corners are welded; a thousandth of a fine cell moves
+// the surface by nothing one could see.
+constexpr float kCrossingMargin = 0.001f;
+
 // Where the iso surface crosses the edge between cube corners a and b, walked from the lower-ranked one.
 __device__ __forceinline__ void edgeCrossing(const CellCorners& corners, int a, int b, float iso,
                                              float3& point, float& attribute) {
@@ -92,7 +98,7 @@ __device__ __forceinline__ void edgeCrossing(const CellCorners& corners, int a, 
     }
     const float va = corners.value[a], vb = corners.value[b];
     float t = va == vb ? 0.5f : (iso - va) / (vb - va);
-    t = fminf(fmaxf(t, 0.0f), 1.0f);
+    t = fminf(fmaxf(t, kCrossingMargin), 1.0f - kCrossingMargin);
     point = lerp3(corners.position[a], corners.position[b], t);
     attribute = corners.attribute[a] + (corners.attribute[b] - corners.attribute[a]) * t;
 }

@@ -25,17 +25,22 @@ __device__ __forceinline__ KernelShape sphericalKernel() {
 }
 
 // Outward normal of the liquid at world position p from the central differences of the density grid, when
-// p lies at least one cell inside every grid face and the gradient is not flat.
+// p lies in the grid and the gradient is not flat. In a cell on a grid face the neighbour beyond the wall
+// reads as the cell itself: a wall is not a surface of the liquid, so the kernels against it are shaped as
+// they are one cell in, and a still pool's surface keeps its height up to the wall.
 __device__ __forceinline__ bool densityNormal(const CellGrid& density, float3 p, float3& normal) {
     const GridP& g = density.grid;
     const int i = __float2int_rz((p.x - g.ox) / g.h);
     const int j = __float2int_rz((p.y - g.oy) / g.h);
     const int k = __float2int_rz((p.z - g.oz) / g.h);
-    if (i < 1 || j < 1 || k < 1 || i > g.nx - 2 || j > g.ny - 2 || k > g.nz - 2) return false;
+    if (i < 0 || j < 0 || k < 0 || i > g.nx - 1 || j > g.ny - 1 || k > g.nz - 1) return false;
     const float* d = density.values;
-    const float3 gradient = make_float3(0.5f * (d[cellIndex(g, i + 1, j, k)] - d[cellIndex(g, i - 1, j, k)]),
-                                        0.5f * (d[cellIndex(g, i, j + 1, k)] - d[cellIndex(g, i, j - 1, k)]),
-                                        0.5f * (d[cellIndex(g, i, j, k + 1)] - d[cellIndex(g, i, j, k - 1)]));
+    const auto at = [&](int a, int b, int c) {
+        return d[cellIndex(g, min(max(a, 0), g.nx - 1), min(max(b, 0), g.ny - 1), min(max(c, 0), g.nz - 1))];
+    };
+    const float3 gradient =
+        make_float3(0.5f * (at(i + 1, j, k) - at(i - 1, j, k)), 0.5f * (at(i, j + 1, k) - at(i, j - 1, k)),
+                    0.5f * (at(i, j, k + 1) - at(i, j, k - 1)));
     const float length = sqrtf(dot3(gradient, gradient));
     if (!(length > 0.0001f)) return false;
     normal = scale3(gradient, -1.0f / length);

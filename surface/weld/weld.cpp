@@ -1,6 +1,7 @@
 // The corner weld of the surface builder: quantised keys, vertex lookup or creation, and the face test.
 #include "surface/weld/weld.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,7 @@ void SurfaceMeshBuilder::reserveMore(std::size_t vertices, std::size_t faces) {
     faceIndices.reserve(faceIndices.size() + 3 * faces);
     faceIds.reserve(faceIds.size() + faces);
     weldMap.reserve(weldMap.size() + vertices);
+    welded.reserve(welded.size() + faces);
 }
 
 std::uint64_t weldKey(const Point3& position, float tolerance) {
@@ -51,11 +53,29 @@ std::uint64_t weldKey(const Point3& position, float tolerance) {
 void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], const float* cornerAttributes,
                        float tolerance, std::int32_t passId) {
     const Point3 corners[3] = {Point3(triangle), Point3(triangle + 3), Point3(triangle + 6)};
-    if (((corners[1] - corners[0]) ^ (corners[2] - corners[0])).LengthSquared() <= 1e-12f) return;
+    const bool flat = ((corners[1] - corners[0]) ^ (corners[2] - corners[0])).LengthSquared() <= 1e-12f;
+    if (flat && tolerance <= 0.0f) return;
     std::int32_t vertices[3];
-    for (int c = 0; c < 3; ++c)
-        vertices[c] =
-            weldCorner(builder, corners[c], cornerAttributes ? cornerAttributes[c] : 0.0f, tolerance);
+    for (int c = 0; c < 3; ++c) {
+        if (flat) {
+            const auto found = builder.weldMap.find(weldKey(corners[c], tolerance));
+            vertices[c] = found == builder.weldMap.end() ? -1 : found->second;
+        } else {
+            vertices[c] =
+                weldCorner(builder, corners[c], cornerAttributes ? cornerAttributes[c] : 0.0f, tolerance);
+        }
+    }
+    if (tolerance > 0.0f) {
+        WeldedTriangle& record = builder.welded.emplace_back();
+        std::copy_n(triangle, 9, record.corners);
+        for (int c = 0; c < 3; ++c) {
+            record.attributes[c] = cornerAttributes ? cornerAttributes[c] : 0.0f;
+            record.vertices[c] = vertices[c];
+        }
+        record.passId = passId;
+        record.flat = flat;
+    }
+    if (flat) return;
     if (vertices[0] == vertices[1] || vertices[1] == vertices[2] || vertices[0] == vertices[2]) return;
     builder.faceIndices.insert(builder.faceIndices.end(), vertices, vertices + 3);
     builder.faceIds.push_back(passId);

@@ -23,6 +23,18 @@ struct WeldKeyHash {
     }
 };
 
+// A triangle as the march made it and the vertices its corners welded into (two or three alike when the
+// weld collapsed it), kept so that the weld can be undone where it pinched the surface. A flat triangle
+// (dropped for want of area) names the vertices its corners' keys had by then (-1: none yet): it closes
+// the surface between its corners once they are told apart again.
+struct WeldedTriangle {
+    float corners[9];
+    float attributes[3];
+    std::int32_t vertices[3];
+    std::int32_t passId;
+    bool flat;
+};
+
 // The welded surface of one frame under construction, in host memory.
 struct SurfaceMeshBuilder {
     std::vector<Point3> positions;            // world units
@@ -31,6 +43,8 @@ struct SurfaceMeshBuilder {
     std::vector<std::int32_t> faceIndices;    // 3 vertex indices per face
     std::vector<std::int32_t> faceIds;        // per face, the id of the pass that made it
     std::unordered_map<std::uint64_t, std::int32_t, WeldKeyHash> weldMap; // quantised corner -> vertex
+    // Every triangle welded with a tolerance since the last dropWeldLeftovers, in the order of its face.
+    std::vector<WeldedTriangle> welded;
     // Vertices from here on belong to the foam shell (its pass comes last and welds to nothing before it).
     std::int32_t shellStart = INT32_MAX;
 
@@ -51,9 +65,14 @@ std::uint64_t weldKey(const Point3& position, float tolerance);
 void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], const float* cornerAttributes,
                        float tolerance, std::int32_t passId);
 
-// After the last pass. The weld joins corners closer than its tolerance, so a sliver of the surface can
-// fold into one triangle present in both windings, or a tiny closed pocket can end up hanging on an edge
-// of the surface; either leaves that edge in more than two faces. Such pairs are removed, and so are the
-// pieces of fewer than 32 faces on such an edge (all but the largest piece there). Vertices no face uses
-// any more go too; the rest keep their order and attributes. Returns the faces removed.
+// After the last pass. The weld joins corners closer than its tolerance, and near a node where the field
+// is close to the iso level that can join crossings of two parts of the surface which only pass close by:
+// the surface is pinched there and an edge ends up in more than two faces. The march's own corners close
+// into a 2-manifold (a crossing shared by two cells is the same bits in both), so around every such edge
+// the weld is undone: its two vertices go back to one vertex per distinct corner of a pass, and so do the
+// weld's vertices of any edge still crowded, or left in one face next to such a vertex, round after round;
+// faces the weld had collapsed there come back. Should an edge still have more than two faces, pairs of one
+// triangle wound both ways are removed, and so are the pieces of fewer than 32 faces on such an edge (all
+// but the largest piece there). Vertices no face uses any more go too; the rest keep their order and
+// attributes. Forgets the welded triangles. Returns the faces removed.
 int dropWeldLeftovers(SurfaceMeshBuilder& builder);

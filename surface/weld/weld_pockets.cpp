@@ -1,11 +1,14 @@
-// What the weld leaves behind: small pockets its tolerance folds out of the surface (faces are joined into
+// What the weld leaves behind: pinches, where it joined crossings of two parts of the surface (undone from
+// the welded triangles), small pockets its tolerance folds out of the surface (faces are joined into
 // pieces across edges of exactly two faces; small pieces on an edge of more than two go) and vertices
 // whose faces all collapsed.
 #include "surface/weld/weld.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -18,23 +21,195 @@ struct EdgeBuckets {
     std::vector<std::pair<std::int32_t, std::int32_t>> entries; // (larger vertex, face)
 };
 
-EdgeBuckets bucketEdges(const SurfaceMeshBuilder& b) {
+EdgeBuckets bucketEdges(const std::vector<std::int32_t>& faceIndices, std::size_t vertexCount) {
     EdgeBuckets e;
-    e.start.assign(b.positions.size() + 1, 0);
-    const std::size_t faces = b.faceIds.size();
+    e.start.assign(vertexCount + 1, 0);
+    const std::size_t faces = faceIndices.size() / 3;
     for (std::size_t f = 0; f < faces; ++f)
         for (int c = 0; c < 3; ++c)
-            ++e.start[std::size_t(std::min(b.faceIndices[3 * f + c], b.faceIndices[3 * f + (c + 1) % 3])) +
-                      1];
+            ++e.start[std::size_t(std::min(faceIndices[3 * f + c], faceIndices[3 * f + (c + 1) % 3])) + 1];
     std::partial_sum(e.start.begin(), e.start.end(), e.start.begin());
     e.entries.resize(3 * faces);
     std::vector<std::int32_t> fill(e.start.begin(), e.start.end() - 1);
     for (std::size_t f = 0; f < faces; ++f)
         for (int c = 0; c < 3; ++c) {
-            const std::int32_t u = b.faceIndices[3 * f + c], v = b.faceIndices[3 * f + (c + 1) % 3];
+            const std::int32_t u = faceIndices[3 * f + c], v = faceIndices[3 * f + (c + 1) % 3];
             e.entries[std::size_t(fill[std::size_t(std::min(u, v))]++)] = {std::max(u, v), std::int32_t(f)};
         }
     return e;
+}
+
+EdgeBuckets bucketEdges(const SurfaceMeshBuilder& b) {
+    return bucketEdges(b.faceIndices, b.positions.size());
+}
+
+bool distinctVertices(const std::int32_t v[3]) {
+    return v[0] != v[1] && v[1] != v[2] && v[0] != v[2];
+}
+
+// The welded triangles stand for the faces one for one (in order, the collapsed ones left out) unless faces
+// were added or removed by other means.
+bool weldedTrianglesMatchFaces(const SurfaceMeshBuilder& b) {
+    std::size_t kept = 0;
+    for (const WeldedTriangle& t : b.welded)
+        kept += !t.flat && distinctVertices(t.vertices) ? 1 : 0;
+    return !b.welded.empty() && kept == b.faceIds.size();
+}
+
+// A corner's bits and its pass: the corners of one pass with the same bits are one crossing of the march.
+struct CornerKey {
+    std::uint32_t bits[3];
+    std::int32_t passId;
+    bool operator==(const CornerKey& o) const {
+        return passId == o.passId && bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
+    }
+};
+
+struct CornerKeyHash {
+    std::size_t operator()(const CornerKey& k) const {
+        std::uint64_t h = std::uint32_t(k.passId);
+        for (const std::uint32_t b : k.bits)
+            h = (h ^ b) * 0x9E3779B97F4A7C15ULL;
+        return WeldKeyHash{}(h);
+    }
+};
+
+// The vertices made for the corners of pinched vertices, kept apart for the main surface and the foam shell
+// so that the shell's vertices stay last.
+struct SplitVertices {
+    std::vector<Point3> positions[2];
+    std::vector<float> attributeSum[2];
+    std::vector<std::int32_t> attributeCount[2];
+    struct Made {
+        int part;            // 0 main surface, 1 foam shell
+        std::int32_t index;  // in its part's lists
+        std::int32_t welded; // the vertex the weld had given the corners
+    };
+    std::vector<Made> made; // per provisional vertex
+};
+
+// Moves the split vertices in, the main surface's before the shell's, and renumbers every face and welded
+// triangle (provisional vertices are numbered from the old vertex count on).
+void placeSplitVertices(SurfaceMeshBuilder& b, const SplitVertices& split) {
+    const std::int32_t oldCount = b.vertexCount();
+    const bool hasShell = b.shellStart != INT32_MAX;
+    const std::int32_t shellStart = std::min(b.shellStart, oldCount);
+    const std::int32_t mainAdded = std::int32_t(split.positions[0].size());
+    const auto placed = [&](std::int32_t v) {
+        if (v < shellStart) return v;
+        if (v < oldCount) return v + mainAdded;
+        const SplitVertices::Made& made = split.made[std::size_t(v - oldCount)];
+        return made.part == 0 ? shellStart + made.index : oldCount + mainAdded + made.index;
+    };
+    for (std::int32_t& v : b.faceIndices)
+        v = placed(v);
+    for (WeldedTriangle& t : b.welded)
+        for (std::int32_t& v : t.vertices)
+            v = placed(v);
+    const auto insert = [&](auto& list, const auto& main, const auto& shell) {
+        list.insert(list.begin() + shellStart, main.begin(), main.end());
+        list.insert(list.end(), shell.begin(), shell.end());
+    };
+    insert(b.positions, split.positions[0], split.positions[1]);
+    insert(b.attributeSum, split.attributeSum[0], split.attributeSum[1]);
+    insert(b.attributeCount, split.attributeCount[0], split.attributeCount[1]);
+    if (hasShell) b.shellStart = shellStart + mainAdded;
+}
+
+// Calls mark(u, v) for every edge of the faces in more than two of them, or in one when either end is at or
+// above `splitFrom`.
+template <class Mark>
+void markDefectiveEdges(const std::vector<std::int32_t>& faceIndices, std::size_t vertexCount,
+                        std::int32_t splitFrom, Mark&& mark) {
+    const EdgeBuckets edges = bucketEdges(faceIndices, vertexCount);
+    std::vector<std::int32_t> others;
+    for (std::size_t v = 0; v + 1 < edges.start.size(); ++v) {
+        others.assign(edges.start[v + 1] - edges.start[v], 0);
+        for (std::int32_t e = edges.start[v]; e < edges.start[v + 1]; ++e)
+            others[std::size_t(e - edges.start[v])] = edges.entries[std::size_t(e)].first;
+        std::sort(others.begin(), others.end());
+        for (std::size_t i = 0; i < others.size();) {
+            std::size_t j = i;
+            while (j < others.size() && others[j] == others[i])
+                ++j;
+            if (j - i > 2 || (j - i == 1 && (std::int32_t(v) >= splitFrom || others[i] >= splitFrom)))
+                mark(std::int32_t(v), others[i]);
+            i = j;
+        }
+    }
+}
+
+// Rebuilds the faces from the welded triangles (their vertices as the weld gave them in `welds`) with the
+// corners of every split vertex on a vertex of their own crossing; faces the weld collapsed there come back.
+// New vertices are numbered from the builder's vertex count on, in `split`.
+void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::array<std::int32_t, 3>>& welds,
+                  const std::vector<std::uint8_t>& splitting, SplitVertices& split) {
+    const std::int32_t oldCount = b.vertexCount();
+    std::unordered_map<CornerKey, std::int32_t, CornerKeyHash> crossings;
+    split = SplitVertices{};
+    b.faceIndices.clear();
+    b.faceIds.clear();
+    for (std::size_t n = 0; n < b.welded.size(); ++n) {
+        WeldedTriangle& t = b.welded[n];
+        if (std::find(welds[n].begin(), welds[n].end(), -1) != welds[n].end()) continue;
+        bool touched = false;
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t old = welds[n][std::size_t(c)];
+            t.vertices[c] = old;
+            if (!splitting[std::size_t(old)]) continue;
+            touched = true;
+            CornerKey key{{}, t.passId};
+            std::memcpy(key.bits, t.corners + 3 * c, sizeof key.bits);
+            const auto [slot, isNew] = crossings.try_emplace(key, oldCount + std::int32_t(split.made.size()));
+            const int part = old >= b.shellStart ? 1 : 0;
+            if (isNew) {
+                split.made.push_back({part, std::int32_t(split.positions[part].size()), old});
+                split.positions[part].push_back(Point3(t.corners + 3 * c));
+                split.attributeSum[part].push_back(t.attributes[c]);
+                split.attributeCount[part].push_back(1);
+            } else {
+                const SplitVertices::Made& made = split.made[std::size_t(slot->second - oldCount)];
+                split.attributeSum[made.part][std::size_t(made.index)] += t.attributes[c];
+                split.attributeCount[made.part][std::size_t(made.index)] += 1;
+            }
+            t.vertices[c] = slot->second;
+        }
+        if (!distinctVertices(t.vertices) || (t.flat && !touched)) continue;
+        b.faceIndices.insert(b.faceIndices.end(), t.vertices, t.vertices + 3);
+        b.faceIds.push_back(t.passId);
+    }
+}
+
+// Undoes the weld around every edge of more than two faces: its vertices are split into a vertex per
+// crossing, and so, round after round, are the weld's vertices on any edge still crowded or left in one
+// face next to a split vertex, until none is (at worst every vertex is split, and the march's own corners
+// close). Weld keys keep naming the old vertices, which no face uses any more.
+void undoPinchedWelds(SurfaceMeshBuilder& b) {
+    const std::int32_t oldCount = b.vertexCount();
+    std::vector<std::uint8_t> splitting(std::size_t(oldCount), 0);
+    bool grew = false;
+    markDefectiveEdges(b.faceIndices, b.positions.size(), oldCount, [&](std::int32_t u, std::int32_t v) {
+        splitting[std::size_t(u)] = splitting[std::size_t(v)] = 1;
+        grew = true;
+    });
+    if (!grew) return;
+    std::vector<std::array<std::int32_t, 3>> welds(b.welded.size());
+    for (std::size_t n = 0; n < b.welded.size(); ++n)
+        std::copy_n(b.welded[n].vertices, 3, welds[n].begin());
+    SplitVertices split;
+    while (grew) {
+        rebuildFaces(b, welds, splitting, split);
+        grew = false;
+        const auto weldedVertex = [&](std::int32_t v) {
+            return v < oldCount ? v : split.made[std::size_t(v - oldCount)].welded;
+        };
+        markDefectiveEdges(b.faceIndices, std::size_t(oldCount) + split.made.size(), oldCount,
+                           [&](std::int32_t u, std::int32_t v) {
+                               for (const std::int32_t w : {weldedVertex(u), weldedVertex(v)})
+                                   if (!splitting[std::size_t(w)]) splitting[std::size_t(w)] = 1, grew = true;
+                           });
+    }
+    placeSplitVertices(b, split);
 }
 
 // A face's vertices rotated to start at the smallest (winding kept), and whether the other two follow in
@@ -170,6 +345,8 @@ void markPockets(const SurfaceMeshBuilder& builder, std::vector<std::uint8_t>& d
 } // namespace
 
 int dropWeldLeftovers(SurfaceMeshBuilder& builder) {
+    if (weldedTrianglesMatchFaces(builder)) undoPinchedWelds(builder);
+    builder.welded.clear();
     std::vector<std::uint8_t> dropped(builder.faceIds.size(), 0);
     markCancellingPairs(builder, dropped);
     int removed = removeFaces(builder, dropped);

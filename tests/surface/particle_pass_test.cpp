@@ -163,8 +163,9 @@ TEST_F(ParticlePassTest, SplatReachesEveryNodeInsideTheKernel) {
     };
     constexpr int kCells = 16;
     constexpr float kAnisotropy = 1.0f;
-    // The density ramp whose outward normal flattens the kernels: -(1, 2, 3) / |(1, 2, 3)|.
-    const double normal[3] = {-1.0 / std::sqrt(14.0), -2.0 / std::sqrt(14.0), -3.0 / std::sqrt(14.0)};
+    // The density ramp i + 2j + 3k, whose outward normal flattens the kernels: -(1, 2, 3) / |(1, 2, 3)|
+    // inside, and in a cell on a wall, where the cell beyond reads as the cell itself, half the slope
+    // across that wall.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::uint32_t seed = 12345u;
@@ -208,13 +209,17 @@ TEST_F(ParticlePassTest, SplatReachesEveryNodeInsideTheKernel) {
             const double p[3] = {positions[n].x, positions[n].y, positions[n].z};
             const double v[3] = {velocities[n].x, velocities[n].y, velocities[n].z};
             double axis[3] = {0.0, 0.0, 1.0}, along = 1.0, across = 1.0;
-            bool interior = true; // the cell holding the particle, as the kernel finds it in float
-            for (float coordinate : {positions[n].x, positions[n].y, positions[n].z})
-                interior = interior && int(coordinate / kH) >= 1 && int(coordinate / kH) <= kCells - 2;
             const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (c.shape == Shape::Flattened && interior) {
+            if (c.shape == Shape::Flattened) {
                 const double q = 1.0 + 1.4 * kAnisotropy;
-                std::copy(normal, normal + 3, axis);
+                double gradient[3], length2 = 0.0;
+                for (int a = 0; a < 3; ++a) {
+                    const int cell = int(float(p[a]) / kH); // holding the particle, as the kernel finds it
+                    gradient[a] = 0.5 * (a + 1) * (std::min(cell + 1, kCells - 1) - std::max(cell - 1, 0));
+                    length2 += gradient[a] * gradient[a];
+                }
+                for (int a = 0; a < 3; ++a)
+                    axis[a] = -gradient[a] / std::sqrt(length2);
                 along = 1.0 / q;
                 across = std::sqrt(q);
             } else if (c.shape == Shape::Stretched) {

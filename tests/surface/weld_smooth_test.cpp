@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 using namespace meshtest;
 
@@ -287,4 +288,48 @@ TEST_F(WeldTest, PocketsTheWeldFoldsOutAreRemoved) {
     EXPECT_EQ(dropWeldLeftovers(folded), 6);
     EXPECT_EQ(folded.faceIndices, m.builder.faceIndices);
     EXPECT_EQ(folded.positions, m.builder.positions);
+}
+
+struct PinchCase {
+    const char* name;
+    std::uint32_t seed;
+    float blur; // simulation cells of blur over the noise
+};
+
+// Noise about the iso level, blurred: many nodes lie close to the level, where crossings of two parts of
+// the surface that pass by each other meet within the weld's tolerance. Welded, such a field's surface is
+// pinched (edges in more than two faces); after the clean-up every edge is in exactly two faces, walked
+// once each way, and every vertex is a corner the march made.
+TEST_F(WeldTest, PinchesOfTheWeldAreUndone) {
+    const PinchCase cases[] = {
+        {"light blur", 0u, 1.0f}, {"light blur, another noise", 2u, 1.0f}, {"heavier blur", 1u, 2.0f}};
+    for (const PinchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NodeField noise(GridP{16, 16, 16, kCell, -0.7f, -0.6f, -0.65f}, [&](float x, float y, float z) {
+            std::uint32_t h = std::uint32_t(std::lrint(x * 1000 + 7)) * 73856093u ^
+                              std::uint32_t(std::lrint(y * 1000 + 9)) * 19349663u ^
+                              std::uint32_t(std::lrint(z * 1000 + 11)) * 83492791u ^ c.seed * 2654435761u;
+            h ^= h >> 15, h *= 0x2c1b3c6du, h ^= h >> 12, h *= 0x297a2d39u, h ^= h >> 15;
+            return 2.0f * float(h & 0xFFFFFF) / 16777216.0f;
+        });
+        MesherParams params = plainParams();
+        params.closedWalls = 1;
+        params.smoothPasses = c.blur;
+        const int readable = marchSuppliedField(noise.supplied(), params);
+        const Soup soup = readSoup(readable);
+        SurfaceBuild build{simSettings(), {}, {}, {}, {}};
+        appendReadableTriangles(build, readable, false, true, 0, kBandBelowAll, kBandAboveAll);
+        EXPECT_GT(checkEdges(asWelded(build.builder)).overusedEdges, 0) << "the weld pinches this surface";
+
+        dropWeldLeftovers(build.builder);
+        const EdgeReport edges = checkEdges(asWelded(build.builder));
+        EXPECT_TRUE(isClosedAndOriented(edges))
+            << "boundary " << edges.boundaryEdges << ", overused " << edges.overusedEdges << ", misoriented "
+            << edges.misorientedEdges;
+        std::set<Point> corners;
+        for (const Triangle& t : soup.triangles)
+            corners.insert(t.begin(), t.end());
+        for (const Point3& p : build.builder.positions)
+            ASSERT_TRUE(corners.count(Point{p.x, p.y, p.z})) << p.x << " " << p.y << " " << p.z;
+    }
 }
