@@ -46,6 +46,18 @@ protected:
     }
 };
 
+// The solver's live particles become these, with these velocities.
+inline void uploadParticles(const std::vector<float4>& positions, const std::vector<float4>& velocities) {
+    ASSERT_LE(positions.size(), std::size_t(FluidCuda::g_solver.pool.capacity));
+    ASSERT_EQ(cudaMemcpy(FluidCuda::g_solver.pool.position, positions.data(), positions.size() * sizeof(float4),
+                         cudaMemcpyHostToDevice),
+              cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(FluidCuda::g_solver.pool.velocity, velocities.data(),
+                         velocities.size() * sizeof(float4), cudaMemcpyHostToDevice),
+              cudaSuccess);
+    FluidCuda::g_solver.pool.live = int(positions.size());
+}
+
 // Method 0, iso 1, radius 2, detail 1, every field stage and option off.
 inline MesherParams plainParams() {
     MesherParams p{};

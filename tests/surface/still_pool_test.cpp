@@ -100,15 +100,7 @@ protected:
                                                std::clamp(y - jitter, lo, hi[1]),
                                                std::clamp(z + 0.5f * jitter, lo, hi[2]), 0.0f});
                 }
-        const std::vector<float4> velocities(positions.size(), float4{0, 0, 0, 0});
-        ASSERT_LE(positions.size(), std::size_t(g_solver.pool.capacity));
-        ASSERT_EQ(cudaMemcpy(g_solver.pool.position, positions.data(), positions.size() * sizeof(float4),
-                             cudaMemcpyHostToDevice),
-                  cudaSuccess);
-        ASSERT_EQ(cudaMemcpy(g_solver.pool.velocity, velocities.data(), velocities.size() * sizeof(float4),
-                             cudaMemcpyHostToDevice),
-                  cudaSuccess);
-        g_solver.pool.live = int(positions.size());
+        uploadParticles(positions, std::vector<float4>(positions.size(), float4{0, 0, 0, 0}));
         FluidCuda::countParticles(g_solver.pool, g_solver.grid, grid);
         FluidCuda::smoothDensity(g_solver.grid, grid);
     }

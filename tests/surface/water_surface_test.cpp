@@ -43,18 +43,10 @@ void fillBlocks(const std::vector<Block>& blocks) {
                     positions.push_back(float4{x + jitter, y - jitter, z + 0.5f * jitter, 0.0f});
                     flags.push_back(makeParticleFlags(0, b.material, 0, 0));
                 }
-    const std::vector<float4> velocities(positions.size(), float4{0, 0, 0, 0.5f});
-    ASSERT_LE(positions.size(), std::size_t(g_solver.pool.capacity));
-    ASSERT_EQ(cudaMemcpy(g_solver.pool.position, positions.data(), positions.size() * sizeof(float4),
-                         cudaMemcpyHostToDevice),
-              cudaSuccess);
-    ASSERT_EQ(cudaMemcpy(g_solver.pool.velocity, velocities.data(), velocities.size() * sizeof(float4),
-                         cudaMemcpyHostToDevice),
-              cudaSuccess);
+    uploadParticles(positions, std::vector<float4>(positions.size(), float4{0, 0, 0, 0.5f}));
     ASSERT_EQ(cudaMemcpy(g_solver.pool.flags, flags.data(), flags.size() * sizeof(ParticleFlags),
                          cudaMemcpyHostToDevice),
               cudaSuccess);
-    g_solver.pool.live = int(positions.size());
 }
 
 } // namespace
