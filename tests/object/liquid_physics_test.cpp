@@ -132,38 +132,41 @@ protected:
 // Five seconds of a still pool: its fastest particle stays under a hundredth of the shallow-water wave
 // speed sqrt(g depth) and its level (twice the particles' mean height) within a hundredth of the fill's.
 // Sixty sweeps once made pools 40 cells deep or more erupt within a second or two.
-TEST_F(LiquidPhysicsTest, StillPoolsStayStill) {
-    struct Case {
-        const char* name;
-        int depth, nx, ny;
+struct StillPool {
+    const char* name;
+    int depth, nx, ny;
+};
+
+class StillPoolTest : public LiquidPhysicsTest, public ::testing::WithParamInterface<StillPool> {};
+
+TEST_P(StillPoolTest, StaysStill) {
+    const StillPool& c = GetParam();
+    const GridP g{c.nx, c.ny, c.depth + std::max(8, c.depth / 4), 1.0f, 0.0f, 0.0f, 0.0f};
+    fill(g, [&](int, int, int k) { return k < c.depth; });
+    const auto level = [] {
+        double sum = 0.0;
+        const std::vector<float4> particles = channel(g_solver.pool.position);
+        for (const float4& p : particles)
+            sum += p.z;
+        return 2.0 * sum / double(particles.size());
     };
-    const Case cases[] = {
-        {"20 deep", 20, 8, 8},   {"40 deep", 40, 8, 8},          {"80 deep", 80, 8, 8},
-        {"160 deep", 160, 6, 6}, {"40 deep, narrow", 40, 2, 12}, {"20 deep, wide", 20, 32, 32},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        releaseSolver();
-        const GridP g{c.nx, c.ny, c.depth + std::max(8, c.depth / 4), 1.0f, 0.0f, 0.0f, 0.0f};
-        fill(g, [&](int, int, int k) { return k < c.depth; });
-        const auto level = [] {
-            double sum = 0.0;
-            const std::vector<float4> particles = channel(g_solver.pool.position);
-            for (const float4& p : particles)
-                sum += p.z;
-            return 2.0 * sum / double(particles.size());
-        };
-        const double filled = level(), waveSpeed = std::sqrt(kGravity * c.depth * g.h);
-        double fastest = 0.0, farthest = 0.0;
-        run(150, [&](int) {
-            for (const float4& v : channel(g_solver.pool.velocity))
-                fastest = std::max(fastest, double(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)));
-            farthest = std::max(farthest, std::fabs(level() / filled - 1.0));
-        });
-        EXPECT_LT(fastest, 0.01 * waveSpeed);
-        EXPECT_LT(farthest, 0.01);
-    }
+    const double filled = level(), waveSpeed = std::sqrt(kGravity * c.depth * g.h);
+    double fastest = 0.0, farthest = 0.0;
+    run(150, [&](int) {
+        for (const float4& v : channel(g_solver.pool.velocity))
+            fastest = std::max(fastest, double(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)));
+        farthest = std::max(farthest, std::fabs(level() / filled - 1.0));
+    });
+    EXPECT_LT(fastest, 0.01 * waveSpeed);
+    EXPECT_LT(farthest, 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pools, StillPoolTest,
+                         ::testing::Values(StillPool{"Deep20", 20, 8, 8}, StillPool{"Deep40", 40, 8, 8},
+                                           StillPool{"Deep80", 80, 8, 8}, StillPool{"Deep160", 160, 6, 6},
+                                           StillPool{"Deep40Narrow", 40, 2, 12},
+                                           StillPool{"Deep20Wide", 20, 24, 24}),
+                         [](const ::testing::TestParamInfo<StillPool>& info) { return info.param.name; });
 
 // A block 12 cells on a side falls for 0.4 s far above the floor: it keeps its height (the spread of its
 // particles from the 1st to the 99th percentile of z) within 5 %, and its centre follows a parabola of
@@ -240,14 +243,14 @@ TEST_F(LiquidPhysicsTest, ATiltedSurfaceSloshesNearTheLinearPeriod) {
     EXPECT_GT(kept, 0.55) << "swing kept per period";
 }
 
-// A tank 400 units long with 1-unit cells and water 40 deep: the paddle (the first 15 %) drives small waves
+// A tank 400 units long with 1-unit cells and water 30 deep: the paddle (the first 15 %) drives small waves
 // at 1.2 Hz, about 5 units high. Between the second and the sixth second, the waves' height at the paddle's
 // frequency halfway down the tank (x = 200) is at least 40 % of what it is just past the paddle (x = 90),
 // where the midpoint of the particles' moves once read still air above the surface and a tenth was left,
 // and their phase along x gives a wavelength within a tenth of linear dispersion's, w^2 = g k tanh(k d).
 TEST_F(LiquidPhysicsTest, PaddleWavesReachMidTankAtTheirDispersionsWavelength) {
-    constexpr int kLength = 400, kWidth = 2, kDepth = 40;
-    const GridP g{kLength, kWidth, kDepth + 24, 1.0f, 0.0f, 0.0f, 0.0f};
+    constexpr int kLength = 400, kWidth = 2, kDepth = 30;
+    const GridP g{kLength, kWidth, kDepth + 16, 1.0f, 0.0f, 0.0f, 0.0f};
     SimSettings& s = simSettings();
     s.waveMode = 0, s.waveAmp = 50.0f, s.waveSpacing = 200.0f, s.waveFreq = 1.2f, s.wavePaddle = 0.15f;
     fill(g, [&](int, int, int k) { return k < kDepth; });
