@@ -19,8 +19,9 @@ constexpr long long kSandPoolSlots = 2000000; // grains of the sand pool
 constexpr int kFoamMapSide = 384;             // top-view foam maps
 constexpr int kTimingEvents = 8;              // pairs: total, substeps, whitewater, post passes
 
-// The main particle pool. Every channel but the optional APIC and cluster-rest arrays is double-buffered:
-// compactions write survivors into the swap arrays and the host then exchanges the pointers.
+// The main particle pool. Every channel is double-buffered: compactions write survivors into the swap
+// arrays, and the reorder by cell every particle, and the host then exchanges the pointers. Compaction does
+// not carry the APIC matrices and cluster rest offsets (it zeroes them); only the reorder uses their swaps.
 struct ParticlePool {
     float4* position = nullptr; // w = temperature
     float4* positionSwap = nullptr;
@@ -37,8 +38,10 @@ struct ParticlePool {
     std::int32_t* nextId = nullptr; // device word, only with keepIds
     float* deformation = nullptr;   // 12 floats per particle, while the step asks for it
     float* deformationSwap = nullptr;
-    float* apic = nullptr;         // 9 floats per particle, no swap (compaction zeroes it)
-    float4* clusterRest = nullptr; // no swap (compaction zeroes it)
+    float* apic = nullptr; // 9 floats per particle, while the step asks for it
+    float* apicSwap = nullptr;
+    float4* clusterRest = nullptr; // while clusters match shapes
+    float4* clusterRestSwap = nullptr;
     int capacity = 0;              // slots of every channel
     int live = 0;                  // particles 0..live-1 are valid; never above capacity
     int deformationSlots = 0;      // the optional arrays are reallocated when below capacity
