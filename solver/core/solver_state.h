@@ -113,11 +113,11 @@ struct PressureWork {
     long long liquidCapacity = 0;
 };
 
-// The live particles' indices sorted by cell, which the transfer splats from; made on first use and grown
-// with the cell count and the pool.
+// The live particles' indices sorted by cell, by which the transfer puts the pool into cell order (or, when
+// it cannot, splats through them); made on first use and grown with the cell count and the pool.
 struct ParticleSort {
     std::int32_t* cellStart = nullptr;   // cells + 1: each cell's first sorted slot, then live
-    std::int32_t* order = nullptr;       // particle indices by cell, ascending within one
+    std::int32_t* order = nullptr;       // particle indices by cell, ascending within one (before a reorder)
     std::int32_t* rank = nullptr;        // each particle's place in its cell as the count handed it out
     std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
     long long cells = 0;
