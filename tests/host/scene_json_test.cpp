@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "probe_host.h"
 #include "scene_input.h"
+#include "tests/write_failures.h"
 
 #include <sys/stat.h>
 
@@ -270,6 +271,29 @@ TEST_F(CommandLine, NodesWhoseNamesMakeOneFileNameWriteFilesOfTheirOwn) {
               std::string::npos)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "once per node, not per frame: " << said;
+}
+
+// A file that cannot be written mid-run (here a folder stands at its name) stops the run with its frame
+// named, though the files are written on a thread of their own: the frames before it are all there, no
+// frame after it is written, and no temporary file is left behind.
+TEST_F(CommandLine, AFileThatCannotBeWrittenStopsTheRunNamingItsFrame) {
+    for (const char* blocked : {"P_0001.obj", "preview_0001.png"}) {
+        SCOPED_TRACE(blocked);
+        ScratchFolder folder("blocked");
+        const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 3,
+            "nodes": [{"name": "P", "object": {"class": "Probe"}}]})");
+        const std::string files = folder.file("out");
+        std::filesystem::create_directories(files + "/" + blocked);
+        EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", files, "--preview"}), 1);
+        EXPECT_NE(err.str().find("kfx: frame 1: "), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(blocked), std::string::npos) << err.str();
+        for (const char* name : {"P_0000.obj", "P_0000.mtl", "preview_0000.png"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(files + "/" + name)) << name;
+        for (const char* name : {"P_0002.obj", "preview_0002.png", "P_0003.obj"})
+            EXPECT_FALSE(std::filesystem::exists(files + "/" + name)) << name;
+        EXPECT_TRUE(std::filesystem::is_directory(files + "/" + blocked));
+        EXPECT_TRUE(temporaryFilesIn(files).empty());
+    }
 }
 
 TEST_F(CommandLine, SimulateRunsActionsAndWritesPlugInMeshes) {
