@@ -10,6 +10,7 @@
 #include "kfx_max_host.h"
 #include "editor_pictures.h"
 #include "frame_writer.h"
+#include "interrupt_catch.h"
 #include "mesh_file_names.h"
 #include "obj_mesh.h"
 #include "png_writer.h"
@@ -212,7 +213,11 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     // Each frame's files are written while the next frames are evaluated; a file that fails stops the run
     // at the next frame, and a return on any path first writes every file handed over.
     std::optional<FrameWriter> writer;
-    if (!options.outFolder.empty()) writer.emplace();
+    std::optional<InterruptCatch> interrupts;
+    if (!options.outFolder.empty()) {
+        writer.emplace();
+        interrupts.emplace();
+    }
     const auto stop = [&err, &writer] {
         if (writer && !writer->finish()) err << "kfx: " << writer->failure() << "\n";
         return 1;
@@ -259,6 +264,14 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                         [frame](const ActionDescription& a) { return a.frame == frame; });
         out << progressLine(frame, frame - first + 1, frameCount, nodeCount, spent, withActions, particles)
             << "\n";
+        if (interrupts && interrupts->caught()) {
+            if (!writer->finish()) err << "kfx: " << writer->failure() << "\n";
+            err << "kfx: interrupted after frame " << frame
+                << "; the files of every frame up to it are written\n";
+            out.flush();
+            err.flush();
+            interrupts->endProcess();
+        }
     }
     const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
     if (opened.scrubBack) scrubBack(first, last, out);

@@ -2,12 +2,16 @@
 // plug-ins, and the commands run end to end in-process.
 #include "command_line.h"
 #include "probe_host.h"
+#include "platform/os/format_text.h"
 #include "scene_input.h"
 #include "tests/write_failures.h"
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -284,7 +288,8 @@ TEST_F(CommandLine, AFileThatCannotBeWrittenStopsTheRunNamingItsFrame) {
             "nodes": [{"name": "P", "object": {"class": "Probe"}}]})");
         const std::string files = folder.file("out");
         std::filesystem::create_directories(files + "/" + blocked);
-        EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", files, "--preview"}), 1);
+        EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", files, "--preview"}),
+                  1);
         EXPECT_NE(err.str().find("kfx: frame 1: "), std::string::npos) << err.str();
         EXPECT_NE(err.str().find(blocked), std::string::npos) << err.str();
         for (const char* name : {"P_0000.obj", "P_0000.mtl", "preview_0000.png"})
@@ -294,6 +299,42 @@ TEST_F(CommandLine, AFileThatCannotBeWrittenStopsTheRunNamingItsFrame) {
         EXPECT_TRUE(std::filesystem::is_directory(files + "/" + blocked));
         EXPECT_TRUE(temporaryFilesIn(files).empty());
     }
+}
+
+// An interrupt while the files are being written ends the run as the signal does, but only once the frame
+// in hand and every frame before it have all their files: none is missing, none half-written.
+TEST(InterruptedRun, EveryFrameBeforeTheInterruptHasAllItsFiles) {
+    ScratchFolder folder("interrupted");
+    const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 100000,
+        "nodes": [{"name": "P", "object": {"class": "Probe"}}],
+        "camera": {"position": [0, -60, 30], "target": [0, 0, 5], "fov": 35, "size": [160, 90]}})");
+    const std::string files = folder.file("out");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::raise(SIGTERM);
+            }).detach();
+            std::ostringstream out;
+            kfx::host::runKfx(
+                {"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", files, "--preview"}, out,
+                std::cerr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM),
+        "interrupted after frame [0-9]+; the files of every frame up to it");
+    int frames = 0;
+    while (std::filesystem::exists(files + "/" + kfx::os::formatText("P_%04d.obj", frames)))
+        ++frames;
+    ASSERT_GT(frames, 0);
+    for (int frame = 0; frame < frames; ++frame)
+        for (const char* name : {"P_%04d.obj", "P_%04d.mtl", "preview_%04d.png"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(files + "/" + kfx::os::formatText(name, frame)))
+                << kfx::os::formatText(name, frame);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(files), std::filesystem::directory_iterator()),
+        3 * frames)
+        << "no file of a later frame, and no temporary file";
 }
 
 TEST_F(CommandLine, SimulateRunsActionsAndWritesPlugInMeshes) {
