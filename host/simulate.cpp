@@ -1,9 +1,11 @@
 // kfx simulate: the timeline moved frame by frame. At each frame the time is set, the frame's actions
 // run, and the views are redrawn (every visible node evaluated); optionally the plug-in objects' meshes,
 // and those of the nodes the plug-ins move (floating bodies, a dynamic domain's cargo), and the plug-in
-// objects' render meshes as a renderer asks for them, are written as OBJ. One progress line per frame (with
-// the particles the plug-in objects hand out through the particle interface), a scrub back over the frames
-// when the scene asks for one, and a timing summary at the end, each saying what its figures count.
+// objects' render meshes as a renderer asks for them, are written as OBJ, and the frame's preview picture as
+// PNG: copied out of the scene here and written on the writer thread while the next frames are evaluated
+// (frame_writer.h). One progress line per frame (with the particles the plug-in objects hand out through the
+// particle interface), a scrub back over the frames when the scene asks for one, and a timing summary at the
+// end, each saying what its figures count.
 #include "commands.h"
 
 #include "host_session.h"
@@ -289,6 +291,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         profile.frames = frameCount;
         profile.evaluationMs = times.total.evaluationMs;
         profile.outputMs = times.total.outputMs;
+        profile.writerMs = written ? written->writingMs : 0.0;
         profile.actionsMs = times.total.actionsMs;
         readPluginProfile(session.loader(), profile.plugin);
         printProfile(profile, out);
