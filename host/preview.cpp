@@ -131,9 +131,11 @@ void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, cons
 }
 
 // What the visible plug-in objects' render items draw at t, as a modern viewport would ask them: their
-// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items.
-void addRenderItems(TimeValue t, PreviewItems& items) {
+// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items; each
+// node's draws as they were recorded, in its object space.
+std::vector<PreviewScene::NodeDraws> recordRenderItems(TimeValue t) {
     using namespace MaxSDK::Graphics;
+    std::vector<PreviewScene::NodeDraws> recorded;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
@@ -153,8 +155,20 @@ void addRenderItems(TimeValue t, PreviewItems& items) {
             item->Realize(drawContext);
             item->Display(drawContext);
         }
-        collectDraws(drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t), items);
+        recorded.push_back({drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t)});
     }
+    return recorded;
+}
+
+// The render items' draws in world space, then the legacy display's markers over them.
+PreviewItems itemsOf(const std::vector<PreviewScene::NodeDraws>& renderItems, const PreviewItems& markers) {
+    PreviewItems items;
+    for (const PreviewScene::NodeDraws& node : renderItems)
+        collectDraws(node.draws, node.tm, items);
+    items.points.insert(items.points.end(), markers.points.begin(), markers.points.end());
+    items.pointColours.insert(items.pointColours.end(), markers.pointColours.begin(),
+                              markers.pointColours.end());
+    return items;
 }
 
 // The markers the visible plug-in objects draw through a legacy viewport's graphics window at t: the
@@ -251,10 +265,9 @@ PreviewShape pluginGeometryShape(const Mesh& mesh, const Matrix3& tm) {
 }
 
 PreviewItems pluginPreviewItems(TimeValue t) {
-    PreviewItems items;
-    addRenderItems(t, items);
-    addLegacyMarkers(t, items);
-    return items;
+    PreviewItems markers;
+    addLegacyMarkers(t, markers);
+    return itemsOf(recordRenderItems(t), markers);
 }
 
 PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& camera) {
@@ -299,7 +312,8 @@ PreviewScene capturePreviewScene(TimeValue t, const std::optional<CameraDescript
     }
     captured.domains = pluginObjectBoxes(t);
     captured.camera = chooseCamera(camera, captured.domains, scene);
-    captured.items = pluginPreviewItems(t);
+    captured.renderItems = recordRenderItems(t);
+    addLegacyMarkers(t, captured.markers);
     if (renderOnly.empty()) return captured;
     View rendered = renderViewThrough(captured.camera);
     for (INode* node : renderOnly) {
@@ -316,13 +330,14 @@ PreviewScene capturePreviewScene(TimeValue t, const std::optional<CameraDescript
 
 FramePicture drawPreviewScene(const PreviewScene& scene) {
     const PreviewCamera& view = scene.camera;
+    const PreviewItems items = itemsOf(scene.renderItems, scene.markers);
     if (scene.panels.empty())
-        return {view.width, view.height, renderPreview(scene.shapes, scene.domains, view, scene.items)};
+        return {view.width, view.height, renderPreview(scene.shapes, scene.domains, view, items)};
     std::vector<std::vector<std::uint8_t>> panels;
     for (const PreviewScene::Panel& panel : scene.panels) {
         std::vector<PreviewShape> panelShapes = scene.shapes;
         if (panel.renderMesh) panelShapes.push_back({panel.renderMesh.get(), panel.tm, kWater, 0.0f, true});
-        panels.push_back(renderPreview(panelShapes, scene.domains, view, scene.items));
+        panels.push_back(renderPreview(panelShapes, scene.domains, view, items));
     }
     const PanelGrid grid(int(panels.size()), view.width, view.height);
     return {grid.width(), grid.height(), grid.compose(panels)};

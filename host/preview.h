@@ -8,6 +8,7 @@
 #include "preview_render.h"
 #include "scene_description.h"
 
+#include <Graphics/IObjectDisplay2.h>
 #include <maxtypes.h>
 #include <object.h>
 
@@ -45,16 +46,22 @@ struct FramePicture {
 };
 
 // What the frame's picture shows at t, copied out of the scene so that it can be drawn once the scene has
-// moved on: the camera, the domains' boxes, the plug-in objects' render items, the meshes shaded as they
-// stand, and the render meshes of the objects seen only in a render, one panel each.
+// moved on: the camera, the domains' boxes, what the plug-in objects' render items drew (made into world
+// space when the picture is drawn) and their legacy display's markers, the meshes shaded as they stand,
+// and the render meshes of the objects seen only in a render, one panel each.
 struct PreviewScene {
+    struct NodeDraws {
+        std::vector<MaxSDK::Graphics::RecordedDraw> draws; // in the node's object space
+        Matrix3 tm;
+    };
     struct Panel {
         std::unique_ptr<Mesh> renderMesh; // none when the object handed a renderer none
         Matrix3 tm;
     };
     PreviewCamera camera;
     std::vector<PreviewOutline> domains;
-    PreviewItems items;
+    std::vector<NodeDraws> renderItems;
+    PreviewItems markers;
     std::vector<std::unique_ptr<Mesh>> meshes; // what shapes point at
     std::vector<PreviewShape> shapes;
     std::vector<Panel> panels;
