@@ -220,8 +220,14 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         writer.emplace();
         interrupts.emplace();
     }
-    const auto stop = [&err, &writer] {
-        if (writer && !writer->finish()) err << "kfx: " << writer->failure() << "\n";
+    // Waits for every file handed over; false, with the failed file on err, when one could not be written.
+    const auto finishWriting = [&err, &writer] {
+        const bool written = !writer || writer->finish();
+        if (!written) err << "kfx: " << writer->failure() << "\n";
+        return written;
+    };
+    const auto stop = [&finishWriting] {
+        finishWriting();
         return 1;
     };
     for (int frame = first; frame <= last; ++frame) {
@@ -252,8 +258,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                 gatherRenderMeshes(t, frame, options.outFolder, opened.camera, fileNames, err, files);
                 renderMeshesWritten += int(files.size() - before);
             }
-            if (!writer->submit(frame, std::move(files)) || (frame == last && !writer->finish()))
-                return stop();
+            if (!writer->submit(frame, std::move(files))) return stop();
+            if (frame == last && !finishWriting()) return 1;
         }
         const Clock::time_point frameEnd = Clock::now();
         const FrameTimes spent{millisecondsBetween(frameStart, evaluationStart),
@@ -267,7 +273,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << progressLine(frame, frame - first + 1, frameCount, nodeCount, spent, withActions, particles)
             << "\n";
         if (interrupts && interrupts->caught()) {
-            if (!writer->finish()) err << "kfx: " << writer->failure() << "\n";
+            finishWriting();
             err << "kfx: interrupted after frame " << frame
                 << "; the files of every frame up to it are written\n";
             out.flush();
@@ -275,6 +281,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
             interrupts->endProcess();
         }
     }
+    interrupts.reset(); // what follows writes no frame's files: an interrupt ends it at once again
     const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
     if (opened.scrubBack) scrubBack(first, last, out);
     const std::optional<WriterTimes> written = writer ? std::optional(writer->times()) : std::nullopt;
