@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -299,6 +300,31 @@ TEST_F(CommandLine, AFileThatCannotBeWrittenStopsTheRunNamingItsFrame) {
         EXPECT_TRUE(std::filesystem::is_directory(files + "/" + blocked));
         EXPECT_TRUE(temporaryFilesIn(files).empty());
     }
+}
+
+// With files written on the writer thread, the frames' parts still make up the run (the last frame's output
+// waits for every file), and the summary says what the writer spent and what share of it went alongside.
+TEST_F(CommandLine, TheSummaryTellsTheWritersTimeApartFromTheRuns) {
+    ScratchFolder folder("writer-times");
+    const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 3,
+        "nodes": [{"name": "P", "object": {"class": "Probe"}}]})");
+    ASSERT_EQ(
+        run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", folder.file("out"), "--preview"}),
+        0)
+        << err.str();
+    const std::string text = out.str();
+    std::smatch summary;
+    ASSERT_TRUE(std::regex_search(
+        text, summary,
+        std::regex("in ([0-9.]+) s; per frame on average: evaluation ([0-9.]+) ms .*, output ([0-9.]+) ms, "
+                   "actions ([0-9.]+) ms; the writer thread wrote the files in ([0-9.]+) ms per frame on "
+                   "average, ([0-9]+)% of it while the run went on; 0 warning\\(s\\)")))
+        << text;
+    const double runMs = 1000.0 * std::stod(summary[1]);
+    EXPECT_NEAR(4.0 * (std::stod(summary[2]) + std::stod(summary[3]) + std::stod(summary[4])), runMs, 1.0)
+        << text;
+    EXPECT_GT(std::stod(summary[5]), 0.0) << "four pictures were drawn and written";
+    EXPECT_LE(std::stoi(summary[6]), 100);
 }
 
 // An interrupt while the files are being written ends the run as the signal does, but only once the frame
