@@ -14,7 +14,7 @@ bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error);
 // `path` names as its library: each material id the faces use is one material, "id1" for id 0 and so on,
 // and the faces follow in groups, one `usemtl` each, ascending by id, in mesh order within a group. Both
 // files are written to temporary files of their own and renamed over their paths when complete
-// (kfx::os::FileReplacement).
-bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error);
+// (kfx::os::FileReplacement). Pieces of the text are formatted side by side on the machine's threads.
+bool writeObjMesh(const std::string& path, const Mesh& mesh, std::string& error);
 
 } // namespace kfx::host

@@ -1,9 +1,8 @@
-// Collecting the visible nodes' meshes at a time, choosing the camera, rendering and writing the picture.
+// Collecting the visible nodes' meshes at a time, choosing the camera, and rendering the picture.
 #include "preview.h"
 
 #include "kfx_max_host.h"
 #include "material_shades.h"
-#include "png_writer.h"
 #include "preview_render.h"
 
 #include <Graphics/IObjectDisplay2.h>
@@ -132,9 +131,11 @@ void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, cons
 }
 
 // What the visible plug-in objects' render items draw at t, as a modern viewport would ask them: their
-// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items.
-void addRenderItems(TimeValue t, PreviewItems& items) {
+// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items; each
+// node's draws as they were recorded, in its object space.
+std::vector<PreviewScene::NodeDraws> recordRenderItems(TimeValue t) {
     using namespace MaxSDK::Graphics;
+    std::vector<PreviewScene::NodeDraws> recorded;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
@@ -154,8 +155,20 @@ void addRenderItems(TimeValue t, PreviewItems& items) {
             item->Realize(drawContext);
             item->Display(drawContext);
         }
-        collectDraws(drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t), items);
+        recorded.push_back({drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t)});
     }
+    return recorded;
+}
+
+// The render items' draws in world space, then the legacy display's markers over them.
+PreviewItems itemsOf(const std::vector<PreviewScene::NodeDraws>& renderItems, const PreviewItems& markers) {
+    PreviewItems items;
+    for (const PreviewScene::NodeDraws& node : renderItems)
+        collectDraws(node.draws, node.tm, items);
+    items.points.insert(items.points.end(), markers.points.begin(), markers.points.end());
+    items.pointColours.insert(items.pointColours.end(), markers.pointColours.begin(),
+                              markers.pointColours.end());
+    return items;
 }
 
 // The markers the visible plug-in objects draw through a legacy viewport's graphics window at t: the
@@ -252,10 +265,9 @@ PreviewShape pluginGeometryShape(const Mesh& mesh, const Matrix3& tm) {
 }
 
 PreviewItems pluginPreviewItems(TimeValue t) {
-    PreviewItems items;
-    addRenderItems(t, items);
-    addLegacyMarkers(t, items);
-    return items;
+    PreviewItems markers;
+    addLegacyMarkers(t, markers);
+    return itemsOf(recordRenderItems(t), markers);
 }
 
 PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& camera) {
@@ -274,54 +286,65 @@ View renderViewThrough(const PreviewCamera& camera) {
     return view;
 }
 
-FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescription>& camera) {
-    std::vector<std::unique_ptr<EvaluatedMesh>> held;
-    std::vector<PreviewShape> shapes;
+PreviewScene capturePreviewScene(TimeValue t, const std::optional<CameraDescription>& camera) {
+    PreviewScene captured;
     std::vector<INode*> renderOnly;
     Box3 scene;
     for (INode* node : max::sceneNodes()) {
         if (node->IsHidden()) continue;
-        auto evaluated = std::make_unique<EvaluatedMesh>();
-        evaluated->object = node->EvalWorldState(t).obj;
-        if (!evaluated->object || !evaluated->object->CanConvertToType(triObjectClassID)) continue;
-        evaluated->converted = evaluated->object->ConvertToType(t, triObjectClassID);
-        if (!evaluated->mesh()) continue;
+        EvaluatedMesh evaluated;
+        evaluated.object = node->EvalWorldState(t).obj;
+        if (!evaluated.object || !evaluated.object->CanConvertToType(triObjectClassID)) continue;
+        evaluated.converted = evaluated.object->ConvertToType(t, triObjectClassID);
+        if (!evaluated.mesh()) continue;
         const Matrix3 tm = node->GetObjectTM(t);
-        const bool water = isPluginGeometry(evaluated->object);
-        if (water && evaluated->mesh()->numVerts == 0 && evaluated->object->IsRenderable())
+        const bool water = isPluginGeometry(evaluated.object);
+        if (water && evaluated.mesh()->numVerts == 0 && evaluated.object->IsRenderable())
             renderOnly.push_back(node);
-        for (int v = 0; v < evaluated->mesh()->numVerts; ++v)
-            scene += evaluated->mesh()->verts[v] * tm;
+        for (int v = 0; v < evaluated.mesh()->numVerts; ++v)
+            scene += evaluated.mesh()->verts[v] * tm;
         // Scene meshes are shaded grey; a plug-in object of the modern viewport shows its mesh through its
         // render items, any other plug-in geometry is shaded as water.
-        if (!water)
-            shapes.push_back({evaluated->mesh(), tm, kSceneGrey, 0.0f});
-        else if (!objectDisplay(evaluated->object))
-            shapes.push_back(pluginGeometryShape(*evaluated->mesh(), tm));
-        else
-            continue;
-        held.push_back(std::move(evaluated));
+        if (water && objectDisplay(evaluated.object)) continue;
+        const Mesh& held = *captured.meshes.emplace_back(std::make_unique<Mesh>(*evaluated.mesh()));
+        captured.shapes.push_back(water ? pluginGeometryShape(held, tm)
+                                        : PreviewShape{&held, tm, kSceneGrey, 0.0f});
     }
-    const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
-    const PreviewCamera view = chooseCamera(camera, domains, scene);
-    const PreviewItems items = pluginPreviewItems(t);
-    if (renderOnly.empty()) return {view.width, view.height, renderPreview(shapes, domains, view, items)};
-    std::vector<std::vector<std::uint8_t>> panels;
-    View rendered = renderViewThrough(view);
+    captured.domains = pluginObjectBoxes(t);
+    captured.camera = chooseCamera(camera, captured.domains, scene);
+    captured.renderItems = recordRenderItems(t);
+    addLegacyMarkers(t, captured.markers);
+    if (renderOnly.empty()) return captured;
+    View rendered = renderViewThrough(captured.camera);
     for (INode* node : renderOnly) {
-        std::vector<PreviewShape> panelShapes = shapes;
-        const RenderMeshHolder render(node, t, rendered);
-        if (render.mesh) panelShapes.push_back({render.mesh, node->GetObjectTM(t), kWater, 0.0f, true});
-        panels.push_back(renderPreview(panelShapes, domains, view, items));
+        RenderMeshHolder render(node, t, rendered);
+        PreviewScene::Panel& panel = captured.panels.emplace_back();
+        panel.tm = node->GetObjectTM(t);
+        if (!render.mesh) continue;
+        // A copy the object handed over is taken as it is; one it keeps is copied.
+        panel.renderMesh.reset(render.needDelete ? render.mesh : new Mesh(*render.mesh));
+        render.needDelete = FALSE;
+    }
+    return captured;
+}
+
+FramePicture drawPreviewScene(const PreviewScene& scene) {
+    const PreviewCamera& view = scene.camera;
+    const PreviewItems items = itemsOf(scene.renderItems, scene.markers);
+    if (scene.panels.empty())
+        return {view.width, view.height, renderPreview(scene.shapes, scene.domains, view, items)};
+    std::vector<std::vector<std::uint8_t>> panels;
+    for (const PreviewScene::Panel& panel : scene.panels) {
+        std::vector<PreviewShape> panelShapes = scene.shapes;
+        if (panel.renderMesh) panelShapes.push_back({panel.renderMesh.get(), panel.tm, kWater, 0.0f, true});
+        panels.push_back(renderPreview(panelShapes, scene.domains, view, items));
     }
     const PanelGrid grid(int(panels.size()), view.width, view.height);
     return {grid.width(), grid.height(), grid.compose(panels)};
 }
 
-bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
-                       std::string& error) {
-    const FramePicture picture = renderFramePreview(t, camera);
-    return writePng(path, picture.width, picture.height, picture.rgba, error);
+FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescription>& camera) {
+    return drawPreviewScene(capturePreviewScene(t, camera));
 }
 
 } // namespace kfx::host

@@ -1,5 +1,5 @@
-// kfx's OBJ writer: the text is what printf's "%.6f" and "%u" make of every number, also across the blocks
-// the writer gathers lines in, with and without texture coordinates; what a mesh carries (material ids,
+// kfx's OBJ writer: the text is what printf's "%.6f" and "%u" make of every number, also across the pieces
+// the writer formats side by side, with and without texture coordinates; what a mesh carries (material ids,
 // vertex colours, all three components of map channel 1) reads back; and a failed write keeps the last
 // good file.
 #include "obj_mesh.h"
@@ -11,6 +11,7 @@
 #include <tiny_obj_loader.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -48,8 +49,9 @@ std::string printed(const char* format, double a, double b, double c = 0.0) {
     return line;
 }
 
-// n vertices cycling through the awkward values, a fan of faces over them, texture coordinates if asked.
-Mesh awkwardMesh(int n, bool uvs) {
+// n vertices cycling through the awkward values, a fan of faces over them in `materials` runs of material
+// ids 0, 1, ..., texture coordinates if asked.
+Mesh awkwardMesh(int n, bool uvs, int materials = 1) {
     constexpr int kValues = int(std::size(kAwkwardValues));
     Mesh mesh;
     mesh.setNumVerts(n);
@@ -57,8 +59,10 @@ Mesh awkwardMesh(int n, bool uvs) {
         mesh.setVert(v, Point3(kAwkwardValues[v % kValues], kAwkwardValues[(v + 5) % kValues],
                                kAwkwardValues[(v + 11) % kValues] + float(v)));
     mesh.setNumFaces(n - 2);
-    for (int f = 0; f < n - 2; ++f)
+    for (int f = 0; f < n - 2; ++f) {
         mesh.faces[f].setVerts(0, f + 1, f + 2);
+        mesh.faces[f].setMatID(MtlID(std::int64_t(f) * materials / (n - 2)));
+    }
     if (uvs) {
         mesh.setMapSupport(1);
         mesh.setNumMapVerts(1, n);
@@ -73,7 +77,8 @@ Mesh awkwardMesh(int n, bool uvs) {
     return mesh;
 }
 
-// The file as the writer's format promises it, line by line through printf (the faces all of material id 0).
+// The file as the writer's format promises it, line by line through printf (the faces' material ids
+// ascending in mesh order, as awkwardMesh makes them).
 std::string expectedText(Mesh& mesh, bool uvs) {
     std::string text = "# " + std::to_string(mesh.numVerts) + " vertices, " + std::to_string(mesh.numFaces) +
                        " faces\nmtllib mesh.mtl\n";
@@ -83,8 +88,9 @@ std::string expectedText(Mesh& mesh, bool uvs) {
         for (int v = 0; v < mesh.Map(1).vnum; ++v)
             text +=
                 printed("vt %.6f %.6f %.6f\n", mesh.Map(1).tv[v].x, mesh.Map(1).tv[v].y, mesh.Map(1).tv[v].z);
-    text += "usemtl id1\n";
     for (int f = 0; f < mesh.numFaces; ++f) {
+        const MtlID id = mesh.faces[f].getMatID();
+        if (f == 0 || mesh.faces[f - 1].getMatID() != id) text += "usemtl id" + std::to_string(id + 1) + "\n";
         char line[96];
         const DWORD* v = mesh.faces[f].v;
         const DWORD* t = uvs ? mesh.Map(1).tf[f].t : nullptr;
@@ -114,16 +120,19 @@ TEST_F(ObjMeshWriteTest, TextIsWhatPrintfMakesOfEveryNumber) {
         const char* name;
         int vertices;
         bool uvs;
+        int materials;
     };
     const Case cases[] = {
-        {"one triangle", 3, false},
-        {"one triangle with texture coordinates", 3, true},
-        {"several blocks of text", 60000, false},
-        {"several blocks with texture coordinates", 40000, true},
+        {"one triangle", 3, false, 1},
+        {"one triangle with texture coordinates", 3, true, 1},
+        {"several pieces of text", 60000, false, 1},
+        {"several pieces with texture coordinates", 40000, true, 1},
+        // More pieces than one round formats side by side, material groups starting inside pieces.
+        {"several rounds of pieces and material groups", 300000, false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Mesh mesh = awkwardMesh(c.vertices, c.uvs);
+        Mesh mesh = awkwardMesh(c.vertices, c.uvs, c.materials);
         const fs::path path = folder / "mesh.obj";
         std::string error;
         ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
