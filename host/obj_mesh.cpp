@@ -156,14 +156,14 @@ std::vector<VertColor> vertexColours(const Mesh& mesh) {
 
 // One material per material id the faces use, in the order they are written, each with its shade.
 void writeMaterialLibrary(StagedTextFile& mtl, const Mesh& mesh, const std::vector<int>& order,
-                          const std::string& objName) {
+                          Point3 (*shadeOf)(MtlID), const std::string& objName) {
     mtl.block = "# Materials of " + objName + ": one per material id, named by the id 3ds Max shows\n";
     int material = -1;
     for (int f : order) {
         const MtlID id = mesh.faces[f].getMatID();
         if (id == material) continue;
         material = id;
-        const Point3 shade = materialShade(id);
+        const Point3 shade = shadeOf(id);
         mtl.block += "newmtl " + materialName(id) + "\n";
         os::appendFixedLine<6>(mtl.block, "Kd", shade.x, shade.y, shade.z);
     }
@@ -171,7 +171,7 @@ void writeMaterialLibrary(StagedTextFile& mtl, const Mesh& mesh, const std::vect
 
 } // namespace
 
-bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
+bool writeObjMesh(const std::string& path, Mesh& mesh, Point3 (*shadeOf)(MtlID), std::string& error) {
     const std::vector<int> order = facesByMaterial(mesh);
     const fs::path library = fs::path(path).replace_extension(".mtl");
     StagedTextFile obj(path);
@@ -180,7 +180,7 @@ bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
     block = os::formatText("# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces);
     if (mesh.numFaces > 0) {
         mtl.emplace(library.string());
-        writeMaterialLibrary(*mtl, mesh, order, fs::path(path).filename().string());
+        writeMaterialLibrary(*mtl, mesh, order, shadeOf, fs::path(path).filename().string());
         block += "mtllib " + library.filename().string() + "\n";
     }
     const std::vector<VertColor> colours = vertexColours(mesh);

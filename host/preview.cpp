@@ -21,7 +21,7 @@ namespace kfx::host {
 
 namespace {
 
-const Point3 kWater(0.16f, 0.42f, 0.78f);
+const Point3 kWater = liquidShade();
 const Point3 kSceneGrey(0.68f, 0.68f, 0.66f);
 constexpr float kWaterShininess = 48.0f;
 

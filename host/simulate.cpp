@@ -9,6 +9,7 @@
 #include "host_session.h"
 #include "kfx_max_host.h"
 #include "editor_pictures.h"
+#include "material_shades.h"
 #include "mesh_file_names.h"
 #include "obj_mesh.h"
 #include "plugin_objects.h"
@@ -75,7 +76,8 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::se
             for (int v = 0; v < mesh.getNumVerts(); ++v)
                 mesh.setVert(v, tm.PointTransform(mesh.getVert(v)));
         }
-        const bool ok = writeObjMesh(path, mesh, error);
+        // Shaded as the preview draws them: the plug-in object's liquid in water blue.
+        const bool ok = writeObjMesh(path, mesh, movedNode ? materialShade : objectMeshShade, error);
         if (!ok) {
             err << "kfx: " << error << "\n";
             return -1;
@@ -104,7 +106,7 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
         std::snprintf(name, sizeof name, "_render_%04d.obj", frame);
         const std::string path = (std::filesystem::path(folder) / (names.stemOf(node, err) + name)).string();
         std::string error;
-        const bool ok = writeObjMesh(path, *mesh, error);
+        const bool ok = writeObjMesh(path, *mesh, materialShade, error);
         if (needDelete) delete mesh;
         if (!ok) {
             err << "kfx: " << error << "\n";
