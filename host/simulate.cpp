@@ -253,6 +253,13 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     }
     const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
     if (opened.scrubBack) scrubBack(first, last, out);
+    int windowPictures = 0;
+    if (windowSnapshotsWanted()) {
+        const int folded = pictureObjectEditing(session, err);
+        const int windows = session.writeWindowPictures();
+        if (windows < 0) return 1;
+        windowPictures = folded + windows;
+    }
     out << runSummary(times, first, last, seconds, session.warnings(), session.errors()) << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
@@ -260,6 +267,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << renderMeshesWritten << " render mesh(es) written to " << options.outFolder << "\n";
     if (options.preview)
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
+    if (windowSnapshotsWanted())
+        out << windowPictures << " window picture(s) written to " << windowSnapshotFolder() << "\n";
     if (options.profile) {
         profile.frames = frameCount;
         profile.evaluationMs = times.total.evaluationMs;
@@ -269,7 +278,6 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         printProfile(profile, out);
         if (options.profileOut) *options.profileOut = profile;
     }
-    if (windowSnapshotsWanted()) pictureObjectEditing(session, err);
     return session.finish();
 }
 
