@@ -41,14 +41,25 @@ bool isPluginGeometry(Object* object) {
     return object->ClassID() != triObjectClassID;
 }
 
+// The modern viewport's display interface of an object, or null for an object that draws itself only
+// through the legacy viewport (its mesh is then shaded as it stands).
+MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
+    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
+        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+}
+
 const Point3 kOutlineGrey(0.25f, 0.27f, 0.30f);
 
-// The boxes of the visible plug-in objects (the fluid domains) in world space.
-std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
+// The boxes of the visible plug-in objects (the fluid domains) in world space. With `undrawnOnly`, only
+// those of objects that draw no box of their own through the modern viewport: the outline of one that
+// does (the domain's cage) would show as a second box in another colour wherever its bound box reaches
+// past what it draws, as a surface standing past the domain's walls does.
+std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t, bool undrawnOnly = false) {
     std::vector<PreviewOutline> boxes;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
+        if (undrawnOnly && objectDisplay(object)) continue;
         Box3 local;
         object->GetLocalBoundBox(t, node, nullptr, local);
         if (local.IsEmpty()) continue;
@@ -63,13 +74,6 @@ std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
 
 Point3 unpackColour(std::uint32_t packed) {
     return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
-}
-
-// The modern viewport's display interface of an object, or null for an object that draws itself only
-// through the legacy viewport (its mesh is then shaded as it stands).
-MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
-    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
-        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
 }
 
 // A triangle-list draw: each triangle's corners and normals taken through tm, in the vertices' colours or
@@ -305,14 +309,15 @@ FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescripti
     const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
     const PreviewCamera view = chooseCamera(camera, domains, scene);
     const PreviewItems items = pluginPreviewItems(t);
-    if (renderOnly.empty()) return {view.width, view.height, renderPreview(shapes, domains, view, items)};
+    const std::vector<PreviewOutline> outlines = pluginObjectBoxes(t, true);
+    if (renderOnly.empty()) return {view.width, view.height, renderPreview(shapes, outlines, view, items)};
     std::vector<std::vector<std::uint8_t>> panels;
     View rendered = renderViewThrough(view);
     for (INode* node : renderOnly) {
         std::vector<PreviewShape> panelShapes = shapes;
         const RenderMeshHolder render(node, t, rendered);
         if (render.mesh) panelShapes.push_back({render.mesh, node->GetObjectTM(t), kWater, 0.0f, true});
-        panels.push_back(renderPreview(panelShapes, domains, view, items));
+        panels.push_back(renderPreview(panelShapes, outlines, view, items));
     }
     const PanelGrid grid(int(panels.size()), view.width, view.height);
     return {grid.width(), grid.height(), grid.compose(panels)};
