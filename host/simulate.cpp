@@ -21,6 +21,7 @@
 
 #include <IParticleObjectExt.h>
 #include <inode.h>
+#include <simpobj.h>
 #include <triobj.h>
 
 #include <algorithm>
@@ -99,6 +100,10 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
         auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
         if (!object || !isPluginObject(object) || !object->IsRenderable()) continue;
         if (!view) view = renderViewThrough(frameCamera(t, camera));
+        // Shaded as the preview draws them: an object seen only in a render (nothing in the viewport, as the
+        // whitewater render object) by the table, its classes apart; any other's liquid in water blue.
+        const auto* simple = dynamic_cast<SimpleObject2*>(object);
+        const bool renderOnly = simple && simple->mesh.getNumVerts() == 0;
         BOOL needDelete = FALSE;
         Mesh* mesh = object->GetRenderMesh(t, node, *view, needDelete);
         if (!mesh) continue;
@@ -106,7 +111,7 @@ int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
         std::snprintf(name, sizeof name, "_render_%04d.obj", frame);
         const std::string path = (std::filesystem::path(folder) / (names.stemOf(node, err) + name)).string();
         std::string error;
-        const bool ok = writeObjMesh(path, *mesh, materialShade, error);
+        const bool ok = writeObjMesh(path, *mesh, renderOnly ? materialShade : objectMeshShade, error);
         if (needDelete) delete mesh;
         if (!ok) {
             err << "kfx: " << error << "\n";
