@@ -151,14 +151,15 @@ std::vector<VertColor> vertexColours(const Mesh& mesh) {
 }
 
 // One material per material id the faces use, in the order they are written, each with its shade.
-std::string materialLibrary(const Mesh& mesh, const std::vector<int>& order, const std::string& objName) {
+std::string materialLibrary(const Mesh& mesh, const std::vector<int>& order, Point3 (*shadeOf)(MtlID),
+                            const std::string& objName) {
     std::string text = "# Materials of " + objName + ": one per material id, named by the id 3ds Max shows\n";
     int material = -1;
     for (int f : order) {
         const MtlID id = mesh.faces[f].getMatID();
         if (id == material) continue;
         material = id;
-        const Point3 shade = materialShade(id);
+        const Point3 shade = shadeOf(id);
         text += "newmtl " + materialName(id) + "\n";
         os::appendFixedLine<6>(text, "Kd", shade.x, shade.y, shade.z);
     }
@@ -258,7 +259,7 @@ void writeLines(const ObjLines& lines, StagedTextFile& file) {
 
 } // namespace
 
-bool writeObjMesh(const std::string& path, const Mesh& mesh, std::string& error) {
+bool writeObjMesh(const std::string& path, const Mesh& mesh, Point3 (*shadeOf)(MtlID), std::string& error) {
     const std::vector<int> order = facesByMaterial(mesh);
     const fs::path library = fs::path(path).replace_extension(".mtl");
     StagedTextFile obj(path);
@@ -266,7 +267,7 @@ bool writeObjMesh(const std::string& path, const Mesh& mesh, std::string& error)
     std::string header = os::formatText("# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces);
     if (mesh.numFaces > 0) {
         mtl.emplace(library.string());
-        mtl->write(materialLibrary(mesh, order, fs::path(path).filename().string()));
+        mtl->write(materialLibrary(mesh, order, shadeOf, fs::path(path).filename().string()));
         header += "mtllib " + library.filename().string() + "\n";
     }
     obj.write(header);

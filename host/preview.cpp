@@ -20,7 +20,7 @@ namespace kfx::host {
 
 namespace {
 
-const Point3 kWater(0.16f, 0.42f, 0.78f);
+const Point3 kWater = liquidShade();
 const Point3 kSceneGrey(0.68f, 0.68f, 0.66f);
 constexpr float kWaterShininess = 48.0f;
 
@@ -40,14 +40,25 @@ bool isPluginGeometry(Object* object) {
     return object->ClassID() != triObjectClassID;
 }
 
+// The modern viewport's display interface of an object, or null for an object that draws itself only
+// through the legacy viewport (its mesh is then shaded as it stands).
+MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
+    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
+        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+}
+
 const Point3 kOutlineGrey(0.25f, 0.27f, 0.30f);
 
-// The boxes of the visible plug-in objects (the fluid domains) in world space.
-std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
+// The boxes of the visible plug-in objects (the fluid domains) in world space. With `undrawnOnly`, only
+// those of objects that draw no box of their own through the modern viewport: the outline of one that
+// does (the domain's cage) would show as a second box in another colour wherever its bound box reaches
+// past what it draws, as a surface standing past the domain's walls does.
+std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t, bool undrawnOnly = false) {
     std::vector<PreviewOutline> boxes;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
+        if (undrawnOnly && objectDisplay(object)) continue;
         Box3 local;
         object->GetLocalBoundBox(t, node, nullptr, local);
         if (local.IsEmpty()) continue;
@@ -62,13 +73,6 @@ std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
 
 Point3 unpackColour(std::uint32_t packed) {
     return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
-}
-
-// The modern viewport's display interface of an object, or null for an object that draws itself only
-// through the legacy viewport (its mesh is then shaded as it stands).
-MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
-    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
-        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
 }
 
 // A triangle-list draw: each triangle's corners and normals taken through tm, in the vertices' colours or
@@ -310,8 +314,8 @@ PreviewScene capturePreviewScene(TimeValue t, const std::optional<CameraDescript
         captured.shapes.push_back(water ? pluginGeometryShape(held, tm)
                                         : PreviewShape{&held, tm, kSceneGrey, 0.0f});
     }
-    captured.domains = pluginObjectBoxes(t);
-    captured.camera = chooseCamera(camera, captured.domains, scene);
+    captured.outlines = pluginObjectBoxes(t, true);
+    captured.camera = chooseCamera(camera, pluginObjectBoxes(t), scene);
     captured.renderItems = recordRenderItems(t);
     addLegacyMarkers(t, captured.markers);
     if (renderOnly.empty()) return captured;
@@ -332,12 +336,12 @@ FramePicture drawPreviewScene(const PreviewScene& scene) {
     const PreviewCamera& view = scene.camera;
     const PreviewItems items = itemsOf(scene.renderItems, scene.markers);
     if (scene.panels.empty())
-        return {view.width, view.height, renderPreview(scene.shapes, scene.domains, view, items)};
+        return {view.width, view.height, renderPreview(scene.shapes, scene.outlines, view, items)};
     std::vector<std::vector<std::uint8_t>> panels;
     for (const PreviewScene::Panel& panel : scene.panels) {
         std::vector<PreviewShape> panelShapes = scene.shapes;
         if (panel.renderMesh) panelShapes.push_back({panel.renderMesh.get(), panel.tm, kWater, 0.0f, true});
-        panels.push_back(renderPreview(panelShapes, scene.domains, view, items));
+        panels.push_back(renderPreview(panelShapes, scene.outlines, view, items));
     }
     const PanelGrid grid(int(panels.size()), view.width, view.height);
     return {grid.width(), grid.height(), grid.compose(panels)};

@@ -46,7 +46,7 @@ struct FramePicture {
 };
 
 // What the frame's picture shows at t, copied out of the scene so that it can be drawn once the scene has
-// moved on: the camera, the domains' boxes, what the plug-in objects' render items drew (made into world
+// moved on: the camera, the outlines of the domains that draw no cage of their own, what the plug-in objects' render items drew (made into world
 // space when the picture is drawn) and their legacy display's markers, the meshes shaded as they stand,
 // and the render meshes of the objects seen only in a render, one panel each.
 struct PreviewScene {
@@ -59,7 +59,7 @@ struct PreviewScene {
         Matrix3 tm;
     };
     PreviewCamera camera;
-    std::vector<PreviewOutline> domains;
+    std::vector<PreviewOutline> outlines;
     std::vector<NodeDraws> renderItems;
     PreviewItems markers;
     std::vector<std::unique_ptr<Mesh>> meshes; // what shapes point at

@@ -13,6 +13,7 @@
 #include "editor_pictures.h"
 #include "frame_writer.h"
 #include "interrupt_catch.h"
+#include "material_shades.h"
 #include "mesh_file_names.h"
 #include "obj_mesh.h"
 #include "png_writer.h"
@@ -25,6 +26,7 @@
 
 #include <IParticleObjectExt.h>
 #include <inode.h>
+#include <simpobj.h>
 #include <triobj.h>
 
 #include <algorithm>
@@ -58,9 +60,9 @@ void noteMovedNodes(const std::map<INode*, Matrix3>& before, TimeValue t, std::s
 }
 
 // The OBJ file of a mesh the writer thread owns.
-FileWrite objFile(std::string path, std::unique_ptr<Mesh> mesh) {
-    return [path = std::move(path), mesh = std::shared_ptr<Mesh>(std::move(mesh))](std::string& error) {
-        return writeObjMesh(path, *mesh, error);
+FileWrite objFile(std::string path, std::unique_ptr<Mesh> mesh, Point3 (*shadeOf)(MtlID)) {
+    return [path = std::move(path), mesh = std::shared_ptr<Mesh>(std::move(mesh)), shadeOf](std::string& error) {
+        return writeObjMesh(path, *mesh, shadeOf, error);
     };
 }
 
@@ -89,7 +91,8 @@ void gatherMeshes(TimeValue t, int frame, const std::string& folder, const std::
             for (int v = 0; v < mesh->getNumVerts(); ++v)
                 mesh->setVert(v, tm.PointTransform(mesh->getVert(v)));
         }
-        files.push_back(objFile(path, std::move(mesh)));
+        // Shaded as the preview draws them: the plug-in object's liquid in water blue.
+        files.push_back(objFile(path, std::move(mesh), movedNode ? materialShade : objectMeshShade));
     }
 }
 
@@ -104,13 +107,18 @@ void gatherRenderMeshes(TimeValue t, int frame, const std::string& folder,
         auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
         if (!object || !isPluginObject(object) || !object->IsRenderable()) continue;
         if (!view) view = renderViewThrough(frameCamera(t, camera));
+        // Shaded as the preview draws them: an object seen only in a render (nothing in the viewport, as the
+        // whitewater render object) by the table, its classes apart; any other's liquid in water blue.
+        const auto* simple = dynamic_cast<SimpleObject2*>(object);
+        const bool renderOnly = simple && simple->mesh.getNumVerts() == 0;
         BOOL needDelete = FALSE;
         Mesh* mesh = object->GetRenderMesh(t, node, *view, needDelete);
         if (!mesh) continue;
         // A copy the object handed over is taken as it is; one it keeps is copied.
         std::unique_ptr<Mesh> owned(needDelete ? mesh : new Mesh(*mesh));
         files.push_back(
-            objFile(frameFilePath(folder, names.stemOf(node, err), "_render", frame), std::move(owned)));
+            objFile(frameFilePath(folder, names.stemOf(node, err), "_render", frame), std::move(owned),
+                    renderOnly ? materialShade : objectMeshShade));
     }
 }
 
@@ -284,6 +292,13 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     interrupts.reset(); // what follows writes no frame's files: an interrupt ends it at once again
     const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
     if (opened.scrubBack) scrubBack(first, last, out);
+    int windowPictures = 0;
+    if (windowSnapshotsWanted()) {
+        const int folded = pictureObjectEditing(session, err);
+        const int windows = session.writeWindowPictures();
+        if (windows < 0) return 1;
+        windowPictures = folded + windows;
+    }
     const std::optional<WriterTimes> written = writer ? std::optional(writer->times()) : std::nullopt;
     out << runSummary(times, first, last, seconds, session.warnings(), session.errors(),
                       written ? &*written : nullptr)
@@ -294,6 +309,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         out << renderMeshesWritten << " render mesh(es) written to " << options.outFolder << "\n";
     if (options.preview)
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
+    if (windowSnapshotsWanted())
+        out << windowPictures << " window picture(s) written to " << windowSnapshotFolder() << "\n";
     if (options.profile) {
         profile.frames = frameCount;
         profile.evaluationMs = times.total.evaluationMs;
@@ -304,7 +321,6 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         printProfile(profile, out);
         if (options.profileOut) *options.profileOut = profile;
     }
-    if (windowSnapshotsWanted()) pictureObjectEditing(session, err);
     return session.finish();
 }
 

@@ -2,6 +2,7 @@
 // the writer formats side by side, with and without texture coordinates; what a mesh carries (material ids,
 // vertex colours, all three components of map channel 1) reads back; and a failed write keeps the last
 // good file.
+#include "material_shades.h"
 #include "obj_mesh.h"
 
 #include "tests/file_text.h"
@@ -135,7 +136,7 @@ TEST_F(ObjMeshWriteTest, TextIsWhatPrintfMakesOfEveryNumber) {
         Mesh mesh = awkwardMesh(c.vertices, c.uvs, c.materials);
         const fs::path path = folder / "mesh.obj";
         std::string error;
-        ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
+        ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, kfx::host::materialShade, error)) << error;
         EXPECT_EQ(fileText(path), expectedText(mesh, c.uvs));
         EXPECT_TRUE(temporaryFilesIn(folder).empty());
     }
@@ -241,7 +242,7 @@ TEST_F(ObjMeshWriteTest, MaterialIdsColoursAndTheWholeChannelReadBack) {
     Mesh mesh = carryingMesh();
     const fs::path path = folder / "frame.obj";
     std::string error;
-    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, kfx::host::materialShade, error)) << error;
     EXPECT_FALSE(fs::exists(folder / "frame.mtl.part"));
 
     const ReadBack obj = readBack(path);
@@ -284,7 +285,7 @@ TEST_F(ObjMeshWriteTest, AMeshWithoutFacesNamesNoMaterials) {
     Mesh empty;
     const fs::path path = folder / "empty.obj";
     std::string error;
-    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), empty, error)) << error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), empty, kfx::host::materialShade, error)) << error;
     EXPECT_EQ(fileText(path), "# 0 vertices, 0 faces\n");
     EXPECT_FALSE(fs::exists(folder / "empty.mtl"));
 }
@@ -294,14 +295,14 @@ TEST_F(ObjMeshWriteTest, AFailedWriteKeepsTheLastGoodFile) {
     const fs::path path = folder / "keep.obj";
     Mesh small = awkwardMesh(3, false);
     std::string error;
-    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), small, error)) << error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), small, kfx::host::materialShade, error)) << error;
     const std::string good = fileText(path);
     // The disk fills up after the first block of the new file.
     EXPECT_EXIT(underFileSizeLimit(64 << 10,
                                    [&]() -> const char* {
                                        Mesh large = awkwardMesh(60000, false);
                                        std::string why;
-                                       if (kfx::host::writeObjMesh(path.string(), large, why))
+                                       if (kfx::host::writeObjMesh(path.string(), large, kfx::host::materialShade, why))
                                            return "a failed write reported success";
                                        if (why.find("keep.obj") == std::string::npos) return "no file named";
                                        if (fileText(path) != good) return "the good file was damaged";
