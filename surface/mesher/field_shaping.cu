@@ -35,11 +35,12 @@ __global__ void kSfSnowField(float* field, GridP nodes, SnowLayer snow, float is
                                  closedWalls != 0);
 }
 
+// One thread per row of the lattice.
 __global__ void kSfBlur(const float* in, float* out, GridP nodes, float rangeK, float weight) {
-    const long long node = threadIndex();
-    if (node >= latticeNodeCount(nodes)) return;
-    const int3 at = latticeNodeCoords(nodes, node);
-    out[node] = blurredValue(in, nodes, at.x, at.y, at.z, rangeK, weight);
+    const long long row = threadIndex();
+    if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
+    blurRow(in, out, nodes, static_cast<int>(row % nodes.ny), static_cast<int>(row / nodes.ny), rangeK,
+            weight);
 }
 
 __global__ void kSfCurv(const float* in, float* out, GridP nodes, float step) {
@@ -99,9 +100,20 @@ BlurPlan planBlur(const MesherParams& params, float refinement) {
 
 namespace {
 
+// Threads per block of a launch over a lattice's rows: a lattice has only ny x nz rows, a small one a few
+// thousand, so blocks hold fewer threads where that is needed for at least kRowBlocks of them, enough to
+// keep every worker busy to the end of the pass.
+constexpr long long kRowBlocks = 64;
+
+int rowBlockThreads(long long rows) {
+    return static_cast<int>(std::clamp<long long>(rows / kRowBlocks, 1, kBlockThreads));
+}
+
 // One blur pass of `field` into the scratch buffer, which then takes its place.
 void blurPass(float*& field, float*& scratch, const GridP& nodes, float rangeK, float weight) {
-    KFX_LAUNCH(kSfBlur, blocksFor(latticeNodeCount(nodes)), kBlockThreads)
+    const long long rows = static_cast<long long>(nodes.ny) * nodes.nz;
+    const int threads = rowBlockThreads(rows);
+    KFX_LAUNCH(kSfBlur, static_cast<unsigned>((rows + threads - 1) / threads), threads)
     (field, scratch, nodes, rangeK, weight);
     std::swap(field, scratch);
 }
