@@ -5,11 +5,17 @@
 
 #include "surface/mesher/mesher_views.h"
 
+struct SpGrid;
+
 namespace FluidCuda {
 
 // Splats the live main-pool particles into the mesher's targets through the column sort; false (nothing
 // added, error cleared) when its arrays cannot be had, and the caller splats with atomics instead.
 bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
                             const CellGrid& foam, const SplatTargets& targets);
+
+// The same into the active bricks of a sparse pass: the nodes of inactive bricks take nothing.
+bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                             const CellGrid& foam, const SplatTargets& targets);
 
 } // namespace FluidCuda

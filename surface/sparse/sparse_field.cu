@@ -1,7 +1,9 @@
 // kSpSplat, kSpSplatDeep, kSpZB, kSpBlur and kSpMicro with their host stages: the live particles (and the
-// narrow band's stand-ins) splatted into the active bricks only, and the field shaped over the brick storage
-// as the dense mesher shapes its lattice.
+// narrow band's stand-ins) splatted into the active bricks only, the particles by the dense mesher's column
+// gather (kSpSplat's atomics when its arrays cannot be had), and the field shaped over the brick storage as
+// the dense mesher shapes its lattice.
 #include "surface/mesher/band_stand_ins.cuh"
+#include "surface/mesher/column_splat.h"
 #include "surface/mesher/mesher_stages.h"
 #include "surface/sparse/sparse_field.cuh"
 #include "surface/sparse/sparse_stages.h"
@@ -94,7 +96,9 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
     const SplatTargets targets{
         b.weight, positionSums ? b.positionSum[0] : nullptr, positionSums ? b.positionSum[1] : nullptr,
         positionSums ? b.positionSum[2] : nullptr, params.attributeMode != 0 ? b.attribute : nullptr};
-    for (long long offset = 0; offset < s.pool.live; offset += kParticlesPerSplat) {
+    // Float atomics per node only when the column sort's arrays cannot be had.
+    const bool gathered = splatMainPoolIntoBricks(grid, settings, density, foam, targets);
+    for (long long offset = 0; !gathered && offset < s.pool.live; offset += kParticlesPerSplat) {
         const long long count = std::min<long long>(kParticlesPerSplat, s.pool.live - offset);
         KFX_LAUNCH(kSpSplat, blocksFor(count), kBlockThreads)
         (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,
