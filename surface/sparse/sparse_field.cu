@@ -9,6 +9,7 @@
 #include "surface/sparse/sparse_stages.h"
 #include "surface/mesher/splat.cuh"
 
+#include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
 #include "solver/core/solver_state.h"
 
@@ -50,10 +51,19 @@ __global__ void kSpZB(float* field, const float* weight, const float* sumX, cons
                              nodePosition(grid.nodes, at.x, at.y, at.z), radius);
 }
 
-__global__ void kSpBlur(const float* in, float* out, SpGrid grid, long long count, float rangeK,
-                        float weight) {
-    const long long address = threadIndex();
-    if (address < count) out[address] = sparseBlurredValue(in, grid, address, rangeK, weight);
+__global__ void kSpLinks(SpGrid grid, BrickLinks* links) {
+    const long long slot = threadIndex();
+    if (slot < grid.active) links[slot] = brickLinks(grid, static_cast<int>(slot));
+}
+
+// One thread per brick row: kBrickSide x kBrickSide of them per active brick.
+__global__ void kSpBlur(const float* in, float* out, SpGrid grid, const BrickLinks* links, long long rows,
+                        float rangeK, float weight) {
+    constexpr int kBrickRows = kBrickSide * kBrickSide;
+    const long long row = threadIndex();
+    if (row >= rows) return;
+    const int slot = static_cast<int>(row / kBrickRows);
+    sparseBlurBrickRow(in, out, grid, links[slot], slot, static_cast<int>(row % kBrickRows), rangeK, weight);
 }
 
 __global__ void kSpMicro(float* field, SpGrid grid, long long count, float iso, float amplitude, float scale,
@@ -73,10 +83,22 @@ long long storedNodes(const SpGrid& grid) {
     return static_cast<long long>(grid.active) * kBrickNodes;
 }
 
-void blurPass(float*& field, float*& scratch, const SpGrid& grid, float rangeK, float weight) {
-    const long long count = storedNodes(grid);
-    KFX_LAUNCH(kSpBlur, blocksFor(count), kBlockThreads)(field, scratch, grid, count, rangeK, weight);
+void blurPass(float*& field, float*& scratch, const SpGrid& grid, const BrickLinks* links, float rangeK,
+              float weight) {
+    const long long rows = storedNodes(grid) / kBrickSide;
+    KFX_LAUNCH(kSpBlur, blocksFor(rows), kBlockThreads)(field, scratch, grid, links, rows, rangeK, weight);
     std::swap(field, scratch);
+}
+
+// The bricks' links for the pass's blur passes; null (and the error cleared) when the device refuses them.
+BrickLinks* linkBricks(const SpGrid& grid) {
+    BrickLinks* links = nullptr;
+    if (deviceAlloc(links, grid.active) != cudaSuccess) {
+        cudaGetLastError();
+        return nullptr;
+    }
+    KFX_LAUNCH(kSpLinks, blocksFor(grid.active), kBlockThreads)(grid, links);
+    return links;
 }
 
 } // namespace
@@ -109,7 +131,7 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
     (band, params.materialMask, grid, settings.radius, targets);
 }
 
-void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement) {
+bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement) {
     SolverState& s = g_solver;
     SparseBrickBuffers& b = s.mesher.sparse;
     const long long count = storedNodes(grid);
@@ -123,10 +145,12 @@ void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refin
     }
     traceSparseMesher("field", params.method, grid.active, params.isoLevel);
 
+    BrickLinks* links = linkBricks(grid);
+    if (!links) return false;
     const BlurPlan blur = planBlur(params, refinement);
     for (int pass = 0; pass < blur.fullPasses; ++pass)
-        blurPass(b.field, b.scratch, grid, blur.rangeK, 1.0f);
-    if (blur.remainder > 0.0001f) blurPass(b.field, b.scratch, grid, blur.rangeK, blur.remainder);
+        blurPass(b.field, b.scratch, grid, links, blur.rangeK, 1.0f);
+    if (blur.remainder > 0.0001f) blurPass(b.field, b.scratch, grid, links, blur.rangeK, blur.remainder);
     traceSparseMesher("blur", blur.fullPasses, 0, blur.remainder);
 
     if (params.microAmplitude > 0.0001f) {
@@ -137,9 +161,11 @@ void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refin
     pinFoamToBricks(params, grid, b.field);
     if (params.attributeMode != 0 && b.attribute) {
         normaliseAttribute(b.attribute, b.weight, count);
-        blurPass(b.attribute, b.scratch, grid, 0.0f, 1.0f);
+        blurPass(b.attribute, b.scratch, grid, links, 0.0f, 1.0f);
     }
+    deviceFree(links);
     traceSparseMesher("pin", params.attributeMode, 0, params.microAmplitude);
+    return true;
 }
 
 } // namespace FluidCuda

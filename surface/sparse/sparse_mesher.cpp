@@ -103,7 +103,7 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
 
     splatIntoBricks(params, grid, refinement);
     traceSparseMesher("splat", s.pool.live, active, refinement);
-    shapeBrickField(params, grid, refinement);
+    if (!shapeBrickField(params, grid, refinement)) return finishPass(0, active, refinement);
     const int readable = marchBricks(params, grid);
     publishStatistics(active, latticeCellCount(grid.nodes));
     return finishPass(readable, active, refinement);

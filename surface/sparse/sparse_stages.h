@@ -35,9 +35,10 @@ long long brickStorageBytes(long long active, bool positionSums, bool attribute)
 bool assignBrickStorage(SpGrid& grid, long long active, bool positionSums, bool attribute);
 
 // Splat of the live particles into the active bricks, then the field shaping (implicit surface or weights,
-// blur across brick borders, micro detail, foam pinning, attribute).
+// blur across brick borders, micro detail, foam pinning, attribute); the shaping is false when the device
+// refused the blur's brick links, and the pass then yields nothing.
 void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement);
-void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement);
+bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement);
 // pinFoamToField over the bricks' storage: foam whose samples reach an inactive brick stays where it is.
 void pinFoamToBricks(const MesherParams& params, const SpGrid& grid, const float* field);
 
