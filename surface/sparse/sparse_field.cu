@@ -90,13 +90,11 @@ void blurPass(float*& field, float*& scratch, const SpGrid& grid, const BrickLin
     std::swap(field, scratch);
 }
 
-// The bricks' links for the pass's blur passes; null (and the error cleared) when the device refuses them.
+// The bricks' links for the pass's blur passes; null when the device refuses them, its error left for the
+// pass to report.
 BrickLinks* linkBricks(const SpGrid& grid) {
     BrickLinks* links = nullptr;
-    if (deviceAlloc(links, grid.active) != cudaSuccess) {
-        cudaGetLastError();
-        return nullptr;
-    }
+    if (deviceAlloc(links, grid.active) != cudaSuccess) return nullptr;
     KFX_LAUNCH(kSpLinks, blocksFor(grid.active), kBlockThreads)(grid, links);
     return links;
 }
