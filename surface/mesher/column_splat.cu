@@ -2,6 +2,7 @@
 // the main pool by node column and the row-by-row gather that replaces one float atomic per node and sum,
 // into the dense lattice or into the sparse mesher's active bricks.
 #include "surface/mesher/column_splat.h"
+#include "surface/mesher/liquid_depth.cuh"
 #include "surface/mesher/splat.cuh"
 #include "surface/sparse/sparse_grid.cuh"
 
@@ -46,13 +47,17 @@ struct ColumnSplat {
 
 // Particle p's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there.
 // Returns the particle's reach in columns, 0 when its kernel reaches no layer (its column is then -1).
-__device__ __forceinline__ std::int32_t
-placeInColumn(const float4* positions, const float4* velocities, const std::uint32_t* flags, long long p,
-              GridP nodes, const SplatShape& settings, const CellGrid& density, const CellGrid& foam,
-              ColumnSplat* splats, std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount) {
+__device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, const float4* velocities,
+                                                      const std::uint32_t* flags, long long p, GridP nodes,
+                                                      const SplatShape& settings, const CellGrid& density,
+                                                      const CellGrid& foam, const LiquidDepth& depth,
+                                                      ColumnSplat* splats, std::int32_t* column,
+                                                      std::int32_t* rank, std::int32_t* columnCount) {
     column[p] = -1;
     if (!keepsMaterial(settings.materialMask, flags, p)) return 0;
     const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
+    const float reach = splat.radius * fmaxf(splat.shape.along, splat.shape.across) * nodes.h;
+    if (deepParticle(depth, splat.world, reach)) return 0;
     const float3 g = nodeCoordinates(nodes, splat.world);
     const KernelFootprint f =
         kernelFootprint(splat.radius, splat.shape.axis, splat.shape.along, splat.shape.across);
@@ -83,13 +88,14 @@ placeInColumn(const float4* positions, const float4* velocities, const std::uint
 // that the particles do not all contend for one word.
 __global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
                                     const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
-                                    CellGrid density, CellGrid foam, ColumnSplat* splats,
+                                    CellGrid density, CellGrid foam, LiquidDepth depth, ColumnSplat* splats,
                                     std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount,
                                     std::int32_t* reach) {
     const long long p = threadIndex();
-    const std::int32_t columns = p < count ? placeInColumn(positions, velocities, flags, p, nodes, settings,
-                                                           density, foam, splats, column, rank, columnCount)
-                                           : 0;
+    const std::int32_t columns = p < count
+                                     ? placeInColumn(positions, velocities, flags, p, nodes, settings,
+                                                     density, foam, depth, splats, column, rank, columnCount)
+                                     : 0;
     kfxBlockMax(reach, columns);
 }
 
@@ -320,7 +326,7 @@ bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
 namespace {
 
 bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                    const CellGrid& foam, const SplatTargets& targets) {
+                    const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
     const GridP& nodes = grid.nodes;
     const ParticlePool& pool = g_solver.pool;
     if (pool.live <= 0) return true;
@@ -332,7 +338,7 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
         return false;
     }
     KFX_LAUNCH(kSfColumnOfParticle, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, sort.splats,
+    (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth, sort.splats,
      sort.column, sort.rank, sort.columnCount, sort.reach);
     scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
     KFX_LAUNCH(kSfScatterToColumns, blocksFor(pool.live), kBlockThreads)
@@ -361,13 +367,14 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
 } // namespace
 
 bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
-                            const CellGrid& foam, const SplatTargets& targets) {
-    return gatherMainPool(SpGrid{nodes, 0, 0, 0, nullptr, nullptr, 0}, settings, density, foam, targets);
+                            const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
+    return gatherMainPool(SpGrid{nodes, 0, 0, 0, nullptr, nullptr, 0}, settings, density, foam, targets,
+                          depth);
 }
 
 bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                             const CellGrid& foam, const SplatTargets& targets) {
-    return gatherMainPool(grid, settings, density, foam, targets);
+                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
+    return gatherMainPool(grid, settings, density, foam, targets, depth);
 }
 
 } // namespace FluidCuda

@@ -1,6 +1,8 @@
 // The mesher's field-shaping kernels (kSfZB, kSfCopy, kSfSnowField, kSfBlur, kSfCurv, kSfMicro,
 // kFoamAttrGrid, kSfNormAttr) and the stage that runs them in order over the pass's field buffers.
 #include "surface/mesher/field_shaping.cuh"
+#include "surface/mesher/liquid_depth.cuh"
+
 #include "surface/mesher/mesher_stages.h"
 
 #include "solver/core/launch.h"
@@ -13,12 +15,15 @@
 namespace FluidCuda {
 
 __global__ void kSfZB(float* field, const float* weight, const float* sumX, const float* sumY,
-                      const float* sumZ, GridP nodes, float radius) {
+                      const float* sumZ, GridP nodes, float radius, LiquidDepth depth) {
     const long long node = threadIndex();
     if (node >= latticeNodeCount(nodes)) return;
     const int3 at = latticeNodeCoords(nodes, node);
-    field[node] = implicitSurfaceValue(weight[node], make_float3(sumX[node], sumY[node], sumZ[node]),
-                                       nodePosition(nodes, at.x, at.y, at.z), radius);
+    const float3 position = nodePosition(nodes, at.x, at.y, at.z);
+    field[node] = interiorNode(depth, position)
+                      ? kImplicitInside
+                      : implicitSurfaceValue(weight[node], make_float3(sumX[node], sumY[node], sumZ[node]),
+                                             position, radius);
 }
 
 __global__ void kSfCopy(float* destination, const float* source, long long count) {
@@ -140,7 +145,7 @@ void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float ref
     const float iso = params.isoLevel;
     if (inputs.implicitRadius > 0.0f) KFX_LAUNCH(kSfZB, blocks, kBlockThreads)
     (m.surfaceField, m.weightField, m.positionSum[0], m.positionSum[1], m.positionSum[2], nodes,
-     inputs.implicitRadius);
+     inputs.implicitRadius, inputs.depth);
     else copyNodeValues(m.surfaceField, m.weightField, count);
 
     const SnowLayer* snow = inputs.snow;

@@ -4,6 +4,8 @@
 // the dense mesher shapes its lattice.
 #include "surface/mesher/band_stand_ins.cuh"
 #include "surface/mesher/column_splat.h"
+#include "surface/mesher/liquid_depth.cuh"
+
 #include "surface/mesher/mesher_stages.h"
 #include "surface/sparse/sparse_field.cuh"
 #include "surface/sparse/sparse_stages.h"
@@ -42,13 +44,16 @@ __global__ void kSpSplatDeep(BandStandIns band, std::uint32_t materialMask, SpGr
 }
 
 __global__ void kSpZB(float* field, const float* weight, const float* sumX, const float* sumY,
-                      const float* sumZ, SpGrid grid, long long count, float radius) {
+                      const float* sumZ, SpGrid grid, long long count, float radius, LiquidDepth depth) {
     const long long address = threadIndex();
     if (address >= count) return;
     const int3 at = sparseNodeCoords(grid, address);
+    const float3 position = nodePosition(grid.nodes, at.x, at.y, at.z);
     field[address] =
-        implicitSurfaceValue(weight[address], make_float3(sumX[address], sumY[address], sumZ[address]),
-                             nodePosition(grid.nodes, at.x, at.y, at.z), radius);
+        interiorNode(depth, position)
+            ? kImplicitInside
+            : implicitSurfaceValue(weight[address], make_float3(sumX[address], sumY[address], sumZ[address]),
+                                   position, radius);
 }
 
 __global__ void kSpLinks(SpGrid grid, BrickLinks* links) {
@@ -101,7 +106,8 @@ BrickLinks* linkBricks(const SpGrid& grid) {
 
 } // namespace
 
-void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement) {
+void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement,
+                     const LiquidDepth& depth) {
     SolverState& s = g_solver;
     SparseBrickBuffers& b = s.mesher.sparse;
     const bool positionSums = usesImplicitSurface(params);
@@ -117,7 +123,7 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
         b.weight, positionSums ? b.positionSum[0] : nullptr, positionSums ? b.positionSum[1] : nullptr,
         positionSums ? b.positionSum[2] : nullptr, params.attributeMode != 0 ? b.attribute : nullptr};
     // Float atomics per node only when the column sort's arrays cannot be had.
-    const bool gathered = splatMainPoolIntoBricks(grid, settings, density, foam, targets);
+    const bool gathered = splatMainPoolIntoBricks(grid, settings, density, foam, targets, depth);
     for (long long offset = 0; !gathered && offset < s.pool.live; offset += kParticlesPerSplat) {
         const long long count = std::min<long long>(kParticlesPerSplat, s.pool.live - offset);
         KFX_LAUNCH(kSpSplat, blocksFor(count), kBlockThreads)
@@ -129,7 +135,8 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
     (band, params.materialMask, grid, settings.radius, targets);
 }
 
-bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement) {
+bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement,
+                     const LiquidDepth& depth) {
     SolverState& s = g_solver;
     SparseBrickBuffers& b = s.mesher.sparse;
     const long long count = storedNodes(grid);
@@ -137,7 +144,7 @@ bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refin
     if (usesImplicitSurface(params)) {
         const float radius = s.config.grid.h * std::max(params.splatRadius, 0.001f);
         KFX_LAUNCH(kSpZB, blocks, kBlockThreads)
-        (b.field, b.weight, b.positionSum[0], b.positionSum[1], b.positionSum[2], grid, count, radius);
+        (b.field, b.weight, b.positionSum[0], b.positionSum[1], b.positionSum[2], grid, count, radius, depth);
     } else {
         copyNodeValues(b.field, b.weight, count);
     }

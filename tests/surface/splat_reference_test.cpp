@@ -1,7 +1,8 @@
 // The dense mesher's column gather and the sparse mesher's brick gather against a plain reference splat:
 // every particle added to every node within a box around it, the field then shaped and marched by the same
-// stages. On a still pool, a ball, a thin sheet and a noisy blob each surface lies within a tenth of a
-// simulation cell of the reference's (closing the surface is the weld's work, tested with it).
+// stages. On a still pool (and one deep enough for the particles deep inside to be left out), a ball, a thin
+// sheet and a noisy blob each surface lies within a tenth of a simulation cell of the reference's (closing
+// the surface is the weld's work, tested with it).
 #include "mesh_checks.h"
 #include "mesher_test_support.h"
 
@@ -182,15 +183,17 @@ TEST_P(SplatReferenceTest, GatheredSurfacesLieOnTheReferenceSurface) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, SplatReferenceTest,
-    ::testing::Values(ReferenceCase{"StillPool", [](float, float, float z) { return z < 0.55f; }, 0.0f, 1,
-                                    0.75f, 1},
-                      ReferenceCase{"Ball", inBall, 0.0f, 1, 0.75f, 0},
-                      ReferenceCase{"BallOfPlainWeights", inBall, 0.0f, 0, 0.0f, 0},
-                      ReferenceCase{"ThinSheet",
-                                    [](float x, float y, float z) {
-                                        return std::fabs(z - 0.6f) < 0.06f && x > 0.25f && x < 0.95f &&
-                                               y > 0.25f && y < 0.95f;
-                                    },
-                                    0.0f, 1, 0.75f, 0},
-                      ReferenceCase{"NoisyBlob", inBall, 0.9f, 1, 0.75f, 0}),
+    ::testing::Values(
+        ReferenceCase{"StillPool", [](float, float, float z) { return z < 0.55f; }, 0.0f, 1, 0.75f, 1},
+        // Open at the walls, its lower half lies deep enough for the splat to leave out.
+        ReferenceCase{"DeepPool", [](float, float, float z) { return z < 1.05f; }, 0.0f, 1, 0.75f, 0},
+        ReferenceCase{"Ball", inBall, 0.0f, 1, 0.75f, 0},
+        ReferenceCase{"BallOfPlainWeights", inBall, 0.0f, 0, 0.0f, 0},
+        ReferenceCase{"ThinSheet",
+                      [](float x, float y, float z) {
+                          return std::fabs(z - 0.6f) < 0.06f && x > 0.25f && x < 0.95f && y > 0.25f &&
+                                 y < 0.95f;
+                      },
+                      0.0f, 1, 0.75f, 0},
+        ReferenceCase{"NoisyBlob", inBall, 0.9f, 1, 0.75f, 0}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
