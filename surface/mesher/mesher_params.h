@@ -20,16 +20,16 @@ struct MesherParams {
     std::int32_t curvaturePasses; // mean-curvature-flow passes, used clamped to 0..16
     float featureKeep;            // edge-preserving strength of the blur, 0 = plain blur
     float microAmplitude;         // micro-detail noise amplitude; 0.0001 or less is off
-    std::int32_t pinFoam;       // nonzero: the pool's foam is snapped onto the finished field before marching
-    float pinOffset;            // pinned foam's distance off the surface in fine cells (negative: under it)
-    float microScale;           // micro-detail wavelength in world units (<= 0.001: 1)
-    float time;                 // animation time of the micro-detail noise, seconds
-    std::int32_t slabStart;     // first simulation layer in z of a slab pass
-    std::int32_t slabEnd;       // end layer (exclusive) of a slab pass; 0 = whole height
-    std::int32_t slabMargin;    // extra layers meshed below and above the slab
-    std::int32_t sparse;        // selects the sparse-brick mesher for a main-pool pass without snow
-    std::int32_t snow;          // merge the avalanche snow layer into the field
-    float snowSoftness;         // world distance over which snow rises from the iso level (< 1e-6: l)
-    std::uint32_t materialMask; // main pool: bit m keeps material m; 0 keeps every particle
+    std::int32_t pinFoam;         // nonzero: the pool's foam is snapped onto the finished field before marching
+    float pinOffset;              // pinned foam's distance off the surface in fine cells (negative: under it)
+    float microScale;             // micro-detail wavelength in world units (<= 0.001: 1)
+    float time;                   // animation time of the micro-detail noise, seconds
+    std::int32_t slabStart;       // first simulation layer in z of a slab pass
+    std::int32_t slabEnd;         // end layer (exclusive) of a slab pass; 0 = whole height
+    std::int32_t slabMargin;      // extra layers meshed below and above the slab
+    std::int32_t sparse;          // selects the sparse-brick mesher for a main-pool pass without snow
+    std::int32_t snow;            // merge the avalanche snow layer into the field
+    float snowSoftness;           // world distance over which snow rises from the iso level (< 1e-6: l)
+    std::uint32_t materialMask;   // main pool: bit m keeps material m; 0 keeps every particle
 };
 static_assert(sizeof(MesherParams) == 26 * 4, "MesherParams is 26 four-byte fields");

@@ -88,8 +88,7 @@ __device__ __forceinline__ float3 nodeCoordinates(const GridP& nodes, float3 p) 
 __device__ __forceinline__ float ellipsoidDistance2(const KernelShape& shape, float3 d) {
     const float along = dot3(d, shape.axis);
     const float3 across = sub3(d, scale3(shape.axis, along));
-    return (along / shape.along) * (along / shape.along) +
-           dot3(across, across) / (shape.across * shape.across);
+    return (along / shape.along) * (along / shape.along) + dot3(across, across) / (shape.across * shape.across);
 }
 
 __device__ __forceinline__ float kernelDistance2(const KernelShape& shape, float3 d) {
@@ -131,8 +130,7 @@ __device__ __forceinline__ void forEachKernelNode(const GridP& nodes, float3 p, 
         int j0, j1;
         footprintRows(footprint, g.y, k - g.z, nodes.ny, j0, j1);
         for (int j = j0; j <= j1; ++j)
-            forEachRowNode(nodes, footprint, g, radius2, shape, j, k,
-                           [&](int i, float w) { visit(i, j, k, w); });
+            forEachRowNode(nodes, footprint, g, radius2, shape, j, k, [&](int i, float w) { visit(i, j, k, w); });
     }
 }
 
