@@ -29,8 +29,13 @@ __global__ void kSfMarkOccupied(const float4* positions, const std::uint32_t* fl
 // cells along the axis); a cell beyond the grid counts as at depth 0 when the walls are surface.
 __global__ void kSfDepthAlong(const std::uint8_t* in, std::uint8_t* out, GridP cells, int axis,
                               int wallsAreSurface) {
-    const long long cell = threadIndex();
+        const long long cell = threadIndex();
     if (cell >= cellCountOf(cells)) return;
+    // A cell without particles is at depth 0 whatever lies around it: most of a mostly empty domain.
+    if (in[cell] == 0) {
+        out[cell] = 0;
+        return;
+    }
     const int at[3] = {static_cast<int>(cell % cells.nx), static_cast<int>(cell / cells.nx % cells.ny),
                        static_cast<int>(cell / (static_cast<long long>(cells.nx) * cells.ny))};
     const int n[3] = {cells.nx, cells.ny, cells.nz};

@@ -10,8 +10,9 @@
 // what a node deep inside the liquid holds, up to how the particles lie around it.
 constexpr float kImplicitInside = 2.0f;
 
-// Depths beyond this many cells are not told apart.
-constexpr int kDepthCap = 15;
+// Depths beyond this many cells are not told apart: enough for the default kernels and blur at any detail
+// to reach particles they can leave out (the search along each axis costs twice this per cell).
+constexpr int kDepthCap = 12;
 
 struct LiquidDepth {
     // Per simulation cell, the Chebyshev distance in cells to the nearest cell without particles (a cell
