@@ -248,6 +248,17 @@ __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatT
     }
 }
 
+// Whether rows firstRow..lastRow of layer k have a node to add to: always in the dense lattice; in the
+// bricks, when one of the bricks they cross is active, so that the rows of a mostly empty domain test none
+// of the particles around them.
+__device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, int lastRow, int k) {
+    if (!grid.slots) return true;
+    for (int bj = firstRow / kBrickSide; bj <= lastRow / kBrickSide; ++bj)
+        for (int bi = 0; bi < grid.bx; ++bi)
+            if (grid.slots[brickIndex(grid, bi, bj, k / kBrickSide)] >= 0) return true;
+    return false;
+}
+
 // Rows j0 .. j0 + kRowsPerThread - 1 of layer k gather every particle of the columns within reach whose
 // kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a particle's
 // bounds and its rows in the layer are worked out once for them all. A node's sums are taken over the
@@ -263,6 +274,7 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     const int k = static_cast<int>(group % nodes.nz);
     const int firstRow = static_cast<int>(group / nodes.nz) * kRowsPerThread;
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
+    if (!rowsTakeNodes(grid, firstRow, lastRow, k)) return;
     for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
