@@ -61,14 +61,14 @@ __global__ void kSpLinks(SpGrid grid, BrickLinks* links) {
     if (slot < grid.active) links[slot] = brickLinks(grid, static_cast<int>(slot));
 }
 
-// One thread per brick row: kBrickSide x kBrickSide of them per active brick.
-__global__ void kSpBlur(const float* in, float* out, SpGrid grid, const BrickLinks* links, long long rows,
+// One thread per brick layer: kBrickSide of them per active brick.
+__global__ void kSpBlur(const float* in, float* out, SpGrid grid, const BrickLinks* links, long long layers,
                         float rangeK, float weight) {
-    constexpr int kBrickRows = kBrickSide * kBrickSide;
-    const long long row = threadIndex();
-    if (row >= rows) return;
-    const int slot = static_cast<int>(row / kBrickRows);
-    sparseBlurBrickRow(in, out, grid, links[slot], slot, static_cast<int>(row % kBrickRows), rangeK, weight);
+    const long long layer = threadIndex();
+    if (layer >= layers) return;
+    const int slot = static_cast<int>(layer / kBrickSide);
+    sparseBlurBrickLayer(in, out, grid, links[slot], slot, static_cast<int>(layer % kBrickSide), rangeK,
+                         weight);
 }
 
 __global__ void kSpMicro(float* field, SpGrid grid, long long count, float iso, float amplitude, float scale,
@@ -90,8 +90,9 @@ long long storedNodes(const SpGrid& grid) {
 
 void blurPass(float*& field, float*& scratch, const SpGrid& grid, const BrickLinks* links, float rangeK,
               float weight) {
-    const long long rows = storedNodes(grid) / kBrickSide;
-    KFX_LAUNCH(kSpBlur, blocksFor(rows), kBlockThreads)(field, scratch, grid, links, rows, rangeK, weight);
+    const long long layers = static_cast<long long>(grid.active) * kBrickSide;
+    KFX_LAUNCH(kSpBlur, blocksFor(layers), kBlockThreads)
+    (field, scratch, grid, links, layers, rangeK, weight);
     std::swap(field, scratch);
 }
 

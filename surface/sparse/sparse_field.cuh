@@ -1,4 +1,4 @@
-// Per-row work of the sparse mesher's field over brick storage: the blur step across brick borders
+// Per-layer work of the sparse mesher's field over brick storage: the blur step across brick borders
 // through the slot table. Neighbours outside the lattice or in inactive bricks are left out, as the dense
 // blur leaves out those beyond the lattice.
 #pragma once
@@ -25,56 +25,60 @@ __device__ __forceinline__ BrickLinks brickLinks(const SpGrid& g, int slot) {
                        slotAt(at.x, at.y, at.z - 1), slotAt(at.x, at.y, at.z + 1)}};
 }
 
-// Storage address of the row beside row (j, k) of a brick, one step along y (dk 0) or z (dj 0), in the
-// brick itself or the one beside it; -1 when that row lies beyond the lattice or in an inactive brick.
-__device__ __forceinline__ long long besideRow(const SpGrid& g, const BrickLinks& links, int slot, int j,
-                                               int k, int dj, int dk) {
-    const int nj = j + dj, nk = k + dk;
-    if (nj < 0 || nk < 0 || nj >= g.nodes.ny || nk >= g.nodes.nz) return -1;
-    const bool sameBrick = nj / kBrickSide == j / kBrickSide && nk / kBrickSide == k / kBrickSide;
-    const int side = dj < 0 ? 2 : dj > 0 ? 3 : dk < 0 ? 4 : 5;
-    const int neighbour = sameBrick ? slot : links.side[side];
-    return neighbour >= 0 ? brickRowAddress(neighbour, nj, nk) : -1;
-}
-
-// One blur step of the brick row `row` (local y + 8 local z) of storage slot `slot`; a neighbour in an
-// inactive brick or beyond the lattice is left out, and nodes beyond the lattice keep their value. The row's
-// x neighbours across the brick's ends are copied beside it first, so the loop over its nodes reads them at
-// fixed offsets. A brick beside the row's last node exists only when the row fills the brick.
-__device__ __forceinline__ void sparseBlurBrickRow(const float* __restrict__ in, float* __restrict__ out,
-                                                   const SpGrid& g, const BrickLinks& links, int slot,
-                                                   int row, float rangeK, float weight) {
-    const int i0 = links.at.x * kBrickSide;
-    const int j = links.at.y * kBrickSide + row % kBrickSide, k = links.at.z * kBrickSide + row / kBrickSide;
-    const long long address = brickRowAddress(slot, j, k);
-    const float* centre = in + address;
-    float* __restrict__ target = out + address;
-    const bool rowInLattice = j < g.nodes.ny && k < g.nodes.nz;
-    const int leftSlot = links.side[0], rightSlot = links.side[1];
-    const long long down = besideRow(g, links, slot, j, k, -1, 0), up = besideRow(g, links, slot, j, k, 1, 0);
-    const long long below = besideRow(g, links, slot, j, k, 0, -1),
-                    above = besideRow(g, links, slot, j, k, 0, 1);
-    float extended[kBrickSide + 2];
-    extended[0] = leftSlot >= 0 ? in[brickRowAddress(leftSlot, j, k) + kBrickSide - 1] : 0.0f;
-    for (int n = 0; n < kBrickSide; ++n)
-        extended[n + 1] = centre[n];
-    extended[kBrickSide + 1] = rightSlot >= 0 ? in[brickRowAddress(rightSlot, j, k)] : 0.0f;
-    const BlurRows rows{extended + 1,
-                        down >= 0 ? in + down : centre,
-                        up >= 0 ? in + up : centre,
-                        below >= 0 ? in + below : centre,
-                        above >= 0 ? in + above : centre,
-                        down >= 0,
-                        up >= 0,
-                        below >= 0,
-                        above >= 0};
-    // Nodes of the row inside the lattice; the loop's count is left to run time, so that it runs in vector
-    // lanes instead of being unrolled into eight scalar nodes.
-    const int count = rowInLattice ? min(g.nodes.nx - i0, kBrickSide) : 0;
-    const bool hasBefore = leftSlot >= 0, hasAfter = rightSlot >= 0;
-    for (int n = 0; n < count; ++n)
-        target[n] = blurredRowNode(rows, n, n - 1, n + 1, n > 0 || hasBefore, n + 1 < count || hasAfter,
-                                   rangeK, weight);
-    for (int n = count; n < kBrickSide; ++n)
-        target[n] = centre[n];
+// One blur step of layer `layer` (local z) of the brick in storage slot `slot`; a neighbour in an inactive
+// brick or beyond the lattice is left out, and nodes beyond the lattice keep their value. The layer's 64
+// nodes lie consecutively in storage (a brick's row of eight is too short for vector lanes): their
+// neighbours across the brick's sides, and which of them exist, are set out in arrays beside them first, so
+// that one loop over the layer reads everything at fixed offsets, with no test, and runs in vector lanes.
+__device__ __forceinline__ void sparseBlurBrickLayer(const float* __restrict__ in, float* __restrict__ out,
+                                                     const SpGrid& g, const BrickLinks& links, int slot,
+                                                     int layer, float rangeK, float weight) {
+    constexpr int kLayerNodes = kBrickSide * kBrickSide;
+    const int i0 = links.at.x * kBrickSide, j0 = links.at.y * kBrickSide, k = links.at.z * kBrickSide + layer;
+    const auto layerOf = [&](int brickSlot, int brickLayer) {
+        return in + static_cast<long long>(brickSlot) * kBrickNodes +
+               static_cast<long long>(brickLayer) * kLayerNodes;
+    };
+    const float* centre = layerOf(slot, layer);
+    float* __restrict__ target =
+        out + static_cast<long long>(slot) * kBrickNodes + static_cast<long long>(layer) * kLayerNodes;
+    const int left = links.side[0], right = links.side[1], down = links.side[2], up = links.side[3];
+    const int belowSlot = layer > 0 ? slot : links.side[4];
+    const int aboveSlot = layer < kBrickSide - 1 ? (k + 1 < g.nodes.nz ? slot : -1) : links.side[5];
+    const float* below = belowSlot >= 0 ? layerOf(belowSlot, (layer + kBrickSide - 1) % kBrickSide) : centre;
+    const float* above = aboveSlot >= 0 ? layerOf(aboveSlot, (layer + 1) % kBrickSide) : centre;
+    // Per node: its neighbours along x and y, and masks (0 or -1) of those that exist, of the z neighbours'
+    // and of the node lying in the lattice.
+    float beforeX[kLayerNodes], afterX[kLayerNodes], beforeY[kLayerNodes], afterY[kLayerNodes];
+    std::int32_t hasBefore[kLayerNodes], hasAfter[kLayerNodes], hasDown[kLayerNodes], hasUp[kLayerNodes];
+    std::int32_t inLattice[kLayerNodes];
+    for (int n = 0; n < kLayerNodes; ++n) {
+        const int i = n % kBrickSide, j = n / kBrickSide;
+        const bool xStart = i == 0, xEnd = i == kBrickSide - 1, yStart = j == 0, yEnd = j == kBrickSide - 1;
+        beforeX[n] = !xStart ? centre[n - 1] : left >= 0 ? layerOf(left, layer)[n + kBrickSide - 1] : 0.0f;
+        afterX[n] = !xEnd ? centre[n + 1] : right >= 0 ? layerOf(right, layer)[n - kBrickSide + 1] : 0.0f;
+        beforeY[n] = !yStart     ? centre[n - kBrickSide]
+                     : down >= 0 ? layerOf(down, layer)[n + kLayerNodes - kBrickSide]
+                                 : 0.0f;
+        afterY[n] = !yEnd     ? centre[n + kBrickSide]
+                    : up >= 0 ? layerOf(up, layer)[n - kLayerNodes + kBrickSide]
+                              : 0.0f;
+        hasBefore[n] = !xStart || left >= 0;
+        hasAfter[n] = !xEnd ? i0 + i + 1 < g.nodes.nx : right >= 0;
+        hasDown[n] = !yStart || down >= 0;
+        hasUp[n] = !yEnd ? j0 + j + 1 < g.nodes.ny : up >= 0;
+        inLattice[n] = i0 + i < g.nodes.nx && j0 + j < g.nodes.ny && k < g.nodes.nz;
+    }
+    const bool hasBelow = belowSlot >= 0, hasAbove = aboveSlot >= 0;
+    for (int n = 0; n < kLayerNodes; ++n) {
+        BlurStep step(centre[n], rangeK);
+        step.addIf(beforeX[n], hasBefore[n] != 0);
+        step.addIf(afterX[n], hasAfter[n] != 0);
+        step.addIf(beforeY[n], hasDown[n] != 0);
+        step.addIf(afterY[n], hasUp[n] != 0);
+        step.addIf(below[n], hasBelow);
+        step.addIf(above[n], hasAbove);
+        target[n] =
+            keptOrZero(step.result(weight), inLattice[n] != 0) + keptOrZero(centre[n], inLattice[n] == 0);
+    }
 }
