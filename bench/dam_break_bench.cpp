@@ -1,13 +1,15 @@
 // The dam break of the speed work, run through kfx's simulate with the profile on: a 2 x 1 x 1 m tank,
-// a block of water over the first 30 % of its length and 70 % of its height, CFL 3, no meshing. Prints
-// seconds per substep and per frame, the split over the solver's passes, and how far each pass and the
+// a block of water over the first 30 % of its length and 70 % of its height, CFL 3, no meshing unless asked.
+// Prints seconds per substep and per frame, the split over the solver's passes, and how far each pass and the
 // whole substep are from what the machine's memory bandwidth allows: a STREAM-like triad measured in the same
 // run prices the bytes each pass must move at the least.
 //
-//   bench_dam_break [--large] [--frames N] [--one-thread]
+//   bench_dam_break [--large] [--frames N] [--one-thread] [--surface]
 //     --large       256 x 128 x 128 cells (about 7 M particles) instead of 128 x 64 x 64
 //     --frames N    frames simulated after the start frame (default 6)
 //     --one-thread  simulate again on one worker and print the speed-up of all workers over one
+//     --surface     mesh the surface every frame, closed at the walls, as the dam break example does; the
+//                   profile's per-frame line then sets the mesher's time beside the solver's
 #include "commands.h"
 #include "simulation_profile.h"
 
@@ -85,6 +87,7 @@ struct Options {
     bool large = false;
     int frames = 6;
     bool oneThread = false;
+    bool surface = false;
 };
 
 // Seconds of the best of five triads a = b + s c over arrays far larger than the caches, on every worker
@@ -116,6 +119,10 @@ std::string benchScene(const Options& options) {
             {{"frame", 0}, {"call", "KestrineFluidEngine.setValue"}, {"args", {name, value}}});
     };
     set("pressureIters", kPressureIterations);
+    if (options.surface) {
+        set("surfaceMesh", 1);
+        scene["settings"]["capWave"] = 1;
+    }
     if (options.large) {
         set("resolution", 256);
         set("maxParticles", 8000000);
@@ -150,6 +157,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.large = true;
         } else if (arg == "--one-thread") {
             options.oneThread = true;
+        } else if (arg == "--surface") {
+            options.surface = true;
         } else if (arg == "--frames" && i + 1 < argc) {
             options.frames = std::atoi(argv[++i]);
             if (options.frames < 1) return false;
@@ -165,7 +174,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: bench_dam_break [--large] [--frames N] [--one-thread]\n");
+        std::fprintf(stderr, "usage: bench_dam_break [--large] [--frames N] [--one-thread] [--surface]\n");
         return 2;
     }
     const double bandwidth = triadBandwidth();

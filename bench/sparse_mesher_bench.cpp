@@ -1,6 +1,6 @@
-// The sparse-brick mesher against the dense one on a large, mostly empty domain: one pass of each over the
-// same ball of liquid, with the cells each stores and marches, their field memory and their time, and the
-// ratios of the three, measured in one run.
+// The sparse-brick mesher against the dense one: one pass of each over the same liquid, a ball in a large,
+// mostly empty domain or a pool filling nine tenths of a small one, with the cells each stores and marches,
+// their field memory and their time, and the ratios of the three, measured in one run.
 #include "surface/mesher/mesher_params.h"
 #include "surface/surface_mesher.h"
 
@@ -28,22 +28,28 @@ template <class T> void upload(T* device, const std::vector<T>& values) {
     cudaMemcpy(device, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
 }
 
-// A cubic domain of `cells` per axis with a ball of liquid, two particles per cell and axis, at its centre.
-bool startScene(int cells) {
+enum class Liquid { ball, pool };
+
+// A cubic domain of `cells` per axis with two particles per cell and axis in a ball of liquid at its centre,
+// or in a pool over its lower nine tenths.
+bool startScene(int cells, Liquid liquid) {
     kfxsim::setDeviceMemory(std::size_t(24) << 30, std::size_t(24) << 30);
     SolverConfig config{};
     config.grid = GridP{cells, cells, cells, kCell, 0.0f, 0.0f, 0.0f};
-    config.maxParticles = 40000;
+    config.maxParticles = 8 * cells * cells * cells;
     if (!setupSolver(config)) return false;
     cudaMemset(g_solver.grid.density, 0, cellCountOf(config.grid) * sizeof(float));
-    const float centre = 0.5f * cells * kCell, spacing = 0.5f * kCell;
+    const float extent = cells * kCell, centre = 0.5f * extent, spacing = 0.5f * kCell;
+    const auto inside = [&](float x, float y, float z) {
+        if (liquid == Liquid::pool) return z < 0.9f * extent;
+        return (x - centre) * (x - centre) + (y - centre) * (y - centre) + (z - centre) * (z - centre) <
+               kBallRadius * kBallRadius;
+    };
     std::vector<float4> positions;
-    for (float z = centre - kBallRadius; z < centre + kBallRadius; z += spacing)
-        for (float y = centre - kBallRadius; y < centre + kBallRadius; y += spacing)
-            for (float x = centre - kBallRadius; x < centre + kBallRadius; x += spacing)
-                if ((x - centre) * (x - centre) + (y - centre) * (y - centre) + (z - centre) * (z - centre) <
-                    kBallRadius * kBallRadius)
-                    positions.push_back(float4{x, y, z, 0.0f});
+    for (float z = 0.5f * spacing; z < extent; z += spacing)
+        for (float y = 0.5f * spacing; y < extent; y += spacing)
+            for (float x = 0.5f * spacing; x < extent; x += spacing)
+                if (inside(x, y, z)) positions.push_back(float4{x, y, z, 0.0f});
     upload(g_solver.pool.position, positions);
     upload(g_solver.pool.velocity, std::vector<float4>(positions.size(), float4{0, 0, 0, 0.5f}));
     upload(g_solver.pool.flags, std::vector<ParticleFlags>(positions.size(), makeParticleFlags(0, 0, 0, 0)));
@@ -74,7 +80,7 @@ double passMilliseconds(const MesherParams& params, int& triangles) {
 }
 
 void BM_SparseAgainstDense(benchmark::State& state) {
-    if (!startScene(static_cast<int>(state.range(0)))) {
+    if (!startScene(static_cast<int>(state.range(0)), static_cast<Liquid>(state.range(1)))) {
         state.SkipWithError("solver set-up failed");
         return;
     }
@@ -110,6 +116,12 @@ void BM_SparseAgainstDense(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SparseAgainstDense)->Arg(64)->Arg(128)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Arguments: cells per axis, then the liquid (0 a ball, 1 a pool).
+BENCHMARK(BM_SparseAgainstDense)
+    ->Args({64, 0})
+    ->Args({128, 0})
+    ->Args({32, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@ namespace {
 constexpr int kFirstHeaderId = 4000; // a panel's section headers are 4000 + their display position
 constexpr int kHeaderCount = 64;
 constexpr int kHeadersLeftOpen = 3;
+constexpr ULONGLONG kSettleMs = 400; // a dozen ticks of the editor panel's refresh, one of the rollup's
 
 std::string windowText(HWND window) {
     WCHAR text[256] = {};
@@ -70,7 +71,7 @@ bool openHeaderInView(HWND panel, HWND header) {
            place.right <= client.right;
 }
 
-void pictureFolded(HWND panel, std::ostream& err) {
+int pictureFolded(HWND panel, std::ostream& err) {
     // The panel is brought to the front first, as a click on its caption would: a window over it (the
     // about window a scene opened) would take the clicks meant for the headers it covers.
     SetForegroundWindow(panel);
@@ -82,26 +83,37 @@ void pictureFolded(HWND panel, std::ostream& err) {
         win32::pumpMessages();
         folded.push_back(k);
     }
-    if (folded.empty()) return;
-    writeWindowSnapshot(panel, "folded", err);
+    if (folded.empty()) return 0;
+    const bool written = writeWindowSnapshot(panel, "folded", err);
     for (auto k = folded.rbegin(); k != folded.rend(); ++k) {
         win32::click(GetDlgItem(panel, kFirstHeaderId + *k));
         win32::pumpMessages();
     }
+    return written ? 1 : 0;
 }
 
 } // namespace
 
-void pictureObjectEditing(HostSession& session, std::ostream& err) {
+int pictureObjectEditing(HostSession& session, std::ostream& err) {
     Object* object = firstPluginObject();
-    if (!object) return;
+    if (!object) return 0;
     auto* ip = static_cast<IObjParam*>(GetCOREInterface());
     object->BeginEditParams(ip, 0, nullptr);
     session.closeWithScene([object, ip] { object->EndEditParams(ip, END_EDIT_REMOVEUI, nullptr); });
-    win32::pumpMessages();
+    // The windows run for a moment first, as on screen before a user looks: their refresh timers bring
+    // the read-outs up to date (the GPU's only every few ticks). The moment is counted on a clock of our
+    // own, so that every tick falls due however busy the machine is; from then on the clock stands still,
+    // so that no timer falls due during a click: LIVE RUN would step the simulation and mesh its surface
+    // at each.
+    const bool manualClock = win32::manualClockInUse();
+    win32::useManualClock(true);
+    win32::advanceClock(kSettleMs);
+    int pictures = 0;
     for (HWND top : win32::topLevelWindows())
-        if (IsWindowVisible(top) && GetDlgItem(top, kFirstHeaderId)) pictureFolded(top, err);
+        if (IsWindowVisible(top) && GetDlgItem(top, kFirstHeaderId)) pictures += pictureFolded(top, err);
     pressButton("ABOUT / HELP");
+    win32::useManualClock(manualClock);
+    return pictures;
 }
 
 } // namespace kfx::host

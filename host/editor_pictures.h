@@ -11,6 +11,8 @@ namespace kfx::host {
 
 // Edits the first plug-in object of the selection (else of the scene) until the scene closes, pictures
 // the folded state of its panel at once and leaves the windows open for the pictures taken at the end.
-void pictureObjectEditing(HostSession& session, std::ostream& err);
+// The clock stands still meanwhile: a panel stepping LIVE RUN on its timer takes no step for the clicks.
+// Returns the number of pictures written.
+int pictureObjectEditing(HostSession& session, std::ostream& err);
 
 } // namespace kfx::host

@@ -36,6 +36,11 @@ bool HostSession::loadPlugins(const std::string& folder, bool reportProblems) {
     return true;
 }
 
+int HostSession::writeWindowPictures() {
+    windowsPictured_ = true;
+    return writeWindowSnapshots(err_);
+}
+
 int HostSession::finish() {
     if (errors_ == 0) return 0;
     err_ << "kfx: the plug-ins logged " << errors_ << " error(s) during the run\n";
@@ -44,7 +49,7 @@ int HostSession::finish() {
 
 HostSession::~HostSession() {
     // Plug-in objects must be destroyed while their code is still loaded.
-    writeWindowSnapshots(err_);
+    if (!windowsPictured_) writeWindowSnapshots(err_);
     for (auto& close : closers_)
         close();
     closers_.clear();

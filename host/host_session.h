@@ -26,6 +26,9 @@ public:
     // What a command leaves open for the rest of the run (a map's rollup): closed as the scene closes,
     // after the window snapshots, in the order given.
     void closeWithScene(std::function<void()> close) { closers_.push_back(std::move(close)); }
+    // Writes the window snapshots now, when a folder was given, instead of as the scene closes, so that the
+    // command can say where they went; returns their number, -1 when one could not be written.
+    int writeWindowPictures();
     // The plug-ins' log entries so far.
     int warnings() const { return warnings_; }
     int errors() const { return errors_; }
@@ -37,6 +40,7 @@ private:
     std::ostream& err_;
     PluginLoader loader_;
     std::vector<std::function<void()>> closers_;
+    bool windowsPictured_ = false;
     std::atomic<int> warnings_{0}, errors_{0};
 };
 

@@ -7,7 +7,7 @@ namespace kfx::host {
 
 namespace {
 
-// Far apart from each other and from the preview's water, the first four telling the whitewater classes
+// Far apart from each other and from liquidShade(), the first four telling the whitewater classes
 // apart as they are drawn: foam white, spray pale cyan, bubbles periwinkle, mist lavender grey. Further ids
 // (substances) follow, id 6 (the HONEY substance's surface) amber; id 9, the avalanche's snow shells, is snow
 // white, and 16, the foam shell, takes id 0's foam white as the table repeats.
@@ -31,6 +31,14 @@ constexpr std::array<std::array<float, 3>, 16> kShades = {{
 }};
 
 } // namespace
+
+Point3 liquidShade() {
+    return Point3(0.16f, 0.42f, 0.78f);
+}
+
+Point3 objectMeshShade(MtlID id) {
+    return id == 0 ? liquidShade() : materialShade(id);
+}
 
 Point3 materialShade(MtlID id) {
     const std::array<float, 3>& shade = kShades[id % kShades.size()];

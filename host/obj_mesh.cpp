@@ -11,11 +11,14 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kfx::host {
@@ -26,8 +29,8 @@ namespace {
 
 // Far beyond any mesh a scene node holds; a larger file is refused rather than read into memory.
 constexpr std::uintmax_t kObjFileLimit = std::uintmax_t(8) << 30;
-// Bytes of OBJ text gathered before each write to the file.
-constexpr std::size_t kObjWriteBlock = std::size_t(1) << 20;
+// Lines of OBJ text formatted as one piece and written to the file at once (about 0.5 MB of vertices).
+constexpr std::size_t kObjLinesPerPiece = 16384;
 
 } // namespace
 
@@ -83,29 +86,24 @@ bool readObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
 
 namespace {
 
-// Text gathered in blocks and written to a temporary file of its own beside `path`, which replaces the file
-// at `path` only once all of it is written; a file never replaced is removed. Lines gather in the block,
-// which goes to the file whenever it is full: a call into stdio per line cost as much as meshing the frame.
+// Text written to a temporary file of its own beside `path`, which replaces the file at `path` only once all
+// of it is written; a file never replaced is removed. Text goes to the file in large pieces, each in one
+// write: a call into stdio per line cost as much as meshing the frame.
 class StagedTextFile {
 public:
     explicit StagedTextFile(const std::string& path) : path_(path), replacement_(path) {
         if (!replacement_.file()) failure_ = path_ + ": " + replacement_.problem();
-        block.reserve(kObjWriteBlock + 256);
     }
     StagedTextFile(const StagedTextFile&) = delete;
     StagedTextFile& operator=(const StagedTextFile&) = delete;
 
     bool ok() const { return failure_.empty(); }
-    // Writes the block out once it holds at least `atLeast` bytes.
-    void flush(std::size_t atLeast = kObjWriteBlock) {
-        if (!ok() || block.size() < atLeast) return;
-        if (std::fwrite(block.data(), 1, block.size(), replacement_.file()) != block.size())
+    void write(std::string_view text) {
+        if (ok() && std::fwrite(text.data(), 1, text.size(), replacement_.file()) != text.size())
             failure_ = path_ + ": " + std::strerror(errno);
-        block.clear();
     }
-    // The rest of the text written and the temporary file closed.
+    // The temporary file closed.
     bool close(std::string& error) {
-        flush(0);
         if (ok() && !replacement_.closeFile()) failure_ = path_ + ": " + replacement_.problem();
         error = failure_;
         return ok();
@@ -115,8 +113,6 @@ public:
         error = failure_;
         return ok();
     }
-
-    std::string block;
 
 private:
     std::string path_, failure_;
@@ -155,74 +151,127 @@ std::vector<VertColor> vertexColours(const Mesh& mesh) {
 }
 
 // One material per material id the faces use, in the order they are written, each with its shade.
-void writeMaterialLibrary(StagedTextFile& mtl, const Mesh& mesh, const std::vector<int>& order,
-                          const std::string& objName) {
-    mtl.block = "# Materials of " + objName + ": one per material id, named by the id 3ds Max shows\n";
+std::string materialLibrary(const Mesh& mesh, const std::vector<int>& order, Point3 (*shadeOf)(MtlID),
+                            const std::string& objName) {
+    std::string text = "# Materials of " + objName + ": one per material id, named by the id 3ds Max shows\n";
     int material = -1;
     for (int f : order) {
         const MtlID id = mesh.faces[f].getMatID();
         if (id == material) continue;
         material = id;
-        const Point3 shade = materialShade(id);
-        mtl.block += "newmtl " + materialName(id) + "\n";
-        os::appendFixedLine<6>(mtl.block, "Kd", shade.x, shade.y, shade.z);
+        const Point3 shade = shadeOf(id);
+        text += "newmtl " + materialName(id) + "\n";
+        os::appendFixedLine<6>(text, "Kd", shade.x, shade.y, shade.z);
+    }
+    return text;
+}
+
+// The OBJ lines after the header, numbered from 0: the vertices, the texture vertices, then the faces in
+// material groups, each group opened by its usemtl line (counted with the group's first face). Any range of
+// them can be formatted on its own, so that pieces of the file are formatted side by side.
+class ObjLines {
+public:
+    ObjLines(const Mesh& mesh, const std::vector<int>& order)
+        : mesh_(mesh), order_(order), colours_(vertexColours(mesh)),
+          uvs_(mesh.mapSupport(1) && mesh.Map(1).fnum == mesh.numFaces),
+          vertices_(std::size_t(std::max(mesh.numVerts, 0))),
+          textureVertices_(uvs_ ? std::size_t(std::max(mesh.Map(1).vnum, 0)) : 0) {}
+
+    std::size_t count() const { return vertices_ + textureVertices_ + order_.size(); }
+    void format(std::size_t begin, std::size_t end, std::string& text) const {
+        for (std::size_t line = begin; line < end; ++line) {
+            if (line < vertices_)
+                formatVertex(int(line), text);
+            else if (line < vertices_ + textureVertices_)
+                formatTextureVertex(int(line - vertices_), text);
+            else
+                formatFace(line - vertices_ - textureVertices_, text);
+        }
+    }
+
+private:
+    void formatVertex(int v, std::string& text) const {
+        const Point3& p = mesh_.verts[v];
+        if (colours_.empty()) {
+            os::appendFixedLine<6>(text, "v", p.x, p.y, p.z);
+        } else {
+            const VertColor& c = colours_[std::size_t(v)];
+            os::appendFixedLine<6>(text, "v", p.x, p.y, p.z, c.x, c.y, c.z);
+        }
+    }
+    void formatTextureVertex(int v, std::string& text) const {
+        const UVVert& uvw = mesh_.Map(1).tv[v];
+        os::appendFixedLine<6>(text, "vt", uvw.x, uvw.y, uvw.z);
+    }
+    void formatFace(std::size_t i, std::string& text) const {
+        const int f = order_[i];
+        const MtlID id = mesh_.faces[f].getMatID();
+        if (i == 0 || mesh_.faces[order_[i - 1]].getMatID() != id)
+            text += "usemtl " + materialName(id) + "\n";
+        const DWORD* v = mesh_.faces[f].v;
+        text += 'f';
+        for (int c = 0; c < 3; ++c) {
+            text += ' ';
+            os::appendInteger(text, v[c] + 1u);
+            if (uvs_) {
+                text += '/';
+                os::appendInteger(text, mesh_.Map(1).tf[f].t[c] + 1u);
+            }
+        }
+        text += '\n';
+    }
+
+    const Mesh& mesh_;
+    const std::vector<int>& order_;
+    const std::vector<VertColor> colours_;
+    const bool uvs_;
+    const std::size_t vertices_, textureVertices_;
+};
+
+// Writes the lines in pieces of kObjLinesPerPiece, formatted a round at a time on the machine's threads
+// (two pieces a thread, so a slow one leaves none idle) and written in order, so that no more than a
+// round's text is held at once.
+void writeLines(const ObjLines& lines, StagedTextFile& file) {
+    const std::size_t pieces = (lines.count() + kObjLinesPerPiece - 1) / kObjLinesPerPiece;
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(pieces, 1));
+    std::vector<std::string> round(2 * threads);
+    for (std::size_t first = 0; first < pieces && file.ok(); first += round.size()) {
+        const std::size_t inRound = std::min(round.size(), pieces - first);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t p; (p = next++) < inRound;) {
+                const std::size_t begin = (first + p) * kObjLinesPerPiece;
+                round[p].clear();
+                lines.format(begin, std::min(lines.count(), begin + kObjLinesPerPiece), round[p]);
+            }
+        };
+        std::vector<std::thread> team;
+        for (std::size_t t = 1; t < std::min(threads, inRound); ++t)
+            team.emplace_back(work);
+        work();
+        for (std::thread& worker : team)
+            worker.join();
+        for (std::size_t p = 0; p < inRound; ++p)
+            file.write(round[p]);
     }
 }
 
 } // namespace
 
-bool writeObjMesh(const std::string& path, Mesh& mesh, std::string& error) {
+bool writeObjMesh(const std::string& path, const Mesh& mesh, Point3 (*shadeOf)(MtlID), std::string& error) {
     const std::vector<int> order = facesByMaterial(mesh);
     const fs::path library = fs::path(path).replace_extension(".mtl");
     StagedTextFile obj(path);
     std::optional<StagedTextFile> mtl;
-    std::string& block = obj.block;
-    block = os::formatText("# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces);
+    std::string header = os::formatText("# %d vertices, %d faces\n", mesh.numVerts, mesh.numFaces);
     if (mesh.numFaces > 0) {
         mtl.emplace(library.string());
-        writeMaterialLibrary(*mtl, mesh, order, fs::path(path).filename().string());
-        block += "mtllib " + library.filename().string() + "\n";
+        mtl->write(materialLibrary(mesh, order, shadeOf, fs::path(path).filename().string()));
+        header += "mtllib " + library.filename().string() + "\n";
     }
-    const std::vector<VertColor> colours = vertexColours(mesh);
-    for (int v = 0; obj.ok() && v < mesh.numVerts; ++v) {
-        const Point3& p = mesh.verts[v];
-        if (colours.empty()) {
-            os::appendFixedLine<6>(block, "v", p.x, p.y, p.z);
-        } else {
-            const VertColor& c = colours[std::size_t(v)];
-            os::appendFixedLine<6>(block, "v", p.x, p.y, p.z, c.x, c.y, c.z);
-        }
-        obj.flush();
-    }
-    const bool uvs = mesh.mapSupport(1) && mesh.Map(1).fnum == mesh.numFaces;
-    if (uvs) {
-        const MeshMap& map = mesh.Map(1);
-        for (int v = 0; obj.ok() && v < map.vnum; ++v) {
-            os::appendFixedLine<6>(block, "vt", map.tv[v].x, map.tv[v].y, map.tv[v].z);
-            obj.flush();
-        }
-    }
-    int material = -1;
-    for (std::size_t i = 0; obj.ok() && i < order.size(); ++i) {
-        const int f = order[i];
-        const MtlID id = mesh.faces[f].getMatID();
-        if (id != material) {
-            material = id;
-            block += "usemtl " + materialName(id) + "\n";
-        }
-        const DWORD* v = mesh.faces[f].v;
-        block += 'f';
-        for (int c = 0; c < 3; ++c) {
-            block += ' ';
-            os::appendInteger(block, v[c] + 1u);
-            if (uvs) {
-                block += '/';
-                os::appendInteger(block, mesh.Map(1).tf[f].t[c] + 1u);
-            }
-        }
-        block += '\n';
-        obj.flush();
-    }
+    obj.write(header);
+    writeLines(ObjLines(mesh, order), obj);
     // Both files complete before either replaces an earlier one; the library first, so that an OBJ never
     // names materials its library lacks.
     return obj.close(error) && (!mtl || mtl->close(error)) && (!mtl || mtl->replace(error)) &&

@@ -36,8 +36,10 @@ bool encode(std::FILE* file, int width, int height, const std::vector<std::uint8
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Pictures are written every frame and read by people, not archived: zlib's fastest level makes files
-    // a little larger in a fraction of the default level's time.
+    // a little larger in a fraction of the default level's time. Rows go unfiltered: trying every filter on
+    // every row cost twice the compression, and on rendered pictures at this level it saved no bytes.
     png_set_compression_level(png, kCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

@@ -1,9 +1,8 @@
-// Collecting the visible nodes' meshes at a time, choosing the camera, rendering and writing the picture.
+// Collecting the visible nodes' meshes at a time, choosing the camera, and rendering the picture.
 #include "preview.h"
 
 #include "kfx_max_host.h"
 #include "material_shades.h"
-#include "png_writer.h"
 #include "preview_render.h"
 
 #include <Graphics/IObjectDisplay2.h>
@@ -21,7 +20,7 @@ namespace kfx::host {
 
 namespace {
 
-const Point3 kWater(0.16f, 0.42f, 0.78f);
+const Point3 kWater = liquidShade();
 const Point3 kSceneGrey(0.68f, 0.68f, 0.66f);
 constexpr float kWaterShininess = 48.0f;
 
@@ -41,14 +40,25 @@ bool isPluginGeometry(Object* object) {
     return object->ClassID() != triObjectClassID;
 }
 
+// The modern viewport's display interface of an object, or null for an object that draws itself only
+// through the legacy viewport (its mesh is then shaded as it stands).
+MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
+    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
+        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+}
+
 const Point3 kOutlineGrey(0.25f, 0.27f, 0.30f);
 
-// The boxes of the visible plug-in objects (the fluid domains) in world space.
-std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
+// The boxes of the visible plug-in objects (the fluid domains) in world space. With `undrawnOnly`, only
+// those of objects that draw no box of their own through the modern viewport: the outline of one that
+// does (the domain's cage) would show as a second box in another colour wherever its bound box reaches
+// past what it draws, as a surface standing past the domain's walls does.
+std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t, bool undrawnOnly = false) {
     std::vector<PreviewOutline> boxes;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
+        if (undrawnOnly && objectDisplay(object)) continue;
         Box3 local;
         object->GetLocalBoundBox(t, node, nullptr, local);
         if (local.IsEmpty()) continue;
@@ -63,13 +73,6 @@ std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t) {
 
 Point3 unpackColour(std::uint32_t packed) {
     return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
-}
-
-// The modern viewport's display interface of an object, or null for an object that draws itself only
-// through the legacy viewport (its mesh is then shaded as it stands).
-MaxSDK::Graphics::IObjectDisplay2* objectDisplay(Object* object) {
-    return dynamic_cast<MaxSDK::Graphics::IObjectDisplay2*>(
-        object->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
 }
 
 // A triangle-list draw: each triangle's corners and normals taken through tm, in the vertices' colours or
@@ -132,9 +135,11 @@ void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, cons
 }
 
 // What the visible plug-in objects' render items draw at t, as a modern viewport would ask them: their
-// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items.
-void addRenderItems(TimeValue t, PreviewItems& items) {
+// meshes' items in the plug-in geometry's water blue (or their vertex colours), and their own items; each
+// node's draws as they were recorded, in its object space.
+std::vector<PreviewScene::NodeDraws> recordRenderItems(TimeValue t) {
     using namespace MaxSDK::Graphics;
+    std::vector<PreviewScene::NodeDraws> recorded;
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         if (!object || node->IsHidden() || !isPluginGeometry(object)) continue;
@@ -154,8 +159,20 @@ void addRenderItems(TimeValue t, PreviewItems& items) {
             item->Realize(drawContext);
             item->Display(drawContext);
         }
-        collectDraws(drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t), items);
+        recorded.push_back({drawContext.GetVirtualDevice().Draws(), node->GetObjectTM(t)});
     }
+    return recorded;
+}
+
+// The render items' draws in world space, then the legacy display's markers over them.
+PreviewItems itemsOf(const std::vector<PreviewScene::NodeDraws>& renderItems, const PreviewItems& markers) {
+    PreviewItems items;
+    for (const PreviewScene::NodeDraws& node : renderItems)
+        collectDraws(node.draws, node.tm, items);
+    items.points.insert(items.points.end(), markers.points.begin(), markers.points.end());
+    items.pointColours.insert(items.pointColours.end(), markers.pointColours.begin(),
+                              markers.pointColours.end());
+    return items;
 }
 
 // The markers the visible plug-in objects draw through a legacy viewport's graphics window at t: the
@@ -252,10 +269,9 @@ PreviewShape pluginGeometryShape(const Mesh& mesh, const Matrix3& tm) {
 }
 
 PreviewItems pluginPreviewItems(TimeValue t) {
-    PreviewItems items;
-    addRenderItems(t, items);
-    addLegacyMarkers(t, items);
-    return items;
+    PreviewItems markers;
+    addLegacyMarkers(t, markers);
+    return itemsOf(recordRenderItems(t), markers);
 }
 
 PreviewCamera frameCamera(TimeValue t, const std::optional<CameraDescription>& camera) {
@@ -274,54 +290,65 @@ View renderViewThrough(const PreviewCamera& camera) {
     return view;
 }
 
-FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescription>& camera) {
-    std::vector<std::unique_ptr<EvaluatedMesh>> held;
-    std::vector<PreviewShape> shapes;
+PreviewScene capturePreviewScene(TimeValue t, const std::optional<CameraDescription>& camera) {
+    PreviewScene captured;
     std::vector<INode*> renderOnly;
     Box3 scene;
     for (INode* node : max::sceneNodes()) {
         if (node->IsHidden()) continue;
-        auto evaluated = std::make_unique<EvaluatedMesh>();
-        evaluated->object = node->EvalWorldState(t).obj;
-        if (!evaluated->object || !evaluated->object->CanConvertToType(triObjectClassID)) continue;
-        evaluated->converted = evaluated->object->ConvertToType(t, triObjectClassID);
-        if (!evaluated->mesh()) continue;
+        EvaluatedMesh evaluated;
+        evaluated.object = node->EvalWorldState(t).obj;
+        if (!evaluated.object || !evaluated.object->CanConvertToType(triObjectClassID)) continue;
+        evaluated.converted = evaluated.object->ConvertToType(t, triObjectClassID);
+        if (!evaluated.mesh()) continue;
         const Matrix3 tm = node->GetObjectTM(t);
-        const bool water = isPluginGeometry(evaluated->object);
-        if (water && evaluated->mesh()->numVerts == 0 && evaluated->object->IsRenderable())
+        const bool water = isPluginGeometry(evaluated.object);
+        if (water && evaluated.mesh()->numVerts == 0 && evaluated.object->IsRenderable())
             renderOnly.push_back(node);
-        for (int v = 0; v < evaluated->mesh()->numVerts; ++v)
-            scene += evaluated->mesh()->verts[v] * tm;
+        for (int v = 0; v < evaluated.mesh()->numVerts; ++v)
+            scene += evaluated.mesh()->verts[v] * tm;
         // Scene meshes are shaded grey; a plug-in object of the modern viewport shows its mesh through its
         // render items, any other plug-in geometry is shaded as water.
-        if (!water)
-            shapes.push_back({evaluated->mesh(), tm, kSceneGrey, 0.0f});
-        else if (!objectDisplay(evaluated->object))
-            shapes.push_back(pluginGeometryShape(*evaluated->mesh(), tm));
-        else
-            continue;
-        held.push_back(std::move(evaluated));
+        if (water && objectDisplay(evaluated.object)) continue;
+        const Mesh& held = *captured.meshes.emplace_back(std::make_unique<Mesh>(*evaluated.mesh()));
+        captured.shapes.push_back(water ? pluginGeometryShape(held, tm)
+                                        : PreviewShape{&held, tm, kSceneGrey, 0.0f});
     }
-    const std::vector<PreviewOutline> domains = pluginObjectBoxes(t);
-    const PreviewCamera view = chooseCamera(camera, domains, scene);
-    const PreviewItems items = pluginPreviewItems(t);
-    if (renderOnly.empty()) return {view.width, view.height, renderPreview(shapes, domains, view, items)};
-    std::vector<std::vector<std::uint8_t>> panels;
-    View rendered = renderViewThrough(view);
+    captured.outlines = pluginObjectBoxes(t, true);
+    captured.camera = chooseCamera(camera, pluginObjectBoxes(t), scene);
+    captured.renderItems = recordRenderItems(t);
+    addLegacyMarkers(t, captured.markers);
+    if (renderOnly.empty()) return captured;
+    View rendered = renderViewThrough(captured.camera);
     for (INode* node : renderOnly) {
-        std::vector<PreviewShape> panelShapes = shapes;
-        const RenderMeshHolder render(node, t, rendered);
-        if (render.mesh) panelShapes.push_back({render.mesh, node->GetObjectTM(t), kWater, 0.0f, true});
-        panels.push_back(renderPreview(panelShapes, domains, view, items));
+        RenderMeshHolder render(node, t, rendered);
+        PreviewScene::Panel& panel = captured.panels.emplace_back();
+        panel.tm = node->GetObjectTM(t);
+        if (!render.mesh) continue;
+        // A copy the object handed over is taken as it is; one it keeps is copied.
+        panel.renderMesh.reset(render.needDelete ? render.mesh : new Mesh(*render.mesh));
+        render.needDelete = FALSE;
+    }
+    return captured;
+}
+
+FramePicture drawPreviewScene(const PreviewScene& scene) {
+    const PreviewCamera& view = scene.camera;
+    const PreviewItems items = itemsOf(scene.renderItems, scene.markers);
+    if (scene.panels.empty())
+        return {view.width, view.height, renderPreview(scene.shapes, scene.outlines, view, items)};
+    std::vector<std::vector<std::uint8_t>> panels;
+    for (const PreviewScene::Panel& panel : scene.panels) {
+        std::vector<PreviewShape> panelShapes = scene.shapes;
+        if (panel.renderMesh) panelShapes.push_back({panel.renderMesh.get(), panel.tm, kWater, 0.0f, true});
+        panels.push_back(renderPreview(panelShapes, scene.outlines, view, items));
     }
     const PanelGrid grid(int(panels.size()), view.width, view.height);
     return {grid.width(), grid.height(), grid.compose(panels)};
 }
 
-bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
-                       std::string& error) {
-    const FramePicture picture = renderFramePreview(t, camera);
-    return writePng(path, picture.width, picture.height, picture.rgba, error);
+FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescription>& camera) {
+    return drawPreviewScene(capturePreviewScene(t, camera));
 }
 
 } // namespace kfx::host

@@ -8,10 +8,12 @@
 #include "preview_render.h"
 #include "scene_description.h"
 
+#include <Graphics/IObjectDisplay2.h>
 #include <maxtypes.h>
 #include <object.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,15 +45,38 @@ struct FramePicture {
     std::vector<std::uint8_t> rgba;
 };
 
+// What the frame's picture shows at t, copied out of the scene so that it can be drawn once the scene has
+// moved on: the camera, the outlines of the domains that draw no cage of their own, what the plug-in objects' render items drew (made into world
+// space when the picture is drawn) and their legacy display's markers, the meshes shaded as they stand,
+// and the render meshes of the objects seen only in a render, one panel each.
+struct PreviewScene {
+    struct NodeDraws {
+        std::vector<MaxSDK::Graphics::RecordedDraw> draws; // in the node's object space
+        Matrix3 tm;
+    };
+    struct Panel {
+        std::unique_ptr<Mesh> renderMesh; // none when the object handed a renderer none
+        Matrix3 tm;
+    };
+    PreviewCamera camera;
+    std::vector<PreviewOutline> outlines;
+    std::vector<NodeDraws> renderItems;
+    PreviewItems markers;
+    std::vector<std::unique_ptr<Mesh>> meshes; // what shapes point at
+    std::vector<PreviewShape> shapes;
+    std::vector<Panel> panels;
+};
+
 // Through the scene's camera, or else one looking from the front and above at the plug-in objects' boxes
 // (the fluid domains), or at the whole scene when there is none. Visible plug-in objects that draw nothing in
 // a viewport but give a renderer a mesh (the whitewater render object) are drawn as they render: each in a
 // panel of its own, its render mesh shaded by material id in the frame's picture, the panels side by side
 // and row by row in the scene's node order, so that several such objects over the same particles stay
 // apart.
+PreviewScene capturePreviewScene(TimeValue t, const std::optional<CameraDescription>& camera);
+// The picture of a captured scene; it reads only the capture, so it may be drawn on another thread.
+FramePicture drawPreviewScene(const PreviewScene& scene);
+// The frame's picture at t: drawPreviewScene(capturePreviewScene(t, camera)).
 FramePicture renderFramePreview(TimeValue t, const std::optional<CameraDescription>& camera);
-// The frame's picture written as a PNG file.
-bool writeFramePreview(TimeValue t, const std::string& path, const std::optional<CameraDescription>& camera,
-                       std::string& error);
 
 } // namespace kfx::host

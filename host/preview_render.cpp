@@ -55,6 +55,7 @@ Projected project(const CameraFrame& f, const Point3& p) {
 // reaches are weighed pixel by pixel.
 constexpr int kTile = 16;
 constexpr int kBlock = 4;
+static_assert(kTile % kBlock == 0, "a tile is made of whole blocks");
 
 // The farthest depth of each square of `side` pixels; recomputed when asked after a pixel in it changed.
 struct FarthestDepths {
@@ -97,6 +98,21 @@ struct Image {
           depth(std::size_t(width) * std::size_t(height), 1e30f) {
         tiles.start(kTile, width, height);
         blocks.start(kBlock, width, height);
+    }
+
+    // A tile's farthest depth as the farthest of its blocks': exactly the farthest of its pixels, found again
+    // from the few blocks a triangle changed rather than from every pixel of the tile.
+    float tileFarthest(int tx, int ty) {
+        const std::size_t square = tiles.squareOf(tx, ty);
+        if (!tiles.stale[square]) return tiles.farthest[square];
+        constexpr int kBlocksAcross = kTile / kBlock;
+        const int blockRows = (height + kBlock - 1) / kBlock;
+        float found = 0.0f;
+        for (int by = ty * kBlocksAcross; by < std::min(blockRows, (ty + 1) * kBlocksAcross); ++by)
+            for (int bx = tx * kBlocksAcross; bx < std::min(blocks.across, (tx + 1) * kBlocksAcross); ++bx)
+                found = std::max(found, blocks.in(bx, by, depth, width, height));
+        tiles.stale[square] = 0;
+        return tiles.farthest[square] = found;
     }
 
     void put(int x, int y, const Point3& c) {
@@ -325,7 +341,7 @@ void rasterise(Image& image, const CameraFrame& frame, float shininess, const Co
     const ScreenTriangle triangle = screenTriangle(p, area);
     for (int ty = y0 / kTile; ty <= y1 / kTile; ++ty)
         for (int tx = x0 / kTile; tx <= x1 / kTile; ++tx) {
-            const float tileFarthest = image.tiles.in(tx, ty, image.depth, image.width, image.height);
+            const float tileFarthest = image.tileFarthest(tx, ty);
             if (tileFarthest <= nearest) continue;
             const PixelBox tile{std::max(x0, tx * kTile), std::min(x1, tx * kTile + kTile - 1),
                                 std::max(y0, ty * kTile), std::min(y1, ty * kTile + kTile - 1)};
@@ -375,21 +391,60 @@ void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const
 // Workers the picture's bands are drawn on; 0 for one per hardware thread.
 std::atomic<int> previewWorkers{0};
 
-// Runs draw(band) over bands of the picture's rows on the preview's workers, so that a picture full of large
-// solids costs its rows, not one core. There are twice as many bands as workers, each taken by the next
-// worker free, so that a band of sky does not leave a worker idle.
-template <class Draw> void drawInBands(Image& image, const Draw& draw) {
+// The bands a triangle's rows may meet, for its corners in world space: those its projected rows reach,
+// give or take a row, so that the rounding of the projection never leaves out a band it draws in; every
+// band for a triangle that crosses the near plane or projects to no finite rows (the band decides then).
+struct BandRange {
+    int first, last;
+};
+
+BandRange bandsMet(const CameraFrame& frame, const Point3 (&world)[3], int rowsPerBand, int bands) {
+    float top = 0.0f, bottom = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        const float depth = (world[c] - frame.eye) % frame.forward;
+        if (!(depth >= 4.0f * kNear)) return {0, bands - 1};
+        const float y = project(frame, world[c]).y;
+        top = c == 0 ? y : std::min(top, y);
+        bottom = c == 0 ? y : std::max(bottom, y);
+    }
+    if (!std::isfinite(top) || !std::isfinite(bottom)) return {0, bands - 1};
+    const float firstRow = std::floor(top) - 1.0f, lastRow = std::ceil(bottom) + 1.0f;
+    if (lastRow < 0.0f || firstRow >= float(bands * rowsPerBand)) return {1, 0};
+    return {std::max(0, int(firstRow) / rowsPerBand), std::min(bands - 1, int(lastRow) / rowsPerBand)};
+}
+
+// Draws triangles 0..count-1 over bands of the picture's rows on the preview's workers, so that a picture
+// full of large solids costs its rows, not one core: draw(i, band) draws triangle i within the band's rows,
+// worldCorners(i, corners) gives its corners in world space (false for one that is not drawn). Each band
+// meets only the triangles that may reach it, in order, sorted out once before the workers start. There
+// are twice as many bands as workers, each taken by the next worker free, so that a band of sky does not
+// leave a worker idle.
+template <class WorldCorners, class Draw>
+void drawInBands(Image& image, const CameraFrame& frame, std::size_t count, const WorldCorners& worldCorners,
+                 const Draw& draw) {
     const int tileRows = (image.height + kTile - 1) / kTile;
     const int asked = previewWorkers.load();
     const int workers =
         std::clamp(asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency()), 1, tileRows);
     const int bands = std::min(tileRows, 2 * workers);
     const int rowsPerBand = (tileRows + bands - 1) / bands * kTile;
+    std::vector<std::vector<std::size_t>> reaching(static_cast<std::size_t>(bands));
+    for (std::size_t i = 0; i < count; ++i) {
+        Point3 world[3];
+        if (!worldCorners(i, world)) continue;
+        const BandRange met = bandsMet(frame, world, rowsPerBand, bands);
+        for (int band = met.first; band <= met.last; ++band)
+            reaching[std::size_t(band)].push_back(i);
+    }
     std::atomic<int> next{0};
     const auto work = [&] {
         std::size_t weighed = 0;
-        for (int first; (first = rowsPerBand * next++) < image.height;)
-            draw(RowBand{first, std::min(image.height, first + rowsPerBand) - 1, &weighed});
+        for (int band; (band = next++) * rowsPerBand < image.height;) {
+            const RowBand rows{band * rowsPerBand, std::min(image.height, (band + 1) * rowsPerBand) - 1,
+                               &weighed};
+            for (const std::size_t i : reaching[std::size_t(band)])
+                draw(i, rows);
+        }
         image.pixelsWeighed += weighed;
     };
     std::vector<std::thread> team;
@@ -493,27 +548,36 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
             world[std::size_t(v)] = mesh.verts[v] * shape.tm;
         const std::vector<Point3> normals = cornerNormals(mesh, world);
         const bool coloured = hasVertexColours(mesh);
-        drawInBands(image, [&](RowBand band) {
-            for (int f = 0; f < mesh.numFaces; ++f) {
-                if (!faceInRange(mesh, mesh.faces[f])) continue;
-                const DWORD* v = mesh.faces[f].v;
-                const Point3 faceColour =
-                    shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
-                Corner corners[3];
-                for (int c = 0; c < 3; ++c)
-                    corners[c] = {world[v[c]], normals[3 * std::size_t(f) + std::size_t(c)],
-                                  coloured ? vertexColour(mesh, f, c) : faceColour};
-                drawTriangle(image, frame, shape.shininess, corners, band);
-            }
-        });
+        const auto faceCorners = [&](std::size_t f, Point3(&corners)[3]) {
+            if (!faceInRange(mesh, mesh.faces[f])) return false;
+            for (int c = 0; c < 3; ++c)
+                corners[c] = world[mesh.faces[f].v[c]];
+            return true;
+        };
+        drawInBands(image, frame, std::size_t(std::max(0, mesh.numFaces)), faceCorners,
+                    [&](std::size_t face, RowBand band) {
+                        const int f = int(face);
+                        const DWORD* v = mesh.faces[f].v;
+                        const Point3 faceColour =
+                            shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
+                        Corner corners[3];
+                        for (int c = 0; c < 3; ++c)
+                            corners[c] = {world[v[c]], normals[3 * face + std::size_t(c)],
+                                          coloured ? vertexColour(mesh, f, c) : faceColour};
+                        drawTriangle(image, frame, shape.shininess, corners, band);
+                    });
     }
-    drawInBands(image, [&](RowBand band) {
-        for (const PreviewTriangle& triangle : items.triangles) {
-            Corner corners[3];
-            for (std::size_t c = 0; c < 3; ++c)
-                corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
-            drawTriangle(image, frame, triangle.shininess, corners, band);
-        }
+    const auto itemCorners = [&items](std::size_t i, Point3(&corners)[3]) {
+        for (std::size_t c = 0; c < 3; ++c)
+            corners[c] = items.triangles[i].corners[c];
+        return true;
+    };
+    drawInBands(image, frame, items.triangles.size(), itemCorners, [&](std::size_t i, RowBand band) {
+        const PreviewTriangle& triangle = items.triangles[i];
+        Corner corners[3];
+        for (std::size_t c = 0; c < 3; ++c)
+            corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
+        drawTriangle(image, frame, triangle.shininess, corners, band);
     });
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
         drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);

@@ -43,14 +43,24 @@ std::string scrubLine(int frame, int index, int frameCount, double evaluationMs,
            particlesThroughInterface(particles);
 }
 
-std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors) {
+std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors,
+                       const WriterTimes* writer) {
     const int frames = std::max(times.frames, 1);
-    return os::formatText("simulated %d frame(s) (%d-%d) in %.3f s; per frame on average: evaluation %.2f ms "
-                          "(slowest %.2f ms at frame %d), output %.2f ms, actions %.2f ms; %d warning(s), %d "
-                          "error(s)",
-                          last - first + 1, first, last, seconds, times.total.evaluationMs / frames,
-                          times.slowestEvaluationMs, times.slowestFrame, times.total.outputMs / frames,
-                          times.total.actionsMs / frames, warnings, errors);
+    std::string line = os::formatText(
+        "simulated %d frame(s) (%d-%d) in %.3f s; per frame on average: evaluation %.2f ms (slowest %.2f ms "
+        "at frame %d), output %.2f ms, actions %.2f ms; ",
+        last - first + 1, first, last, seconds, times.total.evaluationMs / frames, times.slowestEvaluationMs,
+        times.slowestFrame, times.total.outputMs / frames, times.total.actionsMs / frames);
+    if (writer) {
+        // While the run waits for the writer, the writer is writing: the rest of its time went alongside.
+        const double alongsideMs = std::max(0.0, writer->writingMs - writer->waitedMs);
+        line += os::formatText(
+            "the writer thread wrote the files in %.2f ms per frame on average, %.0f%% of it while the run "
+            "went on; ",
+            writer->writingMs / frames,
+            writer->writingMs > 0.0 ? 100.0 * alongsideMs / writer->writingMs : 0.0);
+    }
+    return line + os::formatText("%d warning(s), %d error(s)", warnings, errors);
 }
 
 } // namespace kfx::host

@@ -12,11 +12,20 @@ namespace kfx::host {
 //   evaluation a query among them runs to answer for the frame (and the previous frame's line printed);
 // - evaluation: the views redrawn at the frame (every visible node evaluated: the solver's step, the
 //   meshing), then the nodes the plug-ins moved and the particle interface read;
-// - output: the OBJ meshes, preview pictures and render meshes written.
+// - output: the frame's OBJ meshes, preview pictures and render meshes gathered from the scene and handed
+//   to the writer thread, with any wait for it (a place in its queue; after the last frame, every file
+//   written).
 struct FrameTimes {
     double actionsMs = 0.0;
     double evaluationMs = 0.0;
     double outputMs = 0.0;
+};
+
+// The writer thread's time, in ms: what it spent writing files, and what the run waited for it (counted in
+// the frames' output). The rest of its writing went on while the run went on.
+struct WriterTimes {
+    double writingMs = 0.0;
+    double waitedMs = 0.0;
 };
 
 // The parts summed over the run, and its slowest evaluation.
@@ -42,7 +51,10 @@ std::string scrubLine(int frame, int index, int frameCount, double evaluationMs,
 
 // "simulated N frame(s) (A-B) in S s; per frame on average: evaluation E ms (slowest X ms at frame F),
 // output O ms, actions A ms; W warning(s), R error(s)": the averages are the parts of the run's time, so
-// they add up to it, and no average exceeds the slowest of its kind.
-std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors);
+// they add up to it, and no average exceeds the slowest of its kind. With files written, "; the writer
+// thread wrote the files in T ms per frame on average, P% of it while the run went on" follows the
+// actions: the writer's time apart from the run's, and the share of it no part of the run waited for.
+std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors,
+                       const WriterTimes* writer = nullptr);
 
 } // namespace kfx::host

@@ -1,16 +1,22 @@
 // kfx simulate: the timeline moved frame by frame. At each frame the time is set, the frame's actions
 // run, and the views are redrawn (every visible node evaluated); optionally the plug-in objects' meshes,
 // and those of the nodes the plug-ins move (floating bodies, a dynamic domain's cargo), and the plug-in
-// objects' render meshes as a renderer asks for them, are written as OBJ. One progress line per frame (with
-// the particles the plug-in objects hand out through the particle interface), a scrub back over the frames
-// when the scene asks for one, and a timing summary at the end, each saying what its figures count.
+// objects' render meshes as a renderer asks for them, are written as OBJ, and the frame's preview picture as
+// PNG: copied out of the scene here and written on the writer thread while the next frames are evaluated
+// (frame_writer.h). One progress line per frame (with the particles the plug-in objects hand out through the
+// particle interface), a scrub back over the frames when the scene asks for one, and a timing summary at the
+// end, each saying what its figures count.
 #include "commands.h"
 
 #include "host_session.h"
 #include "kfx_max_host.h"
 #include "editor_pictures.h"
+#include "frame_writer.h"
+#include "interrupt_catch.h"
+#include "material_shades.h"
 #include "mesh_file_names.h"
 #include "obj_mesh.h"
+#include "png_writer.h"
 #include "plugin_objects.h"
 #include "preview.h"
 #include "run_timing.h"
@@ -20,6 +26,7 @@
 
 #include <IParticleObjectExt.h>
 #include <inode.h>
+#include <simpobj.h>
 #include <triobj.h>
 
 #include <algorithm>
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -51,12 +59,23 @@ void noteMovedNodes(const std::map<INode*, Matrix3>& before, TimeValue t, std::s
         if (!node->GetNodeTM(t).Equals(tm, 0.0f)) moved.insert(node);
 }
 
-// Writes the evaluated mesh of every plug-in object at t (in its object space), and of every node a
-// plug-in has moved (in world space, so the file shows where it went); returns the number of files, -1 on
-// failure.
-int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::set<INode*>& moved,
-                MeshFileNames& names, std::ostream& err) {
-    int written = 0;
+// The OBJ file of a mesh the writer thread owns.
+FileWrite objFile(std::string path, std::unique_ptr<Mesh> mesh, Point3 (*shadeOf)(MtlID)) {
+    return [path = std::move(path), mesh = std::shared_ptr<Mesh>(std::move(mesh)), shadeOf](std::string& error) {
+        return writeObjMesh(path, *mesh, shadeOf, error);
+    };
+}
+
+std::string frameFilePath(const std::string& folder, const std::string& stem, const char* suffix, int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%04d.obj", suffix, frame);
+    return (std::filesystem::path(folder) / (stem + name)).string();
+}
+
+// The evaluated mesh of every plug-in object at t (in its object space), and of every node a plug-in has
+// moved (in world space, so the file shows where it went), as OBJ files to write.
+void gatherMeshes(TimeValue t, int frame, const std::string& folder, const std::set<INode*>& moved,
+                  MeshFileNames& names, std::ostream& err, std::vector<FileWrite>& files) {
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         const bool movedNode = moved.count(node) > 0;
@@ -64,55 +83,52 @@ int writeMeshes(TimeValue t, int frame, const std::string& folder, const std::se
             continue;
         Object* converted = object->ConvertToType(t, triObjectClassID);
         if (!converted) continue;
-        char name[64];
-        std::snprintf(name, sizeof name, "_%04d.obj", frame);
-        const std::string path = (std::filesystem::path(folder) / (names.stemOf(node, err) + name)).string();
-        std::string error;
-        Mesh mesh = static_cast<TriObject*>(converted)->GetMesh();
+        const std::string path = frameFilePath(folder, names.stemOf(node, err), "", frame);
+        auto mesh = std::make_unique<Mesh>(static_cast<TriObject*>(converted)->GetMesh());
         if (converted != object) converted->DeleteThis();
         if (movedNode) {
             const Matrix3 tm = node->GetObjectTM(t);
-            for (int v = 0; v < mesh.getNumVerts(); ++v)
-                mesh.setVert(v, tm.PointTransform(mesh.getVert(v)));
+            for (int v = 0; v < mesh->getNumVerts(); ++v)
+                mesh->setVert(v, tm.PointTransform(mesh->getVert(v)));
         }
-        const bool ok = writeObjMesh(path, mesh, error);
-        if (!ok) {
-            err << "kfx: " << error << "\n";
-            return -1;
-        }
-        ++written;
+        // Shaded as the preview draws them: the plug-in object's liquid in water blue.
+        files.push_back(objFile(path, std::move(mesh), movedNode ? materialShade : objectMeshShade));
     }
-    return written;
 }
 
-// Asks every visible, renderable plug-in geometry object for its render mesh at t, as a renderer does, and
-// writes it as NAME_render_FRAME.obj; returns the number of files, -1 on failure.
-int writeRenderMeshes(TimeValue t, int frame, const std::string& folder,
-                      const std::optional<CameraDescription>& camera, MeshFileNames& names,
-                      std::ostream& err) {
-    int written = 0;
+// Asks every visible, renderable plug-in geometry object for its render mesh at t, as a renderer does, to be
+// written as NAME_render_FRAME.obj.
+void gatherRenderMeshes(TimeValue t, int frame, const std::string& folder,
+                        const std::optional<CameraDescription>& camera, MeshFileNames& names,
+                        std::ostream& err, std::vector<FileWrite>& files) {
     std::optional<View> view;
     for (INode* node : max::sceneNodes()) {
         if (node->IsHidden()) continue;
         auto* object = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
         if (!object || !isPluginObject(object) || !object->IsRenderable()) continue;
         if (!view) view = renderViewThrough(frameCamera(t, camera));
+        // Shaded as the preview draws them: an object seen only in a render (nothing in the viewport, as the
+        // whitewater render object) by the table, its classes apart; any other's liquid in water blue.
+        const auto* simple = dynamic_cast<SimpleObject2*>(object);
+        const bool renderOnly = simple && simple->mesh.getNumVerts() == 0;
         BOOL needDelete = FALSE;
         Mesh* mesh = object->GetRenderMesh(t, node, *view, needDelete);
         if (!mesh) continue;
-        char name[64];
-        std::snprintf(name, sizeof name, "_render_%04d.obj", frame);
-        const std::string path = (std::filesystem::path(folder) / (names.stemOf(node, err) + name)).string();
-        std::string error;
-        const bool ok = writeObjMesh(path, *mesh, error);
-        if (needDelete) delete mesh;
-        if (!ok) {
-            err << "kfx: " << error << "\n";
-            return -1;
-        }
-        ++written;
+        // A copy the object handed over is taken as it is; one it keeps is copied.
+        std::unique_ptr<Mesh> owned(needDelete ? mesh : new Mesh(*mesh));
+        files.push_back(
+            objFile(frameFilePath(folder, names.stemOf(node, err), "_render", frame), std::move(owned),
+                    renderOnly ? materialShade : objectMeshShade));
     }
-    return written;
+}
+
+// The frame's picture, drawn and written on the writer thread.
+FileWrite previewFile(std::string path, PreviewScene scene) {
+    return [path = std::move(path),
+            scene = std::make_shared<PreviewScene>(std::move(scene))](std::string& error) {
+        const FramePicture picture = drawPreviewScene(*scene);
+        return writePng(path, picture.width, picture.height, picture.rgba, error);
+    };
 }
 
 // The particles the visible plug-in objects hand out through the particle interface at t, as a renderer
@@ -204,38 +220,54 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     int filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
     std::set<INode*> movedByPlugins;
     MeshFileNames fileNames;
+    // Each frame's files are written while the next frames are evaluated; a file that fails stops the run
+    // at the next frame, and a return on any path first writes every file handed over.
+    std::optional<FrameWriter> writer;
+    std::optional<InterruptCatch> interrupts;
+    if (!options.outFolder.empty()) {
+        writer.emplace();
+        interrupts.emplace();
+    }
+    // Waits for every file handed over; false, with the failed file on err, when one could not be written.
+    const auto finishWriting = [&err, &writer] {
+        const bool written = !writer || writer->finish();
+        if (!written) err << "kfx: " << writer->failure() << "\n";
+        return written;
+    };
+    const auto stop = [&finishWriting] {
+        finishWriting();
+        return 1;
+    };
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
         // Before the actions: a query among them may evaluate the frame, and with it move nodes.
         const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
-        if (!runFrameActions(opened.actions, frame, t, out, err)) return 1;
+        if (!runFrameActions(opened.actions, frame, t, out, err)) return stop();
         const Clock::time_point evaluationStart = Clock::now();
         ip->RedrawViews(t);
         noteMovedNodes(before, t, movedByPlugins);
         const long long particles = interfaceParticles(t);
         const Clock::time_point outputStart = Clock::now();
-        if (!options.outFolder.empty()) {
-            const int written = writeMeshes(t, frame, options.outFolder, movedByPlugins, fileNames, err);
-            if (written < 0) return 1;
-            filesWritten += written;
-        }
-        if (options.preview) {
-            char name[32];
-            std::snprintf(name, sizeof name, "preview_%04d.png", frame);
-            std::string error;
-            if (!writeFramePreview(t, (std::filesystem::path(options.outFolder) / name).string(),
-                                   opened.camera, error)) {
-                err << "kfx: " << error << "\n";
-                return 1;
+        if (writer) {
+            std::vector<FileWrite> files;
+            gatherMeshes(t, frame, options.outFolder, movedByPlugins, fileNames, err, files);
+            filesWritten += int(files.size());
+            if (options.preview) {
+                char name[32];
+                std::snprintf(name, sizeof name, "preview_%04d.png", frame);
+                files.push_back(previewFile((std::filesystem::path(options.outFolder) / name).string(),
+                                            capturePreviewScene(t, opened.camera)));
+                ++picturesWritten;
             }
-            ++picturesWritten;
-        }
-        // Last: a render evaluation leaves the objects to be evaluated afresh for the viewports.
-        if (options.render) {
-            const int written = writeRenderMeshes(t, frame, options.outFolder, opened.camera, fileNames, err);
-            if (written < 0) return 1;
-            renderMeshesWritten += written;
+            // Last: a render evaluation leaves the objects to be evaluated afresh for the viewports.
+            if (options.render) {
+                const std::size_t before = files.size();
+                gatherRenderMeshes(t, frame, options.outFolder, opened.camera, fileNames, err, files);
+                renderMeshesWritten += int(files.size() - before);
+            }
+            if (!writer->submit(frame, std::move(files))) return stop();
+            if (frame == last && !finishWriting()) return 1;
         }
         const Clock::time_point frameEnd = Clock::now();
         const FrameTimes spent{millisecondsBetween(frameStart, evaluationStart),
@@ -248,26 +280,47 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                         [frame](const ActionDescription& a) { return a.frame == frame; });
         out << progressLine(frame, frame - first + 1, frameCount, nodeCount, spent, withActions, particles)
             << "\n";
+        if (interrupts && interrupts->caught()) {
+            finishWriting();
+            err << "kfx: interrupted after frame " << frame
+                << "; the files of every frame up to it are written\n";
+            out.flush();
+            err.flush();
+            interrupts->endProcess();
+        }
     }
+    interrupts.reset(); // what follows writes no frame's files: an interrupt ends it at once again
     const double seconds = millisecondsBetween(started, frameStart) / 1000.0;
     if (opened.scrubBack) scrubBack(first, last, out);
-    out << runSummary(times, first, last, seconds, session.warnings(), session.errors()) << "\n";
+    int windowPictures = 0;
+    if (windowSnapshotsWanted()) {
+        const int folded = pictureObjectEditing(session, err);
+        const int windows = session.writeWindowPictures();
+        if (windows < 0) return 1;
+        windowPictures = folded + windows;
+    }
+    const std::optional<WriterTimes> written = writer ? std::optional(writer->times()) : std::nullopt;
+    out << runSummary(times, first, last, seconds, session.warnings(), session.errors(),
+                      written ? &*written : nullptr)
+        << "\n";
     if (!options.outFolder.empty())
         out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
     if (options.render)
         out << renderMeshesWritten << " render mesh(es) written to " << options.outFolder << "\n";
     if (options.preview)
         out << picturesWritten << " preview picture(s) written to " << options.outFolder << "\n";
+    if (windowSnapshotsWanted())
+        out << windowPictures << " window picture(s) written to " << windowSnapshotFolder() << "\n";
     if (options.profile) {
         profile.frames = frameCount;
         profile.evaluationMs = times.total.evaluationMs;
         profile.outputMs = times.total.outputMs;
+        profile.writerMs = written ? written->writingMs : 0.0;
         profile.actionsMs = times.total.actionsMs;
         readPluginProfile(session.loader(), profile.plugin);
         printProfile(profile, out);
         if (options.profileOut) *options.profileOut = profile;
     }
-    if (windowSnapshotsWanted()) pictureObjectEditing(session, err);
     return session.finish();
 }
 

@@ -58,10 +58,10 @@ void printProfile(const SimulationProfile& profile, std::ostream& out) {
               static_cast<double>(solver.particleSubsteps) / substeps);
     printLine(out,
               "  per frame (%d frame(s)): solver %.2f ms, mesher %.2f ms (%lld frame(s) meshed), evaluation "
-              "%.2f ms, output %.2f ms, actions %.2f ms",
+              "%.2f ms, output %.2f ms (the writer thread's %.2f ms apart), actions %.2f ms",
               profile.frames, solverMs / frames, profile.plugin.mesherMs / frames,
               profile.plugin.meshedFrames, profile.evaluationMs / frames, profile.outputMs / frames,
-              profile.actionsMs / frames);
+              profile.writerMs / frames, profile.actionsMs / frames);
 }
 
 } // namespace kfx::host

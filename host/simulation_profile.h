@@ -15,7 +15,8 @@ struct SimulationProfile {
     int frames = 0;
     // The run's time parts (run_timing.h), summed over its frames.
     double evaluationMs = 0.0; // the views redrawn: the solver, the mesher and the rest of the evaluation
-    double outputMs = 0.0;     // OBJ meshes, preview pictures and render meshes written
+    double outputMs = 0.0;     // OBJ meshes, preview pictures and render meshes gathered and handed over
+    double writerMs = 0.0;     // the writer thread's time writing them, alongside the frames in part
     double actionsMs = 0.0;    // the frames' actions, with what bakes and queries among them ran
 };
 
@@ -24,7 +25,8 @@ bool startProfiling(const PluginLoader& loader);
 // The profile of the library that offers one; false when none does.
 bool readPluginProfile(const PluginLoader& loader, KestrineFluidProfile& out);
 // The table: per pass group ms per substep and share of the solver, substeps per frame, the particles the
-// solver simulated, and the solver's, mesher's, evaluation's, output's and actions' time per frame.
+// solver simulated, and the solver's, mesher's, evaluation's, output's, writer thread's and actions' time per
+// frame.
 void printProfile(const SimulationProfile& profile, std::ostream& out);
 
 } // namespace kfx::host

@@ -55,6 +55,10 @@ bool windowSnapshotsWanted() {
     return !snapshotFolder.empty();
 }
 
+const std::string& windowSnapshotFolder() {
+    return snapshotFolder;
+}
+
 bool writeWindowSnapshot(HWND window, const std::string& suffix, std::ostream& err) {
     return writeStem(window, fileStem(window) + "_" + suffix, err);
 }

@@ -14,6 +14,8 @@ void setWindowSnapshotFolder(const std::string& folder);
 
 // Whether a snapshot folder was given.
 bool windowSnapshotsWanted();
+// The folder given, as given.
+const std::string& windowSnapshotFolder();
 
 // Writes each visible top-level window as "NN-title.png" into the folder (created when missing); a file
 // that cannot be written is told on err. Returns the number written, or -1 when one could not be written.

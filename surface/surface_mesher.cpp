@@ -50,18 +50,22 @@ std::int32_t buildSurfaceMesh(const MesherParams& params) {
     const bool implicitSurface = usesImplicitSurface(params);
     if (!prepareMesherFields(latticeNodeCount(lattice.nodes), implicitSurface, params.attributeMode != 0))
         return 0;
-    if (params.source == 1)
-        splatWhitewaterPool(params, lattice.nodes, lattice.refinement);
-    else
-        splatMainPool(params, lattice.nodes, lattice.refinement);
-
     FieldInputs inputs{};
+    inputs.depth = LiquidDepth{nullptr, s.config.grid, 0};
+    if (params.source == 1) {
+        splatWhitewaterPool(params, lattice.nodes, lattice.refinement);
+    } else {
+        inputs.depth = measureLiquidDepth(params, lattice.refinement);
+        splatMainPool(params, lattice.nodes, lattice.refinement, inputs.depth);
+    }
+
     if (implicitSurface) inputs.implicitRadius = s.config.grid.h * std::max(params.splatRadius, 0.001f);
     if (s.foam.fieldA && s.foam.cells > 0) inputs.foam = CellGrid{s.foam.fieldA, s.foam.grid};
     const AvalancheState& avalanche = g_avalanche;
-    const SnowLayer snow{avalanche.terrain, avalanche.pack, avalanche.h, avalanche.a, avalanche.b, avalanche.c,
-                         avalanche.ox, avalanche.oy};
+    const SnowLayer snow{avalanche.terrain, avalanche.pack, avalanche.h,  avalanche.a,
+                         avalanche.b,       avalanche.c,    avalanche.ox, avalanche.oy};
     if (avalanche.allocated) inputs.snow = &snow;
     shapeSurfaceField(params, lattice.nodes, lattice.refinement, inputs);
+    freeLiquidDepth(inputs.depth);
     return marchSurfaceField(params, lattice.nodes);
 }

@@ -56,14 +56,16 @@ bool evaluateFrame(KestrineFluidObject& object, TimeValue t) {
         object.surfaceFaces = 0;
         SimSettings& s = simSettings();
         s.ticksPerFrame = ticksPerFrameAt(GetFrameRate());
+        const int frame = t / s.ticksPerFrame;
+        // What this evaluation logs (a step, a cache frame, a bake's frame) concerns this frame.
+        setEventFrame(frame);
         applySettingKeys(t);
         warnSettingsFarBeyondTheirSliders(s);
         const bool fromCache = s.playFromCache && s.cacheStem[0] != u'\0';
         const bool played = fromCache && playCacheFrame(object, t);
         if (fromCache && !played)
             logEventFolded(kEventWarn, "cache",
-                           "frame %d is not in the cache - the live simulation runs instead",
-                           t / std::max(s.ticksPerFrame, 1));
+                           "frame %d is not in the cache - the live simulation runs instead", frame);
         if (!played) {
             if (evaluateLiveFrame(object, t) == LiveFrameResult::Blocked)
                 showBlockedOutput(object.mesh, s);

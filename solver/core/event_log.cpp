@@ -34,7 +34,7 @@ struct EventLog {
     bool previousSessionCrashed = false;
     std::uint64_t sessionStartTick = 0;
     char sessionStamp[24] = "----------";
-    std::int32_t currentFrame = 0;
+    std::atomic<std::int32_t> currentFrame{0};
     std::string folder;                  // the application-data folder of the open session
     std::string logName = kEventLogFile; // this session's log file in it
     // The session marker, locked while this process owns the folder's log; invalid for a process that
@@ -133,7 +133,7 @@ void addEventEntry(int level, const char* tag, const char* message, bool fold) {
     EventLog& events = eventLog();
     if (!events.initialised.load()) return;
     EventEntry entry{};
-    entry.frame = events.currentFrame;
+    entry.frame = events.currentFrame.load();
     entry.level = level;
     entry.repeat = 1;
     copyCut(entry.tag, tag ? tag : "-");
@@ -145,7 +145,7 @@ void addEventEntry(int level, const char* tag, const char* message, bool fold) {
             if (newest.level == level && std::strcmp(newest.tag, entry.tag) == 0 &&
                 std::strcmp(newest.message, entry.message) == 0) {
                 ++newest.repeat;
-                newest.frame = events.currentFrame;
+                newest.frame = events.currentFrame.load();
                 return;
             }
         }
@@ -164,6 +164,10 @@ void addEventEntry(int level, const char* tag, const char* message, bool fold) {
         if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
         forward(level, line);
     }
+}
+
+void setEventFrame(int frame) {
+    eventLog().currentFrame.store(frame);
 }
 
 void setEventForwarder(EventForwarder forwarder) {

@@ -45,6 +45,9 @@ void closeEventSession();
 using EventForwarder = void (*)(int level, const char* line);
 void setEventForwarder(EventForwarder forwarder);
 
+// The frame the entries made from now on concern (the one being evaluated, played or baked). Any thread.
+void setEventFrame(int frame);
+
 // Adds an entry (printf rules, cut to 159 bytes). Never folds. Any thread.
 KFX_PRINTF_FORMAT(3, 4) void logEvent(int level, const char* tag, const char* format, ...);
 // The same, but an exact repeat of the newest entry only raises that entry's repeat count.

@@ -74,12 +74,16 @@ struct MacGrid {
     float* solidVelocity = nullptr;      // 3 floats per cell
     std::int16_t* colliderIds = nullptr; // lazy; -1 for none
     float* density = nullptr;
+    // Per cell, the signed distance in cells to the liquid's surface (negative inside, within -1..1), from
+    // the particles of this substep (surface_level.h); the pressure solve reads it once written.
+    float* surfaceLevel = nullptr;
     float* temperatureGrid = nullptr;
     float* wetSource = nullptr;
     // Set by the heat scatter and the wet-sand source once they have written their grid; until then the
     // particle passes leave conduction and the wet grip out.
     bool temperatureGridWritten = false;
     bool wetSourceWritten = false;
+    bool surfaceLevelWritten = false;
     // Set while deep cells may hold ballast: the band ran and has not given its particles back since.
     bool bandHolds = false;
     std::int32_t* bandDistance = nullptr;
@@ -92,6 +96,8 @@ struct MacGrid {
     std::int32_t* bandHeldCount = nullptr;
     std::uint32_t* bandHeldMaterial = nullptr;
 };
+
+struct PackedPressureRow; // pressure.cuh
 
 // Conjugate-gradient work arrays (grown with the cell count) and the once-allocated reduction words.
 struct PressureWork {
@@ -106,7 +112,7 @@ struct PressureWork {
     std::uint32_t* deepestRun = nullptr;  // the Jacobi weights' column depth; kept until releaseSolver
     // The liquid-cell list (liquid_cells.h) and its scan arrays, grown with the cell count.
     long long* liquidCells = nullptr;
-    std::uint16_t* liquidRows = nullptr; // per listed cell its packed matrix row (pressure.cuh), for Jacobi
+    PackedPressureRow* liquidRows = nullptr; // per listed cell its matrix row (pressure.cuh), for Jacobi
     std::int32_t* segmentCounts = nullptr;
     std::int32_t* segmentOffsets = nullptr; // segments + 1: the last holds the number of liquid cells
     std::int32_t* scanScratch = nullptr;

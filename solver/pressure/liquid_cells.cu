@@ -12,28 +12,27 @@
 
 namespace FluidCuda {
 
-__global__ void kCountLiquidSegments(const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                                     long long cells, std::int32_t* segmentCounts, long long segments) {
+__global__ void kCountLiquidSegments(PressureCells in, long long cells, std::int32_t* segmentCounts,
+                                     long long segments) {
     const long long s = threadIndex();
     if (s >= segments) return;
     const long long first = s * kLiquidSegmentCells;
     const long long end = min(first + kLiquidSegmentCells, cells);
     std::int32_t count = 0;
     for (long long cell = first; cell < end; ++cell)
-        count += isLiquidCell(cellCount, solidMask, cell);
+        count += isPressureCell(in, cell);
     segmentCounts[s] = count;
 }
 
-__global__ void kScatterLiquidSegments(const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                                       long long cells, const std::int32_t* segmentOffsets, long long segments,
-                                       long long* list) {
+__global__ void kScatterLiquidSegments(PressureCells in, long long cells, const std::int32_t* segmentOffsets,
+                                       long long segments, long long* list) {
     const long long s = threadIndex();
     if (s >= segments) return;
     long long out = segmentOffsets[s];
     const long long first = s * kLiquidSegmentCells;
     const long long end = min(first + kLiquidSegmentCells, cells);
     for (long long cell = first; cell < end; ++cell)
-        if (isLiquidCell(cellCount, solidMask, cell)) list[out++] = cell;
+        if (isPressureCell(in, cell)) list[out++] = cell;
 }
 
 namespace {
@@ -78,10 +77,10 @@ LiquidCellList listLiquidCells(PressureWork& work, const MacGrid& m, const GridP
     if (cells <= 0 || !liquidListReady(work, cells)) return everyCell;
     const long long segments = segmentsOf(cells);
     KFX_LAUNCH(kCountLiquidSegments, blocksFor(segments), kBlockThreads)
-    (m.cellCount, m.solidMask, cells, work.segmentCounts, segments);
+    (pressureCellsOf(m), cells, work.segmentCounts, segments);
     scanExclusive(work.segmentCounts, segments, work.segmentOffsets, work.scanScratch);
     KFX_LAUNCH(kScatterLiquidSegments, blocksFor(segments), kBlockThreads)
-    (m.cellCount, m.solidMask, cells, work.segmentOffsets, segments, work.liquidCells);
+    (pressureCellsOf(m), cells, work.segmentOffsets, segments, work.liquidCells);
     std::int32_t count = 0;
     // A failed copy leaves the device's error for the step to see; the sweeps then cover every cell.
     if (cudaMemcpy(&count, work.segmentOffsets + segments, sizeof count, cudaMemcpyDeviceToHost) !=

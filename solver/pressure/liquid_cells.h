@@ -11,10 +11,11 @@ namespace FluidCuda {
 struct LiquidCellList {
     const long long* cells;
     long long count;
-    std::uint16_t* rows; // room for a value per listed cell, or null with the list
+    PackedPressureRow* rows; // room for a row per listed cell, or null without the list
 };
 
-// Lists the cells that hold particles and are not solid. Without memory for the list (or its count) the
+// Lists the pressure cells (pressure.cuh): cells that hold particles, are not solid and lie inside the
+// surface once its level is measured. Without memory for the list (or its count) the
 // error is cleared and the list covers the whole grid.
 LiquidCellList listLiquidCells(PressureWork& work, const MacGrid& m, const GridP& g);
 

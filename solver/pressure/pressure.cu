@@ -24,13 +24,15 @@ __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std
 
 // Cells off the list keep the 0 the divergence was cleared to.
 __global__ void kDivergence(const long long* liquid, long long count, const float* faceU, const float* faceV,
-                            const float* faceW, const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                            const float* density, float* divergence, GridP grid, float invParticlesPerCell,
-                            float volumeStiff, float invDt, float factor, std::int32_t* counters) {
+                            const float* faceW, PressureCells cells, const float* density, float* divergence,
+                            GridP grid, float invParticlesPerCell, float volumeStiff, float invDt,
+                            float factor, std::int32_t* counters) {
     const long long t = threadIndex();
     if (t >= count) return;
     const long long cell = listedCell(liquid, t);
-    if (!isLiquidCell(cellCount, solidMask, cell)) return;
+    if (!isPressureCell(cells, cell)) return;
+    const std::int32_t* cellCount = cells.cellCount;
+    const std::uint8_t* solidMask = cells.solidMask;
     const int3 c = coordsIn(cellDims(grid), cell);
     const VolumeCorrectionInputs in{cellCount,   solidMask, density, invParticlesPerCell,
                                     volumeStiff, invDt,     factor};
@@ -43,65 +45,67 @@ __global__ void kDivergence(const long long* liquid, long long count, const floa
     }
 }
 
-__global__ void kScrubAirP(float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                           long long cells) {
+__global__ void kScrubAirP(float* pressure, PressureCells in, long long cells) {
     const long long t = threadIndex();
-    if (t < cells && !isLiquidCell(cellCount, solidMask, t)) pressure[t] = 0.0f;
+    if (t < cells && !isPressureCell(in, t)) pressure[t] = 0.0f;
 }
 
-// One thread per column of the grid, walking with gravity's z from the column's top end: each liquid cell of
-// a run resting on a solid or a closed side of the grid takes g h subDt for itself and every cell above it in
-// its run, the pressure that holds the run still against one substep of gravity under air. A run over air, or
-// over an open side, falls or drains and holds no weight.
-__global__ void kHydrostaticP(float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                              GridP grid, int openSides, float gravityZ, float subDt) {
+// One thread per column of the grid, walking with gravity's z from the column's top end: each pressure cell
+// of a run resting on a solid or a closed side of the grid takes g subDt times its depth below the surface,
+// the pressure that holds the run still against one substep of gravity under air. The surface lies theta
+// above the run's top cell where air is above it, at the next cell's centre under a solid or the grid's
+// side. A run over air, or over an open side, falls or drains and holds no weight.
+__global__ void kHydrostaticP(float* pressure, PressureCells cells, GridP grid, int openSides, float gravityZ,
+                              float subDt) {
     const long long t = threadIndex();
     if (t >= static_cast<long long>(grid.nx) * grid.ny) return;
     const int i = static_cast<int>(t % grid.nx), j = static_cast<int>(t / grid.nx);
     const bool fromTop = gravityZ < 0.0f;
     const bool sideOpenBelow = sideOpen(openSides, 2, !fromTop);
     const float step = fabsf(gravityZ) * subDt * grid.h;
-    forEachLiquidRun(cellCount, solidMask, grid, i, j, fromTop, [&](int first, int length, RunEnd end) {
+    forEachLiquidRun(cells, grid, i, j, fromTop, [&](int first, int length, RunEnd end) {
         if (end == RunEnd::Air || (end == RunEnd::GridSide && sideOpenBelow)) return;
-        for (int depth = 1; depth <= length; ++depth)
-            pressure[columnCell(grid, i, j, fromTop, first + depth - 1)] = step * static_cast<float>(depth);
+        const long long top = columnCell(grid, i, j, fromTop, first);
+        const long long above = first > 0 ? columnCell(grid, i, j, fromTop, first - 1) : -1;
+        const float surface =
+            above >= 0 && !cells.solidMask[above] ? surfaceFraction(cells.level, top, above) : 1.0f;
+        for (int depth = 0; depth < length; ++depth)
+            pressure[columnCell(grid, i, j, fromTop, first + depth)] =
+                step * (static_cast<float>(depth) + surface);
     });
 }
 
 // One thread per listed cell; each takes the faces its cell owns on the three axes.
 __global__ void kProject(const long long* liquid, long long count, float* faceU, float* faceV, float* faceW,
-                         const float* pressure, const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                         GridP grid, float invH) {
+                         const float* pressure, PressureCells cells, GridP grid, float invH) {
     const long long t = threadIndex();
     if (t >= count) return;
     const long long cell = listedCell(liquid, t);
-    if (!isLiquidCell(cellCount, solidMask, cell)) return;
+    if (!isPressureCell(cells, cell)) return;
     const int3 a = coordsIn(cellDims(grid), cell);
-    projectLiquidCellFaces(faceU, pressure, cellCount, solidMask, grid, 0, a, cell, invH);
-    projectLiquidCellFaces(faceV, pressure, cellCount, solidMask, grid, 1, a, cell, invH);
-    projectLiquidCellFaces(faceW, pressure, cellCount, solidMask, grid, 2, a, cell, invH);
+    projectLiquidCellFaces(faceU, pressure, cells, grid, 0, a, cell, invH);
+    projectLiquidCellFaces(faceV, pressure, cells, grid, 1, a, cell, invH);
+    projectLiquidCellFaces(faceW, pressure, cells, grid, 2, a, cell, invH);
 }
 
 // One thread per element of the largest side.
 __global__ void kProjectOpen(float* faceU, float* faceV, float* faceW, const float* pressure,
-                             const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid,
-                             float invH, int mask) {
+                             PressureCells cells, GridP grid, float invH, int mask) {
     const long long t = threadIndex();
-    projectOpenFaces(faceU, pressure, cellCount, solidMask, grid, 0, t, invH, mask);
-    projectOpenFaces(faceV, pressure, cellCount, solidMask, grid, 1, t, invH, mask);
-    projectOpenFaces(faceW, pressure, cellCount, solidMask, grid, 2, t, invH, mask);
+    projectOpenFaces(faceU, pressure, cells, grid, 0, t, invH, mask);
+    projectOpenFaces(faceV, pressure, cells, grid, 1, t, invH, mask);
+    projectOpenFaces(faceW, pressure, cells, grid, 2, t, invH, mask);
 }
 
 // Residuals are non-negative, so their maximum runs on the unsigned float bits.
 __global__ void kMaxResidual(const long long* liquid, long long count, const float* pressure,
-                             const float* divergence, const std::int32_t* cellCount,
-                             const std::uint8_t* solidMask, GridP grid, int mask, float h2,
+                             const float* divergence, PressureCells cells, GridP grid, int mask, float h2,
                              std::uint32_t* word) {
     const long long t = threadIndex();
     std::uint32_t bits = 0;
     const long long cell = t < count ? listedCell(liquid, t) : 0;
-    if (t < count && isLiquidCell(cellCount, solidMask, cell)) {
-        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, cell);
+    if (t < count && isPressureCell(cells, cell)) {
+        const PressureRow row = pressureRow(pressure, cells, grid, mask, cell);
         const float b = -divergence[cell] * h2;
         const float ap = row.diagonal * pressure[cell] - row.neighbourSum;
         bits = __float_as_uint(fabsf(b - ap) / h2);
@@ -146,8 +150,8 @@ void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& l
     clearFloats(m.divergence, cellCountOf(g));
     if (liquid.count <= 0) return;
     KFX_LAUNCH(kDivergence, blocksFor(liquid.count), kBlockThreads)
-    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, m.cellCount, m.solidMask, m.density, m.divergence,
-     g, invParticlesPerCell, volumeStiff, invDt, factor, correctionCounters);
+    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, pressureCellsOf(m), m.density, m.divergence, g,
+     invParticlesPerCell, volumeStiff, invDt, factor, correctionCounters);
 }
 
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub) {
@@ -157,27 +161,26 @@ void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool 
         return;
     }
     if (noAirScrub) return;
-    KFX_LAUNCH(kScrubAirP, blocksFor(cells), kBlockThreads)(m.pressure, m.cellCount, m.solidMask, cells);
+    KFX_LAUNCH(kScrubAirP, blocksFor(cells), kBlockThreads)(m.pressure, pressureCellsOf(m), cells);
 }
 
 void seedHydrostaticPressure(const MacGrid& m, const GridP& g, int openSides, float gravityZ, float subDt) {
     if (!(gravityZ != 0.0f)) return;
     const long long columns = static_cast<long long>(g.nx) * g.ny;
     KFX_LAUNCH(kHydrostaticP, blocksFor(columns), kBlockThreads)
-    (m.pressure, m.cellCount, m.solidMask, g, openSides, gravityZ, subDt);
+    (m.pressure, pressureCellsOf(m), g, openSides, gravityZ, subDt);
 }
 
 void subtractPressureGradient(const MacGrid& m, const GridP& g, const LiquidCellList& liquid) {
     if (liquid.count <= 0) return;
     KFX_LAUNCH(kProject, blocksFor(liquid.count), kBlockThreads)
-    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, m.pressure, m.cellCount, m.solidMask, g,
-     1.0f / g.h);
+    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, m.pressure, pressureCellsOf(m), g, 1.0f / g.h);
 }
 
 void subtractOpenSideGradient(const MacGrid& m, const GridP& g, int openSides) {
     if (openSides == 0) return;
     KFX_LAUNCH(kProjectOpen, blocksFor(largestSideCount(g)), kBlockThreads)
-    (m.faceU, m.faceV, m.faceW, m.pressure, m.cellCount, m.solidMask, g, 1.0f / g.h, openSides);
+    (m.faceU, m.faceV, m.faceW, m.pressure, pressureCellsOf(m), g, 1.0f / g.h, openSides);
 }
 
 float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, const LiquidCellList& liquid,
@@ -189,7 +192,7 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
     if (deviceZero(work.maxResidual, 1) != cudaSuccess) return -1.0f;
     if (liquid.count <= 0) return 0.0f;
     KFX_LAUNCH(kMaxResidual, blocksFor(liquid.count), kBlockThreads)
-    (liquid.cells, liquid.count, m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, g.h * g.h,
+    (liquid.cells, liquid.count, m.pressure, m.divergence, pressureCellsOf(m), g, openSides, g.h * g.h,
      work.maxResidual);
     std::uint32_t bits = 0;
     if (cudaMemcpy(&bits, work.maxResidual, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return -1.0f;

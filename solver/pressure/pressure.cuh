@@ -1,10 +1,11 @@
-// Per-cell work of the pressure projection: the liquid test, one row of the pressure matrix (scaled by h^2:
-// diagonal = non-solid in-grid neighbours plus open sides touched, -1 per liquid neighbour), the velocity
+// Per-cell work of the pressure projection: the liquid test, one row of the pressure matrix (scaled by h^2,
+// with the free surface between cells where the surface level puts it), the velocity
 // divergence with its capped volume correction, and the gradient subtraction on a liquid cell's faces.
 #pragma once
 
 #include "solver/forces/boundaries.cuh"
 #include "solver/core/grid_layout.cuh"
+#include "solver/pressure/surface_level.h"
 
 namespace FluidCuda {
 
@@ -24,53 +25,99 @@ __device__ __forceinline__ int openSidesTouched(const GridP& g, int3 c, int mask
            (c.z == 0 && sideOpen(mask, 2, false)) + (c.z == g.nz - 1 && sideOpen(mask, 2, true));
 }
 
-// One matrix row of a liquid cell: its diagonal and the sum of x over its liquid neighbours, so that
-// (A x)_cell = diagonal * x[cell] - neighbourSum. Air neighbours count in the diagonal with pressure 0;
-// solid neighbours and the grid's closed sides do not count.
+// A cell the pressure solve takes: liquid, and, once the surface level is measured, inside the surface. A
+// liquid cell the surface has not reached to its centre lies in the air at pressure 0, its particles moved
+// by the velocity carried out of the liquid.
+__device__ __forceinline__ bool isPressureCell(const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                                               const float* level, long long cell) {
+    return isLiquidCell(cellCount, solidMask, cell) && (!level || level[cell] < 0.0f);
+}
+
+// Below this fraction the surface is taken at it: the row's 1/theta stays bounded, and a cell whose centre
+// the surface is leaving has its pressure near 0 already, as it will have once it lies in the air.
+constexpr float kMinSurfaceFraction = 0.05f;
+
+// Where between pressure cell `inside` and its non-solid neighbour `outside` the surface crosses, as a
+// fraction of the way from centre to centre (the level's zero by linear interpolation, Gibou et al. 2002):
+// the pressure is 0 there, so the gradient across their face is -p / (theta h). 1 without a level.
+__device__ __forceinline__ float surfaceFraction(const float* level, long long inside, long long outside) {
+    if (!level) return 1.0f;
+    const float a = level[inside], b = level[outside];
+    const float theta = b > a ? a / (a - b) : 1.0f;
+    return fminf(fmaxf(theta, kMinSurfaceFraction), 1.0f);
+}
+
+// One matrix row of a pressure cell, so that (A x)_cell = diagonal * x[cell] - neighbourSum: 1 per pressure
+// neighbour (whose x it sums), 1 / theta per other non-solid neighbour (pressure 0 at the surface between),
+// 1 per open side touched; solid neighbours and the grid's closed sides do not count.
 struct PressureRow {
-    int diagonal;
+    float diagonal;
     float neighbourSum;
 };
 
-// A liquid cell's matrix row packed for sweeps that run many times over one set of cells: bit n set when
-// neighbour n (neighbourIn's order) is liquid, the diagonal in the high byte.
-__device__ __forceinline__ std::uint16_t packedPressureRow(const std::int32_t* cellCount,
-                                                          const std::uint8_t* solidMask, const GridP& g,
-                                                          int mask, long long cell) {
-    const int3 dims = cellDims(g);
-    const int3 c = coordsIn(dims, cell);
-    int diagonal = openSidesTouched(g, c, mask), liquid = 0;
-    for (int n = 0; n < 6; ++n) {
-        const long long other = neighbourIn(dims, c, cell, n);
-        if (other < 0 || solidMask[other]) continue;
-        ++diagonal;
-        if (cellCount[other] > 0) liquid |= 1 << n;
-    }
-    return static_cast<std::uint16_t>(liquid | diagonal << 8);
+// A pressure cell's row packed for sweeps that run many times over one set of cells: bit n set when
+// neighbour n (neighbourIn's order) is a pressure cell.
+struct PackedPressureRow {
+    float diagonal;
+    std::uint32_t pressureNeighbours;
+};
+
+// What the pressure passes read to tell pressure cells: the particle counts, the solid mask and the surface
+// level (null: the surface at whole cells).
+struct PressureCells {
+    const std::int32_t* cellCount;
+    const std::uint8_t* solidMask;
+    const float* level;
+};
+
+inline PressureCells pressureCellsOf(const MacGrid& m) {
+    return PressureCells{m.cellCount, m.solidMask, surfaceLevelOf(m)};
 }
 
-// The sum of x over the liquid neighbours of a packed row, added in neighbourIn's order.
+__device__ __forceinline__ bool isPressureCell(const PressureCells& in, long long cell) {
+    return isPressureCell(in.cellCount, in.solidMask, in.level, cell);
+}
+
+__device__ __forceinline__ PackedPressureRow packedPressureRow(const PressureCells& in, const GridP& g,
+                                                               int mask, long long cell) {
+    const int3 dims = cellDims(g);
+    const int3 c = coordsIn(dims, cell);
+    float diagonal = static_cast<float>(openSidesTouched(g, c, mask));
+    std::uint32_t neighbours = 0;
+    for (int n = 0; n < 6; ++n) {
+        const long long other = neighbourIn(dims, c, cell, n);
+        if (other < 0 || in.solidMask[other]) continue;
+        if (isPressureCell(in, other)) {
+            diagonal += 1.0f;
+            neighbours |= 1u << n;
+        } else {
+            diagonal += 1.0f / surfaceFraction(in.level, cell, other);
+        }
+    }
+    return PackedPressureRow{diagonal, neighbours};
+}
+
+// The sum of x over the pressure neighbours of a packed row, added in neighbourIn's order.
 __device__ __forceinline__ float packedNeighbourSum(const float* x, const GridP& g, long long cell,
-                                                   std::uint16_t row) {
+                                                    const PackedPressureRow& row) {
     const long long line = g.nx, layer = static_cast<long long>(g.nx) * g.ny;
     const long long offsets[6] = {-1, 1, -line, line, -layer, layer};
     float sum = 0.0f;
     for (int n = 0; n < 6; ++n)
-        if ((row >> n) & 1) sum += x[cell + offsets[n]];
+        if ((row.pressureNeighbours >> n) & 1u) sum += x[cell + offsets[n]];
     return sum;
 }
 
-// The row of a cell with the sum of x over its liquid neighbours (0 without x).
-__device__ __forceinline__ PressureRow pressureRow(const float* x, const std::int32_t* cellCount,
-                                                   const std::uint8_t* solidMask, const GridP& g, int mask,
-                                                   long long cell) {
-    const std::uint16_t row = packedPressureRow(cellCount, solidMask, g, mask, cell);
-    return PressureRow{row >> 8, x ? packedNeighbourSum(x, g, cell, row) : 0.0f};
+// The row of a cell with the sum of x over its pressure neighbours (0 without x).
+__device__ __forceinline__ PressureRow pressureRow(const float* x, const PressureCells& in, const GridP& g,
+                                                   int mask, long long cell) {
+    const PackedPressureRow row = packedPressureRow(in, g, mask, cell);
+    return PressureRow{row.diagonal, x ? packedNeighbourSum(x, g, cell, row) : 0.0f};
 }
 
 // The Jacobi preconditioner: r / d, or 0 for a cell with no neighbour to exchange with.
-__device__ __forceinline__ float preconditioned(float r, int diagonal) {
-    return diagonal >= 1 ? r / static_cast<float>(diagonal) : 0.0f;
+__device__ __forceinline__ float preconditioned(float r, float diagonal) {
+    return diagonal >= 1.0f ? r / diagonal : 0.0f;
 }
 
 // A sweep's new value at `cell` from its Jacobi value: itself unweighted; weighted, a step by the weight
@@ -128,18 +175,18 @@ __device__ __forceinline__ long long columnCell(const GridP& g, int i, int j, bo
     return cellIndex(g, i, j, fromTop ? g.nz - 1 - n : n);
 }
 
-// Walks column (i, j) from one end (the top when fromTop) to the other and hands every run of liquid cells
+// Walks column (i, j) from one end (the top when fromTop) to the other and hands every run of pressure cells
 // to visit(first, length, end): the walk's count n of its first cell, its length and what ends it.
 template <class Visit>
-__device__ __forceinline__ void forEachLiquidRun(const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                                                 const GridP& g, int i, int j, bool fromTop, Visit visit) {
+__device__ __forceinline__ void forEachLiquidRun(const PressureCells& in, const GridP& g, int i, int j,
+                                                 bool fromTop, Visit visit) {
     int first = 0;
     for (int n = 0; n <= g.nz; ++n) {
         const long long cell = n < g.nz ? columnCell(g, i, j, fromTop, n) : -1;
-        if (cell >= 0 && isLiquidCell(cellCount, solidMask, cell)) continue;
+        if (cell >= 0 && isPressureCell(in, cell)) continue;
         if (n > first)
             visit(first, n - first,
-                  cell < 0 ? RunEnd::GridSide : (solidMask[cell] ? RunEnd::Solid : RunEnd::Air));
+                  cell < 0 ? RunEnd::GridSide : (in.solidMask[cell] ? RunEnd::Solid : RunEnd::Air));
         first = n + 1;
     }
 }
@@ -157,33 +204,38 @@ __device__ __forceinline__ int liquidRunAbove(const std::int32_t* cellCount, con
     return run;
 }
 
-// The faces of liquid cell c (at coordinates a) along one axis that lose the pressure difference across them
-// times 1/h: faces to a non-solid neighbour. Its low face is always its own; its high face only when the cell
-// beyond is not liquid, since a liquid cell there takes that face as its low one, so each face changes once.
+// The faces of pressure cell c (at coordinates a) along one axis that lose the pressure gradient: faces to
+// a non-solid neighbour, across which it is the pressure difference over h, or, to a neighbour outside the
+// surface, -p / (theta h). Its low face is always its own; its high face only when the cell beyond is no
+// pressure cell, since one there takes that face as its low one, so each face changes once.
 __device__ __forceinline__ void projectLiquidCellFaces(float* face, const float* pressure,
-                                                       const std::int32_t* cellCount,
-                                                       const std::uint8_t* solidMask, const GridP& g,
-                                                       int axis, int3 a, long long cell, float invH) {
+                                                       const PressureCells& in, const GridP& g, int axis,
+                                                       int3 a, long long cell, float invH) {
     const int3 step = make_int3(axis == 0, axis == 1, axis == 2);
     const int along = axis == 0 ? a.x : (axis == 1 ? a.y : a.z);
     const int cells = axis == 0 ? g.nx : (axis == 1 ? g.ny : g.nz);
     const int3 dims = faceDims(g, axis);
     if (along > 0) {
         const long long low = cellIndex(g, a.x - step.x, a.y - step.y, a.z - step.z);
-        if (!solidMask[low]) face[indexIn(dims, a.x, a.y, a.z)] -= (pressure[cell] - pressure[low]) * invH;
+        if (!in.solidMask[low]) {
+            const float difference = isPressureCell(in, low)
+                                         ? pressure[cell] - pressure[low]
+                                         : pressure[cell] / surfaceFraction(in.level, cell, low);
+            face[indexIn(dims, a.x, a.y, a.z)] -= difference * invH;
+        }
     }
     if (along < cells - 1) {
         const int3 b = make_int3(a.x + step.x, a.y + step.y, a.z + step.z);
         const long long high = cellIndex(g, b.x, b.y, b.z);
-        if (!solidMask[high] && cellCount[high] <= 0)
-            face[indexIn(dims, b.x, b.y, b.z)] -= (pressure[high] - pressure[cell]) * invH;
+        if (!in.solidMask[high] && !isPressureCell(in, high))
+            face[indexIn(dims, b.x, b.y, b.z)] +=
+                pressure[cell] / surfaceFraction(in.level, cell, high) * invH;
     }
 }
 
 // The two boundary faces of row t on the sides of one axis: on an open side, next to a liquid cell, the
 // pressure outside is 0, so the minimum-side face loses p / h and the maximum-side face gains it.
-__device__ __forceinline__ void projectOpenFaces(float* face, const float* pressure,
-                                                 const std::int32_t* cellCount, const std::uint8_t* solidMask,
+__device__ __forceinline__ void projectOpenFaces(float* face, const float* pressure, const PressureCells& in,
                                                  const GridP& g, int axis, long long t, float invH,
                                                  int mask) {
     const int3 side = make_int3(axis == 0 ? 1 : g.nx, axis == 1 ? 1 : g.ny, axis == 2 ? 1 : g.nz);
@@ -193,14 +245,13 @@ __device__ __forceinline__ void projectOpenFaces(float* face, const float* press
     const int cells = axis == 0 ? g.nx : (axis == 1 ? g.ny : g.nz);
     if (sideOpen(mask, axis, false)) {
         const long long cell = cellIndex(g, s.x, s.y, s.z);
-        if (isLiquidCell(cellCount, solidMask, cell))
-            face[indexIn(dims, s.x, s.y, s.z)] -= pressure[cell] * invH;
+        if (isPressureCell(in, cell)) face[indexIn(dims, s.x, s.y, s.z)] -= pressure[cell] * invH;
     }
     if (sideOpen(mask, axis, true)) {
         const int3 c =
             make_int3(axis == 0 ? cells - 1 : s.x, axis == 1 ? cells - 1 : s.y, axis == 2 ? cells - 1 : s.z);
         const long long cell = cellIndex(g, c.x, c.y, c.z);
-        if (isLiquidCell(cellCount, solidMask, cell))
+        if (isPressureCell(in, cell))
             face[indexIn(dims, axis == 0 ? cells : c.x, axis == 1 ? cells : c.y, axis == 2 ? cells : c.z)] +=
                 pressure[cell] * invH;
     }

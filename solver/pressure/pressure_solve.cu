@@ -48,16 +48,15 @@ __device__ __forceinline__ double* blockPartial(double* partials, int slot) {
 
 // r = b - A x with b = -divergence h^2, z = r / d, p = z; sums r.z and b.b.
 __global__ void kPcgInit(const long long* liquid, long long count, const float* pressure,
-                         const float* divergence, const std::int32_t* cellCount,
-                         const std::uint8_t* solidMask, GridP grid, int mask, float h2, float* r, float* z,
-                         float* p, double* partials) {
+                         const float* divergence, PressureCells cells, GridP grid, int mask, float h2,
+                         float* r, float* z, float* p, double* partials) {
     const long long t = threadIndex();
     double rz = 0.0, bb = 0.0;
     if (t < count) {
         const long long cell = listedCell(liquid, t);
         float ri = 0.0f, zi = 0.0f;
-        if (isLiquidCell(cellCount, solidMask, cell)) {
-            const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, cell);
+        if (isPressureCell(cells, cell)) {
+            const PressureRow row = pressureRow(pressure, cells, grid, mask, cell);
             const float b = -divergence[cell] * h2;
             ri = b - (row.diagonal * pressure[cell] - row.neighbourSum);
             zi = preconditioned(ri, row.diagonal);
@@ -73,16 +72,15 @@ __global__ void kPcgInit(const long long* liquid, long long count, const float* 
 }
 
 // q = A p over liquid cells (0 elsewhere); sums p.q into its slot for this iteration.
-__global__ void kPcgApplyA(const long long* liquid, long long count, const float* p,
-                           const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, int mask,
-                           float* q, double* partials, int parity) {
+__global__ void kPcgApplyA(const long long* liquid, long long count, const float* p, PressureCells cells,
+                           GridP grid, int mask, float* q, double* partials, int parity) {
     const long long t = threadIndex();
     double pq = 0.0;
     if (t < count) {
         const long long cell = listedCell(liquid, t);
         float qi = 0.0f;
-        if (isLiquidCell(cellCount, solidMask, cell)) {
-            const PressureRow row = pressureRow(p, cellCount, solidMask, grid, mask, cell);
+        if (isPressureCell(cells, cell)) {
+            const PressureRow row = pressureRow(p, cells, grid, mask, cell);
             qi = row.diagonal * p[cell] - row.neighbourSum;
             pq = static_cast<double>(p[cell]) * qi;
         }
@@ -94,20 +92,18 @@ __global__ void kPcgApplyA(const long long* liquid, long long count, const float
 // alpha = r.z / p.q; x += alpha p, r -= alpha q, z = r / d over liquid cells; sums the new r.z and r.r. With
 // p.q not above 1e-30 the solve has broken down: nothing changes and the host stops.
 __global__ void kPcgUpdate(const long long* liquid, long long count, float* pressure, float* r, float* z,
-                           const float* p, const float* q, const std::int32_t* cellCount,
-                           const std::uint8_t* solidMask, GridP grid, int mask, const double* dots,
-                           double* partials, int parity) {
+                           const float* p, const float* q, PressureCells cells, GridP grid, int mask,
+                           const double* dots, double* partials, int parity) {
     const long long t = threadIndex();
     const double pq = dots[kDotPq0 + parity];
     double rz = 0.0, rr = 0.0;
     if (t < count && pq > 1e-30) {
         const long long cell = listedCell(liquid, t);
-        if (isLiquidCell(cellCount, solidMask, cell)) {
+        if (isPressureCell(cells, cell)) {
             const float alpha = static_cast<float>(dots[kDotRz0 + parity] / pq);
             pressure[cell] += alpha * p[cell];
             const float ri = r[t] - alpha * q[t];
-            const float zi =
-                preconditioned(ri, pressureRow(nullptr, cellCount, solidMask, grid, mask, cell).diagonal);
+            const float zi = preconditioned(ri, pressureRow(nullptr, cells, grid, mask, cell).diagonal);
             r[t] = ri;
             z[t] = zi;
             rz = static_cast<double>(ri) * zi;
@@ -133,24 +129,24 @@ __global__ void kPcgSumPartials(double* partials, long long blocks, unsigned slo
 }
 
 __global__ void kPcgDir(const long long* liquid, long long count, float* p, const float* z,
-                        const std::int32_t* cellCount, const std::uint8_t* solidMask, float beta) {
+                        PressureCells cells, float beta) {
     const long long t = threadIndex();
     if (t >= count) return;
     const long long cell = listedCell(liquid, t);
-    p[cell] = isLiquidCell(cellCount, solidMask, cell) ? z[t] + beta * p[cell] : 0.0f;
+    p[cell] = isPressureCell(cells, cell) ? z[t] + beta * p[cell] : 0.0f;
 }
 
 // One sweep into pressureAlt over every cell: on liquid cells the Jacobi value (sum of liquid neighbours -
 // divergence h^2) / d, weighted as kJacobiPacked's, 0 off liquid.
 template <bool Weighted>
 __global__ void kJacobi(const float* pressure, float* pressureAlt, const float* divergence,
-                        const std::int32_t* cellCount, const std::uint8_t* solidMask, GridP grid, float h2,
-                        int mask, const float* from, float weight) {
+                        PressureCells cells, GridP grid, float h2, int mask, const float* from,
+                        float weight) {
     const long long t = threadIndex();
     if (t >= cellCountOf(grid)) return;
     float value = 0.0f;
-    if (isLiquidCell(cellCount, solidMask, t)) {
-        const PressureRow row = pressureRow(pressure, cellCount, solidMask, grid, mask, t);
+    if (isPressureCell(cells, t)) {
+        const PressureRow row = pressureRow(pressure, cells, grid, mask, t);
         value = weightedSweep<Weighted>(preconditioned(row.neighbourSum - divergence[t] * h2, row.diagonal),
                                         from, t, weight);
     }
@@ -159,24 +155,22 @@ __global__ void kJacobi(const float* pressure, float* pressureAlt, const float* 
 
 // Both pressure arrays at 0 off the liquid cells: the listed sweeps write only liquid cells, and a cell
 // without liquid must end the solve with no pressure whichever array the last sweep wrote.
-__global__ void kClearDryPressure(float* pressure, float* pressureAlt, const std::int32_t* cellCount,
-                                  const std::uint8_t* solidMask, long long cells) {
+__global__ void kClearDryPressure(float* pressure, float* pressureAlt, PressureCells in, long long cells) {
     const long long t = threadIndex();
-    if (t >= cells || isLiquidCell(cellCount, solidMask, t)) return;
+    if (t >= cells || isPressureCell(in, t)) return;
     pressure[t] = 0.0f;
     pressureAlt[t] = 0.0f;
 }
 
 // The listed cells' rows, packed once for all the sweeps of a solve, and, given a word, the longest run of
 // liquid cells in a column, counted by the run's lowest cell and kept by one atomic maximum per block.
-__global__ void kPackPressureRows(const long long* liquid, long long count, const std::int32_t* cellCount,
-                                  const std::uint8_t* solidMask, GridP grid, int mask, std::uint16_t* rows,
-                                  std::uint32_t* deepestRun) {
+__global__ void kPackPressureRows(const long long* liquid, long long count, PressureCells cells, GridP grid,
+                                  int mask, PackedPressureRow* rows, std::uint32_t* deepestRun) {
     const long long t = threadIndex();
     int run = 0;
     if (t < count) {
-        rows[t] = packedPressureRow(cellCount, solidMask, grid, mask, liquid[t]);
-        if (deepestRun) run = liquidRunAbove(cellCount, solidMask, grid, liquid[t]);
+        rows[t] = packedPressureRow(cells, grid, mask, liquid[t]);
+        if (deepestRun) run = liquidRunAbove(cells.cellCount, cells.solidMask, grid, liquid[t]);
     }
     if (deepestRun) kfxBlockMax(deepestRun, static_cast<std::uint32_t>(run)); // the same for every thread
 }
@@ -184,16 +178,16 @@ __global__ void kPackPressureRows(const long long* liquid, long long count, cons
 // kJacobi's sweep on the listed cells from their packed rows: the same sums, in the same order. A row reads
 // only liquid neighbours, which every sweep writes.
 template <bool Weighted>
-__global__ void kJacobiPacked(const long long* liquid, const std::uint16_t* rows, long long count,
+__global__ void kJacobiPacked(const long long* liquid, const PackedPressureRow* rows, long long count,
                               const float* pressure, float* pressureAlt, const float* divergence, GridP grid,
                               float h2, const float* from, float weight) {
     const long long t = threadIndex();
     if (t >= count) return;
     const long long cell = liquid[t];
-    const std::uint16_t row = rows[t];
+    const PackedPressureRow row = rows[t];
     pressureAlt[cell] = weightedSweep<Weighted>(
-        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row >> 8), from,
-        cell, weight);
+        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row.diagonal),
+        from, cell, weight);
 }
 
 // kPackPressureRows' count of the deepest run for a solve without the list: one thread per cell.
@@ -256,7 +250,7 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
         KFX_LAUNCH(kPcgSumPartials, 1, kBlockThreads)(work.dotPartials, blocks, slots, work.dots);
     };
     KFX_LAUNCH(kPcgInit, blocks, kBlockThreads)
-    (liquid.cells, liquid.count, m.pressure, m.divergence, m.cellCount, m.solidMask, g, openSides, h2, work.r,
+    (liquid.cells, liquid.count, m.pressure, m.divergence, pressureCellsOf(m), g, openSides, h2, work.r,
      work.z, work.p, work.dotPartials);
     sumPartials(slotBit(kDotRz0) | slotBit(kDotBb));
     if (!readDots(work, dots)) return 0;
@@ -266,11 +260,11 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
     // A failed copy stops the solve: with the device in error nothing it reads back can be trusted.
     for (int parity = 0; rz > 1e-30; parity ^= 1) {
         KFX_LAUNCH(kPcgApplyA, blocks, kBlockThreads)
-        (liquid.cells, liquid.count, work.p, m.cellCount, m.solidMask, g, openSides, work.q, work.dotPartials,
+        (liquid.cells, liquid.count, work.p, pressureCellsOf(m), g, openSides, work.q, work.dotPartials,
          parity);
         sumPartials(slotBit(kDotPq0 + parity));
         KFX_LAUNCH(kPcgUpdate, blocks, kBlockThreads)
-        (liquid.cells, liquid.count, m.pressure, work.r, work.z, work.p, work.q, m.cellCount, m.solidMask, g,
+        (liquid.cells, liquid.count, m.pressure, work.r, work.z, work.p, work.q, pressureCellsOf(m), g,
          openSides, work.dots, work.dotPartials, parity);
         sumPartials(slotBit(kDotRz0 + (parity ^ 1)) | slotBit(kDotRr));
         if (!readDots(work, dots) || !(dots[kDotPq0 + parity] > 1e-30)) break;
@@ -278,8 +272,7 @@ int conjugateGradient(const MacGrid& m, PressureWork& work, const GridP& g, cons
         const double nextRz = dots[kDotRz0 + (parity ^ 1)];
         if (dots[kDotRr] <= 1e-8 * bb || iterations >= maxIterations) break;
         KFX_LAUNCH(kPcgDir, blocks, kBlockThreads)
-        (liquid.cells, liquid.count, work.p, work.z, m.cellCount, m.solidMask,
-         static_cast<float>(nextRz / rz));
+        (liquid.cells, liquid.count, work.p, work.z, pressureCellsOf(m), static_cast<float>(nextRz / rz));
         rz = nextRz;
     }
     return iterations;
@@ -324,7 +317,7 @@ void sweepOnce(MacGrid& m, const GridP& g, const LiquidCellList& liquid, bool li
          weight);
     } else {
         KFX_LAUNCH(kJacobi<Weighted>, blocksFor(cellCountOf(g)), kBlockThreads)
-        (m.pressure, m.pressureAlt, m.divergence, m.cellCount, m.solidMask, g, h2, openSides, from, weight);
+        (m.pressure, m.pressureAlt, m.divergence, pressureCellsOf(m), g, h2, openSides, from, weight);
     }
 }
 
@@ -336,13 +329,13 @@ int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCel
     const bool listed = liquid.cells && liquid.rows;
     if (listed) {
         KFX_LAUNCH(kClearDryPressure, blocksFor(cellCountOf(g)), kBlockThreads)
-        (m.pressure, m.pressureAlt, m.cellCount, m.solidMask, cellCountOf(g));
+        (m.pressure, m.pressureAlt, pressureCellsOf(m), cellCountOf(g));
         if (liquid.count <= 0) return sweeps;
     }
     std::uint32_t* const depthWord = zeroedDepthWord(work);
     if (listed) {
         KFX_LAUNCH(kPackPressureRows, blocksFor(liquid.count), kBlockThreads)
-        (liquid.cells, liquid.count, m.cellCount, m.solidMask, g, openSides, liquid.rows, depthWord);
+        (liquid.cells, liquid.count, pressureCellsOf(m), g, openSides, liquid.rows, depthWord);
     } else if (depthWord) {
         KFX_LAUNCH(kDeepestLiquidRun, blocksFor(cellCountOf(g)), kBlockThreads)
         (m.cellCount, m.solidMask, g, depthWord);

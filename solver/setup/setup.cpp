@@ -117,7 +117,7 @@ bool allocateGridArrays(SolverState& s) {
            allocate(m.divergence, cells, 12532) && allocateZeroed(m.cellCount, cells, 12533) &&
            allocate(m.solidMask, cells, 12548) && step(deviceZero(m.solidMask, cells), 12549) &&
            (clearFineColliderMask(), true) &&
-           allocateZeroed(m.density, cells, 12553) && allocateZeroed(m.wetSource, cells, 12554) &&
+           allocateZeroed(m.density, cells, 12553) && allocate(m.surfaceLevel, cells, 12596) && allocateZeroed(m.wetSource, cells, 12554) &&
            allocate(m.solidVelocity, 3 * cells, 12555) &&
            step(deviceZero(m.solidVelocity, 3 * cells), 12556) &&
            allocateZeroed(m.temperatureGrid, cells, 12557) &&

@@ -29,7 +29,8 @@ void freeGrid(MacGrid& grid) {
          {&grid.faceU,         &grid.faceV,     &grid.faceW,           &grid.weightU,     &grid.weightV,
           &grid.weightW,       &grid.savedU,    &grid.savedV,          &grid.savedW,      &grid.bandFaceU,
           &grid.bandFaceV,     &grid.bandFaceW, &grid.pressure,        &grid.pressureAlt, &grid.divergence,
-          &grid.solidVelocity, &grid.density,   &grid.temperatureGrid, &grid.wetSource,   &grid.bandHeldHeat})
+          &grid.solidVelocity, &grid.density,   &grid.temperatureGrid, &grid.wetSource,   &grid.bandHeldHeat,
+          &grid.surfaceLevel})
         deviceFree(*array);
     for (std::int32_t** array :
          {&grid.cellCount, &grid.bandDistance, &grid.bandDistanceAlt, &grid.bandBallast, &grid.bandHeldCount})
@@ -38,7 +39,7 @@ void freeGrid(MacGrid& grid) {
     for (std::uint8_t** array : {&grid.solidMask, &grid.exclusionMask, &grid.bandDeep})
         deviceFree(*array);
     deviceFree(grid.colliderIds);
-    grid.temperatureGridWritten = grid.wetSourceWritten = grid.bandHolds = false;
+    grid.temperatureGridWritten = grid.wetSourceWritten = grid.surfaceLevelWritten = grid.bandHolds = false;
 }
 
 void freeWhitewater(WhitewaterPool& ww, bool mapped) {

@@ -21,6 +21,7 @@
 #include "solver/band/heat.h"
 #include "solver/band/narrow_band.h"
 #include "solver/pressure/pressure.h"
+#include "solver/pressure/surface_level.h"
 #include "solver/transfer/transfer.h"
 #include "solver/transfer/velocity_extrapolation.h"
 #include "solver/forces/viscosity.h"
@@ -50,6 +51,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
         runNarrowBand(s, p, bandSeed);
     else
         releaseNarrowBand(s, p, bandSeed);
+    measureSurfaceLevel(s, p.narrowBand != 0);
     markPass(clock, ProfiledPass::BandOrDensity);
     extrapolateFaceVelocities(m, g, kExtrapolationLayers, true);
     const float kickDt = i == 0 ? schedule.firstKickDt : schedule.subDt;

@@ -1,5 +1,5 @@
-// Velocity extrapolation into the air: the faces of liquid cells are marked known, then each pass carries
-// the velocity one layer of faces further out, per component.
+// Velocity extrapolation into the air: the faces of the pressure solve's cells are marked known, then each
+// pass carries the velocity one layer of faces further out, per component.
 #include "solver/transfer/velocity_extrapolation.h"
 
 #include "solver/core/launch.h"
@@ -7,11 +7,10 @@
 
 namespace FluidCuda {
 
-__global__ void kMarkLiquidFaces(float* mark, const std::int32_t* cellCount, const std::uint8_t* solidMask,
-                                 GridP grid, int component) {
+__global__ void kMarkLiquidFaces(float* mark, PressureCells cells, GridP grid, int component) {
     const int3 dims = faceDims(grid, component);
     const long long t = threadIndex();
-    if (t < countOf(dims)) mark[t] = faceLayerMark(grid, cellCount, solidMask, component, coordsIn(dims, t));
+    if (t < countOf(dims)) mark[t] = faceLayerMark(grid, cells, component, coordsIn(dims, t));
 }
 
 __global__ void kExtendFaces(float* face, float* saved, float* mark, GridP grid, int component, float layer) {
@@ -26,7 +25,7 @@ void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, boo
     float* marks[3] = {m.weightU, m.weightV, m.weightW};
     for (int c = 0; c < 3; ++c) {
         const unsigned blocks = blocksFor(countOf(faceDims(g, c)));
-        KFX_LAUNCH(kMarkLiquidFaces, blocks, kBlockThreads)(marks[c], m.cellCount, m.solidMask, g, c);
+        KFX_LAUNCH(kMarkLiquidFaces, blocks, kBlockThreads)(marks[c], pressureCellsOf(m), g, c);
         for (int layer = 1; layer <= layers; ++layer)
             KFX_LAUNCH(kExtendFaces, blocks, kBlockThreads)
         (faces[c], withSaved ? saved[c] : nullptr, marks[c], g, c, static_cast<float>(layer));

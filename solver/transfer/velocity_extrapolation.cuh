@@ -10,15 +10,14 @@ namespace FluidCuda {
 // Layer marks kept in a float scratch array per component: 0 known, n > 0 reached by layer n.
 constexpr float kUnreachedFace = -1.0f;
 
-// 0 when one of the two cells the face separates lies in the grid and is liquid, else unreached.
-__device__ __forceinline__ float faceLayerMark(const GridP& g, const std::int32_t* cellCount,
-                                               const std::uint8_t* solidMask, int component, int3 f) {
+// 0 when one of the two cells the face separates lies in the grid and is a pressure cell, else unreached.
+__device__ __forceinline__ float faceLayerMark(const GridP& g, const PressureCells& in, int component,
+                                               int3 f) {
     const int along = component == 0 ? f.x : (component == 1 ? f.y : f.z);
     const int cells = component == 0 ? g.nx : (component == 1 ? g.ny : g.nz);
-    if (along < cells && isLiquidCell(cellCount, solidMask, cellIndex(g, f.x, f.y, f.z))) return 0.0f;
-    if (along > 0 &&
-        isLiquidCell(cellCount, solidMask,
-                     cellIndex(g, f.x - (component == 0), f.y - (component == 1), f.z - (component == 2))))
+    if (along < cells && isPressureCell(in, cellIndex(g, f.x, f.y, f.z))) return 0.0f;
+    if (along > 0 && isPressureCell(in, cellIndex(g, f.x - (component == 0), f.y - (component == 1),
+                                                  f.z - (component == 2))))
         return 0.0f;
     return kUnreachedFace;
 }

@@ -1,7 +1,10 @@
 // kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns and kSfGatherRows: the counting sort of
-// the main pool by node column and the row-by-row gather that replaces one float atomic per node and sum.
+// the main pool by node column and the row-by-row gather that replaces one float atomic per node and sum,
+// into the dense lattice or into the sparse mesher's active bricks.
 #include "surface/mesher/column_splat.h"
+#include "surface/mesher/liquid_depth.cuh"
 #include "surface/mesher/splat.cuh"
+#include "surface/sparse/sparse_grid.cuh"
 
 #include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
@@ -18,10 +21,10 @@ namespace {
 
 // The gather's rows per thread and threads per block. A thread takes sixteen neighbouring rows of one layer:
 // each particle near them is then tested and its rows in the layer found once for the sixteen (with four,
-// the tests of particles that reach none of a thread's rows took as long as the additions of the rest). A lattice has
-// only ny x nz rows, a small one a few hundred; each block takes rows spread over the whole lattice
-// (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where that
-// is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
+// the tests of particles that reach none of a thread's rows took as long as the additions of the rest). A
+// lattice has only ny x nz rows, a small one a few hundred; each block takes rows spread over the whole
+// lattice (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where
+// that is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
 constexpr int kRowsPerThread = 16;
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
@@ -47,15 +50,17 @@ struct ColumnSplat {
 __device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, const float4* velocities,
                                                       const std::uint32_t* flags, long long p, GridP nodes,
                                                       const SplatShape& settings, const CellGrid& density,
-                                                      const CellGrid& foam, ColumnSplat* splats,
-                                                      std::int32_t* column, std::int32_t* rank,
-                                                      std::int32_t* columnCount) {
+                                                      const CellGrid& foam, const LiquidDepth& depth,
+                                                      ColumnSplat* splats, std::int32_t* column,
+                                                      std::int32_t* rank, std::int32_t* columnCount) {
     column[p] = -1;
     if (!keepsMaterial(settings.materialMask, flags, p)) return 0;
     const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
+    const float reach = splat.radius * fmaxf(splat.shape.along, splat.shape.across) * nodes.h;
+    if (deepParticle(depth, splat.world, reach)) return 0;
     const float3 g = nodeCoordinates(nodes, splat.world);
-    const KernelFootprint f = kernelFootprint(splat.radius, splat.shape.axis, splat.shape.along,
-                                              splat.shape.across);
+    const KernelFootprint f =
+        kernelFootprint(splat.radius, splat.shape.axis, splat.shape.along, splat.shape.across);
     const float reachY = sqrtf(f.reach2 * f.sYY), reachZ = sqrtf(f.reach2 * f.sZZ);
     // Written so that NaN fails every test: such a kernel weighs no node.
     if (!(reachY < kFarOutside && reachZ < kFarOutside && g.y > -kFarOutside && g.y < kFarOutside &&
@@ -83,12 +88,14 @@ __device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, c
 // that the particles do not all contend for one word.
 __global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
                                     const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
-                                    CellGrid density, CellGrid foam, ColumnSplat* splats, std::int32_t* column,
-                                    std::int32_t* rank, std::int32_t* columnCount, std::int32_t* reach) {
+                                    CellGrid density, CellGrid foam, LiquidDepth depth, ColumnSplat* splats,
+                                    std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount,
+                                    std::int32_t* reach) {
     const long long p = threadIndex();
-    const std::int32_t columns = p < count ? placeInColumn(positions, velocities, flags, p, nodes, settings,
-                                                           density, foam, splats, column, rank, columnCount)
-                                           : 0;
+    const std::int32_t columns = p < count
+                                     ? placeInColumn(positions, velocities, flags, p, nodes, settings,
+                                                     density, foam, depth, splats, column, rank, columnCount)
+                                     : 0;
     kfxBlockMax(reach, columns);
 }
 
@@ -100,7 +107,8 @@ __global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32
 
 // The ranks came from atomics in whatever order threads ran: ordered by index, every node's sum is taken
 // in the same order on every run.
-__global__ void kSfOrderWithinColumns(const std::int32_t* columnStart, long long columns, std::int32_t* order) {
+__global__ void kSfOrderWithinColumns(const std::int32_t* columnStart, long long columns,
+                                      std::int32_t* order) {
     const long long c = threadIndex();
     if (c < columns) sortIndices(order + columnStart[c], order + columnStart[c + 1]);
 }
@@ -139,21 +147,21 @@ __device__ __forceinline__ RowKernel rowKernel(const PoolSplat& splat) {
                      splat.shape.sphere};
 }
 
-// Adds one particle's weights to the nodes i0..i1 of the row starting at address row. Every node of the span
-// is visited and the kernel's outside adds zeros (selected, never a weight times a value), so the loop has
-// no branch and runs in vector lanes on the CPU; the sums are those of adding only the nodes inside. The
-// kernel's shape and the sums wanted are fixed per instance, outside the loop. The row's arrays come as
-// restricted parameters: as locals the compiler does not take them as apart, and tests their overlap at
-// every row before it runs the loop in lanes.
+// Adds one particle's weights to the `count` nodes first, first + 1, ... of a row, whose storage starts at
+// the arrays given. Every node of the span is visited and the kernel's outside adds zeros (selected, never a
+// weight times a value), so the loop has no branch and runs in vector lanes on the CPU; the sums are those of
+// adding only the nodes inside. The kernel's shape and the sums wanted are fixed per instance, outside the
+// loop. The row's arrays come as restricted parameters: as locals the compiler does not take them as apart,
+// and tests their overlap at every row before it runs the loop in lanes.
 template <bool Sphere, bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float* __restrict__ sumX,
                                                float* __restrict__ sumY, float* __restrict__ sumZ,
-                                               float* __restrict__ attribute, int i0, int i1, float3 g,
+                                               float* __restrict__ attribute, int first, int count, float3 g,
                                                float dy, float dz, const RowKernel& kernel) {
     const float perRadius2 = kernel.perRadius2, perAlong2 = kernel.perAlong2, perAcross2 = kernel.perAcross2;
     const float3 axis = kernel.axis;
-    for (int i = i0; i <= i1; ++i) {
-        const float3 d = make_float3(i - g.x, dy, dz);
+    for (int n = 0; n < count; ++n) {
+        const float3 d = make_float3(first + n - g.x, dy, dz);
         float scaled2;
         if constexpr (Sphere) {
             scaled2 = dot3(d, d) * perRadius2;
@@ -167,44 +175,45 @@ __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float
         const bool inside = reached > 0.0f;
         const float falloff = keptOrZero(reached, inside);
         const float w = falloff * falloff * falloff;
-        weight[i] += w;
+        weight[n] += w;
         if constexpr (Positions) {
-            sumX[i] += keptOrZero(w * kernel.world.x, inside);
-            sumY[i] += keptOrZero(w * kernel.world.y, inside);
-            sumZ[i] += keptOrZero(w * kernel.world.z, inside);
+            sumX[n] += keptOrZero(w * kernel.world.x, inside);
+            sumY[n] += keptOrZero(w * kernel.world.y, inside);
+            sumZ[n] += keptOrZero(w * kernel.world.z, inside);
         }
-        if constexpr (Attribute) attribute[i] += keptOrZero(w * kernel.attribute, inside);
+        if constexpr (Attribute) attribute[n] += keptOrZero(w * kernel.attribute, inside);
     }
 }
 
 template <bool Sphere, bool Positions, bool Attribute>
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
-                                         float dy, float dz, const RowKernel& kernel) {
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int first, int count,
+                                         float3 g, float dy, float dz, const RowKernel& kernel) {
     addToRowArrays<Sphere, Positions, Attribute>(
-        targets.weight + row, Positions ? targets.sumX + row : nullptr, Positions ? targets.sumY + row : nullptr,
-        Positions ? targets.sumZ + row : nullptr, Attribute ? targets.attribute + row : nullptr, i0, i1, g, dy, dz,
-        kernel);
+        targets.weight + address, Positions ? targets.sumX + address : nullptr,
+        Positions ? targets.sumY + address : nullptr, Positions ? targets.sumZ + address : nullptr,
+        Attribute ? targets.attribute + address : nullptr, first, count, g, dy, dz, kernel);
 }
 
 template <bool Sphere>
-__device__ __forceinline__ void addToRowOfShape(const SplatTargets& targets, long long row, int i0, int i1,
-                                                float3 g, float dy, float dz, const RowKernel& kernel) {
+__device__ __forceinline__ void addToRowOfShape(const SplatTargets& targets, long long address, int first,
+                                                int count, float3 g, float dy, float dz,
+                                                const RowKernel& kernel) {
     if (targets.sumX && targets.attribute)
-        addToRow<Sphere, true, true>(targets, row, i0, i1, g, dy, dz, kernel);
+        addToRow<Sphere, true, true>(targets, address, first, count, g, dy, dz, kernel);
     else if (targets.sumX)
-        addToRow<Sphere, true, false>(targets, row, i0, i1, g, dy, dz, kernel);
+        addToRow<Sphere, true, false>(targets, address, first, count, g, dy, dz, kernel);
     else if (targets.attribute)
-        addToRow<Sphere, false, true>(targets, row, i0, i1, g, dy, dz, kernel);
+        addToRow<Sphere, false, true>(targets, address, first, count, g, dy, dz, kernel);
     else
-        addToRow<Sphere, false, false>(targets, row, i0, i1, g, dy, dz, kernel);
+        addToRow<Sphere, false, false>(targets, address, first, count, g, dy, dz, kernel);
 }
 
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long row, int i0, int i1, float3 g,
-                                         float dy, float dz, const RowKernel& kernel) {
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int first, int count,
+                                         float3 g, float dy, float dz, const RowKernel& kernel) {
     if (kernel.sphere)
-        addToRowOfShape<true>(targets, row, i0, i1, g, dy, dz, kernel);
+        addToRowOfShape<true>(targets, address, first, count, g, dy, dz, kernel);
     else
-        addToRowOfShape<false>(targets, row, i0, i1, g, dy, dz, kernel);
+        addToRowOfShape<false>(targets, address, first, count, g, dy, dz, kernel);
 }
 
 // The span [i0, i1] widened, within the row's nx nodes, to a whole number of eight-node steps: the nodes
@@ -217,12 +226,46 @@ __device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
+// Adds a particle's weights to nodes i0..i1 of row (j, k): in the dense lattice, the span widened to whole
+// vectors; in the bricks (grid.slots set), the whole row of each active brick the span crosses, eight
+// consecutive floats of its storage (nodes beyond the lattice left alone), while inactive bricks take
+// nothing.
+__device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatTargets& targets, int j, int k,
+                                                int i0, int i1, float3 g, const RowKernel& kernel) {
+    const GridP& nodes = grid.nodes;
+    const float dy = j - g.y, dz = k - g.z;
+    if (!grid.slots) {
+        widenToWholeVectors(nodes.nx, i0, i1);
+        addToRow(targets, nodeIndex(nodes, i0, j, k), i0, i1 - i0 + 1, g, dy, dz, kernel);
+        return;
+    }
+    for (int brick = i0 / kBrickSide; brick <= i1 / kBrickSide; ++brick) {
+        const int slot = grid.slots[brickIndex(grid, brick, j / kBrickSide, k / kBrickSide)];
+        const int first = brick * kBrickSide;
+        if (slot >= 0)
+            addToRow(targets, brickRowAddress(slot, j, k), first, min(kBrickSide, nodes.nx - first), g, dy,
+                     dz, kernel);
+    }
+}
+
+// Whether rows firstRow..lastRow of layer k have a node to add to: always in the dense lattice; in the
+// bricks, when one of the bricks they cross is active, so that the rows of a mostly empty domain test none
+// of the particles around them.
+__device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, int lastRow, int k) {
+    if (!grid.slots) return true;
+    for (int bj = firstRow / kBrickSide; bj <= lastRow / kBrickSide; ++bj)
+        for (int bi = 0; bi < grid.bx; ++bi)
+            if (grid.slots[brickIndex(grid, bi, bj, k / kBrickSide)] >= 0) return true;
+    return false;
+}
+
 // Rows j0 .. j0 + kRowsPerThread - 1 of layer k gather every particle of the columns within reach whose
 // kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a particle's
 // bounds and its rows in the layer are worked out once for them all. A node's sums are taken over the
 // columns, then the particles, in one fixed order.
-__global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4* packedBounds,
+__global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
+    const GridP& nodes = grid.nodes;
     // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
     // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
     const long long group = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
@@ -231,6 +274,7 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4
     const int k = static_cast<int>(group % nodes.nz);
     const int firstRow = static_cast<int>(group / nodes.nz) * kRowsPerThread;
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
+    if (!rowsTakeNodes(grid, firstRow, lastRow, k)) return;
     for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
@@ -244,8 +288,7 @@ __global__ void kSfGatherRows(GridP nodes, const ColumnSplat* packed, const int4
                 for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
                     int i0, i1;
                     footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
-                    widenToWholeVectors(nodes.nx, i0, i1);
-                    addToRow(targets, nodeIndex(nodes, 0, j, k), i0, i1, s.g, j - s.g.y, k - s.g.z, kernel);
+                    if (i0 <= i1) addToLatticeRow(grid, targets, j, k, i0, i1, s.g, kernel);
                 }
             }
         }
@@ -277,21 +320,26 @@ void freeColumnSort(ColumnSort& sort) {
 }
 
 bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
-    return deviceAlloc(sort.splats, particles) == cudaSuccess && deviceAlloc(sort.packed, particles) == cudaSuccess &&
+    return deviceAlloc(sort.splats, particles) == cudaSuccess &&
+           deviceAlloc(sort.packed, particles) == cudaSuccess &&
            deviceAlloc(sort.packedBounds, particles) == cudaSuccess &&
            deviceAlloc(sort.column, particles) == cudaSuccess &&
-           deviceAlloc(sort.rank, particles) == cudaSuccess && deviceAlloc(sort.order, particles) == cudaSuccess &&
+           deviceAlloc(sort.rank, particles) == cudaSuccess &&
+           deviceAlloc(sort.order, particles) == cudaSuccess &&
            deviceAlloc(sort.columnCount, columns) == cudaSuccess &&
            deviceAlloc(sort.columnStart, columns + 1) == cudaSuccess &&
            deviceAlloc(sort.scanScratch, scanScratchCount(columns) + 1) == cudaSuccess &&
-           deviceAlloc(sort.reach, 1) == cudaSuccess && deviceZero(sort.columnCount, columns) == cudaSuccess &&
-           deviceZero(sort.reach, 1) == cudaSuccess;
+           deviceAlloc(sort.reach, 1) == cudaSuccess &&
+           deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 1) == cudaSuccess;
 }
 
 } // namespace
 
-bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
-                            const CellGrid& foam, const SplatTargets& targets) {
+namespace {
+
+bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                    const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
+    const GridP& nodes = grid.nodes;
     const ParticlePool& pool = g_solver.pool;
     if (pool.live <= 0) return true;
     const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
@@ -302,12 +350,13 @@ bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, cons
         return false;
     }
     KFX_LAUNCH(kSfColumnOfParticle, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, sort.splats,
+    (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth, sort.splats,
      sort.column, sort.rank, sort.columnCount, sort.reach);
     scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
     KFX_LAUNCH(kSfScatterToColumns, blocksFor(pool.live), kBlockThreads)
     (sort.column, sort.rank, pool.live, sort.columnStart, sort.order);
-    KFX_LAUNCH(kSfOrderWithinColumns, blocksFor(columns), kBlockThreads)(sort.columnStart, columns, sort.order);
+    KFX_LAUNCH(kSfOrderWithinColumns, blocksFor(columns), kBlockThreads)
+    (sort.columnStart, columns, sort.order);
     KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
     (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
     std::int32_t reach = 0;
@@ -318,13 +367,26 @@ bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, cons
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     reach = std::min(reach, std::max(nodes.ny, nodes.nz));
-    const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread * static_cast<long long>(nodes.nz);
+    const long long groups =
+        (nodes.ny + kRowsPerThread - 1) / kRowsPerThread * static_cast<long long>(nodes.nz);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
-    if (reach > 0)
-        KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
-    (nodes, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
+    if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
+    (grid, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
     freeColumnSort(sort);
     return true;
+}
+
+} // namespace
+
+bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
+                            const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
+    return gatherMainPool(SpGrid{nodes, 0, 0, 0, nullptr, nullptr, 0}, settings, density, foam, targets,
+                          depth);
+}
+
+bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
+    return gatherMainPool(grid, settings, density, foam, targets, depth);
 }
 
 } // namespace FluidCuda

@@ -3,13 +3,21 @@
 // and the field never depends on the order threads ran in.
 #pragma once
 
+#include "surface/mesher/liquid_depth.h"
 #include "surface/mesher/mesher_views.h"
+
+struct SpGrid;
 
 namespace FluidCuda {
 
-// Splats the live main-pool particles into the mesher's targets through the column sort; false (nothing
-// added, error cleared) when its arrays cannot be had, and the caller splats with atomics instead.
+// Splats the live main-pool particles into the mesher's targets through the column sort, leaving out those
+// deep inside by `depth`; false (nothing added, error cleared) when its arrays cannot be had, and the
+// caller splats with atomics instead.
 bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
-                            const CellGrid& foam, const SplatTargets& targets);
+                            const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth);
+
+// The same into the active bricks of a sparse pass: the nodes of inactive bricks take nothing.
+bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth);
 
 } // namespace FluidCuda

@@ -1,6 +1,8 @@
 // The mesher's field-shaping kernels (kSfZB, kSfCopy, kSfSnowField, kSfBlur, kSfCurv, kSfMicro,
 // kFoamAttrGrid, kSfNormAttr) and the stage that runs them in order over the pass's field buffers.
 #include "surface/mesher/field_shaping.cuh"
+#include "surface/mesher/liquid_depth.cuh"
+
 #include "surface/mesher/mesher_stages.h"
 
 #include "solver/core/launch.h"
@@ -13,12 +15,15 @@
 namespace FluidCuda {
 
 __global__ void kSfZB(float* field, const float* weight, const float* sumX, const float* sumY,
-                      const float* sumZ, GridP nodes, float radius) {
+                      const float* sumZ, GridP nodes, float radius, LiquidDepth depth) {
     const long long node = threadIndex();
     if (node >= latticeNodeCount(nodes)) return;
     const int3 at = latticeNodeCoords(nodes, node);
-    field[node] = implicitSurfaceValue(weight[node], make_float3(sumX[node], sumY[node], sumZ[node]),
-                                       nodePosition(nodes, at.x, at.y, at.z), radius);
+    const float3 position = nodePosition(nodes, at.x, at.y, at.z);
+    field[node] = interiorNode(depth, position)
+                      ? kImplicitInside
+                      : implicitSurfaceValue(weight[node], make_float3(sumX[node], sumY[node], sumZ[node]),
+                                             position, radius);
 }
 
 __global__ void kSfCopy(float* destination, const float* source, long long count) {
@@ -35,11 +40,12 @@ __global__ void kSfSnowField(float* field, GridP nodes, SnowLayer snow, float is
                                  closedWalls != 0);
 }
 
+// One thread per row of the lattice.
 __global__ void kSfBlur(const float* in, float* out, GridP nodes, float rangeK, float weight) {
-    const long long node = threadIndex();
-    if (node >= latticeNodeCount(nodes)) return;
-    const int3 at = latticeNodeCoords(nodes, node);
-    out[node] = blurredValue(in, nodes, at.x, at.y, at.z, rangeK, weight);
+    const long long row = threadIndex();
+    if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
+    blurRow(in, out, nodes, static_cast<int>(row % nodes.ny), static_cast<int>(row / nodes.ny), rangeK,
+            weight);
 }
 
 __global__ void kSfCurv(const float* in, float* out, GridP nodes, float step) {
@@ -99,9 +105,20 @@ BlurPlan planBlur(const MesherParams& params, float refinement) {
 
 namespace {
 
+// Threads per block of a launch over a lattice's rows: a lattice has only ny x nz rows, a small one a few
+// thousand, so blocks hold fewer threads where that is needed for at least kRowBlocks of them, enough to
+// keep every worker busy to the end of the pass.
+constexpr long long kRowBlocks = 64;
+
+int rowBlockThreads(long long rows) {
+    return static_cast<int>(std::clamp<long long>(rows / kRowBlocks, 1, kBlockThreads));
+}
+
 // One blur pass of `field` into the scratch buffer, which then takes its place.
 void blurPass(float*& field, float*& scratch, const GridP& nodes, float rangeK, float weight) {
-    KFX_LAUNCH(kSfBlur, blocksFor(latticeNodeCount(nodes)), kBlockThreads)
+    const long long rows = static_cast<long long>(nodes.ny) * nodes.nz;
+    const int threads = rowBlockThreads(rows);
+    KFX_LAUNCH(kSfBlur, static_cast<unsigned>((rows + threads - 1) / threads), threads)
     (field, scratch, nodes, rangeK, weight);
     std::swap(field, scratch);
 }
@@ -128,7 +145,7 @@ void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float ref
     const float iso = params.isoLevel;
     if (inputs.implicitRadius > 0.0f) KFX_LAUNCH(kSfZB, blocks, kBlockThreads)
     (m.surfaceField, m.weightField, m.positionSum[0], m.positionSum[1], m.positionSum[2], nodes,
-     inputs.implicitRadius);
+     inputs.implicitRadius, inputs.depth);
     else copyNodeValues(m.surfaceField, m.weightField, count);
 
     const SnowLayer* snow = inputs.snow;

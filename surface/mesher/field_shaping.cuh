@@ -41,11 +41,15 @@ struct BlurStep {
     __device__ __forceinline__ BlurStep(float v, float k)
         : centre(v), rangeK(k), sum(2.0f * v), total(2.0f) {}
 
-    __device__ __forceinline__ void add(float value) {
+    __device__ __forceinline__ void add(float value) { addIf(value, true); }
+
+    // A neighbour that may be absent adds +0 to both sums: the same sums, with no branch for a loop over
+    // a row's nodes to keep out of its vector lanes.
+    __device__ __forceinline__ void addIf(float value, bool present) {
         const float difference = value - centre;
         const float w = rangeK > 0.0f ? 1.0f / (1.0f + rangeK * difference * difference) : 1.0f;
-        sum += w * value;
-        total += w;
+        sum += keptOrZero(w * value, present);
+        total += keptOrZero(w, present);
     }
 
     __device__ __forceinline__ float result(float weight) const {
@@ -53,19 +57,52 @@ struct BlurStep {
     }
 };
 
-// One blur step at node (i, j, k) of the dense lattice; neighbours outside it are left out.
-__device__ __forceinline__ float blurredValue(const float* in, const GridP& nodes, int i, int j, int k,
-                                              float rangeK, float weight) {
-    const long long node = nodeIndex(nodes, i, j, k);
-    const long long strideY = nodes.nx, strideZ = static_cast<long long>(nodes.nx) * nodes.ny;
-    BlurStep step(in[node], rangeK);
-    if (i > 0) step.add(in[node - 1]);
-    if (i < nodes.nx - 1) step.add(in[node + 1]);
-    if (j > 0) step.add(in[node - strideY]);
-    if (j < nodes.ny - 1) step.add(in[node + strideY]);
-    if (k > 0) step.add(in[node - strideZ]);
-    if (k < nodes.nz - 1) step.add(in[node + strideZ]);
+// The rows around one row of the dense lattice that its blur step reads: an absent neighbour row (beyond
+// the lattice) reads as the row itself and is left out.
+struct BlurRows {
+    const float* centre;
+    const float* down;  // -y
+    const float* up;    // +y
+    const float* below; // -z
+    const float* above; // +z
+    bool hasDown, hasUp, hasBelow, hasAbove;
+};
+
+__device__ __forceinline__ float blurredRowNode(const BlurRows& rows, int i, int left, int right,
+                                                bool hasLeft, bool hasRight, float rangeK, float weight) {
+    BlurStep step(rows.centre[i], rangeK);
+    step.addIf(rows.centre[left], hasLeft);
+    step.addIf(rows.centre[right], hasRight);
+    step.addIf(rows.down[i], rows.hasDown);
+    step.addIf(rows.up[i], rows.hasUp);
+    step.addIf(rows.below[i], rows.hasBelow);
+    step.addIf(rows.above[i], rows.hasAbove);
     return step.result(weight);
+}
+
+// One blur step of row (j, k) of the dense lattice into out; neighbours outside the lattice are left out.
+// The row's first and last nodes are taken apart, so the loop between them reads its x neighbours at fixed
+// offsets and runs in vector lanes.
+__device__ __forceinline__ void blurRow(const float* __restrict__ in, float* __restrict__ out,
+                                        const GridP& nodes, int j, int k, float rangeK, float weight) {
+    const long long row = nodeIndex(nodes, 0, j, k);
+    const long long strideY = nodes.nx, strideZ = static_cast<long long>(nodes.nx) * nodes.ny;
+    const bool hasDown = j > 0, hasUp = j<nodes.ny - 1, hasBelow = k> 0, hasAbove = k < nodes.nz - 1;
+    const BlurRows rows{in + row,
+                        in + row - (hasDown ? strideY : 0),
+                        in + row + (hasUp ? strideY : 0),
+                        in + row - (hasBelow ? strideZ : 0),
+                        in + row + (hasAbove ? strideZ : 0),
+                        hasDown,
+                        hasUp,
+                        hasBelow,
+                        hasAbove};
+    float* __restrict__ target = out + row;
+    const int last = nodes.nx - 1;
+    target[0] = blurredRowNode(rows, 0, 0, last > 0 ? 1 : 0, false, last > 0, rangeK, weight);
+    for (int i = 1; i < last; ++i)
+        target[i] = blurredRowNode(rows, i, i - 1, i + 1, true, true, rangeK, weight);
+    if (last > 0) target[last] = blurredRowNode(rows, last, last - 1, last, true, false, rangeK, weight);
 }
 
 // One explicit step of mean-curvature flow; border nodes and flat nodes keep their value.

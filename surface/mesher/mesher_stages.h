@@ -2,6 +2,7 @@
 // field shaping and the march. Internal to the surface mesher; the public calls are in surface_mesher.h.
 #pragma once
 
+#include "surface/mesher/liquid_depth.h"
 #include "surface/mesher/mesher_params.h"
 #include "surface/mesher/mesher_views.h"
 
@@ -19,6 +20,7 @@ struct FieldInputs {
     float implicitRadius;  // world radius of the implicit surface over the position sums; 0: weights as is
     CellGrid foam;         // surface foam field for the foam attribute (values null: none)
     const SnowLayer* snow; // snow layer to merge (null: none)
+    LiquidDepth depth;     // nodes deep inside take the implicit surface's inside value (depth null: none)
 };
 
 // The smooth implicit surface over averaged positions applies to main-pool passes only.
@@ -43,10 +45,18 @@ MesherLattice planMesherLattice(const MesherParams& params, const GridP& sim);
 // device refused them: then no mesher buffer is left.
 bool prepareMesherFields(long long nodes, bool positionSums, bool attribute);
 
+// The depth of the simulation cells inside the liquid the pass's particles fill, for a main-pool pass over
+// the implicit surface with an iso level below 1.5 (depth null otherwise, or when the device refuses it:
+// then every node is built exactly); freeLiquidDepth gives it back.
+LiquidDepth measureLiquidDepth(const MesherParams& params, float refinement);
+void freeLiquidDepth(LiquidDepth& depth);
+
 // Kernel radius in fine cells of every splat of a pass.
 float splatRadiusInFineCells(const MesherParams& params, float refinement);
-// Adds the live main-pool particles (or the selected whitewater slots) to the field buffers.
-void splatMainPool(const MesherParams& params, const GridP& nodes, float refinement);
+// Adds the live main-pool particles (or the selected whitewater slots) to the field buffers; the main pool
+// leaves out the particles that lie deep inside by `depth`.
+void splatMainPool(const MesherParams& params, const GridP& nodes, float refinement,
+                   const LiquidDepth& depth);
 void splatWhitewaterPool(const MesherParams& params, const GridP& nodes, float refinement);
 
 // The blur of a pass: refinement^2 x smoothPasses passes (0..64), whole passes then one partial pass of

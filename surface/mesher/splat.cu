@@ -65,7 +65,8 @@ float splatRadiusInFineCells(const MesherParams& params, float refinement) {
     return std::clamp(refinement * params.splatRadius, 0.001f, 16.0f);
 }
 
-void splatMainPool(const MesherParams& params, const GridP& nodes, float refinement) {
+void splatMainPool(const MesherParams& params, const GridP& nodes, float refinement,
+                   const LiquidDepth& depth) {
     SolverState& s = g_solver;
     const float radius = splatRadiusInFineCells(params, refinement);
     const long long chunk = splatChunk(radius, params.anisotropy > 0.01f);
@@ -76,7 +77,7 @@ void splatMainPool(const MesherParams& params, const GridP& nodes, float refinem
     const SplatTargets targets =
         splatTargets(s.mesher, usesImplicitSurface(params), params.attributeMode != 0);
     // Float atomics per node only when the column sort's arrays cannot be had.
-    const bool gathered = splatMainPoolByColumns(nodes, settings, density, foam, targets);
+    const bool gathered = splatMainPoolByColumns(nodes, settings, density, foam, targets, depth);
     for (long long offset = 0; !gathered && offset < s.pool.live; offset += chunk) {
         const long long count = std::min<long long>(chunk, s.pool.live - offset);
         KFX_LAUNCH(kSfSplat, blocksFor(count), kBlockThreads)

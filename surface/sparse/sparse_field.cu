@@ -1,12 +1,17 @@
 // kSpSplat, kSpSplatDeep, kSpZB, kSpBlur and kSpMicro with their host stages: the live particles (and the
-// narrow band's stand-ins) splatted into the active bricks only, and the field shaped over the brick storage
-// as the dense mesher shapes its lattice.
+// narrow band's stand-ins) splatted into the active bricks only, the particles by the dense mesher's column
+// gather (kSpSplat's atomics when its arrays cannot be had), and the field shaped over the brick storage as
+// the dense mesher shapes its lattice.
 #include "surface/mesher/band_stand_ins.cuh"
+#include "surface/mesher/column_splat.h"
+#include "surface/mesher/liquid_depth.cuh"
+
 #include "surface/mesher/mesher_stages.h"
 #include "surface/sparse/sparse_field.cuh"
 #include "surface/sparse/sparse_stages.h"
 #include "surface/mesher/splat.cuh"
 
+#include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
 #include "solver/core/solver_state.h"
 
@@ -39,19 +44,31 @@ __global__ void kSpSplatDeep(BandStandIns band, std::uint32_t materialMask, SpGr
 }
 
 __global__ void kSpZB(float* field, const float* weight, const float* sumX, const float* sumY,
-                      const float* sumZ, SpGrid grid, long long count, float radius) {
+                      const float* sumZ, SpGrid grid, long long count, float radius, LiquidDepth depth) {
     const long long address = threadIndex();
     if (address >= count) return;
     const int3 at = sparseNodeCoords(grid, address);
+    const float3 position = nodePosition(grid.nodes, at.x, at.y, at.z);
     field[address] =
-        implicitSurfaceValue(weight[address], make_float3(sumX[address], sumY[address], sumZ[address]),
-                             nodePosition(grid.nodes, at.x, at.y, at.z), radius);
+        interiorNode(depth, position)
+            ? kImplicitInside
+            : implicitSurfaceValue(weight[address], make_float3(sumX[address], sumY[address], sumZ[address]),
+                                   position, radius);
 }
 
-__global__ void kSpBlur(const float* in, float* out, SpGrid grid, long long count, float rangeK,
-                        float weight) {
-    const long long address = threadIndex();
-    if (address < count) out[address] = sparseBlurredValue(in, grid, address, rangeK, weight);
+__global__ void kSpLinks(SpGrid grid, BrickLinks* links) {
+    const long long slot = threadIndex();
+    if (slot < grid.active) links[slot] = brickLinks(grid, static_cast<int>(slot));
+}
+
+// One thread per brick layer: kBrickSide of them per active brick.
+__global__ void kSpBlur(const float* in, float* out, SpGrid grid, const BrickLinks* links, long long layers,
+                        float rangeK, float weight) {
+    const long long layer = threadIndex();
+    if (layer >= layers) return;
+    const int slot = static_cast<int>(layer / kBrickSide);
+    sparseBlurBrickLayer(in, out, grid, links[slot], slot, static_cast<int>(layer % kBrickSide), rangeK,
+                         weight);
 }
 
 __global__ void kSpMicro(float* field, SpGrid grid, long long count, float iso, float amplitude, float scale,
@@ -71,15 +88,27 @@ long long storedNodes(const SpGrid& grid) {
     return static_cast<long long>(grid.active) * kBrickNodes;
 }
 
-void blurPass(float*& field, float*& scratch, const SpGrid& grid, float rangeK, float weight) {
-    const long long count = storedNodes(grid);
-    KFX_LAUNCH(kSpBlur, blocksFor(count), kBlockThreads)(field, scratch, grid, count, rangeK, weight);
+void blurPass(float*& field, float*& scratch, const SpGrid& grid, const BrickLinks* links, float rangeK,
+              float weight) {
+    const long long layers = static_cast<long long>(grid.active) * kBrickSide;
+    KFX_LAUNCH(kSpBlur, blocksFor(layers), kBlockThreads)
+    (field, scratch, grid, links, layers, rangeK, weight);
     std::swap(field, scratch);
+}
+
+// The bricks' links for the pass's blur passes; null when the device refuses them, its error left for the
+// pass to report.
+BrickLinks* linkBricks(const SpGrid& grid) {
+    BrickLinks* links = nullptr;
+    if (deviceAlloc(links, grid.active) != cudaSuccess) return nullptr;
+    KFX_LAUNCH(kSpLinks, blocksFor(grid.active), kBlockThreads)(grid, links);
+    return links;
 }
 
 } // namespace
 
-void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement) {
+void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement,
+                     const LiquidDepth& depth) {
     SolverState& s = g_solver;
     SparseBrickBuffers& b = s.mesher.sparse;
     const bool positionSums = usesImplicitSurface(params);
@@ -94,7 +123,9 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
     const SplatTargets targets{
         b.weight, positionSums ? b.positionSum[0] : nullptr, positionSums ? b.positionSum[1] : nullptr,
         positionSums ? b.positionSum[2] : nullptr, params.attributeMode != 0 ? b.attribute : nullptr};
-    for (long long offset = 0; offset < s.pool.live; offset += kParticlesPerSplat) {
+    // Float atomics per node only when the column sort's arrays cannot be had.
+    const bool gathered = splatMainPoolIntoBricks(grid, settings, density, foam, targets, depth);
+    for (long long offset = 0; !gathered && offset < s.pool.live; offset += kParticlesPerSplat) {
         const long long count = std::min<long long>(kParticlesPerSplat, s.pool.live - offset);
         KFX_LAUNCH(kSpSplat, blocksFor(count), kBlockThreads)
         (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,
@@ -105,7 +136,8 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
     (band, params.materialMask, grid, settings.radius, targets);
 }
 
-void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement) {
+bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement,
+                     const LiquidDepth& depth) {
     SolverState& s = g_solver;
     SparseBrickBuffers& b = s.mesher.sparse;
     const long long count = storedNodes(grid);
@@ -113,16 +145,18 @@ void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refin
     if (usesImplicitSurface(params)) {
         const float radius = s.config.grid.h * std::max(params.splatRadius, 0.001f);
         KFX_LAUNCH(kSpZB, blocks, kBlockThreads)
-        (b.field, b.weight, b.positionSum[0], b.positionSum[1], b.positionSum[2], grid, count, radius);
+        (b.field, b.weight, b.positionSum[0], b.positionSum[1], b.positionSum[2], grid, count, radius, depth);
     } else {
         copyNodeValues(b.field, b.weight, count);
     }
     traceSparseMesher("field", params.method, grid.active, params.isoLevel);
 
+    BrickLinks* links = linkBricks(grid);
+    if (!links) return false;
     const BlurPlan blur = planBlur(params, refinement);
     for (int pass = 0; pass < blur.fullPasses; ++pass)
-        blurPass(b.field, b.scratch, grid, blur.rangeK, 1.0f);
-    if (blur.remainder > 0.0001f) blurPass(b.field, b.scratch, grid, blur.rangeK, blur.remainder);
+        blurPass(b.field, b.scratch, grid, links, blur.rangeK, 1.0f);
+    if (blur.remainder > 0.0001f) blurPass(b.field, b.scratch, grid, links, blur.rangeK, blur.remainder);
     traceSparseMesher("blur", blur.fullPasses, 0, blur.remainder);
 
     if (params.microAmplitude > 0.0001f) {
@@ -133,9 +167,11 @@ void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refin
     pinFoamToBricks(params, grid, b.field);
     if (params.attributeMode != 0 && b.attribute) {
         normaliseAttribute(b.attribute, b.weight, count);
-        blurPass(b.attribute, b.scratch, grid, 0.0f, 1.0f);
+        blurPass(b.attribute, b.scratch, grid, links, 0.0f, 1.0f);
     }
+    deviceFree(links);
     traceSparseMesher("pin", params.attributeMode, 0, params.microAmplitude);
+    return true;
 }
 
 } // namespace FluidCuda

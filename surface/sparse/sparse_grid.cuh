@@ -30,13 +30,19 @@ __host__ __device__ __forceinline__ int3 brickCoords(const SpGrid& g, long long 
                      static_cast<int>(brick / (static_cast<long long>(g.bx) * g.by)));
 }
 
+// Storage address of the first node of the brick row holding lattice row (j, k), in the brick of `slot`:
+// the row's eight nodes follow it.
+__host__ __device__ __forceinline__ long long brickRowAddress(int slot, int j, int k) {
+    return static_cast<long long>(slot) * kBrickNodes +
+           ((k % kBrickSide) * kBrickSide + j % kBrickSide) * kBrickSide;
+}
+
 // Storage address of node (i, j, k), or -1 when the node lies outside the lattice or in an inactive brick.
 __device__ __forceinline__ long long sparseNodeAddress(const SpGrid& g, int i, int j, int k) {
     if (i < 0 || j < 0 || k < 0 || i >= g.nodes.nx || j >= g.nodes.ny || k >= g.nodes.nz) return -1;
     const int slot = g.slots[brickIndex(g, i / kBrickSide, j / kBrickSide, k / kBrickSide)];
     if (slot < 0) return -1;
-    const int local = ((k % kBrickSide) * kBrickSide + j % kBrickSide) * kBrickSide + i % kBrickSide;
-    return static_cast<long long>(slot) * kBrickNodes + local;
+    return brickRowAddress(slot, j, k) + i % kBrickSide;
 }
 
 // The lattice node a storage address holds (it may lie beyond the lattice in the last brick of an axis).

@@ -101,9 +101,12 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
     traceSparseMesher("assign", active, brickGridCount(grid), refinement);
     publishLattice(grid, refinement, coarsened);
 
-    splatIntoBricks(params, grid, refinement);
+    LiquidDepth depth = measureLiquidDepth(params, refinement);
+    splatIntoBricks(params, grid, refinement, depth);
     traceSparseMesher("splat", s.pool.live, active, refinement);
-    shapeBrickField(params, grid, refinement);
+    const bool shaped = shapeBrickField(params, grid, refinement, depth);
+    freeLiquidDepth(depth);
+    if (!shaped) return finishPass(0, active, refinement);
     const int readable = marchBricks(params, grid);
     publishStatistics(active, latticeCellCount(grid.nodes));
     return finishPass(readable, active, refinement);

@@ -2,7 +2,9 @@
 // and their slots, the brick storage, the field over the bricks and the march. Internal to the mesher.
 #pragma once
 
+#include "surface/mesher/liquid_depth.h"
 #include "surface/mesher/mesher_params.h"
+
 #include "surface/sparse/sparse_grid.cuh"
 
 #include <cstdint>
@@ -34,10 +36,14 @@ long long brickStorageBytes(long long active, bool positionSums, bool attribute)
 // False when the device refused the storage: then every sparse buffer is released.
 bool assignBrickStorage(SpGrid& grid, long long active, bool positionSums, bool attribute);
 
-// Splat of the live particles into the active bricks, then the field shaping (implicit surface or weights,
-// blur across brick borders, micro detail, foam pinning, attribute).
-void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement);
-void shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement);
+// Splat of the live particles into the active bricks (those deep inside by `depth` left out), then the
+// field shaping (implicit surface or weights,
+// blur across brick borders, micro detail, foam pinning, attribute); the shaping is false when the device
+// refused the blur's brick links, and the pass then yields nothing.
+void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refinement,
+                     const LiquidDepth& depth);
+bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement,
+                     const LiquidDepth& depth);
 // pinFoamToField over the bricks' storage: foam whose samples reach an inactive brick stays where it is.
 void pinFoamToBricks(const MesherParams& params, const SpGrid& grid, const float* field);
 

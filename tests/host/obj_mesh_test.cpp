@@ -1,7 +1,8 @@
-// kfx's OBJ writer: the text is what printf's "%.6f" and "%u" make of every number, also across the blocks
-// the writer gathers lines in, with and without texture coordinates; what a mesh carries (material ids,
+// kfx's OBJ writer: the text is what printf's "%.6f" and "%u" make of every number, also across the pieces
+// the writer formats side by side, with and without texture coordinates; what a mesh carries (material ids,
 // vertex colours, all three components of map channel 1) reads back; and a failed write keeps the last
 // good file.
+#include "material_shades.h"
 #include "obj_mesh.h"
 
 #include "tests/file_text.h"
@@ -11,6 +12,7 @@
 #include <tiny_obj_loader.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -48,8 +50,9 @@ std::string printed(const char* format, double a, double b, double c = 0.0) {
     return line;
 }
 
-// n vertices cycling through the awkward values, a fan of faces over them, texture coordinates if asked.
-Mesh awkwardMesh(int n, bool uvs) {
+// n vertices cycling through the awkward values, a fan of faces over them in `materials` runs of material
+// ids 0, 1, ..., texture coordinates if asked.
+Mesh awkwardMesh(int n, bool uvs, int materials = 1) {
     constexpr int kValues = int(std::size(kAwkwardValues));
     Mesh mesh;
     mesh.setNumVerts(n);
@@ -57,8 +60,10 @@ Mesh awkwardMesh(int n, bool uvs) {
         mesh.setVert(v, Point3(kAwkwardValues[v % kValues], kAwkwardValues[(v + 5) % kValues],
                                kAwkwardValues[(v + 11) % kValues] + float(v)));
     mesh.setNumFaces(n - 2);
-    for (int f = 0; f < n - 2; ++f)
+    for (int f = 0; f < n - 2; ++f) {
         mesh.faces[f].setVerts(0, f + 1, f + 2);
+        mesh.faces[f].setMatID(MtlID(std::int64_t(f) * materials / (n - 2)));
+    }
     if (uvs) {
         mesh.setMapSupport(1);
         mesh.setNumMapVerts(1, n);
@@ -73,7 +78,8 @@ Mesh awkwardMesh(int n, bool uvs) {
     return mesh;
 }
 
-// The file as the writer's format promises it, line by line through printf (the faces all of material id 0).
+// The file as the writer's format promises it, line by line through printf (the faces' material ids
+// ascending in mesh order, as awkwardMesh makes them).
 std::string expectedText(Mesh& mesh, bool uvs) {
     std::string text = "# " + std::to_string(mesh.numVerts) + " vertices, " + std::to_string(mesh.numFaces) +
                        " faces\nmtllib mesh.mtl\n";
@@ -83,8 +89,9 @@ std::string expectedText(Mesh& mesh, bool uvs) {
         for (int v = 0; v < mesh.Map(1).vnum; ++v)
             text +=
                 printed("vt %.6f %.6f %.6f\n", mesh.Map(1).tv[v].x, mesh.Map(1).tv[v].y, mesh.Map(1).tv[v].z);
-    text += "usemtl id1\n";
     for (int f = 0; f < mesh.numFaces; ++f) {
+        const MtlID id = mesh.faces[f].getMatID();
+        if (f == 0 || mesh.faces[f - 1].getMatID() != id) text += "usemtl id" + std::to_string(id + 1) + "\n";
         char line[96];
         const DWORD* v = mesh.faces[f].v;
         const DWORD* t = uvs ? mesh.Map(1).tf[f].t : nullptr;
@@ -114,19 +121,22 @@ TEST_F(ObjMeshWriteTest, TextIsWhatPrintfMakesOfEveryNumber) {
         const char* name;
         int vertices;
         bool uvs;
+        int materials;
     };
     const Case cases[] = {
-        {"one triangle", 3, false},
-        {"one triangle with texture coordinates", 3, true},
-        {"several blocks of text", 60000, false},
-        {"several blocks with texture coordinates", 40000, true},
+        {"one triangle", 3, false, 1},
+        {"one triangle with texture coordinates", 3, true, 1},
+        {"several pieces of text", 60000, false, 1},
+        {"several pieces with texture coordinates", 40000, true, 1},
+        // More pieces than one round formats side by side, material groups starting inside pieces.
+        {"several rounds of pieces and material groups", 300000, false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Mesh mesh = awkwardMesh(c.vertices, c.uvs);
+        Mesh mesh = awkwardMesh(c.vertices, c.uvs, c.materials);
         const fs::path path = folder / "mesh.obj";
         std::string error;
-        ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
+        ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, kfx::host::materialShade, error)) << error;
         EXPECT_EQ(fileText(path), expectedText(mesh, c.uvs));
         EXPECT_TRUE(temporaryFilesIn(folder).empty());
     }
@@ -232,7 +242,7 @@ TEST_F(ObjMeshWriteTest, MaterialIdsColoursAndTheWholeChannelReadBack) {
     Mesh mesh = carryingMesh();
     const fs::path path = folder / "frame.obj";
     std::string error;
-    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, error)) << error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, kfx::host::materialShade, error)) << error;
     EXPECT_FALSE(fs::exists(folder / "frame.mtl.part"));
 
     const ReadBack obj = readBack(path);
@@ -275,7 +285,7 @@ TEST_F(ObjMeshWriteTest, AMeshWithoutFacesNamesNoMaterials) {
     Mesh empty;
     const fs::path path = folder / "empty.obj";
     std::string error;
-    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), empty, error)) << error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), empty, kfx::host::materialShade, error)) << error;
     EXPECT_EQ(fileText(path), "# 0 vertices, 0 faces\n");
     EXPECT_FALSE(fs::exists(folder / "empty.mtl"));
 }
@@ -285,14 +295,14 @@ TEST_F(ObjMeshWriteTest, AFailedWriteKeepsTheLastGoodFile) {
     const fs::path path = folder / "keep.obj";
     Mesh small = awkwardMesh(3, false);
     std::string error;
-    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), small, error)) << error;
+    ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), small, kfx::host::materialShade, error)) << error;
     const std::string good = fileText(path);
     // The disk fills up after the first block of the new file.
     EXPECT_EXIT(underFileSizeLimit(64 << 10,
                                    [&]() -> const char* {
                                        Mesh large = awkwardMesh(60000, false);
                                        std::string why;
-                                       if (kfx::host::writeObjMesh(path.string(), large, why))
+                                       if (kfx::host::writeObjMesh(path.string(), large, kfx::host::materialShade, why))
                                            return "a failed write reported success";
                                        if (why.find("keep.obj") == std::string::npos) return "no file named";
                                        if (fileText(path) != good) return "the good file was damaged";

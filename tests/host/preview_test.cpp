@@ -7,7 +7,7 @@
 #include "preview.h"
 #include "probe_host.h"
 
-
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -230,6 +230,56 @@ TEST(PreviewRender, TrianglesAreWeighedOnlyWhereTheyMayShow) {
                 << "the copies behind the first show nowhere";
         }
     }
+}
+
+// Each band of rows meets only the triangles sorted out to it: many small triangles, some across the bands'
+// borders and the picture's edges, and one crossing the near plane, are each drawn wherever they show, and
+// the picture is the same for every layout of bands.
+TEST(PreviewRender, EveryBandDrawsEveryTriangleThatReachesIt) {
+    constexpr int kWidth = 160, kHeight = 200;
+    const PreviewCamera camera = lookingAlongY(kWidth, kHeight);
+    const float focal = 0.5f * float(kHeight) / std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
+    kfx::host::PreviewItems items;
+    std::vector<std::pair<int, int>> centres; // the pixels at the small triangles' centroids
+    for (float x = -3.2f; x <= 3.2f; x += 0.25f)
+        for (float z = -4.0f; z <= 4.0f; z += 0.25f) {
+            const kfx::host::PreviewTriangle triangle{
+                {Point3(x - 0.1f, 10.0f, z - 0.1f), Point3(x + 0.1f, 10.0f, z - 0.1f),
+                 Point3(x, 10.0f, z + 0.1f)},
+                {Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, -1.0f, 0.0f)},
+                {Point3(0.9f, 0.2f, 0.1f), Point3(0.9f, 0.2f, 0.1f), Point3(0.9f, 0.2f, 0.1f)},
+                0.0f};
+            items.triangles.push_back(triangle);
+            const int px = int(0.5f * kWidth + x * focal / 10.0f),
+                      py = int(0.5f * kHeight - (z - 0.033f) * focal / 10.0f);
+            if (px >= 0 && px < kWidth && py >= 0 && py < kHeight) centres.emplace_back(px, py);
+        }
+    // From behind the camera to past the small ones, low in the picture.
+    items.triangles.push_back(
+        {{Point3(-1.0f, -2.0f, -3.0f), Point3(1.0f, -2.0f, -3.0f), Point3(0.0f, 30.0f, -3.5f)},
+         {Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, 1.0f)},
+         {Point3(0.1f, 0.8f, 0.1f), Point3(0.1f, 0.8f, 0.1f), Point3(0.1f, 0.8f, 0.1f)},
+         0.0f});
+    const std::vector<std::uint8_t> sky = kfx::host::renderPreview({}, {}, camera);
+    kfx::host::setPreviewWorkers(1);
+    const std::vector<std::uint8_t> picture = kfx::host::renderPreview({}, {}, camera, items);
+    for (const int workers : {3, 8}) {
+        kfx::host::setPreviewWorkers(workers);
+        EXPECT_EQ(kfx::host::renderPreview({}, {}, camera, items), picture) << workers << " workers";
+    }
+    kfx::host::setPreviewWorkers(0);
+    int missing = 0;
+    for (const auto& [x, y] : centres) {
+        const Pixel drawn = pixelAt(picture, kWidth, x, y), open = pixelAt(sky, kWidth, x, y);
+        missing += drawn.r == open.r && drawn.g == open.g && drawn.b == open.b ? 1 : 0;
+    }
+    EXPECT_EQ(missing, 0) << "of " << centres.size() << " triangles";
+    bool crossingShows = false; // its green, where the sky's foot is grey-blue
+    for (int x = 0; x < kWidth; ++x) {
+        const Pixel foot = pixelAt(picture, kWidth, x, kHeight - 1);
+        crossingShows |= foot.g > 2 * foot.r;
+    }
+    EXPECT_TRUE(crossingShows) << "the triangle through the near plane, at the picture's foot";
 }
 
 TEST(PreviewCommand, SimulateWritesAPictureOfEveryFrame) {

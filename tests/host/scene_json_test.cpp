@@ -2,11 +2,17 @@
 // plug-ins, and the commands run end to end in-process.
 #include "command_line.h"
 #include "probe_host.h"
+#include "platform/os/format_text.h"
 #include "scene_input.h"
+#include "tests/write_failures.h"
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <regex>
+#include <thread>
 
 namespace {
 
@@ -270,6 +276,91 @@ TEST_F(CommandLine, NodesWhoseNamesMakeOneFileNameWriteFilesOfTheirOwn) {
               std::string::npos)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "once per node, not per frame: " << said;
+}
+
+// A file that cannot be written mid-run (here a folder stands at its name) stops the run with its frame
+// named, though the files are written on a thread of their own: the frames before it are all there, no
+// frame after it is written, and no temporary file is left behind.
+TEST_F(CommandLine, AFileThatCannotBeWrittenStopsTheRunNamingItsFrame) {
+    for (const char* blocked : {"P_0001.obj", "preview_0001.png"}) {
+        SCOPED_TRACE(blocked);
+        ScratchFolder folder("blocked");
+        const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 3,
+            "nodes": [{"name": "P", "object": {"class": "Probe"}}]})");
+        const std::string files = folder.file("out");
+        std::filesystem::create_directories(files + "/" + blocked);
+        EXPECT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", files, "--preview"}),
+                  1);
+        EXPECT_NE(err.str().find("kfx: frame 1: "), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(blocked), std::string::npos) << err.str();
+        for (const char* name : {"P_0000.obj", "P_0000.mtl", "preview_0000.png"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(files + "/" + name)) << name;
+        for (const char* name : {"P_0002.obj", "preview_0002.png", "P_0003.obj"})
+            EXPECT_FALSE(std::filesystem::exists(files + "/" + name)) << name;
+        EXPECT_TRUE(std::filesystem::is_directory(files + "/" + blocked));
+        EXPECT_TRUE(temporaryFilesIn(files).empty());
+    }
+}
+
+// With files written on the writer thread, the frames' parts still make up the run (the last frame's output
+// waits for every file), and the summary says what the writer spent and what share of it went alongside.
+TEST_F(CommandLine, TheSummaryTellsTheWritersTimeApartFromTheRuns) {
+    ScratchFolder folder("writer-times");
+    const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 3,
+        "nodes": [{"name": "P", "object": {"class": "Probe"}}]})");
+    ASSERT_EQ(
+        run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", folder.file("out"), "--preview"}),
+        0)
+        << err.str();
+    const std::string text = out.str();
+    std::smatch summary;
+    ASSERT_TRUE(std::regex_search(
+        text, summary,
+        std::regex("in ([0-9.]+) s; per frame on average: evaluation ([0-9.]+) ms .*, output ([0-9.]+) ms, "
+                   "actions ([0-9.]+) ms; the writer thread wrote the files in ([0-9.]+) ms per frame on "
+                   "average, ([0-9]+)% of it while the run went on; 0 warning\\(s\\)")))
+        << text;
+    const double runMs = 1000.0 * std::stod(summary[1]);
+    EXPECT_NEAR(4.0 * (std::stod(summary[2]) + std::stod(summary[3]) + std::stod(summary[4])), runMs, 1.0)
+        << text;
+    EXPECT_GT(std::stod(summary[5]), 0.0) << "four pictures were drawn and written";
+    EXPECT_LE(std::stoi(summary[6]), 100);
+}
+
+// An interrupt while the files are being written ends the run as the signal does, but only once the frame
+// in hand and every frame before it have all their files: none is missing, none half-written.
+TEST(InterruptedRun, EveryFrameBeforeTheInterruptHasAllItsFiles) {
+    ScratchFolder folder("interrupted");
+    const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 100000,
+        "nodes": [{"name": "P", "object": {"class": "Probe"}}],
+        "camera": {"position": [0, -60, 30], "target": [0, 0, 5], "fov": 35, "size": [160, 90]}})");
+    const std::string files = folder.file("out");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::raise(SIGTERM);
+            }).detach();
+            std::ostringstream out;
+            kfx::host::runKfx(
+                {"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", files, "--preview"}, out,
+                std::cerr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM),
+        "interrupted after frame [0-9]+; the files of every frame up to it");
+    int frames = 0;
+    while (std::filesystem::exists(files + "/" + kfx::os::formatText("P_%04d.obj", frames)))
+        ++frames;
+    ASSERT_GT(frames, 0);
+    for (int frame = 0; frame < frames; ++frame)
+        for (const char* name : {"P_%04d.obj", "P_%04d.mtl", "preview_%04d.png"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(files + "/" + kfx::os::formatText(name, frame)))
+                << kfx::os::formatText(name, frame);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(files), std::filesystem::directory_iterator()),
+        3 * frames)
+        << "no file of a later frame, and no temporary file";
 }
 
 TEST_F(CommandLine, SimulateRunsActionsAndWritesPlugInMeshes) {

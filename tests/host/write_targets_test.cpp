@@ -1,5 +1,6 @@
 // Whole-file writes of the host onto what a hostile or careless user leaves at the target (the table of
 // tests/write_targets.h): saved scenes, OBJ meshes and PNG pictures; and two writers of one file at once.
+#include "material_shades.h"
 #include "obj_mesh.h"
 #include "png_writer.h"
 #include "platform/os/file_replacement.h"
@@ -27,7 +28,7 @@ TEST_F(WriteTargetsTest, ObjMeshes) {
         mesh.verts[1] = Point3(1.0f, 0.0f, 0.0f);
         mesh.verts[2] = Point3(0.0f, 1.0f, 0.0f);
         mesh.faces[0].setVerts(0, 1, 2);
-        return kfx::host::writeObjMesh(path, mesh, error);
+        return kfx::host::writeObjMesh(path, mesh, kfx::host::materialShade, error);
     });
 }
 

@@ -59,8 +59,8 @@ protected:
 
 TEST_F(ImpactExportTest, LiquidFallingOnASlabLogsTheSlabInTheFramesItLandsIn) {
     // The domain spans (-10, -5, 0) to (10, 5, 10); the slab covers its floor up to 2.5 (its collider cells
-    // up to 3.75), the block of 15 x 7 x 4 cells falls from 3.75 and lands within three frames (once it rests
-    // and spreads, nothing strikes the slab).
+    // up to 3.75), the block of 15 x 7 x 4 cells is filled on it at 3.75 and settles and spreads over four
+    // frames (a frame in which it rests without moving into the slab strikes nothing).
     SimSettings& s = simSettings();
     s.emitterOnly = 1;
     s.simWithTimeline = 1;
@@ -76,7 +76,7 @@ TEST_F(ImpactExportTest, LiquidFallingOnASlabLogsTheSlabInTheFramesItLandsIn) {
 
     evaluate(0);
     ASSERT_GT(getParticleCount(), 500);
-    constexpr int kLastFrame = 3;
+    constexpr int kLastFrame = 4;
     for (int frame = 1; frame <= kLastFrame; ++frame)
         evaluate(frame);
 
@@ -104,7 +104,7 @@ TEST_F(ImpactExportTest, LiquidFallingOnASlabLogsTheSlabInTheFramesItLandsIn) {
               std::to_string(kLastFrame));
     EXPECT_EQ(steps(), stepsBefore);
 
-    // The log: one line a frame once the block has landed, up to the last frame.
+    // The log: one line a frame in which the block strikes the slab, at least three of the four.
     const std::vector<std::vector<std::string>> rows = logRows(folder / "tank_impact.txt");
     ASSERT_GE(rows.size(), 3u);
     int previous = -1;

@@ -1,9 +1,8 @@
 // Liquid against theory with the settings a new fluid object has (sixty Jacobi sweeps, FLIP 0.95, RK2 on):
 // still pools from 20 to 160 cells deep, narrow and wide, stay still; a block in free fall keeps its shape
-// and falls with gravity; a tilted surface sloshes near the period of linear wave theory and keeps most of
-// its swing; the paddle's small waves reach mid-tank at the wavelength of linear dispersion. The surface is
-// taken at whole cells, which still damps swings and waves lower than a cell or two: the last two hold
-// what that leaves.
+// and falls with gravity; a tilted surface sloshes at the period of linear wave theory and keeps its swing;
+// the paddle's small waves reach mid-tank at the wavelength of linear dispersion. With the free surface at
+// whole cells, swings and waves lower than a cell or two lost half their height a period and more.
 #include "live_test_support.h"
 
 #include "object/live/live_stepping.h"
@@ -212,8 +211,8 @@ TEST_F(LiquidPhysicsTest, AFallingBlockKeepsItsShapeAndFallsWithGravity) {
 // A tank 100 cells long and 20 deep whose surface is tilted a cell up at one end and a cell down at the
 // other sloshes for six periods. Its first mode's swing (the column heights projected on cos(pi x / L)),
 // fitted over each period at the frequency of linear theory, 2 pi / sqrt(g k tanh(k d)) with k = pi / L:
-// the phase drift gives the period (within 5 %) and the amplitudes five periods apart what the swing keeps
-// (more than half per period).
+// the phase drift gives the period (within 3 %) and the amplitudes five periods apart what the swing keeps
+// (at least 85 % per period; 62 % with the surface at whole cells).
 TEST_F(LiquidPhysicsTest, ATiltedSurfaceSloshesNearTheLinearPeriod) {
     constexpr int kLength = 100, kDepth = 20, kWidth = 4;
     const GridP g{kLength, kWidth, kDepth + 8, 1.0f, 0.0f, 0.0f, 0.0f};
@@ -238,16 +237,17 @@ TEST_F(LiquidPhysicsTest, ATiltedSurfaceSloshesNearTheLinearPeriod) {
     for (std::size_t p = 1; p < periods.size(); ++p)
         drift += wrapped(periods[p].phase - periods[p - 1].phase);
     const double measured = 2.0 * std::numbers::pi / (w - drift / (5.0 * perPeriod / kFrameRate));
-    EXPECT_NEAR(measured / period, 1.0, 0.05) << "period " << measured << " s against " << period << " s";
+    EXPECT_NEAR(measured / period, 1.0, 0.03) << "period " << measured << " s against " << period << " s";
     const double kept = std::pow(periods[5].amplitude / periods[0].amplitude, 0.2);
-    EXPECT_GT(kept, 0.55) << "swing kept per period";
+    EXPECT_GT(kept, 0.85) << "swing kept per period";
 }
 
 // A tank 400 units long with 1-unit cells and water 30 deep: the paddle (the first 15 %) drives small waves
 // at 1.2 Hz, about 5 units high. Between the second and the sixth second, the waves' height at the paddle's
-// frequency halfway down the tank (x = 200) is at least 40 % of what it is just past the paddle (x = 90),
-// where the midpoint of the particles' moves once read still air above the surface and a tenth was left,
-// and their phase along x gives a wavelength within a tenth of linear dispersion's, w^2 = g k tanh(k d).
+// frequency halfway down the tank (x = 200) is at least 60 % of what it is just past the paddle (x = 90)
+// (half with the surface at whole cells, a tenth when the midpoint of the particles' moves read still air
+// above it), and their phase along x gives a wavelength within a tenth of linear dispersion's,
+// w^2 = g k tanh(k d).
 TEST_F(LiquidPhysicsTest, PaddleWavesReachMidTankAtTheirDispersionsWavelength) {
     constexpr int kLength = 400, kWidth = 2, kDepth = 30;
     const GridP g{kLength, kWidth, kDepth + 16, 1.0f, 0.0f, 0.0f, 0.0f};
@@ -272,7 +272,7 @@ TEST_F(LiquidPhysicsTest, PaddleWavesReachMidTankAtTheirDispersionsWavelength) {
         return harmonicAt(samples, kFirst, last, w);
     };
     const double nearPaddle = waveAt(90).amplitude, midTank = waveAt(200).amplitude;
-    EXPECT_GT(midTank, 0.4 * nearPaddle)
+    EXPECT_GT(midTank, 0.6 * nearPaddle)
         << "height " << 2.0 * midTank << " at mid-tank, " << 2.0 * nearPaddle << " near the paddle";
     // The phase falls by k per unit along a wave travelling +x.
     double previous = waveAt(90).phase, travelled = 0.0;

@@ -253,15 +253,20 @@ TEST_F(LiveSteppingTest, ExplosionRequestPushesTheLiquidAndItKeepsMoving) {
     s.expPower = 300.0f;
     evaluate(1);
     EXPECT_EQ(s.explodeRequest, 0);
-    float previousTop = 0.0f;
+    // The highest particle may rest against the ceiling for a frame or two, so the motion is the mean's.
+    double previousMean = 0.0;
     for (int frame = 2; frame <= 4; ++frame) {
         evaluate(frame);
         float top = 0.0f;
-        for (const float4& p : positions())
+        double mean = 0.0;
+        for (const float4& p : positions()) {
             top = std::max(top, p.z);
+            mean += p.z;
+        }
+        mean /= double(positions().size());
         EXPECT_GT(top, 5.5f) << "thrown above the layer's top of 5";
-        EXPECT_NE(top, previousTop) << "the liquid moves every frame";
-        previousTop = top;
+        EXPECT_NE(mean, previousMean) << "the liquid moves every frame";
+        previousMean = mean;
     }
 }
 

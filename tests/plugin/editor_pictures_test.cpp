@@ -30,6 +30,8 @@ TEST_F(EditorPicturesTest, TheEditorIsPicturedWholeFoldedAndWithItsAboutWindow) 
                                             "02-KestrineFluid.png", "03-About_KestrineFX_Dazuzi.png"}))
         << err.str();
     EXPECT_EQ(err.str(), "") << "a run that went right says nothing on standard error";
+    EXPECT_NE(out.str().find("4 window picture(s) written to " + pictures.string() + "\n"), std::string::npos)
+        << out.str();
     // The panel's layout is as it was before the folded picture: the headers were opened again.
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\KestrineFX\\Dazuzi"), 0, KEY_READ, &key),

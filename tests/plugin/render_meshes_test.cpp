@@ -50,6 +50,11 @@ TEST_F(RenderMeshesTest, RenderWritesTheParticleSolidsOfEveryFrame) {
     EXPECT_EQ(solids.vertices.size(), std::size_t(4 * particles));
     EXPECT_EQ(solids.faces.size(), std::size_t(4 * particles));
     EXPECT_EQ(readObj(root / "out" / "Domain_0001.obj").vertices.size(), 8u) << "the viewport placeholder";
+    // A viewer shows the object's meshes in the preview's colours: the liquid (id 0) water blue.
+    for (const char* library : {"Domain_0001.mtl", "Domain_render_0001.mtl"})
+        EXPECT_NE(fileText(root / "out" / library).find("newmtl id1\nKd 0.160000 0.420000 0.780000\n"),
+                  std::string::npos)
+            << library;
 }
 
 TEST(RenderOption, NeedsAnOutputFolderAndBelongsToSimulate) {

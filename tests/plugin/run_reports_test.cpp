@@ -94,6 +94,19 @@ TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
     EXPECT_NE(out.str().find("2 warning(s), 1 error(s)"), std::string::npos) << out.str();
 }
 
+TEST_F(RunReportsTest, AWarningIsStampedWithTheFrameItConcerns) {
+    // A cache of frame 0 alone: frame 1 finds no cache frame, which the log says at frame 1.
+    const std::string stem = (root / "Short").string();
+    ASSERT_EQ(simulate(R"(, {"frame": 0, "call": "KestrineFluidEngine.exportSequence", "args": [")" + stem +
+                       R"(.kes", 0, 0, 1]}, {"frame": 0, "call": "KestrineFluidEngine.loadCache", "args": [")" +
+                       stem + R"("]})"),
+              0)
+        << err.str();
+    const std::string printed = err.str();
+    EXPECT_NE(printed.find("| f1     ] WARN  cache        frame 1 is not in the cache"), std::string::npos)
+        << printed;
+}
+
 TEST_F(RunReportsTest, AValueTheEngineRefusesStopsTheRunWithTheActionsLine) {
     // ramCache is a setting of the panel, not one of the script's named values.
     EXPECT_EQ(simulate(R"(,

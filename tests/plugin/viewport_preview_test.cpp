@@ -1,11 +1,12 @@
 // The fluid domain in the host's preview as a modern viewport draws it: its meshed surface comes from the
 // render items of its mesh, and looks as the mesh shaded directly does; a second substance's faces show in
-// their material id's shade.
+// their material id's shade; the domain's box is drawn once, as its cage.
 #include "plugin_test_support.h"
 
 #include "material_shades.h"
 #include "preview.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -74,6 +75,28 @@ TEST_F(ViewportPreviewTest, ASecondSubstancesFacesShowInTheirIdsShade) {
     }
     EXPECT_EQ(amber, honeyFaces);
     EXPECT_GE(blue, mesh.numFaces - honeyFaces - 2);
+}
+
+// The preview draws the domain's box once, as its own cage: the host's outline of a plug-in object's bound
+// box is for objects that draw no box of their own. A tank 20 units deep has its surface stand above the
+// cage, where an outline of the bound box would show as a second box in grey.
+TEST_F(ViewportPreviewTest, ADomainWhoseSurfaceStandsPastItsLidShowsOnlyItsCage) {
+    INode* node = createFluidNode();
+    ASSERT_NE(node, nullptr);
+    for (const char* value : {"surfaceMesh 1", "domZ 20"})
+        ASSERT_TRUE(kfx::max::callCoreFunction(std::string("KestrineFluidEngine.setValue ") + value, 0).ok);
+    const TimeValue t = 2 * GetTicksPerFrame();
+    const Mesh& mesh = meshAt(node, t);
+    float top = 0.0f;
+    for (int v = 0; v < mesh.numVerts; ++v)
+        top = std::max(top, mesh.verts[v].z);
+    ASSERT_GT(top, 20.0f) << "the surface stands above the lid";
+
+    const kfx::host::FramePicture picture = kfx::host::renderFramePreview(t, std::nullopt);
+    int grey = 0;
+    for (std::size_t p = 0; p + 3 < picture.rgba.size(); p += 4)
+        grey += picture.rgba[p] == 64 && picture.rgba[p + 1] == 69 && picture.rgba[p + 2] == 77;
+    EXPECT_EQ(grey, 0) << "pixels of the bound box's grey outline";
 }
 
 } // namespace

@@ -257,10 +257,11 @@ TEST_F(SolverSetupTest, EveryAllocationFailureLeavesNothingBehind) {
         "out of VRAM claiming the particle pool: 1000 particles x 80 bytes = 0.00 GB. "
         "Lower Max particles, or tick GROW POOL AS NEEDED.";
     constexpr int kPoolAllocations = 12; // position, velocity, fuel, wetness, flags, ids, each with its swap
-    const int lines[] = {12507, 12510, 12515, 12516, 12517, 12518, 12519, 12520, 12521, 12522, 12523, 12525,
-                         12526, 12527, 12528, 12530, 12532, 12533, 12548, 12553, 12554, 12555, 12557, 12558,
-                         12559, 12560, 12561, 12562, 12563, 12564, 12564, 12564, 12564, 12565, 12566, 12567,
-                         12579, 12581, 12582, 12583, 12594, 12595, 12649, 12650, 12651, 12653, 12655, 12656};
+    const int lines[] = {12507, 12510, 12515, 12516, 12517, 12518, 12519, 12520, 12521, 12522,
+                         12523, 12525, 12526, 12527, 12528, 12530, 12532, 12533, 12548, 12553,
+                         12596, 12554, 12555, 12557, 12558, 12559, 12560, 12561, 12562, 12563,
+                         12564, 12564, 12564, 12564, 12565, 12566, 12567, 12579, 12581, 12582,
+                         12583, 12594, 12595, 12649, 12650, 12651, 12653, 12655, 12656};
     const int allocations = kPoolAllocations + static_cast<int>(std::size(lines));
     for (int k = 1; k <= allocations + 1; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k));

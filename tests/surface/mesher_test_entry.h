@@ -12,9 +12,11 @@ struct SuppliedField {
     const float* weights;       // host, one per node: the field as a splat leaves it
     const float* attributeSums; // host, one per node: attribute x weight as a splat leaves it; null: zeros
     const SnowLayer* snow;      // device arrays of a snow layer to merge when params.snow is set; null: none
+    const float* positionSums[3]; // host, one per node: world x, y, z x weight; null: no implicit surface
+    float implicitRadius;         // world radius of the implicit surface over the position sums
 };
 
 // Shapes and marches the supplied field with params (refinement = detail clamped to 0.35..8, which sets the
-// blur count; the implicit surface and foam attribute need particles and are not used). Returns the
+// blur count; the implicit surface only with position sums, the foam attribute never). Returns the
 // readable triangles, as buildSurfaceMesh does; no solver set-up is needed.
 std::int32_t marchSuppliedField(const SuppliedField& field, const MesherParams& params);

@@ -49,8 +49,8 @@ protected:
 // The solver's live particles become these, with these velocities.
 inline void uploadParticles(const std::vector<float4>& positions, const std::vector<float4>& velocities) {
     ASSERT_LE(positions.size(), std::size_t(FluidCuda::g_solver.pool.capacity));
-    ASSERT_EQ(cudaMemcpy(FluidCuda::g_solver.pool.position, positions.data(), positions.size() * sizeof(float4),
-                         cudaMemcpyHostToDevice),
+    ASSERT_EQ(cudaMemcpy(FluidCuda::g_solver.pool.position, positions.data(),
+                         positions.size() * sizeof(float4), cudaMemcpyHostToDevice),
               cudaSuccess);
     ASSERT_EQ(cudaMemcpy(FluidCuda::g_solver.pool.velocity, velocities.data(),
                          velocities.size() * sizeof(float4), cudaMemcpyHostToDevice),
@@ -84,7 +84,9 @@ struct NodeField {
                     values[n++] =
                         value(nodes.ox + nodes.h * i, nodes.oy + nodes.h * j, nodes.oz + nodes.h * k);
     }
-    SuppliedField supplied() const { return SuppliedField{nodes, values.data(), nullptr, nullptr}; }
+    SuppliedField supplied() const {
+        return SuppliedField{nodes, values.data(), nullptr, nullptr, {nullptr, nullptr, nullptr}, 0.0f};
+    }
 };
 
 } // namespace meshtest

@@ -1,0 +1,150 @@
+// The surface level: each particle adds its trilinear weights to the eight cell centres around it (weight
+// that would fall outside the grid lands on the border cell, so a full border cell reads full), the sum
+// over the fill's particles per cell is the cell's fill F, and F becomes a distance. The level moves
+// continuously with the particles, so a resting pool's surface stays put while each particle does.
+#include "solver/pressure/surface_level.h"
+
+#include "solver/core/cell_sampling.cuh"
+#include "solver/core/grid_layout.cuh"
+#include "solver/core/launch.h"
+#include "solver/pressure/pressure.cuh"
+#include "solver/pressure/pressure.h"
+#include "solver/transfer/transfer.h"
+
+#include <utility>
+
+namespace FluidCuda {
+
+// Passes of [1 2 1] across x and y over the fill before it becomes a level. A cell's fill sums the
+// weights of some sixty particles at random places: alone its level wanders by a tenth of a cell, and a
+// freshly filled still pool rearranges itself against that at up to a tenth of its wave speed. Twelve
+// passes (a spread of about two and a half cells) keep that under one percent, while the surface still
+// follows waves ten cells long and more.
+constexpr int kSmoothingPasses = 12;
+
+// A corner of the particle's eight that is solid hands its weight to the first open cell of its mirrors
+// towards the particle: its x, its y, then its z taken from the particle's own cell, as the grid's border
+// cells take the weight beyond them, so a cell against a wall reads as full as one in the open.
+__device__ __forceinline__ long long openCornerCell(const std::uint8_t* solidMask, const GridP& g,
+                                                    int3 corner, int3 own) {
+    const int3 tries[4] = {corner, make_int3(own.x, corner.y, corner.z), make_int3(corner.x, own.y, corner.z),
+                           make_int3(corner.x, corner.y, own.z)};
+    for (const int3 c : tries) {
+        const long long cell = cellIndex(g, c.x, c.y, c.z);
+        if (!solidMask[cell]) return cell;
+    }
+    return -1;
+}
+
+// The weights are summed as integers of kFillUnit to the particle: a sum of floats would change its last
+// bits with the order the particles come in, and a re-run of a scene would not repeat.
+constexpr float kFillUnit = 65536.0f;
+
+// Particles are kept 0.51 cells inside the grid's closed sides (keepInDomain), so the liquid between a side
+// and the border cell's centre piles up just inside that centre: coordinates within kSideMargin of a
+// border centre count as on it (and the next kSideMargin closes the gap), so the clamp moves no weight.
+constexpr float kSideMargin = 0.011f;
+
+__device__ __forceinline__ float besideSides(float u, int cells) {
+    const float last = static_cast<float>(cells - 1);
+    const auto inward = [](float d) {
+        return d <= kSideMargin ? 0.0f : (d < 2.0f * kSideMargin ? 2.0f * (d - kSideMargin) : d);
+    };
+    if (u < 2.0f * kSideMargin) return u <= 0.0f ? u : inward(u);
+    if (u > last - 2.0f * kSideMargin) return u >= last ? u : last - inward(last - u);
+    return u;
+}
+
+__global__ void kSplatFill(const float4* position, long long live, const std::uint8_t* solidMask, GridP grid,
+                           unsigned int* fill) {
+    const long long t = threadIndex();
+    if (t >= live) return;
+    const float4 p = position[t];
+    const float3 u = make_float3(besideSides((p.x - grid.ox) / grid.h - 0.5f, grid.nx),
+                                 besideSides((p.y - grid.oy) / grid.h - 0.5f, grid.ny),
+                                 besideSides((p.z - grid.oz) / grid.h - 0.5f, grid.nz));
+    int i[2], j[2], k[2];
+    float fx, fy, fz;
+    clampedNeighbours(u.x, grid.nx, i[0], i[1], fx);
+    clampedNeighbours(u.y, grid.ny, j[0], j[1], fy);
+    clampedNeighbours(u.z, grid.nz, k[0], k[1], fz);
+    const int3 own = make_int3(fx < 0.5f ? i[0] : i[1], fy < 0.5f ? j[0] : j[1], fz < 0.5f ? k[0] : k[1]);
+    const float wx[2] = {1.0f - fx, fx}, wy[2] = {1.0f - fy, fy}, wz[2] = {1.0f - fz, fz};
+    for (int c = 0; c < 8; ++c) {
+        const unsigned int w = __float2uint_rn(wx[c & 1] * wy[(c >> 1) & 1] * wz[c >> 2] * kFillUnit);
+        if (w == 0u) continue;
+        const long long cell =
+            openCornerCell(solidMask, grid, make_int3(i[c & 1], j[(c >> 1) & 1], k[c >> 2]), own);
+        if (cell >= 0) atomicAdd(&fill[cell], w);
+    }
+}
+
+// The integer sums in place as fills: particles over the fill's particles per cell.
+__global__ void kFillOfSums(float* fill, long long cells, float particlesPerCell) {
+    const long long t = threadIndex();
+    if (t >= cells) return;
+    fill[t] = static_cast<float>(__float_as_uint(fill[t])) / (kFillUnit * particlesPerCell);
+}
+
+// One [1 2 1] pass along x or y, each cell weighted by its own fill too, so that a blob or a sheet with air
+// beside it keeps its fill rather than sharing it with the air; a solid cell or the grid's side stands in
+// as the cell itself.
+__global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
+                              int axis) {
+    const long long t = threadIndex();
+    if (t >= cellCountOf(grid)) return;
+    const int3 c = coordsIn(make_int3(grid.nx, grid.ny, grid.nz), t);
+    const int along = axis == 0 ? c.x : c.y, last = (axis == 0 ? grid.nx : grid.ny) - 1;
+    const long long stride = axis == 0 ? 1 : grid.nx;
+    const float low = along > 0 && !solidMask[t - stride] ? from[t - stride] : from[t];
+    const float high = along < last && !solidMask[t + stride] ? from[t + stride] : from[t];
+    const float weight = low + 2.0f * from[t] + high;
+    to[t] = weight > 0.0f ? (low * low + 2.0f * from[t] * from[t] + high * high) / weight : 0.0f;
+}
+
+// Under a flat surface a distance s above a cell's centre (|s| <= 1, in cells) the trilinear weights fill
+// the cell to F = (1 + s)^2 / 2 below its centre and 1 - (1 - s)^2 / 2 above it; the level is -s from F, so
+// it is exact for flat surfaces within a cell of the centre. A
+// liquid cell under a ceiling or on a floor (solid, or the grid's side) stays inside however thin its
+// liquid: in the air it would take no pressure, and liquid thrown against a ceiling would pile up there.
+__global__ void kLevelOfFill(float* level, const std::int32_t* cellCount, const std::uint8_t* solidMask,
+                             GridP grid) {
+    const long long t = threadIndex();
+    if (t >= cellCountOf(grid)) return;
+    const float fill = fminf(fmaxf(level[t], 0.0f), 1.0f);
+    float value = fill >= 0.5f ? sqrtf(2.0f * (1.0f - fill)) - 1.0f : 1.0f - sqrtf(2.0f * fill);
+    if (isLiquidCell(cellCount, solidMask, t)) {
+        const long long layer = static_cast<long long>(grid.nx) * grid.ny;
+        const int k = static_cast<int>(t / layer);
+        const bool closedBelow = k == 0 || solidMask[t - layer];
+        const bool closedAbove = k == grid.nz - 1 || solidMask[t + layer];
+        if (closedBelow || closedAbove) value = fminf(value, -kMinSurfaceFraction);
+    }
+    level[t] = value;
+}
+
+void measureSurfaceLevel(SolverState& s, bool narrowBand) {
+    const GridP& g = s.config.grid;
+    MacGrid& m = s.grid;
+    m.surfaceLevelWritten = false;
+    if (narrowBand) return;
+    const long long cells = cellCountOf(g);
+    const unsigned blocks = blocksFor(cells);
+    clearFloats(m.surfaceLevel, cells);
+    if (s.pool.live > 0) KFX_LAUNCH(kSplatFill, blocksFor(s.pool.live), kBlockThreads)
+    (s.pool.position, s.pool.live, m.solidMask, g, reinterpret_cast<unsigned int*>(m.surfaceLevel));
+    KFX_LAUNCH(kFillOfSums, blocks, kBlockThreads)
+    (m.surfaceLevel, cells, static_cast<float>(fillParticlesPerCell(s.stats)));
+    // Through the divergence, which the projection fills afresh; an even count of passes ends where it began.
+    for (int pass = 0; pass < kSmoothingPasses; ++pass)
+        for (int axis = 0; axis < 2; ++axis) {
+            KFX_LAUNCH(kSmoothAcross, blocks, kBlockThreads)
+            (m.surfaceLevel, m.divergence, m.solidMask, g, axis);
+            std::swap(m.surfaceLevel, m.divergence);
+        }
+    KFX_LAUNCH(kLevelOfFill, blocks, kBlockThreads)
+    (m.surfaceLevel, m.cellCount, m.solidMask, g);
+    m.surfaceLevelWritten = true;
+}
+
+} // namespace FluidCuda

@@ -1,0 +1,29 @@
+// Where a main-pool pass over the implicit surface needs no exact field: the particles whose kernels reach
+// no node near the surface are left out of the splat, and the nodes deep inside take the implicit surface's
+// inside value, so the field the march reads is built only near the surface.
+#pragma once
+
+#include "surface/mesher/liquid_depth.h"
+
+#include "solver/core/grid.h"
+
+__device__ __forceinline__ int cellDepthAt(const LiquidDepth& d, float3 world) {
+    const GridP& g = d.cells;
+    const auto axis = [](float coordinate, float origin, float h, int n) {
+        return min(max(__float2int_rd((coordinate - origin) / h), 0), n - 1);
+    };
+    return d.depth[cellIndex(g, axis(world.x, g.ox, g.h, g.nx), axis(world.y, g.oy, g.h, g.ny),
+                             axis(world.z, g.oz, g.h, g.nz))];
+}
+
+// A node at world position `world` whose value no shaping carries to the surface.
+__device__ __forceinline__ bool interiorNode(const LiquidDepth& d, float3 world) {
+    return d.depth && cellDepthAt(d, world) > d.interior;
+}
+
+// A particle whose kernel, reaching `reach` world units, adds to interior nodes only: every node it reaches
+// lies within ceil(reach / h) + 1 cells of its own cell along each axis, so at most that much shallower.
+__device__ __forceinline__ bool deepParticle(const LiquidDepth& d, float3 world, float reach) {
+    return d.depth && reach < kDepthCap * d.cells.h &&
+           cellDepthAt(d, world) > d.interior + 1 + __float2int_ru(reach / d.cells.h);
+}
