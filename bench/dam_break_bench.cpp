@@ -52,9 +52,10 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // cleared again, counted into and scanned to the cell starts (4 + 8 + 12), the starts read by the
     // within-cell order and the splat (8), the face and weight sums read and written (48), and the
     // normalisation reading both and writing the face and its saved copy (48). Particles: the rank (position
-    // 16 read, rank 4 written), the scatter (position, rank, order 24), the order within cells (8) and the
-    // splat through the order (order 4, position 16, velocity 16).
-    {88.0, 160.0, 0.0, 0.0, 0.0, 0.0},
+    // 16 read, rank 4 written), the scatter (position, rank, order 24), the order within cells (8), the
+    // reorder into cell order (the order 4; position, velocity, fuel, wetness, flags and the stable id each
+    // read and written, 96) and the splat of the ordered pool (position 16, velocity 16).
+    {184.0, 160.0, 0.0, 0.0, 0.0, 0.0},
     // narrow band / density: nothing with the band off.
     {},
     // forces and boundaries: gravity's face array read and written, its weights read; the walls are a

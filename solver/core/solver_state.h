@@ -19,8 +19,9 @@ constexpr long long kSandPoolSlots = 2000000; // grains of the sand pool
 constexpr int kFoamMapSide = 384;             // top-view foam maps
 constexpr int kTimingEvents = 8;              // pairs: total, substeps, whitewater, post passes
 
-// The main particle pool. Every channel but the optional APIC and cluster-rest arrays is double-buffered:
-// compactions write survivors into the swap arrays and the host then exchanges the pointers.
+// The main particle pool. Every channel is double-buffered: compactions write survivors into the swap
+// arrays, and the reorder by cell every particle, and the host then exchanges the pointers. Compaction does
+// not carry the APIC matrices and cluster rest offsets (it zeroes them); only the reorder uses their swaps.
 struct ParticlePool {
     float4* position = nullptr; // w = temperature
     float4* positionSwap = nullptr;
@@ -37,8 +38,10 @@ struct ParticlePool {
     std::int32_t* nextId = nullptr; // device word, only with keepIds
     float* deformation = nullptr;   // 12 floats per particle, while the step asks for it
     float* deformationSwap = nullptr;
-    float* apic = nullptr;         // 9 floats per particle, no swap (compaction zeroes it)
-    float4* clusterRest = nullptr; // no swap (compaction zeroes it)
+    float* apic = nullptr; // 9 floats per particle, while the step asks for it
+    float* apicSwap = nullptr;
+    float4* clusterRest = nullptr; // while clusters match shapes
+    float4* clusterRestSwap = nullptr;
     int capacity = 0;              // slots of every channel
     int live = 0;                  // particles 0..live-1 are valid; never above capacity
     int deformationSlots = 0;      // the optional arrays are reallocated when below capacity
@@ -116,11 +119,11 @@ struct PressureWork {
     long long liquidCapacity = 0;
 };
 
-// The live particles' indices sorted by cell, which the transfer splats from; made on first use and grown
-// with the cell count and the pool.
+// The live particles' indices sorted by cell, by which the transfer puts the pool into cell order (or, when
+// it cannot, splats through them); made on first use and grown with the cell count and the pool.
 struct ParticleSort {
     std::int32_t* cellStart = nullptr;   // cells + 1: each cell's first sorted slot, then live
-    std::int32_t* order = nullptr;       // particle indices by cell, ascending within one
+    std::int32_t* order = nullptr;       // particle indices by cell, ascending within one (before a reorder)
     std::int32_t* rank = nullptr;        // each particle's place in its cell as the count handed it out
     std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
     long long cells = 0;

@@ -41,7 +41,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     countProfiledSubstep(clock, pool.live);
     clearSplat(m, g);
     countWetSource(s);
-    splatParticles(pool, m, g, pool.apicValid ? pool.apic : nullptr, &s.particleSort);
+    splatParticles(pool, m, g, &s.particleSort);
     normalizeFaces(m, g);
     markPass(clock, ProfiledPass::ParticleToGrid);
     const std::uint32_t bandSeed = schedule.seed * 9781u + static_cast<std::uint32_t>(i) * 6151u;

@@ -87,7 +87,8 @@ void keepOptionalParticleArrays(SolverState& s, bool deformation, bool apic) {
     pool.deformationValid =
         keepOptionalChannel(pool.deformation, &pool.deformationSwap, pool.deformationSlots, pool.capacity, 12,
                             deformation && live);
-    pool.apicValid = keepOptionalChannel(pool.apic, nullptr, pool.apicSlots, pool.capacity, 9, apic && live);
+    pool.apicValid =
+        keepOptionalChannel(pool.apic, &pool.apicSwap, pool.apicSlots, pool.capacity, 9, apic && live);
 }
 
 StepSchedule scheduleStep(SolverState& s, const StepParams& p) {

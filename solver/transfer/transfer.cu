@@ -3,6 +3,7 @@
 #include "solver/transfer/transfer.h"
 
 #include "solver/core/launch.h"
+#include "solver/pool/particle_reorder.h"
 #include "solver/transfer/particle_sort.h"
 #include "solver/transfer/transfer.cuh"
 
@@ -111,13 +112,19 @@ void clearSplat(const MacGrid& m, const GridP& g) {
     clearInts(m.cellCount, cellCountOf(g));
 }
 
-void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
-                    ParticleSort* sort) {
+void splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, ParticleSort* sort) {
     if (pool.live <= 0) return;
     const FaceSums sums{{m.faceU, m.faceV, m.faceW}, {m.weightU, m.weightV, m.weightW}};
     if (sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
         sortParticlesByCell(pool, g, m.cellCount, *sort);
-        const SortedSplat in{pool.position, pool.velocity, apic, sort->cellStart, sort->order, g, sums};
+        const bool inCellOrder = reorderParticles(pool, sort->order);
+        const SortedSplat in{pool.position,
+                             pool.velocity,
+                             pool.apicValid ? pool.apic : nullptr,
+                             sort->cellStart,
+                             inCellOrder ? nullptr : sort->order,
+                             g,
+                             sums};
         // Small thread blocks: a colour holds one grid block in eight, and the liquid may fill few of them.
         constexpr int colourBlockThreads = 64;
         for (int colour = 0; colour < 8; ++colour) {
@@ -131,7 +138,7 @@ void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, 
         return;
     }
     KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.velocity, pool.live, g, sums, m.cellCount, apic);
+    (pool.position, pool.velocity, pool.live, g, sums, m.cellCount, pool.apicValid ? pool.apic : nullptr);
 }
 
 void normalizeFaces(const MacGrid& m, const GridP& g) {

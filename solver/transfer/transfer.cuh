@@ -92,7 +92,7 @@ struct SortedSplat {
     const float4* velocity;
     const float* apic; // 9 floats per particle, or null
     const std::int32_t* cellStart;
-    const std::int32_t* order;
+    const std::int32_t* order; // the particle in each sorted slot, or null when the pool is in cell order
     GridP grid;
     FaceSums sums;
 };
@@ -111,7 +111,7 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
                 const long long cell = cellIndex(g, i, j, k);
                 const std::int32_t end = in.cellStart[cell + 1];
                 for (std::int32_t slot = in.cellStart[cell]; slot < end; ++slot) {
-                    const std::int32_t particle = in.order[slot];
+                    const std::int32_t particle = in.order ? in.order[slot] : slot;
                     splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle],
                                                   in.apic, particle, in.sums);
                 }

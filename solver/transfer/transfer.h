@@ -21,13 +21,14 @@ float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word);
 void clearSplat(const MacGrid& m, const GridP& g);
 // cellCount from the live particles alone (kCountParticles), leaving the face arrays as they are.
 void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
-// Every live particle's velocity onto the eight faces per component around it, and its cell count; apic is
-// the 9-float matrix per particle, or null for the plain splat. With a sort (made on first use), the
-// particles are sorted by cell and blocks of 2 x 2 x 2 cells splat in 8 colours, no two blocks of a colour
-// sharing a face, so every sum is taken in one order whatever the thread scheduling; without one, or when its arrays
-// cannot be had, kP2G adds them with float atomics.
-void splatParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g, const float* apic,
-                    ParticleSort* sort);
+// Every live particle's velocity onto the eight faces per component around it, and its cell count, with the
+// affine term of the pool's APIC matrices while they are valid. With a sort (made on first use), the
+// particles are sorted by cell and put into that order in the pool, then blocks of 2 x 2 x 2 cells splat in
+// 8 colours, no two blocks of a colour sharing a face, so every sum is taken in one order whatever the thread
+// scheduling; when the pool cannot be reordered the splat reads it through the sort's order instead.
+// Without a sort, or when its arrays cannot be had, kP2G adds them with float atomics and the pool keeps its
+// order.
+void splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, ParticleSort* sort);
 // kNormalize on u, v and w: sums become velocities, copied into the saved arrays.
 void normalizeFaces(const MacGrid& m, const GridP& g);
 

@@ -80,10 +80,9 @@ protected:
         std::vector<std::int32_t> cellCount;
     };
 
-    Splat splat(bool sorted, const float* apic) {
+    Splat splat(bool sorted) {
         FluidCuda::clearSplat(mac(), grid());
-        FluidCuda::splatParticles(g_solver.pool, mac(), grid(), apic,
-                                  sorted ? &g_solver.particleSort : nullptr);
+        FluidCuda::splatParticles(g_solver.pool, mac(), grid(), sorted ? &g_solver.particleSort : nullptr);
         const GridP& g = grid();
         const long long counts[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
         const float* faces[3] = {mac().faceU, mac().faceV, mac().faceW};
@@ -102,7 +101,7 @@ TEST_F(SortedSplatTest, SortedSlotsHoldEachCellsParticlesInIndexOrder) {
     std::vector<float4> positions = scatteredPositions(3000, 5, 0.1f);
     positions.resize(3500, positions[17]); // a crowded cell
     placeParticles(positions);
-    splat(true, nullptr);
+    splat(true);
     const FluidCuda::ParticleSort& sort = g_solver.particleSort;
     const long long cells = cellCountOf(grid());
     const auto start = readDevice(sort.cellStart, cells + 1);
@@ -164,17 +163,15 @@ TEST_F(SortedSplatTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
         if (c.nanVelocity) velocities[0].y = std::nanf("");
         const int count = static_cast<int>(c.positions.size());
         ASSERT_TRUE(uploadParticles(c.positions.data(), velocities.data(), count, nullptr)) << c.name;
-        const float* apic = nullptr;
+        FluidCuda::keepOptionalParticleArrays(g_solver, false, c.apic);
         if (c.apic) {
-            FluidCuda::keepOptionalParticleArrays(g_solver, false, true);
             std::vector<float> matrices(9 * c.positions.size());
             for (float& m : matrices)
                 m = speed(rng);
             writeDevice(g_solver.pool.apic, matrices);
-            apic = g_solver.pool.apic;
         }
-        const Splat atomic = splat(false, apic);
-        const Splat sorted = splat(true, apic);
+        const Splat atomic = splat(false);
+        const Splat sorted = splat(true);
         EXPECT_EQ(sorted.cellCount, atomic.cellCount) << c.name;
         for (int comp = 0; comp < 3; ++comp)
             for (std::size_t f = 0; f < atomic.face[comp].size(); ++f) {
@@ -193,10 +190,10 @@ TEST_F(SortedSplatTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
 
 TEST_F(SortedSplatTest, SumsDoNotDependOnTheOrderThreadsRun) {
     placeParticles(scatteredPositions(5000, 13, 0.05f), make_float3(0.3f, -1.1f, 0.7f));
-    const Splat first = splat(true, nullptr);
+    const Splat first = splat(true);
     for (unsigned long long seed : {2ULL, 3ULL}) {
         shuffleThreads(seed);
-        const Splat again = splat(true, nullptr);
+        const Splat again = splat(true);
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(again.face[c], first.face[c]) << "seed " << seed << ", component " << c;
             EXPECT_EQ(again.weight[c], first.weight[c]) << "seed " << seed << ", component " << c;

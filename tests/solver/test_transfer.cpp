@@ -38,9 +38,9 @@ protected:
         return positions;
     }
 
-    void transfer(const float* apic = nullptr) {
+    void transfer() {
         clearSplat(mac(), grid());
-        splatParticles(g_solver.pool, mac(), grid(), apic, &g_solver.particleSort);
+        splatParticles(g_solver.pool, mac(), grid(), &g_solver.particleSort);
         normalizeFaces(mac(), grid());
     }
 
@@ -106,7 +106,7 @@ TEST_F(TransferTest, AffineTransferReproducesALinearField) {
     FluidCuda::keepOptionalParticleArrays(g_solver, false, true);
     ASSERT_TRUE(g_solver.pool.apicValid);
     writeDevice(g_solver.pool.apic, matrices);
-    transfer(g_solver.pool.apic);
+    transfer();
 
     const GridP& g = grid();
     for (int comp = 0; comp < 3; ++comp) {
