@@ -69,11 +69,29 @@ __device__ __forceinline__ void footprintRows(const KernelFootprint& f, float gy
     footprintSpan(gy + f.sYZ * f.perSZZ * dz, sqrtf(spread * layerReach2), ny, first, last);
 }
 
-// Nodes i of the row at offsets dy, dz around node coordinate gx: where the quadratic in dx is below R^2.
-__device__ __forceinline__ void footprintNodes(const KernelFootprint& f, float gx, float dy, float dz, int nx,
-                                               int& first, int& last) {
+// Along the row at offsets dy, dz the kernel's quadratic d^T M d, as a function of dx, is
+// mXX (dx - centre)^2 + least: its least value is taken at the row's point nearest the kernel's centre.
+struct FootprintRow {
+    float centre; // dx of that point
+    float rest;   // the quadratic's terms without dx
+    float least;  // its value there
+};
+
+__device__ __forceinline__ FootprintRow footprintRow(const KernelFootprint& f, float dy, float dz) {
     const float centre = -(f.mXY * dy + f.mXZ * dz) * f.perMXX;
     const float rest = f.mYY * dy * dy + 2.0f * f.mYZ * dy * dz + f.mZZ * dz * dz;
-    const float half2 = centre * centre - (rest - f.reach2) * f.perMXX;
-    footprintSpan(gx + centre, sqrtf(FluidCuda::atLeast(half2, 0.0f)), nx, first, last);
+    return FootprintRow{centre, rest, rest - centre * centre * f.mXX};
+}
+
+// Nodes i of a row around node coordinate gx: where the quadratic in dx is below R^2.
+__device__ __forceinline__ void footprintRowNodes(const KernelFootprint& f, const FootprintRow& row, float gx,
+                                                  int nx, int& first, int& last) {
+    const float half2 = row.centre * row.centre - (row.rest - f.reach2) * f.perMXX;
+    footprintSpan(gx + row.centre, sqrtf(FluidCuda::atLeast(half2, 0.0f)), nx, first, last);
+}
+
+// Nodes i of the row at offsets dy, dz around node coordinate gx.
+__device__ __forceinline__ void footprintNodes(const KernelFootprint& f, float gx, float dy, float dz, int nx,
+                                               int& first, int& last) {
+    footprintRowNodes(f, footprintRow(f, dy, dz), gx, nx, first, last);
 }
