@@ -186,8 +186,8 @@ __device__ __forceinline__ void widenToWholeSteps(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
-// Adds a particle's weights to row (j, k), nodes i0..i1 of which its kernel reaches, `row` weighing from the
-// particle's own x (its u there, the offset of the row's nearest point): in the dense lattice, the span widened to whole steps; in the bricks (grid.slots set), the whole row of
+// Adds a particle's weights to nodes i0..i1 of row (j, k), `row` weighing from the particle's own x (its u
+// there, the offset of the row's nearest point): in the dense lattice, that span; in the bricks (grid.slots set), the whole row of
 // each active brick the span crosses, eight consecutive floats of its storage (nodes beyond the lattice left
 // alone), while inactive bricks take nothing.
 template <bool Positions, bool Attribute>
@@ -195,7 +195,6 @@ __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatT
                                                 int i0, int i1, RowWeights row, const ColumnSplat& s) {
     const GridP& nodes = grid.nodes;
     if (!grid.slots) {
-        widenToWholeSteps(nodes.nx, i0, i1);
         row.u += static_cast<float>(i0) - s.g.x;
         addToRow<Positions, Attribute>(targets, nodeIndex(nodes, i0, j, k), i1 - i0 + 1, row, s);
         return;
@@ -241,16 +240,20 @@ __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat
                 const KernelFootprint& f = s.footprint;
                 const float dz = k - s.g.z;
                 const float along2 = f.mXX * s.perRadius2;
+                // Every row of the layer takes the layer's span, widened in the dense lattice to whole steps:
+                // a row's own span, a square root and its rounding per row, cost more than the zeros added
+                // beside the shorter rows.
+                int i0, i1;
+                footprintLayerNodes(f, s.g.x, dz, nodes.nx, i0, i1);
+                if (i0 > i1) continue;
+                if (!grid.slots) widenToWholeSteps(nodes.nx, i0, i1);
                 int j0, j1;
                 footprintRows(f, s.g.y, dz, nodes.ny, j0, j1);
                 for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
                     const FootprintRow row = footprintRow(f, j - s.g.y, dz);
-                    int i0, i1;
-                    footprintRowNodes(f, row, s.g.x, nodes.nx, i0, i1);
-                    if (i0 <= i1)
-                        addToLatticeRow<Positions, Attribute>(
-                            grid, targets, j, k, i0, i1,
-                            RowWeights{-row.centre, along2, row.least * s.perRadius2}, s);
+                    addToLatticeRow<Positions, Attribute>(grid, targets, j, k, i0, i1,
+                                                          RowWeights{-row.centre, along2, row.least * s.perRadius2},
+                                                          s);
                 }
             }
         }

@@ -12,7 +12,7 @@
 // gives the extent along z, and across y within a layer, as for a Gaussian's marginals and conditionals.
 struct KernelFootprint {
     float reach2; // R^2, widened so that rounding never drops a node the weight test keeps
-    float sYY, sYZ, sZZ;
+    float sXX, sXZ, sYY, sYZ, sZZ;
     float mXX, mXY, mXZ, mYY, mYZ, mZZ;
     // The reciprocals the spans divide by, taken once: the spans are worked out for every layer and row
     // a kernel reaches, and a division costs several products.
@@ -33,6 +33,8 @@ __device__ __forceinline__ KernelFootprint kernelFootprint(float radius, float3 
     const float sZZ = across2 + s * axis.z * axis.z;
     const float mXX = inverseAcross2 + m * axis.x * axis.x;
     return KernelFootprint{radius * radius * kFootprintWidening,
+                           across2 + s * axis.x * axis.x,
+                           s * axis.x * axis.z,
                            across2 + s * axis.y * axis.y,
                            s * axis.y * axis.z,
                            sZZ,
@@ -67,6 +69,14 @@ __device__ __forceinline__ void footprintRows(const KernelFootprint& f, float gy
     const float layerReach2 = FluidCuda::atLeast(f.reach2 - dz * dz * f.perSZZ, 0.0f);
     const float spread = FluidCuda::atLeast(f.sYY - f.sYZ * f.sYZ * f.perSZZ, 0.0f);
     footprintSpan(gy + f.sYZ * f.perSZZ * dz, sqrtf(spread * layerReach2), ny, first, last);
+}
+
+// Nodes i of layer offset dz around node coordinate gx that any row of the layer reaches.
+__device__ __forceinline__ void footprintLayerNodes(const KernelFootprint& f, float gx, float dz, int nx,
+                                                    int& first, int& last) {
+    const float layerReach2 = FluidCuda::atLeast(f.reach2 - dz * dz * f.perSZZ, 0.0f);
+    const float spread = FluidCuda::atLeast(f.sXX - f.sXZ * f.sXZ * f.perSZZ, 0.0f);
+    footprintSpan(gx + f.sXZ * f.perSZZ * dz, sqrtf(spread * layerReach2), nx, first, last);
 }
 
 // Along the row at offsets dy, dz the kernel's quadratic d^T M d, as a function of dx, is
