@@ -26,6 +26,11 @@ namespace {
 // lattice (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where
 // that is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
 constexpr int kRowsPerThread = 16;
+// And as many layers: a particle's record is then read and tested once for the layers together, where one
+// thread per layer read it from far in memory for each (its first read was most of a layer's time). Within
+// a brick layer, so that the sparse mesher's test of the bricks holds for both.
+constexpr int kLayersPerThread = 2;
+static_assert(kBrickSide % kLayersPerThread == 0, "a thread's layers lie in one brick layer");
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
 
@@ -76,8 +81,8 @@ __device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, c
     int j0, j1;
     footprintSpan(g.y, reachY + 0.01f, nodes.ny, j0, j1);
     if (j0 > j1) return 0;
-    splats[p] = ColumnSplat{k0, k1, j0, j1, g, f, splat.world, splat.attribute,
-                            1.0f / (splat.radius * splat.radius)};
+    splats[p] =
+        ColumnSplat{k0, k1, j0, j1, g, f, splat.world, splat.attribute, 1.0f / (splat.radius * splat.radius)};
     const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
     const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
     const std::int32_t c = j + k * nodes.ny;
@@ -167,10 +172,10 @@ __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int count,
                                          RowWeights row, const ColumnSplat& s) {
-    addToRowArrays<Positions, Attribute>(targets.weight + address, Positions ? targets.sumX + address : nullptr,
-                                         Positions ? targets.sumY + address : nullptr,
-                                         Positions ? targets.sumZ + address : nullptr,
-                                         Attribute ? targets.attribute + address : nullptr, count, row, s);
+    addToRowArrays<Positions, Attribute>(
+        targets.weight + address, Positions ? targets.sumX + address : nullptr,
+        Positions ? targets.sumY + address : nullptr, Positions ? targets.sumZ + address : nullptr,
+        Attribute ? targets.attribute + address : nullptr, count, row, s);
 }
 
 // The nodes a row's loop takes at a time: a vector's worth of floats on the CPU (AVX2, and AVX-512 at its
@@ -187,9 +192,9 @@ __device__ __forceinline__ void widenToWholeSteps(int nx, int& i0, int& i1) {
 }
 
 // Adds a particle's weights to nodes i0..i1 of row (j, k), `row` weighing from the particle's own x (its u
-// there, the offset of the row's nearest point): in the dense lattice, that span; in the bricks (grid.slots set), the whole row of
-// each active brick the span crosses, eight consecutive floats of its storage (nodes beyond the lattice left
-// alone), while inactive bricks take nothing.
+// there, the offset of the row's nearest point): in the dense lattice, that span; in the bricks (grid.slots
+// set), the whole row of each active brick the span crosses, eight consecutive floats of its storage (nodes
+// beyond the lattice left alone), while inactive bricks take nothing.
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatTargets& targets, int j, int k,
                                                 int i0, int i1, RowWeights row, const ColumnSplat& s) {
@@ -203,10 +208,9 @@ __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatT
         const int slot = grid.slots[brickIndex(grid, brick, j / kBrickSide, k / kBrickSide)];
         const int first = brick * kBrickSide;
         if (slot >= 0)
-            addToRow<Positions, Attribute>(targets, brickRowAddress(slot, j, k), min(kBrickSide, nodes.nx - first),
-                                           RowWeights{row.u + (static_cast<float>(first) - s.g.x), row.along2,
-                                                      row.least},
-                                           s);
+            addToRow<Positions, Attribute>(
+                targets, brickRowAddress(slot, j, k), min(kBrickSide, nodes.nx - first),
+                RowWeights{row.u + (static_cast<float>(first) - s.g.x), row.along2, row.least}, s);
     }
 }
 
@@ -221,46 +225,52 @@ __device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, 
     return false;
 }
 
-// Rows firstRow..lastRow of layer k gather every particle of the columns within reach whose kernel reaches
-// them. The rows are this thread's alone, so their nodes take plain additions; a particle's bounds and its
-// rows in the layer are worked out once for them all. A node's sums are taken over the columns, then the
-// particles, in one fixed order.
+// Rows firstRow..lastRow of layers firstLayer..lastLayer gather every particle of the columns within reach
+// whose kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a
+// particle's bounds and its rows in each layer are worked out once for them all. A node's sums are taken over
+// the columns, then the particles, in one fixed order (the columns beyond a layer's reach hold no particle
+// that reaches it).
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat* packed,
-                                           const int4* packedBounds, const std::int32_t* columnStart, int reach,
-                                           const SplatTargets& targets, int k, int firstRow, int lastRow) {
+                                           const int4* packedBounds, const std::int32_t* columnStart,
+                                           int reach, const SplatTargets& targets, int firstLayer,
+                                           int lastLayer, int firstRow, int lastRow) {
     const GridP& nodes = grid.nodes;
-    for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
+    for (int kc = max(firstLayer - reach, 0); kc <= min(lastLayer + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
             for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
                 const int4 bounds = packedBounds[slot];
-                if (k < bounds.x || k > bounds.y || lastRow < bounds.z || firstRow > bounds.w) continue;
+                if (lastLayer < bounds.x || firstLayer > bounds.y || lastRow < bounds.z ||
+                    firstRow > bounds.w)
+                    continue;
                 const ColumnSplat& s = packed[slot];
                 const KernelFootprint& f = s.footprint;
-                const float dz = k - s.g.z;
                 const float along2 = f.mXX * s.perRadius2;
-                // Every row of the layer takes the layer's span, widened in the dense lattice to whole steps:
-                // a row's own span, a square root and its rounding per row, cost more than the zeros added
-                // beside the shorter rows.
-                int i0, i1;
-                footprintLayerNodes(f, s.g.x, dz, nodes.nx, i0, i1);
-                if (i0 > i1) continue;
-                if (!grid.slots) widenToWholeSteps(nodes.nx, i0, i1);
-                int j0, j1;
-                footprintRows(f, s.g.y, dz, nodes.ny, j0, j1);
-                for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
-                    const FootprintRow row = footprintRow(f, j - s.g.y, dz);
-                    addToLatticeRow<Positions, Attribute>(grid, targets, j, k, i0, i1,
-                                                          RowWeights{-row.centre, along2, row.least * s.perRadius2},
-                                                          s);
+                for (int k = max(firstLayer, bounds.x); k <= min(lastLayer, bounds.y); ++k) {
+                    const float dz = k - s.g.z;
+                    // Every row of the layer takes the layer's span, widened in the dense lattice to whole
+                    // steps: a row's own span, a square root and its rounding per row, cost more than the
+                    // zeros added beside the shorter rows.
+                    int i0, i1;
+                    footprintLayerNodes(f, s.g.x, dz, nodes.nx, i0, i1);
+                    if (i0 > i1) continue;
+                    if (!grid.slots) widenToWholeSteps(nodes.nx, i0, i1);
+                    int j0, j1;
+                    footprintRows(f, s.g.y, dz, nodes.ny, j0, j1);
+                    for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
+                        const FootprintRow row = footprintRow(f, j - s.g.y, dz);
+                        addToLatticeRow<Positions, Attribute>(
+                            grid, targets, j, k, i0, i1,
+                            RowWeights{-row.centre, along2, row.least * s.perRadius2}, s);
+                    }
                 }
             }
         }
     }
 }
 
-// Rows j0 .. j0 + kRowsPerThread - 1 of a layer per thread, with the sums wanted chosen once.
+// Rows j0 .. j0 + kRowsPerThread - 1 of kLayersPerThread layers per thread, with the sums wanted chosen once.
 __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
     const GridP& nodes = grid.nodes;
@@ -268,19 +278,25 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
     const long long group = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
     const int groupsPerLayer = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread;
-    if (group >= static_cast<long long>(groupsPerLayer) * nodes.nz) return;
-    const int k = static_cast<int>(group % nodes.nz);
-    const int firstRow = static_cast<int>(group / nodes.nz) * kRowsPerThread;
+    const int layerGroups = (nodes.nz + kLayersPerThread - 1) / kLayersPerThread;
+    if (group >= static_cast<long long>(groupsPerLayer) * layerGroups) return;
+    const int firstLayer = static_cast<int>(group % layerGroups) * kLayersPerThread;
+    const int lastLayer = min(firstLayer + kLayersPerThread - 1, nodes.nz - 1);
+    const int firstRow = static_cast<int>(group / layerGroups) * kRowsPerThread;
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
-    if (!rowsTakeNodes(grid, firstRow, lastRow, k)) return;
+    if (!rowsTakeNodes(grid, firstRow, lastRow, firstLayer)) return;
     if (targets.sumX && targets.attribute)
-        gatherRows<true, true>(grid, packed, packedBounds, columnStart, reach, targets, k, firstRow, lastRow);
+        gatherRows<true, true>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer, lastLayer,
+                               firstRow, lastRow);
     else if (targets.sumX)
-        gatherRows<true, false>(grid, packed, packedBounds, columnStart, reach, targets, k, firstRow, lastRow);
+        gatherRows<true, false>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
+                                lastLayer, firstRow, lastRow);
     else if (targets.attribute)
-        gatherRows<false, true>(grid, packed, packedBounds, columnStart, reach, targets, k, firstRow, lastRow);
+        gatherRows<false, true>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
+                                lastLayer, firstRow, lastRow);
     else
-        gatherRows<false, false>(grid, packed, packedBounds, columnStart, reach, targets, k, firstRow, lastRow);
+        gatherRows<false, false>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
+                                 lastLayer, firstRow, lastRow);
 }
 
 namespace {
@@ -355,8 +371,8 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     reach = std::min(reach, std::max(nodes.ny, nodes.nz));
-    const long long groups =
-        (nodes.ny + kRowsPerThread - 1) / kRowsPerThread * static_cast<long long>(nodes.nz);
+    const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread *
+                             static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
     (grid, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
