@@ -26,6 +26,11 @@ namespace {
 // lattice (kSfGatherRows), so blocks weigh alike, and blocks hold fewer than a warp's worth of threads where
 // that is needed for at least kGatherBlocks of them, enough to keep every worker busy to the end of the pass.
 constexpr int kRowsPerThread = 16;
+// And as many layers: a particle's record is then read and tested once for the layers together, where one
+// thread per layer read it from far in memory for each (its first read was most of a layer's time). Within
+// a brick layer, so that the sparse mesher's test of the bricks holds for both.
+constexpr int kLayersPerThread = 2;
+static_assert(kBrickSide % kLayersPerThread == 0, "a thread's layers lie in one brick layer");
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
 
@@ -34,15 +39,19 @@ constexpr float kFarOutside = 1.0e6f;
 
 } // namespace
 
-// What the rows test a particle by, worked out once per particle: its splat, node coordinates, footprint
-// and layers.
+// What the rows test and weigh a particle by, worked out once per particle: its node coordinates, footprint
+// and layers, and what its weights carry.
 struct ColumnSplat {
     // Copied apart for the rows to test first (kSfPackColumns). The rows bound every layer's rows, a
     // hundredth of a node wider than the kernel's marginal extent in y so that no rounding drops one.
     int firstLayer, lastLayer, firstRow, lastRow;
     float3 g;
     KernelFootprint footprint;
-    PoolSplat splat;
+    float3 world;
+    float attribute;
+    // 1 / R^2, which turns the footprint's quadratic into the weight's squared distance in radii: a product
+    // in place of a division at every node.
+    float perRadius2;
 };
 
 // Particle p's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there.
@@ -72,7 +81,8 @@ __device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, c
     int j0, j1;
     footprintSpan(g.y, reachY + 0.01f, nodes.ny, j0, j1);
     if (j0 > j1) return 0;
-    splats[p] = ColumnSplat{k0, k1, j0, j1, g, f, splat};
+    splats[p] =
+        ColumnSplat{k0, k1, j0, j1, g, f, splat.world, splat.attribute, 1.0f / (splat.radius * splat.radius)};
     const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
     const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
     const std::int32_t c = j + k * nodes.ny;
@@ -126,125 +136,81 @@ __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* or
     packedBounds[slot] = make_int4(s.firstLayer, s.lastLayer, s.firstRow, s.lastRow);
 }
 
-// What a row's loop reads of one particle's splat, with the kernel's scales as reciprocals: three
-// divisions per node were most of the loop's time on vector units, whose division is several times slower
-// than a product (a node's weight moves by an ulp or so). Worked out once per particle and row group.
-struct RowKernel {
-    float3 world;
-    float attribute;
-    float3 axis;
-    float perRadius2, perAlong2, perAcross2;
-    bool sphere;
+// Where one particle's weights fall along a row: the weight's squared distance in radii at node n of a span
+// is along2 (u + n)^2 + least, the footprint's row quadratic scaled by 1 / R^2. One form for the sphere and
+// the ellipsoids, with its constants worked out per row, leaves the nodes four operations for the distance.
+struct RowWeights {
+    float u, along2, least;
 };
 
-__device__ __forceinline__ RowKernel rowKernel(const PoolSplat& splat) {
-    return RowKernel{splat.world,
-                     splat.attribute,
-                     splat.shape.axis,
-                     1.0f / (splat.radius * splat.radius),
-                     1.0f / (splat.shape.along * splat.shape.along),
-                     1.0f / (splat.shape.across * splat.shape.across),
-                     splat.shape.sphere};
-}
-
-// Adds one particle's weights to the `count` nodes first, first + 1, ... of a row, whose storage starts at
-// the arrays given. Every node of the span is visited and the kernel's outside adds zeros (selected, never a
-// weight times a value), so the loop has no branch and runs in vector lanes on the CPU; the sums are those of
-// adding only the nodes inside. The kernel's shape and the sums wanted are fixed per instance, outside the
-// loop. The row's arrays come as restricted parameters: as locals the compiler does not take them as apart,
-// and tests their overlap at every row before it runs the loop in lanes.
-template <bool Sphere, bool Positions, bool Attribute>
+// Adds one particle's weights to the `count` nodes of a row whose storage starts at the arrays given. Every
+// node of the span is visited and the kernel's outside adds zeros (a zero weight, selected, never a product
+// kept behind a branch), so the loop has no branch and runs in vector lanes on the CPU; the sums are those
+// of adding only the nodes inside. The row's arrays come as restricted parameters: as locals the compiler
+// does not take them as apart, and tests their overlap at every row before it runs the loop in lanes.
+template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float* __restrict__ sumX,
                                                float* __restrict__ sumY, float* __restrict__ sumZ,
-                                               float* __restrict__ attribute, int first, int count, float3 g,
-                                               float dy, float dz, const RowKernel& kernel) {
-    const float perRadius2 = kernel.perRadius2, perAlong2 = kernel.perAlong2, perAcross2 = kernel.perAcross2;
-    const float3 axis = kernel.axis;
+                                               float* __restrict__ attribute, int count, RowWeights row,
+                                               const ColumnSplat& s) {
     for (int n = 0; n < count; ++n) {
-        const float3 d = make_float3(first + n - g.x, dy, dz);
-        float scaled2;
-        if constexpr (Sphere) {
-            scaled2 = dot3(d, d) * perRadius2;
-        } else {
-            const float along = dot3(d, axis);
-            const float3 across = sub3(d, scale3(axis, along));
-            scaled2 = (along * along * perAlong2 + dot3(across, across) * perAcross2) * perRadius2;
-        }
-        // Every value is worked out before one is kept: nothing is left to run only on one side.
-        const float reached = 1.0f - scaled2;
-        const bool inside = reached > 0.0f;
-        const float falloff = keptOrZero(reached, inside);
+        const float du = row.u + static_cast<float>(n);
+        const float reached = 1.0f - (row.along2 * du * du + row.least);
+        const float falloff = keptOrZero(reached, reached > 0.0f);
         const float w = falloff * falloff * falloff;
         weight[n] += w;
         if constexpr (Positions) {
-            sumX[n] += keptOrZero(w * kernel.world.x, inside);
-            sumY[n] += keptOrZero(w * kernel.world.y, inside);
-            sumZ[n] += keptOrZero(w * kernel.world.z, inside);
+            sumX[n] += w * s.world.x;
+            sumY[n] += w * s.world.y;
+            sumZ[n] += w * s.world.z;
         }
-        if constexpr (Attribute) attribute[n] += keptOrZero(w * kernel.attribute, inside);
+        if constexpr (Attribute) attribute[n] += w * s.attribute;
     }
 }
 
-template <bool Sphere, bool Positions, bool Attribute>
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int first, int count,
-                                         float3 g, float dy, float dz, const RowKernel& kernel) {
-    addToRowArrays<Sphere, Positions, Attribute>(
+// The same from `address` of the targets.
+template <bool Positions, bool Attribute>
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int count,
+                                         RowWeights row, const ColumnSplat& s) {
+    addToRowArrays<Positions, Attribute>(
         targets.weight + address, Positions ? targets.sumX + address : nullptr,
         Positions ? targets.sumY + address : nullptr, Positions ? targets.sumZ + address : nullptr,
-        Attribute ? targets.attribute + address : nullptr, first, count, g, dy, dz, kernel);
+        Attribute ? targets.attribute + address : nullptr, count, row, s);
 }
 
-template <bool Sphere>
-__device__ __forceinline__ void addToRowOfShape(const SplatTargets& targets, long long address, int first,
-                                                int count, float3 g, float dy, float dz,
-                                                const RowKernel& kernel) {
-    if (targets.sumX && targets.attribute)
-        addToRow<Sphere, true, true>(targets, address, first, count, g, dy, dz, kernel);
-    else if (targets.sumX)
-        addToRow<Sphere, true, false>(targets, address, first, count, g, dy, dz, kernel);
-    else if (targets.attribute)
-        addToRow<Sphere, false, true>(targets, address, first, count, g, dy, dz, kernel);
-    else
-        addToRow<Sphere, false, false>(targets, address, first, count, g, dy, dz, kernel);
-}
+// The nodes a row's loop takes at a time: a vector's worth of floats on the CPU (AVX2, and AVX-512 at its
+// preferred width).
+constexpr int kRowStep = 8;
 
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int first, int count,
-                                         float3 g, float dy, float dz, const RowKernel& kernel) {
-    if (kernel.sphere)
-        addToRowOfShape<true>(targets, address, first, count, g, dy, dz, kernel);
-    else
-        addToRowOfShape<false>(targets, address, first, count, g, dy, dz, kernel);
-}
-
-// The span [i0, i1] widened, within the row's nx nodes, to a whole number of eight-node steps: the nodes
-// added lie outside the kernel and add zeros, and the row's loop then runs in whole vector steps with no
-// scalar remainder.
-__device__ __forceinline__ void widenToWholeVectors(int nx, int& i0, int& i1) {
-    constexpr int kStep = 8;
-    const int widened = (i1 - i0 + kStep) / kStep * kStep;
+// The span [i0, i1] widened, within the row's nx nodes, to a whole number of steps: the nodes added lie
+// outside the kernel and add zeros, and the row's loop then runs in whole vector steps with no scalar
+// remainder.
+__device__ __forceinline__ void widenToWholeSteps(int nx, int& i0, int& i1) {
+    const int widened = (i1 - i0 + kRowStep) / kRowStep * kRowStep;
     i1 = min(i0 + widened - 1, nx - 1);
     i0 = max(i1 - widened + 1, 0);
 }
 
-// Adds a particle's weights to nodes i0..i1 of row (j, k): in the dense lattice, the span widened to whole
-// vectors; in the bricks (grid.slots set), the whole row of each active brick the span crosses, eight
-// consecutive floats of its storage (nodes beyond the lattice left alone), while inactive bricks take
-// nothing.
+// Adds a particle's weights to nodes i0..i1 of row (j, k), `row` weighing from the particle's own x (its u
+// there, the offset of the row's nearest point): in the dense lattice, that span; in the bricks (grid.slots
+// set), the whole row of each active brick the span crosses, eight consecutive floats of its storage (nodes
+// beyond the lattice left alone), while inactive bricks take nothing.
+template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatTargets& targets, int j, int k,
-                                                int i0, int i1, float3 g, const RowKernel& kernel) {
+                                                int i0, int i1, RowWeights row, const ColumnSplat& s) {
     const GridP& nodes = grid.nodes;
-    const float dy = j - g.y, dz = k - g.z;
     if (!grid.slots) {
-        widenToWholeVectors(nodes.nx, i0, i1);
-        addToRow(targets, nodeIndex(nodes, i0, j, k), i0, i1 - i0 + 1, g, dy, dz, kernel);
+        row.u += static_cast<float>(i0) - s.g.x;
+        addToRow<Positions, Attribute>(targets, nodeIndex(nodes, i0, j, k), i1 - i0 + 1, row, s);
         return;
     }
     for (int brick = i0 / kBrickSide; brick <= i1 / kBrickSide; ++brick) {
         const int slot = grid.slots[brickIndex(grid, brick, j / kBrickSide, k / kBrickSide)];
         const int first = brick * kBrickSide;
         if (slot >= 0)
-            addToRow(targets, brickRowAddress(slot, j, k), first, min(kBrickSide, nodes.nx - first), g, dy,
-                     dz, kernel);
+            addToRow<Positions, Attribute>(
+                targets, brickRowAddress(slot, j, k), min(kBrickSide, nodes.nx - first),
+                RowWeights{row.u + (static_cast<float>(first) - s.g.x), row.along2, row.least}, s);
     }
 }
 
@@ -259,10 +225,52 @@ __device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, 
     return false;
 }
 
-// Rows j0 .. j0 + kRowsPerThread - 1 of layer k gather every particle of the columns within reach whose
-// kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a particle's
-// bounds and its rows in the layer are worked out once for them all. A node's sums are taken over the
-// columns, then the particles, in one fixed order.
+// Rows firstRow..lastRow of layers firstLayer..lastLayer gather every particle of the columns within reach
+// whose kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a
+// particle's bounds and its rows in each layer are worked out once for them all. A node's sums are taken over
+// the columns, then the particles, in one fixed order (the columns beyond a layer's reach hold no particle
+// that reaches it).
+template <bool Positions, bool Attribute>
+__device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat* packed,
+                                           const int4* packedBounds, const std::int32_t* columnStart,
+                                           int reach, const SplatTargets& targets, int firstLayer,
+                                           int lastLayer, int firstRow, int lastRow) {
+    const GridP& nodes = grid.nodes;
+    for (int kc = max(firstLayer - reach, 0); kc <= min(lastLayer + reach, nodes.nz - 1); ++kc) {
+        for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
+            const std::int32_t c = jc + kc * nodes.ny;
+            for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
+                const int4 bounds = packedBounds[slot];
+                if (lastLayer < bounds.x || firstLayer > bounds.y || lastRow < bounds.z ||
+                    firstRow > bounds.w)
+                    continue;
+                const ColumnSplat& s = packed[slot];
+                const KernelFootprint& f = s.footprint;
+                const float along2 = f.mXX * s.perRadius2;
+                for (int k = max(firstLayer, bounds.x); k <= min(lastLayer, bounds.y); ++k) {
+                    const float dz = k - s.g.z;
+                    // Every row of the layer takes the layer's span, widened in the dense lattice to whole
+                    // steps: a row's own span, a square root and its rounding per row, cost more than the
+                    // zeros added beside the shorter rows.
+                    int i0, i1;
+                    footprintLayerNodes(f, s.g.x, dz, nodes.nx, i0, i1);
+                    if (i0 > i1) continue;
+                    if (!grid.slots) widenToWholeSteps(nodes.nx, i0, i1);
+                    int j0, j1;
+                    footprintRows(f, s.g.y, dz, nodes.ny, j0, j1);
+                    for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
+                        const FootprintRow row = footprintRow(f, j - s.g.y, dz);
+                        addToLatticeRow<Positions, Attribute>(
+                            grid, targets, j, k, i0, i1,
+                            RowWeights{-row.centre, along2, row.least * s.perRadius2}, s);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Rows j0 .. j0 + kRowsPerThread - 1 of kLayersPerThread layers per thread, with the sums wanted chosen once.
 __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, int reach, SplatTargets targets) {
     const GridP& nodes = grid.nodes;
@@ -270,29 +278,25 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
     const long long group = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
     const int groupsPerLayer = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread;
-    if (group >= static_cast<long long>(groupsPerLayer) * nodes.nz) return;
-    const int k = static_cast<int>(group % nodes.nz);
-    const int firstRow = static_cast<int>(group / nodes.nz) * kRowsPerThread;
+    const int layerGroups = (nodes.nz + kLayersPerThread - 1) / kLayersPerThread;
+    if (group >= static_cast<long long>(groupsPerLayer) * layerGroups) return;
+    const int firstLayer = static_cast<int>(group % layerGroups) * kLayersPerThread;
+    const int lastLayer = min(firstLayer + kLayersPerThread - 1, nodes.nz - 1);
+    const int firstRow = static_cast<int>(group / layerGroups) * kRowsPerThread;
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
-    if (!rowsTakeNodes(grid, firstRow, lastRow, k)) return;
-    for (int kc = max(k - reach, 0); kc <= min(k + reach, nodes.nz - 1); ++kc) {
-        for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
-            const std::int32_t c = jc + kc * nodes.ny;
-            for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
-                const int4 bounds = packedBounds[slot];
-                if (k < bounds.x || k > bounds.y || lastRow < bounds.z || firstRow > bounds.w) continue;
-                const ColumnSplat& s = packed[slot];
-                const RowKernel kernel = rowKernel(s.splat);
-                int j0, j1;
-                footprintRows(s.footprint, s.g.y, k - s.g.z, nodes.ny, j0, j1);
-                for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
-                    int i0, i1;
-                    footprintNodes(s.footprint, s.g.x, j - s.g.y, k - s.g.z, nodes.nx, i0, i1);
-                    if (i0 <= i1) addToLatticeRow(grid, targets, j, k, i0, i1, s.g, kernel);
-                }
-            }
-        }
-    }
+    if (!rowsTakeNodes(grid, firstRow, lastRow, firstLayer)) return;
+    if (targets.sumX && targets.attribute)
+        gatherRows<true, true>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer, lastLayer,
+                               firstRow, lastRow);
+    else if (targets.sumX)
+        gatherRows<true, false>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
+                                lastLayer, firstRow, lastRow);
+    else if (targets.attribute)
+        gatherRows<false, true>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
+                                lastLayer, firstRow, lastRow);
+    else
+        gatherRows<false, false>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
+                                 lastLayer, firstRow, lastRow);
 }
 
 namespace {
@@ -367,8 +371,8 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     reach = std::min(reach, std::max(nodes.ny, nodes.nz));
-    const long long groups =
-        (nodes.ny + kRowsPerThread - 1) / kRowsPerThread * static_cast<long long>(nodes.nz);
+    const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread *
+                             static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
     (grid, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);

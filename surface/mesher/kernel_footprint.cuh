@@ -12,7 +12,7 @@
 // gives the extent along z, and across y within a layer, as for a Gaussian's marginals and conditionals.
 struct KernelFootprint {
     float reach2; // R^2, widened so that rounding never drops a node the weight test keeps
-    float sYY, sYZ, sZZ;
+    float sXX, sXZ, sYY, sYZ, sZZ;
     float mXX, mXY, mXZ, mYY, mYZ, mZZ;
     // The reciprocals the spans divide by, taken once: the spans are worked out for every layer and row
     // a kernel reaches, and a division costs several products.
@@ -33,6 +33,8 @@ __device__ __forceinline__ KernelFootprint kernelFootprint(float radius, float3 
     const float sZZ = across2 + s * axis.z * axis.z;
     const float mXX = inverseAcross2 + m * axis.x * axis.x;
     return KernelFootprint{radius * radius * kFootprintWidening,
+                           across2 + s * axis.x * axis.x,
+                           s * axis.x * axis.z,
                            across2 + s * axis.y * axis.y,
                            s * axis.y * axis.z,
                            sZZ,
@@ -69,11 +71,37 @@ __device__ __forceinline__ void footprintRows(const KernelFootprint& f, float gy
     footprintSpan(gy + f.sYZ * f.perSZZ * dz, sqrtf(spread * layerReach2), ny, first, last);
 }
 
-// Nodes i of the row at offsets dy, dz around node coordinate gx: where the quadratic in dx is below R^2.
-__device__ __forceinline__ void footprintNodes(const KernelFootprint& f, float gx, float dy, float dz, int nx,
-                                               int& first, int& last) {
+// Nodes i of layer offset dz around node coordinate gx that any row of the layer reaches.
+__device__ __forceinline__ void footprintLayerNodes(const KernelFootprint& f, float gx, float dz, int nx,
+                                                    int& first, int& last) {
+    const float layerReach2 = FluidCuda::atLeast(f.reach2 - dz * dz * f.perSZZ, 0.0f);
+    const float spread = FluidCuda::atLeast(f.sXX - f.sXZ * f.sXZ * f.perSZZ, 0.0f);
+    footprintSpan(gx + f.sXZ * f.perSZZ * dz, sqrtf(spread * layerReach2), nx, first, last);
+}
+
+// Along the row at offsets dy, dz the kernel's quadratic d^T M d, as a function of dx, is
+// mXX (dx - centre)^2 + least: its least value is taken at the row's point nearest the kernel's centre.
+struct FootprintRow {
+    float centre; // dx of that point
+    float rest;   // the quadratic's terms without dx
+    float least;  // its value there
+};
+
+__device__ __forceinline__ FootprintRow footprintRow(const KernelFootprint& f, float dy, float dz) {
     const float centre = -(f.mXY * dy + f.mXZ * dz) * f.perMXX;
     const float rest = f.mYY * dy * dy + 2.0f * f.mYZ * dy * dz + f.mZZ * dz * dz;
-    const float half2 = centre * centre - (rest - f.reach2) * f.perMXX;
-    footprintSpan(gx + centre, sqrtf(FluidCuda::atLeast(half2, 0.0f)), nx, first, last);
+    return FootprintRow{centre, rest, rest - centre * centre * f.mXX};
+}
+
+// Nodes i of a row around node coordinate gx: where the quadratic in dx is below R^2.
+__device__ __forceinline__ void footprintRowNodes(const KernelFootprint& f, const FootprintRow& row, float gx,
+                                                  int nx, int& first, int& last) {
+    const float half2 = row.centre * row.centre - (row.rest - f.reach2) * f.perMXX;
+    footprintSpan(gx + row.centre, sqrtf(FluidCuda::atLeast(half2, 0.0f)), nx, first, last);
+}
+
+// Nodes i of the row at offsets dy, dz around node coordinate gx.
+__device__ __forceinline__ void footprintNodes(const KernelFootprint& f, float gx, float dy, float dz, int nx,
+                                               int& first, int& last) {
+    footprintRowNodes(f, footprintRow(f, dy, dz), gx, nx, first, last);
 }
