@@ -15,7 +15,7 @@ HINSTANCE mapModuleHandle() {
     return moduleHandle;
 }
 
-KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
+KFX_HOST_HOOK BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
     if (fdwReason != DLL_PROCESS_ATTACH) return TRUE;
     moduleHandle = hinstDLL;
     DisableThreadLibraryCalls(hinstDLL);

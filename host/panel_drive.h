@@ -1,5 +1,5 @@
 // What kfx does at a plug-in's editor panel, as a user would: press a button, set a control to a value.
-// A plug-in offers this through two exports, KestrineFluidPressButton (control id) and
+// A plug-in offers this through two host hooks, KestrineFluidPressButton (control id) and
 // KestrineFluidSetControl (the setting's name, value, a buffer for the reason of a refusal); the loader
 // registers the libraries that have them.
 #pragma once

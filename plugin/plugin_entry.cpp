@@ -76,7 +76,7 @@ extern "C" {
 KFX_DLL_EXPORT DWORD NvOptimusEnablementCuda = 1;
 }
 
-KFX_PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
+KFX_HOST_HOOK BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
     if (fdwReason != DLL_PROCESS_ATTACH) return TRUE;
     setFluidModuleHandle(hinstDLL);
     DisableThreadLibraryCalls(hinstDLL);

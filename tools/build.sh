@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour into a build folder.
-#   tools/build.sh DIR [extra cmake arguments...]
+# Configures and builds one flavour into a build folder: every target, or only those named with --target.
+#   tools/build.sh DIR [extra cmake arguments...] [--target NAME...]
 set -euo pipefail
-dir=${1:?usage: tools/build.sh DIR [cmake args...]}
+dir=${1:?usage: tools/build.sh DIR [cmake args...] [--target NAME...]}
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$dir" --parallel "$(nproc)"
+configure=()
+targets=()
+while [ $# -gt 0 ]; do
+    if [ "$1" = --target ]; then
+        targets+=(--target "${2:?--target needs a name}")
+        shift 2
+    else
+        configure+=("$1")
+        shift
+    fi
+done
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${configure[@]}"
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ ninja-build make pkg-config python3 g++-mingw-w64-x86-64
+    cmake g++ ninja-build make pkg-config python3 g++-mingw-w64-x86-64 ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libtinyobjloader-dev libpng-dev zlib1g-dev
 )

@@ -198,11 +198,11 @@ PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double
 // The host's headless drive of the panel: the same commands as the buttons and controls, without a window.
 // Pressing answers 1 for a button it ran, else 0; setting answers 0 (not set, with the reason in `why`, a
 // buffer of `whyBytes`), 1 (set) or 2 (set and keyed).
-KFX_PLUGIN_EXPORT int KestrineFluidPressButton(int controlId) {
+KFX_HOST_HOOK int KestrineFluidPressButton(int controlId) {
     return runPanelButton(nullptr, controlId) ? 1 : 0;
 }
 
-KFX_PLUGIN_EXPORT int KestrineFluidSetControl(const char* setting, double value, char* why, int whyBytes) {
+KFX_HOST_HOOK int KestrineFluidSetControl(const char* setting, double value, char* why, int whyBytes) {
     std::string reason = "no setting was named";
     const int outcome = setting ? int(setPanelControl(nullptr, setting, value, &reason)) : 0;
     if (outcome == 0 && why && whyBytes > 0) std::snprintf(why, std::size_t(whyBytes), "%s", reason.c_str());

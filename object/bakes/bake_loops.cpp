@@ -37,7 +37,7 @@ constexpr long long kMaxSolverParticles = 300000000;
 constexpr int kMinWhitewaterSlots = 65536;
 constexpr int kMaxWhitewaterSlots = 300000000;
 
-bool exists(const std::optional<std::string>& path) {
+bool fileExists(const std::optional<std::string>& path) {
     std::error_code error;
     return path && std::filesystem::exists(fileSystemPath(*path), error);
 }
@@ -286,12 +286,12 @@ bool confirmOverwrite(const std::string& stem, int first, int last, int mode) {
     const bool particles = mode == kBakeParticleFiles || mode == kBakeBothFiles;
     int existing = 0;
     for (long long f = first; f <= last; ++f) {
-        if ((cache && exists(cacheFramePath(stem, int(f)))) ||
-            (particles && exists(particleFramePath(stem, int(f)))))
+        if ((cache && fileExists(cacheFramePath(stem, int(f)))) ||
+            (particles && fileExists(particleFramePath(stem, int(f)))))
             ++existing;
         if (mode == kBakeLayerFiles)
             for (int whitewaterClass = 0; whitewaterClass < kWhitewaterClassCount; ++whitewaterClass)
-                existing += exists(layerFramePath(stem, whitewaterClass, int(f))) ? 1 : 0;
+                existing += fileExists(layerFramePath(stem, whitewaterClass, int(f))) ? 1 : 0;
     }
     if (existing == 0 || isQuietMode()) return true;
     Interface* ip = GetCOREInterface();

@@ -19,14 +19,14 @@ void noteProfiledMesherTime(double ms) {
     ++meshedFrames;
 }
 
-KFX_PLUGIN_EXPORT void KestrineFluidProfiling(int on) {
+KFX_HOST_HOOK void KestrineFluidProfiling(int on) {
     profiling = on != 0;
     mesherMs = 0.0;
     meshedFrames = 0;
     setSolverProfiling(profiling);
 }
 
-KFX_PLUGIN_EXPORT int KestrineFluidReadProfile(KestrineFluidProfile* out) {
+KFX_HOST_HOOK int KestrineFluidReadProfile(KestrineFluidProfile* out) {
     if (!out) return 0;
     readSolverProfile(out->solver);
     out->mesherMs = mesherMs;

@@ -160,11 +160,3 @@ bool saveSceneFile(const std::string& path, std::string& error);
 bool loadSceneFile(const std::string& path, std::string& error);
 
 } // namespace kfx::max
-
-// --- Drag and drop ----------------------------------------------------------------------------------------
-namespace kfx::max {
-// The user drags `thing` (a map or a material) from the material editor onto the custom button `button`
-// and lets go, holding the copy key when `copy`: the button's drag-and-drop manager is asked OkToDrop and,
-// when it accepts, Drop. False when the window is no custom button, has no manager, or the manager refused.
-bool dropOnCustomButton(HWND button, ReferenceTarget* thing, bool copy);
-} // namespace kfx::max

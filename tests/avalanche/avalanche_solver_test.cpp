@@ -223,7 +223,7 @@ TEST_F(AvalancheSolver, FractureSpreadsByTheDecayPerCell) {
 }
 
 TEST_F(AvalancheSolver, AllocationKeepsToItsLimitsAndFreesEverythingOnFailure) {
-    for (const auto [a, b] : {std::pair{3, 10}, {10, 3}, {4097, 8}, {8, 4097}})
+    for (const auto& [a, b] : {std::pair{3, 10}, {10, 3}, {4097, 8}, {8, 4097}})
         EXPECT_FALSE(allocAvalanche(a, b, 1.0f, 0.0f, 0.0f)) << a << " x " << b;
     EXPECT_TRUE(allocAvalanche(4, 4, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(g_avalanche.c, 1.0f) << "a cell size of 1e-4 or less counts as 1";

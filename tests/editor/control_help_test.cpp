@@ -25,7 +25,9 @@ TEST(ControlHelp, EveryTextNamesItsControlAndSaysMoreOnFollowingLines) {
             << "the following lines say when to use it, its cost and what it does not";
         // Lines end in CR LF only, and none is empty or ends in a space.
         for (std::size_t at = 0; at < text.size(); ++at) {
-            if (text[at] == '\n') EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << at;
+            if (text[at] == '\n') {
+                EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << at;
+            }
             if (text[at] == '\r') {
                 ASSERT_TRUE(at + 2 < text.size() && text[at + 1] == '\n') << at;
                 EXPECT_NE(text[at + 2], '\r') << "an empty line at " << at;
@@ -37,5 +39,7 @@ TEST(ControlHelp, EveryTextNamesItsControlAndSaysMoreOnFollowingLines) {
     EXPECT_GT(texts, 0);
     // No text for an id the panel has no control for.
     for (int id = 2000; id <= 2558; ++id)
-        if (controlHelpText(id)) EXPECT_NE(findControlRow(id), nullptr) << id;
+        if (controlHelpText(id)) {
+            EXPECT_NE(findControlRow(id), nullptr) << id;
+        }
 }

@@ -125,8 +125,9 @@ TEST_F(DependentControlsTest, EveryPathLeavesTheDependantsGreyedAsTheirSwitchSta
             EXPECT_EQ(IsDlgButtonChecked(editorPanelWindow(), rule.switchId) == BST_CHECKED, on);
             for (const int id : rule.dependants)
                 for (const int partner : {id, id + kCaptionIdOffset, id + kValueBoxIdOffset})
-                    if (const HWND control = GetDlgItem(editorPanelWindow(), partner))
+                    if (const HWND control = GetDlgItem(editorPanelWindow(), partner)) {
                         EXPECT_EQ(IsWindowEnabled(control) != FALSE, on) << partner;
+                    }
             ASSERT_NE(GetDlgItem(editorPanelWindow(), rule.dependants.front()), nullptr);
         }
     }

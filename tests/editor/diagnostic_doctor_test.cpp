@@ -58,8 +58,12 @@ TEST_P(DoctorTest, VerdictsForTheState) {
     EXPECT_EQ(writeDoctorVerdicts(out, s, r), c.problem);
     const std::string& text = out.text();
     EXPECT_EQ(text.rfind("\r\n--- DOCTOR (what is wrong, in words) ---\r\n", 0), 0u) << text;
-    if (c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
-    if (c.absent) EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    if (c.expect) {
+        EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    }
+    if (c.absent) {
+        EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
     EXPECT_EQ(text.find(kSane) != std::string::npos, c.sane) << text;
     EXPECT_EQ(text.size() >= 2 ? text.substr(text.size() - 2) : "", "\r\n");
 }

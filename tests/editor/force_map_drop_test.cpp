@@ -14,6 +14,7 @@
 #include "kfx_win32_driver.h"
 #include "platform/os/text.h"
 
+#include <custcont.h>
 #include <imtl.h>
 
 #include <filesystem>
@@ -22,6 +23,22 @@
 #include <vector>
 
 namespace {
+
+// The user drags `thing` (a map or a material) from the material editor onto the custom button `button`
+// and lets go, holding the copy key when `copy`: the button's drag-and-drop manager is asked OkToDrop and,
+// when it accepts, Drop. False when the window is no custom button, has no manager, or the manager refused.
+bool dropOnCustomButton(HWND button, ReferenceTarget* thing, bool copy) {
+    ICustButton* control = GetICustButton(button);
+    DADMgr* dad = control ? control->GetDADMgr() : nullptr;
+    if (!dad) return false;
+    RECT client{};
+    GetClientRect(button, &client);
+    const POINT centre{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    const SClass_ID type = thing ? thing->SuperClassID() : 0;
+    if (!dad->OkToDrop(thing, nullptr, button, centre, type, FALSE)) return false;
+    dad->Drop(thing, button, centre, type, nullptr, copy ? TRUE : FALSE);
+    return true;
+}
 
 class SlottedMaterial : public Mtl {
 public:
@@ -84,7 +101,7 @@ TEST_F(ForceMapDropTest, ADroppedMapBecomesTheForceMapAndNamesTheButton) {
     object = createFluid();
     attachForceMapDropTarget(panel, button);
     EXPECT_EQ(text(button), "SET FORCE MAP...  (or drop a map/material here)");
-    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &ripples, false));
+    ASSERT_TRUE(dropOnCustomButton(button, &ripples, false));
     EXPECT_EQ(forceMap(), &ripples);
     EXPECT_EQ(simSettings().forceMapOn, 1);
     EXPECT_EQ(text(button), "FORCE MAP: Ripples  (drop a map/material here)");
@@ -98,7 +115,7 @@ TEST_F(ForceMapDropTest, ADroppedMapBecomesTheForceMapAndNamesTheButton) {
 TEST_F(ForceMapDropTest, ACopyIsDroppedWhenTheDragAsksForOne) {
     object = createFluid();
     attachForceMapDropTarget(panel, button);
-    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &ripples, true));
+    ASSERT_TRUE(dropOnCustomButton(button, &ripples, true));
     ASSERT_NE(forceMap(), nullptr);
     EXPECT_NE(forceMap(), &ripples);
     EXPECT_EQ(kfx::os::utf16ToUtf8(forceMap()->GetName().data()), "Ripples");
@@ -108,13 +125,13 @@ TEST_F(ForceMapDropTest, AMaterialGivesItsColourMapElseItsFirstMap) {
     object = createFluid();
     attachForceMapDropTarget(panel, button);
     SlottedMaterial layered("Layered", {{"Bump", &bump}, {"Base Color", &colour}});
-    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &layered, false));
+    ASSERT_TRUE(dropOnCustomButton(button, &layered, false));
     EXPECT_EQ(forceMap(), &colour);
     SlottedMaterial shiny("Shiny", {{"Reflection", nullptr}, {"Reflection map", &mirror}});
-    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &shiny, false));
+    ASSERT_TRUE(dropOnCustomButton(button, &shiny, false));
     EXPECT_EQ(forceMap(), &mirror);
     SlottedMaterial plain("Plain grey", {});
-    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &plain, false));
+    ASSERT_TRUE(dropOnCustomButton(button, &plain, false));
     EXPECT_EQ(forceMap(), &mirror);
     EXPECT_EQ(text(label),
               "force map: material 'Plain grey' carries no map - drop a map, or give it a diffuse map first");
@@ -125,7 +142,7 @@ TEST_F(ForceMapDropTest, AMaterialGivesItsColourMapElseItsFirstMap) {
 TEST_F(ForceMapDropTest, TheButtonNamesTheMapThereIsAfterARefreshOrATick) {
     object = createFluid();
     attachForceMapDropTarget(panel, button);
-    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &ripples, false));
+    ASSERT_TRUE(dropOnCustomButton(button, &ripples, false));
     const struct {
         const char* name;
         void (*show)(HWND);
@@ -143,11 +160,11 @@ TEST_F(ForceMapDropTest, TheButtonNamesTheMapThereIsAfterARefreshOrATick) {
 
 TEST_F(ForceMapDropTest, WithoutAFluidObjectOnlyTheLabelChanges) {
     attachForceMapDropTarget(panel, button);
-    ASSERT_TRUE(kfx::max::dropOnCustomButton(button, &ripples, false));
+    ASSERT_TRUE(dropOnCustomButton(button, &ripples, false));
     EXPECT_EQ(text(label), "force map: no fluid object in the scene to attach one to");
     EXPECT_EQ(simSettings().forceMapOn, 0);
     // Nothing is accepted that is neither a map nor a material.
-    EXPECT_FALSE(kfx::max::dropOnCustomButton(button, nullptr, false));
+    EXPECT_FALSE(dropOnCustomButton(button, nullptr, false));
 }
 
 TEST(SubstanceScript, OneSlotPerMaterialIdWithTheSubstanceNames) {

@@ -58,7 +58,9 @@ TEST_P(LookCounts, FollowThePointsDrawn) {
     for (int f = 0; f < mesh.getNumFaces(); ++f)
         if (materials.empty() || materials.back() != mesh.faces[f].getMatID())
             materials.push_back(mesh.faces[f].getMatID());
-    if (c.faces > 0) EXPECT_EQ(materials, (std::vector<int>{0, 1, 2, 3}));
+    if (c.faces > 0) {
+        EXPECT_EQ(materials, (std::vector<int>{0, 1, 2, 3}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

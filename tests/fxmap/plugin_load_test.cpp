@@ -48,10 +48,12 @@ TEST_F(PluginLoadTest, LoadsWithItsDescriptionAndNoWarnings) {
     EXPECT_EQ(library().description, "KestrineFX Maps v2.29 - Fluid Map + Ocean (vector waves, whitecaps)");
     EXPECT_TRUE(loader->warnings().empty()) << loader->warnings().front();
     const ULONG versions[] = {0x65904000, 0x69784200, 0x6D604400, 0x71484600}; // 2024 .. 2027
-    auto version = reinterpret_cast<LibVersionProc>(GetProcAddress(library().module, "LibVersion"));
+    auto version = reinterpret_cast<LibVersionProc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library().module, "LibVersion")));
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version(), versions[KFX_MAX_VERSION - 2024]);
-    auto classDesc = reinterpret_cast<LibClassDescProc>(GetProcAddress(library().module, "LibClassDesc"));
+    auto classDesc = reinterpret_cast<LibClassDescProc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library().module, "LibClassDesc")));
     EXPECT_EQ(classDesc(4), nullptr);
     EXPECT_EQ(classDesc(-1), nullptr);
     for (const char* entry : {"LibInitialize", "LibShutdown", "DllMain"})

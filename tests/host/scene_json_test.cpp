@@ -125,7 +125,15 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
         kfx::host::SceneDescription scene;
         std::string error;
         EXPECT_FALSE(kfx::host::readSceneDescription(path, scene, error));
-        const std::string where = path + (c.line ? ":" + std::to_string(c.line) + ":" : std::string(": "));
+        // Appended piece by piece: GCC 12 misreads a literal + std::string chain here as an overlapping copy.
+        std::string where = path;
+        if (c.line) {
+            where += ':';
+            where += std::to_string(c.line);
+            where += ':';
+        } else {
+            where += ": ";
+        }
         EXPECT_EQ(error.rfind(where, 0), 0u) << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << error;
     }

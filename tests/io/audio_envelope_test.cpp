@@ -189,7 +189,9 @@ TEST_F(AudioEnvelopeTest, FilesThatPlayersAcceptAreReadForTheSamplesTheyHold) {
         EXPECT_EQ(audioInfoText(), "16-bit PCM, 1 ch, 48000 Hz");
         EXPECT_EQ(audioEnvelope().size(), c.values);
         EXPECT_FLOAT_EQ(audioDurationSeconds(), c.seconds);
-        if (c.sameAsWhole) EXPECT_EQ(audioEnvelope(), whole);
+        if (c.sameAsWhole) {
+            EXPECT_EQ(audioEnvelope(), whole);
+        }
     }
 }
 

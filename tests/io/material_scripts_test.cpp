@@ -129,8 +129,9 @@ TEST(MaterialScripts, AwkwardNamesStayInsideTheirLiterals) {
             EXPECT_EQ(reading.literals.back().value, "KestrineFX: material " + name + " is in slot 1\n");
             for (std::size_t i = 1; i + 1 < reading.literals.size(); ++i)
                 EXPECT_EQ(reading.literals[i].value, plainReading.literals[i].value);
-            if (name.find('%') != std::string::npos)
+            if (name.find('%') != std::string::npos) {
                 EXPECT_NE(script.find("\\%"), std::string::npos) << "a percent sign is escaped for format";
+            }
         }
     }
 }

@@ -39,7 +39,9 @@ TEST_F(ColliderFillTest, CountsParticlesInsideEachCollidersOwnBox) {
 
     // A 20-unit box whose object space is moved: x in 10..30 of the domain, then the domain moved too.
     INode* box = addMeshNode(boxMesh(Point3(-10, -10, -10), Point3(10, 10, 10)));
-    kfx::max::setTransformKeys(box, {{0, Point3(20, 0, 0)}});
+    kfx::max::TransformKey boxKey;
+    boxKey.position = Point3(20, 0, 0);
+    kfx::max::setTransformKeys(box, {boxKey});
     addCollider(box->GetHandle());
     measureColliderFill(*fluidOf(domain), 0);
     const SimSettings& s = simSettings();
@@ -49,7 +51,9 @@ TEST_F(ColliderFillTest, CountsParticlesInsideEachCollidersOwnBox) {
     EXPECT_EQ(s.boxVolumeCells, 1000) << "8000 cubic units in cells of 2";
     EXPECT_FLOAT_EQ(s.occupancyFraction, 100.0f * 20.0f / (8.0f * 1000.0f));
 
-    kfx::max::setTransformKeys(domain, {{0, Point3(-100, 0, 0)}}); // the liquid moves out of the box
+    kfx::max::TransformKey domainKey;
+    domainKey.position = Point3(-100, 0, 0); // the liquid moves out of the box
+    kfx::max::setTransformKeys(domain, {domainKey});
     measureColliderFill(*fluidOf(domain), 0);
     EXPECT_EQ(s.occupancyInside, 0);
 

@@ -410,12 +410,13 @@ TEST_F(ColliderVoxeliserTest, CollidersFarBeyondTheGridOrNoNumbersFinishTheFrame
         runWithHangLimit(r.name, [&] { evaluate(0); });
         ASSERT_EQ(grid().colliderVoxelFlag, 1);
         EXPECT_GE(solidCells(), r.solidAtLeast);
-        if (r.onlyLayer >= 0)
+        if (r.onlyLayer >= 0) {
             for (int k = 0; k < 8; ++k)
                 for (int j = 0; j < 8; ++j)
                     for (int i = 0; i < 16; ++i)
                         ASSERT_EQ(grid().solid[std::size_t((k * 8 + j) * 16 + i)], k == r.onlyLayer ? 1 : 0)
                             << i << " " << j << " " << k;
+        }
         const auto warnings = [&capture] {
             std::vector<std::string> said;
             for (const EventEntry& e : capture.logged())

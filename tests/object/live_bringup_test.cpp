@@ -115,8 +115,9 @@ TEST_F(LiveBringUpTest, ResetLayerHoldsTheAskedHeightWithinHalfACell) {
         const float asked = std::max(0.02f, r.fillHeight) * s.domZ;
         const float filled = static_cast<float>(getParticleCount()) / perLayer * g.h;
         // A layer asked thinner than half a cell is still one layer.
-        if (asked >= 0.5f * g.h)
+        if (asked >= 0.5f * g.h) {
             EXPECT_LE(std::fabs(filled - asked), 0.5f * g.h) << filled << " for " << asked;
+        }
     }
 }
 

@@ -28,13 +28,17 @@ TEST_F(DeviceCheckTest, DeviceRowsListEveryCardAndKeepTheCurrentOne) {
         kfxsim::resetDevice();
         kfxsim::setDevicePresent(c.cards > 0);
         if (c.cards > 0) kfxsim::setDeviceCount(c.cards);
-        if (c.cards > 0) ASSERT_EQ(cudaSetDevice(c.current), cudaSuccess);
+        if (c.cards > 0) {
+            ASSERT_EQ(cudaSetDevice(c.current), cudaSuccess);
+        }
         CudaDeviceRow rows[4];
         std::memset(rows, 0x5A, sizeof rows);
         EXPECT_EQ(listCudaDevices(rows, c.rowsAsked), c.cards);
         const int filled = std::min(c.cards, c.rowsAsked);
         std::size_t freeBytes = 0, totalBytes = 0;
-        if (c.cards > 0) ASSERT_EQ(cudaMemGetInfo(&freeBytes, &totalBytes), cudaSuccess);
+        if (c.cards > 0) {
+            ASSERT_EQ(cudaMemGetInfo(&freeBytes, &totalBytes), cudaSuccess);
+        }
         for (int i = 0; i < filled; ++i) {
             EXPECT_STREQ(rows[i].name, "KFX CPU Device (simulated)");
             EXPECT_EQ(rows[i].index, i);

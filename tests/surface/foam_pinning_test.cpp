@@ -137,7 +137,9 @@ TEST_P(FoamPinningTest, FoamEndsOnTheMarchedSurface) {
         const double distance = distanceToSoup(soup, pointOf(after));
         EXPECT_NEAR(distance, std::fabs(c.offset) * l, 0.25 * l);
         // Off the surface on the air side: the wave is gentle, so outwards is up.
-        if (c.offset > 0.0f) EXPECT_GT(after.z, liquidTop(after.x));
+        if (c.offset > 0.0f) {
+            EXPECT_GT(after.z, liquidTop(after.x));
+        }
     }
     EXPECT_GT(moved, slab ? foamSlots_ / 5 : foamSlots_ - 1);
 }

@@ -141,7 +141,9 @@ TEST_F(SparseMesherTest, AgreesWithTheDenseMesher) {
         sparseMeshStats(&used, &bricks, &cells);
         EXPECT_EQ(used, 1);
         EXPECT_GT(bricks, 0);
-        if (c.deep.x >= 0.0f) EXPECT_EQ(slotAt(c.deep), -1) << "the active bricks reach the floor";
+        if (c.deep.x >= 0.0f) {
+            EXPECT_EQ(slotAt(c.deep), -1) << "the active bricks reach the floor";
+        }
 
         EXPECT_EQ(sparse.closed, dense.closed);
         EXPECT_EQ(sparse.euler, dense.euler);

@@ -175,7 +175,9 @@ TEST_F(FoamFieldTest, FoamMapIsZeroOverDryColumnsAndNeverAboveFour) {
             const float v = map[static_cast<std::size_t>(row * FluidCuda::kFoamMapSide + column)];
             ASSERT_GE(v, 0.0f);
             ASSERT_LE(v, 4.0f);
-            if (column < dryColumns) ASSERT_EQ(v, 0.0f) << "column " << column << " row " << row;
+            if (column < dryColumns) {
+                ASSERT_EQ(v, 0.0f) << "column " << column << " row " << row;
+            }
         }
     EXPECT_EQ(map[static_cast<std::size_t>(100 * FluidCuda::kFoamMapSide + 200)], 4.0f);
 }

@@ -74,7 +74,8 @@ public:
 
 // The entry points the host looks up by name in a plug-in library; the library defines them with C names
 // and exports them (platform/os/plugin_export.h). Linux has no loader callback: the host calls the
-// library's DllMain itself after loading and before unloading it, so a plug-in with one exports it too.
+// library's DllMain itself after loading and before unloading it, so a plug-in with one makes it a host
+// hook, visible here and left to the loader on Windows.
 typedef const MCHAR* (*LibDescriptionProc)();
 typedef int (*LibNumberClassesProc)();
 typedef ClassDesc* (*LibClassDescProc)(int i);

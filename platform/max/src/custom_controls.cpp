@@ -157,16 +157,3 @@ ICustButton* GetICustButton(HWND hCtrl) {
 }
 
 void ReleaseICustButton(ICustButton*) {}
-
-bool kfx::max::dropOnCustomButton(HWND button, ReferenceTarget* thing, bool copy) {
-    ICustButton* control = GetICustButton(button);
-    DADMgr* dad = control ? control->GetDADMgr() : nullptr;
-    if (!dad) return false;
-    RECT client{};
-    GetClientRect(button, &client);
-    const POINT centre{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
-    const SClass_ID type = thing ? thing->SuperClassID() : 0;
-    if (!dad->OkToDrop(thing, nullptr, button, centre, type, FALSE)) return false;
-    dad->Drop(thing, button, centre, type, nullptr, copy ? TRUE : FALSE);
-    return true;
-}

@@ -1,7 +1,6 @@
 // Matrix3 products, inverses and the standard rotation, scale and translation matrices.
 // Row-vector convention: rotations have (cos, sin) in the first row for a turn about Z.
 #include "matrix3.h"
-#include "quat.h"
 
 void Matrix3::IdentityMatrix() {
     m[0] = Point3::XAxis, m[1] = Point3::YAxis, m[2] = Point3::ZAxis, m[3] = Point3::Origin;
@@ -65,16 +64,6 @@ void Matrix3::PreRotateZ(float angle) {
 }
 void Matrix3::PreScale(const Point3& s) {
     *this = ScaleMatrix(s) * *this;
-}
-
-void Matrix3::Rotate(const Quat& q) {
-    Matrix3 rotation;
-    q.MakeMatrix(rotation);
-    *this = *this * rotation;
-}
-
-void Matrix3::SetRotate(const Quat& q) {
-    q.MakeMatrix(*this, true);
 }
 
 void Matrix3::Scale(const Point3& s, bool transformTrans) {

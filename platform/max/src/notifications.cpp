@@ -8,11 +8,11 @@
 namespace {
 
 struct Registration {
-    NOTIFYPROC proc;
+    NOTIFYPROC notify;
     void* param;
     int code;
     bool operator==(const Registration& other) const {
-        return proc == other.proc && param == other.param && code == other.code;
+        return notify == other.notify && param == other.param && code == other.code;
     }
 };
 
@@ -40,7 +40,7 @@ int UnRegisterNotification(NOTIFYPROC proc, void* param, int code) {
 int UnRegisterNotification(NOTIFYPROC proc, void* param) {
     auto& list = registrations();
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Registration& r) { return r.proc == proc && r.param == param; }),
+                              [&](const Registration& r) { return r.notify == proc && r.param == param; }),
                list.end());
     return TRUE;
 }
@@ -58,6 +58,6 @@ void BroadcastNotification(int code, void* callParam) {
         NotifyInfo info;
         info.intcode = code;
         info.callParam = callParam;
-        entry.proc(entry.param, &info);
+        entry.notify(entry.param, &info);
     }
 }

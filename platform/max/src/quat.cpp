@@ -1,4 +1,4 @@
-// Quaternion and angle-axis conversions, products and spherical interpolation.
+// Quaternion and angle-axis conversions, products, quaternion turns of a matrix, spherical interpolation.
 // Keyed node rotations are stored as quaternions and interpolated with Slerp.
 #include "quat.h"
 
@@ -75,6 +75,17 @@ void Quat::MakeMatrix(Matrix3& m, bool keepTrans) const {
     m.m[1] = Point3(2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx));
     m.m[2] = Point3(2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy));
     m.m[3] = keepTrans ? trans : Point3();
+}
+
+// A matrix turned by a quaternion stands on both types, so it is defined here, above the matrix.
+void Matrix3::Rotate(const Quat& q) {
+    Matrix3 rotation;
+    q.MakeMatrix(rotation);
+    *this = *this * rotation;
+}
+
+void Matrix3::SetRotate(const Quat& q) {
+    q.MakeMatrix(*this, true);
 }
 
 Quat Slerp(const Quat& a, const Quat& source, float t) {
