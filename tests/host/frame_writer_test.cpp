@@ -30,15 +30,15 @@ TEST(FrameWriter, WritesEveryFileInOrderBeforeItGoes) {
         // One place in the queue: handing over waits for the writer, and nothing is lost meanwhile.
         FrameWriter writer(1);
         for (int frame = 0; frame < 20; ++frame) {
-            const std::string stem = "f" + std::to_string(frame);
+            const std::string stem = std::string("f").append(std::to_string(frame));
             ASSERT_TRUE(writer.submit(frame, {noted(written, stem + ".obj"), noted(written, stem + ".png")}));
         }
         // No finish(): an early return still writes every file handed over.
     }
     ASSERT_EQ(written.size(), 40u);
     for (int frame = 0; frame < 20; ++frame) {
-        EXPECT_EQ(written[2 * std::size_t(frame)], "f" + std::to_string(frame) + ".obj");
-        EXPECT_EQ(written[2 * std::size_t(frame) + 1], "f" + std::to_string(frame) + ".png");
+        EXPECT_EQ(written[2 * std::size_t(frame)], std::string("f").append(std::to_string(frame)) + ".obj");
+        EXPECT_EQ(written[2 * std::size_t(frame) + 1], std::string("f").append(std::to_string(frame)) + ".png");
     }
 }
 

@@ -277,7 +277,9 @@ TEST_F(ParticleReorderTest, FramesSteppedWithAndWithoutTheReorderAgreeParticleBy
         }
         EXPECT_LT(worstPosition, 1e-5f) << c.name;
         EXPECT_LT(worstVelocity, 1e-4f) << c.name;
-        if (c.openSides) EXPECT_LT(reordered.size(), 6u * 6u * 6u * 8u) << c.name << ": some particles left";
+        if (c.openSides) {
+            EXPECT_LT(reordered.size(), 6u * 6u * 6u * 8u) << c.name << ": some particles left";
+        }
     }
 }
 
