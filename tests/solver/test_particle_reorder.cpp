@@ -253,8 +253,12 @@ TEST_F(ParticleReorderTest, FramesSteppedWithAndWithoutTheReorderAgreeParticleBy
             const std::vector<float4> position = readDevice(g_solver.pool.position, live);
             const std::vector<float4> velocity = readDevice(g_solver.pool.velocity, live);
             const std::vector<std::uint32_t> id = readDevice(g_solver.pool.id, live);
-            // The upload numbered the shuffled particles in pool order; one worker's compaction keeps it.
-            EXPECT_NE(std::is_sorted(id.begin(), id.end()), reorder) << c.name << ": reordered or not";
+            // The upload numbered the shuffled particles in pool order. Without the reorder a closed tank keeps
+            // that order; through an open side the compaction appends survivors in whatever order its blocks
+            // run, so only the reorder's run says anything there.
+            if (reorder || !c.openSides) {
+                EXPECT_NE(std::is_sorted(id.begin(), id.end()), reorder) << c.name << ": reordered or not";
+            }
             std::map<std::uint32_t, Particle> byId;
             for (std::size_t n = 0; n < id.size(); ++n)
                 byId[id[n]] = Particle{position[n], velocity[n]};
