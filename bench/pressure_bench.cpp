@@ -105,7 +105,7 @@ void BM_PressureSolve(benchmark::State& state) {
         p.pressureIters = 60;
     }
     FluidCuda::computeDivergence(m, g, liquid, g_solver.words.volumeCorrection, 0.125f, p.volumeStiff,
-                                 1.0f / kSubDt, 0.0f);
+                                 1.0f / kSubDt, 0.0f, 0, false);
     int iterations = 0;
     for (auto _ : state) {
         state.PauseTiming();

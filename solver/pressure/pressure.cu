@@ -26,7 +26,7 @@ __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std
 __global__ void kDivergence(const long long* liquid, long long count, const float* faceU, const float* faceV,
                             const float* faceW, PressureCells cells, const float* density, float* divergence,
                             GridP grid, float invParticlesPerCell, float volumeStiff, float invDt,
-                            float factor, std::int32_t* counters) {
+                            float factor, int openSides, bool narrowBand, std::int32_t* counters) {
     const long long t = threadIndex();
     if (t >= count) return;
     const long long cell = listedCell(liquid, t);
@@ -35,13 +35,13 @@ __global__ void kDivergence(const long long* liquid, long long count, const floa
     const std::uint8_t* solidMask = cells.solidMask;
     const int3 c = coordsIn(cellDims(grid), cell);
     const VolumeCorrectionInputs in{cellCount,   solidMask, density, invParticlesPerCell,
-                                    volumeStiff, invDt,     factor};
+                                    volumeStiff, invDt,     factor,  openSides, narrowBand};
     float excess = 0.0f;
     const float correction = volumeCorrection(in, grid, c, cell, excess);
     divergence[cell] = velocityDivergence(faceU, faceV, faceW, grid, c) - correction;
     if (correction != 0.0f) {
         atomicAdd(&counters[0], 1);
-        atomicMax(&counters[1], static_cast<std::int32_t>(fminf(excess, 1.0f) * 65536.0f));
+        atomicMax(&counters[1], static_cast<std::int32_t>(fminf(fabsf(excess), 1.0f) * 65536.0f));
     }
 }
 
@@ -146,12 +146,12 @@ void smoothDensity(const MacGrid& m, const GridP& g) {
 
 void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& liquid,
                        std::int32_t* correctionCounters, float invParticlesPerCell, float volumeStiff,
-                       float invDt, float factor) {
+                       float invDt, float factor, int openSides, bool narrowBand) {
     clearFloats(m.divergence, cellCountOf(g));
     if (liquid.count <= 0) return;
     KFX_LAUNCH(kDivergence, blocksFor(liquid.count), kBlockThreads)
     (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, pressureCellsOf(m), m.density, m.divergence, g,
-     invParticlesPerCell, volumeStiff, invDt, factor, correctionCounters);
+     invParticlesPerCell, volumeStiff, invDt, factor, openSides, narrowBand, correctionCounters);
 }
 
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub) {
@@ -208,7 +208,7 @@ void projectSubstep(SolverState& s, const StepParams& p, float subDt, bool coldS
     const float factor = measureVolumeCorrectionFactor(s, p.noVolumeCorrection != 0);
     const LiquidCellList liquid = listLiquidCells(s.pressureWork, m, g);
     computeDivergence(m, g, liquid, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats),
-                      p.volumeStiff, 1.0f / subDt, factor);
+                      p.volumeStiff, 1.0f / subDt, factor, p.openSides, p.narrowBand != 0);
     warmStartPressure(m, g, p.noPressureWarmStart != 0, p.noAirScrub != 0);
     // A cold start's first substep gives the body accelerations half a substep's kick (StepSchedule).
     if (coldStart && !p.noPressureWarmStart)

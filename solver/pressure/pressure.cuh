@@ -140,31 +140,67 @@ __device__ __forceinline__ float velocityDivergence(const float* faceU, const fl
     return (du + dv + dw) / g.h;
 }
 
-// The volume correction of an over-dense interior liquid cell: the divergence the solve should produce to
-// push its particles apart, 0 where it does not apply. excess receives density / ppc - 1.18 when it does.
+// The volume correction of a liquid cell whose particles sit denser or sparser than the fill's: the divergence
+// the solve should produce to push them apart or pull them together, 0 where it does not apply. Without the
+// pull, particles that the velocity's interpolation spreads apart stay apart, and a liquid in motion swells or
+// settles by a few per cent; without the push at the domain's sides, a narrow tank's floor rows fill up. A
+// cell is pushed wherever liquid lies above it; it is pulled only where its smoothed density saw no air (a
+// surface cell is partly filled by nature). The response grows with the square of a small excess, so the
+// few-per-cent scatter of a resting pool's counts stirs it no faster than its own settling. The narrow band
+// cannot pull (its deep cells hold liquid without particles), and a push on that scatter would only ever
+// swell it, so it pushes only cells more than kBandPushMargin over the rest density. excess receives
+// density / ppc - 1, less the margin with the band.
 struct VolumeCorrectionInputs {
     const std::int32_t* cellCount;
     const std::uint8_t* solidMask;
     const float* density;
     float invParticlesPerCell, volumeStiff, invDt, factor;
+    int openSides;
+    bool narrowBand;
 };
+
+// Below this excess the correction's response is scaled down in proportion to the excess.
+constexpr float kVolumeCorrectionSoftSpan = 0.1f;
+constexpr float kBandPushMargin = 0.18f;
+
+// Whether every cell within two steps of c (the reach of the density's two smoothing sweeps) holds liquid,
+// so that no air, solid or open side lowered the cell's smoothed density. Closed grid sides take no part in
+// the smoothing and enclose.
+__device__ __forceinline__ bool enclosedInLiquid(const VolumeCorrectionInputs& in, const GridP& g, int3 c) {
+    for (int dz = -2; dz <= 2; ++dz)
+        for (int dy = -2 + abs(dz); dy <= 2 - abs(dz); ++dy)
+            for (int dx = -2 + abs(dz) + abs(dy); dx <= 2 - abs(dz) - abs(dy); ++dx) {
+                const int3 o = make_int3(c.x + dx, c.y + dy, c.z + dz);
+                const int axis = o.x < 0 || o.x >= g.nx ? 0 : (o.y < 0 || o.y >= g.ny ? 1 : 2);
+                const int along = axis == 0 ? o.x : (axis == 1 ? o.y : o.z);
+                const int cells = axis == 0 ? g.nx : (axis == 1 ? g.ny : g.nz);
+                if (along < 0 || along >= cells) {
+                    if (sideOpen(in.openSides, axis, along >= cells)) return false;
+                    continue;
+                }
+                if (!isLiquidCell(in.cellCount, in.solidMask, cellIndex(g, o.x, o.y, o.z))) return false;
+            }
+    return true;
+}
 
 __device__ __forceinline__ float volumeCorrection(const VolumeCorrectionInputs& in, const GridP& g, int3 c,
                                                   long long cell, float& excess) {
     if (!(in.factor > 0.01f)) return 0.0f;
-    if (c.x <= 0 || c.x >= g.nx - 1 || c.y <= 0 || c.y >= g.ny - 1 || c.z <= 0 || c.z >= g.nz - 1)
-        return 0.0f;
     const int3 dims = cellDims(g);
-    if (in.cellCount[neighbourIn(dims, c, cell, 5)] <= 0) return 0.0f;
-    for (int n = 0; n < 6; ++n)
-        if (in.solidMask[neighbourIn(dims, c, cell, n)]) return 0.0f;
-    excess = in.density[cell] * in.invParticlesPerCell - 1.18f;
-    if (!(excess > 0.0f)) return 0.0f;
-    const int sideDistance =
-        min(min(min(c.x, g.nx - 1 - c.x), min(c.y, g.ny - 1 - c.y)), min(c.z, g.nz - 1 - c.z));
-    const float ramp = fminf(sideDistance / 3.0f, 1.0f);
-    const float correction = ramp * fminf(excess, 1.0f) * in.volumeStiff * in.invDt * in.factor;
-    return fminf(correction, 0.05f * in.invDt);
+    const long long above = neighbourIn(dims, c, cell, 5);
+    if (above < 0 || in.cellCount[above] <= 0) return 0.0f;
+    for (int n = 0; n < 6; ++n) {
+        const long long other = neighbourIn(dims, c, cell, n);
+        if (other >= 0 && in.solidMask[other]) return 0.0f;
+    }
+    excess = in.density[cell] * in.invParticlesPerCell - (in.narrowBand ? 1.0f + kBandPushMargin : 1.0f);
+    const bool pushed = excess > 0.0f;
+    const bool pulled = excess < 0.0f && !in.narrowBand && enclosedInLiquid(in, g, c);
+    if (!pushed && !pulled) return 0.0f;
+    const float size = fminf(fabsf(excess), 1.0f);
+    const float correction = fminf(size / kVolumeCorrectionSoftSpan, 1.0f) * size * in.volumeStiff * in.invDt *
+                             in.factor;
+    return copysignf(fminf(correction, 0.05f * in.invDt), excess);
 }
 
 // What lies past the far end of a run of liquid cells in a column.

@@ -19,11 +19,12 @@ float measureVolumeCorrectionFactor(SolverState& s, bool switchedOff);
 
 // density = cellCount, then two smoothing sweeps of weight 0.6 through weightU.
 void smoothDensity(const MacGrid& m, const GridP& g);
-// kDivergence: the divergence of every liquid cell, less the capped volume correction (counted in the
-// two volume-correction words); 0 in every other cell.
+// kDivergence: the divergence of every liquid cell, less the capped volume correction (both ways about the
+// rest density, or pushing only with the narrow band; counted in the two volume-correction words); 0 in every
+// other cell.
 void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& liquid,
                        std::int32_t* correctionCounters, float invParticlesPerCell, float volumeStiff,
-                       float invDt, float factor);
+                       float invDt, float factor, int openSides, bool narrowBand);
 // The starting guess: the kept pressure, zeroed with noWarmStart, else zeroed outside liquid cells unless
 // noAirScrub.
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub);
@@ -52,8 +53,8 @@ int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCel
 // floor below: its slowest mode is uniform across the layer and a quarter wave from floor to surface. 0
 // for no depth.
 double jacobiRadiusForDepth(int depth);
-// The largest radius whose Chebyshev weights over `sweeps` sweeps still reduce every mode within it to half
-// (T_sweeps(1 / radius) = 2); 0 for no sweeps.
+// The largest radius whose Chebyshev weights over `sweeps` sweeps still reduce every mode within it to a
+// seventh (T_sweeps(1 / radius) = 7); 0 for no sweeps.
 double chebyshevRadiusLimit(int sweeps);
 
 // kProject: interior faces between two non-solid cells, one of them liquid, lose the pressure gradient.

@@ -287,7 +287,7 @@ double jacobiRadiusForDepth(int depth) {
 
 double chebyshevRadiusLimit(int sweeps) {
     if (sweeps <= 0) return 0.0;
-    return 1.0 / std::cosh(std::acosh(2.0) / sweeps);
+    return 1.0 / std::cosh(std::acosh(7.0) / sweeps);
 }
 
 namespace {
@@ -346,7 +346,9 @@ int jacobiSweeps(MacGrid& m, PressureWork& work, const GridP& g, const LiquidCel
     // The sweeps therefore run as two equal Chebyshev runs (and one half-weighted sweep for an odd count),
     // whose product Q^2 is never negative whatever the true spectrum. The weights are for the deepest
     // column's radius, but no closer to 1 than chebyshevRadiusLimit: near 1 they barely damp the short
-    // modes, which the changing set of liquid cells keeps stirring.
+    // modes, which the changing set of liquid cells keeps stirring. The divergence a solve leaves in them
+    // bunches the particles cell by cell: left a quarter, a sloshing tank packed its floor rows half as dense
+    // again within seconds; left a fiftieth, it stays even.
     const double radius =
         std::min(jacobiRadiusForDepth(readDepth(depthWord)), chebyshevRadiusLimit(sweeps / 2));
     const auto sweep = [&](const float* from, float weight) {

@@ -1,7 +1,8 @@
 // Liquid against theory with the settings a new fluid object has (sixty Jacobi sweeps, FLIP 0.95, RK2 on):
 // still pools from 20 to 160 cells deep, narrow and wide, stay still; a block in free fall keeps its shape
 // and falls with gravity; a tilted surface sloshes at the period of linear wave theory and keeps its swing;
-// the paddle's small waves reach mid-tank at the wavelength of linear dispersion. With the free surface at
+// the paddle's small waves reach mid-tank at the wavelength of linear dispersion; a narrow tank sloshing hard
+// keeps its level. With the free surface at
 // whole cells, swings and waves lower than a cell or two lost half their height a period and more.
 #include "live_test_support.h"
 
@@ -166,6 +167,34 @@ INSTANTIATE_TEST_SUITE_P(Pools, StillPoolTest,
                                            StillPool{"Deep40Narrow", 40, 2, 12},
                                            StillPool{"Deep20Wide", 20, 24, 24}),
                          [](const ::testing::TestParamInfo<StillPool>& info) { return info.param.name; });
+
+// A tank 100 cells long, 4 wide and 20 deep whose surface is tilted 4 cells up at one end and 4 down at the
+// other sloshes for 10 s: its level (the mean over the columns of the highest particle in each, over the
+// fill's) stays within a hundredth. Such narrow tanks once lost 5 to 9 %, their particles pressed together in
+// the floor rows (half as dense again), where the volume correction did not reach and the solve left a
+// quarter of the short modes' divergence.
+TEST_F(LiquidPhysicsTest, ANarrowSloshingTankKeepsItsLevel) {
+    constexpr int kLength = 100, kWidth = 4, kDepth = 20, kTilt = 4;
+    const GridP g{kLength, kWidth, kDepth + 2 * kTilt, 1.0f, 0.0f, 0.0f, 0.0f};
+    fill(g, [&](int i, int, int k) {
+        return k + 0.5f < kDepth + kTilt * (1.0f - 2.0f * (i + 0.5f) / kLength);
+    });
+    const auto level = [&] {
+        std::vector<float> top(std::size_t(g.nx * g.ny), 0.0f);
+        for (const float4& p : channel(g_solver.pool.position)) {
+            const int i = std::clamp(int(p.x / g.h), 0, g.nx - 1), j = std::clamp(int(p.y / g.h), 0, g.ny - 1);
+            top[std::size_t(j * g.nx + i)] = std::max(top[std::size_t(j * g.nx + i)], p.z);
+        }
+        double sum = 0.0;
+        for (float t : top)
+            sum += t;
+        return sum / double(top.size());
+    };
+    const double filled = level();
+    double farthest = 0.0;
+    run(300, [&](int) { farthest = std::max(farthest, std::fabs(level() / filled - 1.0)); });
+    EXPECT_LT(farthest, 0.01);
+}
 
 // A block 12 cells on a side falls for 0.4 s far above the floor: it keeps its height (the spread of its
 // particles from the 1st to the 99th percentile of z) within 5 %, and its centre follows a parabola of

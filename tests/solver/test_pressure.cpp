@@ -1,7 +1,7 @@
 // The pressure projection: a random field loses its divergence over the liquid (with solids, air and open
 // sides), the sweeps over the liquid-cell list match sweeps over the whole grid, the conjugate gradient and
 // Jacobi agree, repeated warm-started solves never amplify what the last one left, the solver's stop rules
-// and degenerate cells, an open floor lets a column drain, and the volume correction's factor, ramp, cap and
+// and degenerate cells, an open floor lets a column drain, and the volume correction's factor, reach, cap and
 // exclusions.
 #include "step_test_support.h"
 
@@ -70,7 +70,7 @@ protected:
         return project(solverKind, iterations, openSides, liquidCells());
     }
     int project(int solverKind, int iterations, int openSides, const LiquidCellList& liquid) {
-        computeDivergence(mac(), grid(), liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f);
+        computeDivergence(mac(), grid(), liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f, 0, false);
         fillDevice(mac().pressure, cellCountOf(grid()), 0.0f);
         const int used =
             solvePressure(mac(), g_solver.pressureWork, grid(), liquid, openSides, solverKind, iterations);
@@ -285,7 +285,7 @@ TEST_F(PressureTest, RepeatedSolvesNeverAmplifyWhatTheLastOneLeft) {
                 value -= 9.81f / 60.0f;
             writeDevice(mac().faceW, w);
             enforceWalls(mac(), g, 0);
-            computeDivergence(mac(), g, liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f);
+            computeDivergence(mac(), g, liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f, 0, false);
             solvePressure(mac(), g_solver.pressureWork, g, liquid, 0, c.solverKind, c.iterations);
             subtractPressureGradient(mac(), g, liquid);
             const double left = norm(liquidDivergence(counts, solid));
@@ -397,7 +397,7 @@ TEST_F(PressureTest, FillRatioIsMeasuredOnceAfterAFill) {
 }
 
 // Every cell liquid and far too dense, faces at rest: the divergence is the correction alone.
-TEST_F(PressureTest, VolumeCorrectionRampsFromTheSidesIsCappedAndSkipsCellsBesideSolids) {
+TEST_F(PressureTest, VolumeCorrectionPushesDenseCellsUpToTheSidesIsCappedAndSkipsCellsBesideSolids) {
     setUpSolver(11, 11, 11, 0.1f);
     const GridP& g = grid();
     const long long cells = cellCountOf(g);
@@ -416,24 +416,23 @@ TEST_F(PressureTest, VolumeCorrectionRampsFromTheSidesIsCappedAndSkipsCellsBesid
     struct Case {
         const char* name;
         float stiffness;
-        float perRamp; // correction at full ramp, before the cap
+        float full; // correction before the cap
     };
     for (const Case& c : {Case{"below the cap", 0.01f, 0.6f}, Case{"capped", 10.0f, 600.0f}}) {
         fillDevice(g_solver.words.volumeCorrection, 2, 0);
         computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f, c.stiffness,
-                          invDt, 1.0f);
+                          invDt, 1.0f, 0, false);
         const auto divergence = readDevice(mac().divergence, cells);
         int corrected = 0;
         for (int k = 0; k < g.nz; ++k)
             for (int j = 0; j < g.ny; ++j)
                 for (int i = 0; i < g.nx; ++i) {
                     const long long cell = cellIndex(g, i, j, k);
-                    const int sideDistance = std::min({i, g.nx - 1 - i, j, g.ny - 1 - j, k, g.nz - 1 - k});
                     const bool besideSolid = std::abs(i - 5) + std::abs(j - 5) + std::abs(k - 3) <= 1;
                     const bool nothingAbove = i == 8 && j == 8 && (k == 5 || k == 6);
                     float expected = 0.0f;
-                    if (sideDistance > 0 && !besideSolid && !nothingAbove) {
-                        expected = -std::min(std::min(sideDistance / 3.0f, 1.0f) * c.perRamp, 0.05f * invDt);
+                    if (k < g.nz - 1 && !besideSolid && !nothingAbove) {
+                        expected = -std::min(c.full, 0.05f * invDt);
                         ++corrected;
                     }
                     ASSERT_NEAR(divergence[cell], expected, 1e-4f)
@@ -442,6 +441,52 @@ TEST_F(PressureTest, VolumeCorrectionRampsFromTheSidesIsCappedAndSkipsCellsBesid
         const auto counters = readDevice(g_solver.words.volumeCorrection, 2);
         EXPECT_EQ(counters[0], corrected) << c.name;
         EXPECT_EQ(counters[1], 65536) << c.name << ": the worst excess, capped at 1";
+    }
+}
+
+// Every cell liquid and too sparse or slightly too dense, faces at rest: a sparse cell is pulled together only
+// where no air lies within the density smoothing's reach of two cells and the narrow band is off; a small
+// excess is answered in proportion to its square.
+TEST_F(PressureTest, VolumeCorrectionPullsEnclosedSparseCellsAndAnswersSmallExcessesSoftly) {
+    setUpSolver(11, 11, 11, 0.1f);
+    const GridP& g = grid();
+    const long long cells = cellCountOf(g);
+    std::vector<std::int32_t> counts(cells, 8);
+    std::vector<std::uint8_t> solid(cells, 0);
+    for (int i = 0; i < g.nx; ++i)
+        for (int j = 0; j < g.ny; ++j)
+            counts[cellIndex(g, i, j, g.nz - 1)] = 0; // air above the top layer of liquid
+    setLiquid(counts, solid);
+    for (auto [face, count] :
+         {std::pair{mac().faceU, uFaceCountOf(g)}, std::pair{mac().faceV, vFaceCountOf(g)},
+          std::pair{mac().faceW, wFaceCountOf(g)}})
+        fillDevice(face, count, 0.0f);
+    const float invDt = 60.0f, stiffness = 0.01f;
+    struct Case {
+        const char* name;
+        float density; // particles per cell, against 8 at rest
+        bool narrowBand;
+        float correction; // of a cell it applies to; negative pulls
+        int reach; // the layers under the air it leaves alone: the top one has nothing above it
+    };
+    for (const Case& c : {Case{"half as dense", 4.0f, false, -0.5f * stiffness * invDt, 2},
+                          Case{"the narrow band pulls nothing", 4.0f, true, 0.0f, 0},
+                          Case{"the narrow band pushes only past its margin", 9.2f, true, 0.0f, 0},
+                          Case{"the narrow band past its margin", 10.4f, true, 0.12f * stiffness * invDt, 1},
+                          Case{"a twentieth too dense", 8.4f, false, 0.5f * 0.05f * stiffness * invDt, 1},
+                          Case{"a fifth too dense", 9.6f, false, 0.2f * stiffness * invDt, 1}}) {
+        fillDevice(mac().density, cells, c.density);
+        computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f, stiffness, invDt,
+                          1.0f, 0, c.narrowBand);
+        const auto divergence = readDevice(mac().divergence, cells);
+        for (int k = 0; k < g.nz - 1; ++k) {
+            const int fromAir = g.nz - 1 - k; // 1 for the top layer of liquid
+            const float expected = fromAir > c.reach ? -c.correction : 0.0f;
+            for (int j = 0; j < g.ny; ++j)
+                for (int i = 0; i < g.nx; ++i)
+                    ASSERT_NEAR(divergence[cellIndex(g, i, j, k)], expected, 1e-5f)
+                        << c.name << " at " << i << "," << j << "," << k;
+        }
     }
 }
 
