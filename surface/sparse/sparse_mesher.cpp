@@ -97,11 +97,16 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
         refinement *= kCoarsening;
         coarsened = true;
     }
-    if (!assignBrickStorage(grid, active, positionSums, attribute)) return finishPass(0, active, refinement);
+    // Bricks deep inside are left out only now: the storage that fitted with them fits without them.
+    LiquidDepth depth = measureLiquidDepth(params, refinement);
+    active = leaveOutDeepBricks(grid, depth, active);
+    if (active <= 0 || !assignBrickStorage(grid, active, positionSums, attribute)) {
+        freeLiquidDepth(depth);
+        return finishPass(0, std::max(active, 0LL), refinement);
+    }
     traceSparseMesher("assign", active, brickGridCount(grid), refinement);
     publishLattice(grid, refinement, coarsened);
 
-    LiquidDepth depth = measureLiquidDepth(params, refinement);
     splatIntoBricks(params, grid, refinement, depth);
     traceSparseMesher("splat", s.pool.live, active, refinement);
     const bool shaped = shapeBrickField(params, grid, refinement, depth);
