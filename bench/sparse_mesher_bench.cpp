@@ -1,6 +1,6 @@
 // The sparse-brick mesher against the dense one: one pass of each over the same liquid, a ball in a large,
-// mostly empty domain or a pool filling nine tenths of a small one, with the cells each stores and marches,
-// their field memory and their time, and the ratios of the three, measured in one run.
+// mostly empty domain or a pool filling nine tenths of a small or a larger one, with the cells each stores
+// and marches, their field memory and their time, and the ratios of the three, measured in one run.
 #include "surface/mesher/mesher_params.h"
 #include "surface/surface_mesher.h"
 
@@ -121,6 +121,7 @@ BENCHMARK(BM_SparseAgainstDense)
     ->Args({64, 0})
     ->Args({128, 0})
     ->Args({32, 1})
+    ->Args({64, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -175,8 +175,13 @@ __device__ __forceinline__ void marchCell(const Reader& reader, const GridP& nod
     }
 }
 
-// A cell crosses the surface when a corner is at or above iso and another is below it, or, with closed
-// walls, when it touches the border (its border corners will read 0).
+// A cell crosses the surface when a corner is at or above iso (above) and another is below it (below), or,
+// with closed walls, when it touches the border (its border corners will read 0).
+__host__ __device__ __forceinline__ bool cellCrossesIso(bool above, bool below, const GridP& nodes, int i,
+                                                        int j, int k, bool closedWalls) {
+    return above && (below || (closedWalls && touchesLatticeBorder(nodes, i, j, k)));
+}
+
 __device__ __forceinline__ bool cellIsActive(const float* field, const GridP& nodes, int i, int j, int k,
                                              float iso, bool closedWalls) {
     bool above = false, below = false;
@@ -186,5 +191,5 @@ __device__ __forceinline__ bool cellIsActive(const float* field, const GridP& no
         above = above || v >= iso;
         below = below || v < iso;
     }
-    return above && (below || (closedWalls && touchesLatticeBorder(nodes, i, j, k)));
+    return cellCrossesIso(above, below, nodes, i, j, k, closedWalls);
 }

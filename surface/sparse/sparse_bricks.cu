@@ -1,5 +1,6 @@
-// kSpMarkP, kSpDilate, kSpAssign and kSpSlotTable with their host stages: the brick grid of a sparse pass,
-// the active bricks near the liquid's surface, and their storage slots, given in brick order.
+// kSpMarkP, kSpDilate, kSpLeaveOutDeep, kSpAssign and kSpSlotTable with their host stages: the brick grid
+// of a sparse pass, the active bricks near the liquid's surface, and their storage slots, given in brick
+// order.
 #include "surface/mesher/mesher_stages.h"
 #include "surface/sparse/sparse_bricks.cuh"
 #include "surface/sparse/sparse_stages.h"
@@ -15,13 +16,23 @@
 
 namespace FluidCuda {
 
+// One thread per simulation cell: whether an empty cell lies within reach of it, for the particles in it.
+__global__ void kSpSurfaceCells(const std::int32_t* cellCount, GridP sim, int reach, int wallsAreSurface,
+                                std::uint8_t* surfaceCells) {
+    const long long cell = threadIndex();
+    if (cell >= cellCountOf(sim)) return;
+    const int i = static_cast<int>(cell % sim.nx), j = static_cast<int>(cell / sim.nx % sim.ny);
+    const int k = static_cast<int>(cell / (static_cast<long long>(sim.nx) * sim.ny));
+    surfaceCells[cell] = nearEmptyCell(cellCount, sim, i, j, k, reach, wallsAreSurface != 0) ? 1 : 0;
+}
+
 __global__ void kSpMarkP(const float4* positions, const std::uint32_t* flags, long long count,
-                         std::uint32_t materialMask, SpGrid grid, GridP sim, const std::int32_t* cellCount,
-                         int reach, int wallsAreSurface, std::uint8_t* marked) {
+                         std::uint32_t materialMask, SpGrid grid, GridP sim, const std::uint8_t* surfaceCells,
+                         std::uint8_t* marked) {
     const long long p = threadIndex();
     if (p >= count || !keepsMaterial(materialMask, flags, p)) return;
     const float3 world = make_float3(positions[p].x, positions[p].y, positions[p].z);
-    if (!particleMarksBrick(world, cellCount, sim, reach, wallsAreSurface != 0)) return;
+    if (!particleMarksBrick(world, surfaceCells, sim)) return;
     marked[brickOfPosition(grid, world)] = 1;
 }
 
@@ -29,6 +40,12 @@ __global__ void kSpDilate(const std::uint8_t* marked, std::uint8_t* dilated, SpG
     const long long brick = threadIndex();
     if (brick >= brickGridCount(grid)) return;
     dilated[brick] = brickInReach(marked, grid, brick, reach) ? 1 : 0;
+}
+
+__global__ void kSpLeaveOutDeep(std::uint8_t* dilated, SpGrid grid, LiquidDepth depth) {
+    const long long brick = threadIndex();
+    if (brick < brickGridCount(grid) && dilated[brick] && brickDeepInside(grid, brick, depth))
+        dilated[brick] = 0;
 }
 
 // Counts the active bricks (slotBricks null), or lists them in the slots they take from the counter and
@@ -71,6 +88,15 @@ int brickReach(const MesherParams& params, float refinement) {
     const double stretch = params.anisotropy > 0.01f ? 2.6 : 1.0;
     const double fineCells = stretch * params.splatRadius * refinement + 1.0;
     return std::min(3, static_cast<int>(std::ceil(fineCells / kBrickSide)) + 1);
+}
+
+long long countActiveBricks(const SpGrid& grid) {
+    const SparseBrickBuffers& b = g_solver.mesher.sparse;
+    const long long bricks = brickGridCount(grid);
+    deviceZero(b.counter, 1);
+    KFX_LAUNCH(kSpAssign, blocksFor(bricks), kBlockThreads)
+    (b.dilated, bricks, nullptr, nullptr, 0LL, b.counter);
+    return readCounter(b.counter);
 }
 
 void releaseAfterRefusal() {
@@ -139,15 +165,33 @@ long long activateBricks(const MesherParams& params, const SpGrid& grid, float r
     const SolverState& s = g_solver;
     const SparseBrickBuffers& b = s.mesher.sparse;
     const long long bricks = brickGridCount(grid);
+    const GridP& sim = s.config.grid;
+    // Whether a cell lies near the surface is found once for all the particles in it.
+    std::uint8_t* surfaceCells = nullptr;
+    if (s.grid.cellCount) {
+        // Zeroed, so that if the flags' launch fails no particle marks and the pass yields nothing.
+        if (deviceAlloc(surfaceCells, cellCountOf(sim)) != cudaSuccess ||
+            deviceZero(surfaceCells, cellCountOf(sim)) != cudaSuccess) {
+            deviceFree(surfaceCells);
+            releaseAfterRefusal();
+            return -1;
+        }
+        KFX_LAUNCH(kSpSurfaceCells, blocksFor(cellCountOf(sim)), kBlockThreads)
+        (s.grid.cellCount, sim, surfaceReach(params.splatRadius), params.closedWalls ? 1 : 0, surfaceCells);
+    }
     KFX_LAUNCH(kSpMarkP, blocksFor(s.pool.live), kBlockThreads)
-    (s.pool.position, s.pool.flags, s.pool.live, params.materialMask, grid, s.config.grid, s.grid.cellCount,
-     surfaceReach(params.splatRadius), params.closedWalls ? 1 : 0, b.marked);
+    (s.pool.position, s.pool.flags, s.pool.live, params.materialMask, grid, sim, surfaceCells, b.marked);
+    deviceFree(surfaceCells);
     KFX_LAUNCH(kSpDilate, blocksFor(bricks), kBlockThreads)
     (b.marked, b.dilated, grid, brickReach(params, refinement));
-    deviceZero(b.counter, 1);
-    KFX_LAUNCH(kSpAssign, blocksFor(bricks), kBlockThreads)
-    (b.dilated, bricks, nullptr, nullptr, 0LL, b.counter);
-    return readCounter(b.counter);
+    return countActiveBricks(grid);
+}
+
+long long leaveOutDeepBricks(const SpGrid& grid, const LiquidDepth& depth, long long active) {
+    if (!depth.depth) return active;
+    KFX_LAUNCH(kSpLeaveOutDeep, blocksFor(brickGridCount(grid)), kBlockThreads)
+    (g_solver.mesher.sparse.dilated, grid, depth);
+    return countActiveBricks(grid);
 }
 
 long long brickStorageBytes(long long active, bool positionSums, bool attribute) {

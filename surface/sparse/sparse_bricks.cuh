@@ -1,7 +1,9 @@
 // Which bricks the sparse mesher stores: those holding a particle near the liquid's surface (an empty
-// simulation cell within a few cells along an axis), widened by the reach of the particles' kernels.
+// simulation cell within a few cells along an axis), widened by the reach of the particles' kernels, less
+// those lying wholly deep inside the liquid.
 #pragma once
 
+#include "surface/mesher/liquid_depth.cuh"
 #include "surface/sparse/sparse_grid.cuh"
 
 #include "solver/core/grid.h"
@@ -26,16 +28,16 @@ __device__ __forceinline__ bool nearEmptyCell(const std::int32_t* cellCount, con
     return false;
 }
 
-// Whether a particle at world position p marks its brick: always, unless the per-cell counts say its
-// simulation cell lies deeper than reach cells inside the liquid.
-__device__ __forceinline__ bool particleMarksBrick(float3 p, const std::int32_t* cellCount, const GridP& sim,
-                                                   int reach, bool wallsAreSurface) {
-    if (!cellCount) return true;
+// Whether a particle at world position p marks its brick: always, unless the per-cell flags of nearEmptyCell
+// say its simulation cell lies deeper inside the liquid (null: no flags, every particle marks).
+__device__ __forceinline__ bool particleMarksBrick(float3 p, const std::uint8_t* surfaceCells,
+                                                   const GridP& sim) {
+    if (!surfaceCells) return true;
     const int i = __float2int_rd((p.x - sim.ox) / sim.h);
     const int j = __float2int_rd((p.y - sim.oy) / sim.h);
     const int k = __float2int_rd((p.z - sim.oz) / sim.h);
     if (i < 0 || j < 0 || k < 0 || i >= sim.nx || j >= sim.ny || k >= sim.nz) return true;
-    return nearEmptyCell(cellCount, sim, i, j, k, reach, wallsAreSurface);
+    return surfaceCells[cellIndex(sim, i, j, k)] != 0;
 }
 
 // The brick holding the fine cell of world position p (clamped to the brick grid).
@@ -57,4 +59,17 @@ __device__ __forceinline__ bool brickInReach(const std::uint8_t* marked, const S
             for (int i = max(b.x - reach, 0); i <= min(b.x + reach, g.bx - 1); ++i)
                 if (marked[brickIndex(g, i, j, k)]) return true;
     return false;
+}
+
+// True when every lattice node of the brick lies deep inside the liquid by `depth` (interiorNode): the
+// field there would hold the implicit surface's inside value throughout, which no shaping carries to the
+// surface, so the brick needs no storage.
+__device__ __forceinline__ bool brickDeepInside(const SpGrid& g, long long brick, const LiquidDepth& depth) {
+    const int3 b = brickCoords(g, brick);
+    const GridP& n = g.nodes;
+    for (int k = b.z * kBrickSide; k < min((b.z + 1) * kBrickSide, n.nz); ++k)
+        for (int j = b.y * kBrickSide; j < min((b.y + 1) * kBrickSide, n.ny); ++j)
+            for (int i = b.x * kBrickSide; i < min((b.x + 1) * kBrickSide, n.nx); ++i)
+                if (!interiorNode(depth, nodePosition(n, i, j, k))) return false;
+    return true;
 }

@@ -27,9 +27,11 @@ __device__ __forceinline__ BrickLinks brickLinks(const SpGrid& g, int slot) {
 
 // One blur step of layer `layer` (local z) of the brick in storage slot `slot`; a neighbour in an inactive
 // brick or beyond the lattice is left out, and nodes beyond the lattice keep their value. The layer's 64
-// nodes lie consecutively in storage (a brick's row of eight is too short for vector lanes): their
-// neighbours across the brick's sides, and which of them exist, are set out in arrays beside them first, so
-// that one loop over the layer reads everything at fixed offsets, with no test, and runs in vector lanes.
+// nodes lie consecutively in storage (a brick's row of eight is too short for vector lanes): the layer is
+// set out between the rows beside it in y, and its x neighbours in two arrays shifted by a node with the
+// bricks' side columns put in, so that one loop over the layer reads everything at fixed offsets, with no
+// test, and runs in vector lanes. Every loop that sets them out runs in lanes too; only the side columns
+// are copied one by one.
 __device__ __forceinline__ void sparseBlurBrickLayer(const float* __restrict__ in, float* __restrict__ out,
                                                      const SpGrid& g, const BrickLinks& links, int slot,
                                                      int layer, float rangeK, float weight) {
@@ -39,43 +41,58 @@ __device__ __forceinline__ void sparseBlurBrickLayer(const float* __restrict__ i
         return in + static_cast<long long>(brickSlot) * kBrickNodes +
                static_cast<long long>(brickLayer) * kLayerNodes;
     };
-    const float* centre = layerOf(slot, layer);
+    const float* __restrict__ centre = layerOf(slot, layer);
     float* __restrict__ target =
         out + static_cast<long long>(slot) * kBrickNodes + static_cast<long long>(layer) * kLayerNodes;
     const int left = links.side[0], right = links.side[1], down = links.side[2], up = links.side[3];
     const int belowSlot = layer > 0 ? slot : links.side[4];
     const int aboveSlot = layer < kBrickSide - 1 ? (k + 1 < g.nodes.nz ? slot : -1) : links.side[5];
-    const float* below = belowSlot >= 0 ? layerOf(belowSlot, (layer + kBrickSide - 1) % kBrickSide) : centre;
-    const float* above = aboveSlot >= 0 ? layerOf(aboveSlot, (layer + 1) % kBrickSide) : centre;
-    // Per node: its neighbours along x and y, and masks (0 or -1) of those that exist, of the z neighbours'
-    // and of the node lying in the lattice.
-    float beforeX[kLayerNodes], afterX[kLayerNodes], beforeY[kLayerNodes], afterY[kLayerNodes];
+    const float* __restrict__ below =
+        belowSlot >= 0 ? layerOf(belowSlot, (layer + kBrickSide - 1) % kBrickSide) : centre;
+    const float* __restrict__ above = aboveSlot >= 0 ? layerOf(aboveSlot, (layer + 1) % kBrickSide) : centre;
+    // The layer between its neighbour rows in y (zeros where there is none): node n's y neighbours are
+    // nodes n and n + 16 of it, the node itself n + 8.
+    float alongY[kLayerNodes + 2 * kBrickSide];
+    const float* __restrict__ downRow = down >= 0 ? layerOf(down, layer) + kLayerNodes - kBrickSide : nullptr;
+    const float* __restrict__ upRow = up >= 0 ? layerOf(up, layer) : nullptr;
+    for (int i = 0; i < kBrickSide; ++i) {
+        alongY[i] = downRow ? downRow[i] : 0.0f;
+        alongY[kBrickSide + kLayerNodes + i] = upRow ? upRow[i] : 0.0f;
+    }
+    for (int n = 0; n < kLayerNodes; ++n)
+        alongY[kBrickSide + n] = centre[n];
+    float beforeX[kLayerNodes], afterX[kLayerNodes];
+    for (int n = 0; n < kLayerNodes; ++n) {
+        beforeX[n] = alongY[kBrickSide + n - 1];
+        afterX[n] = alongY[kBrickSide + n + 1];
+    }
+    const float* __restrict__ leftLayer = left >= 0 ? layerOf(left, layer) : nullptr;
+    const float* __restrict__ rightLayer = right >= 0 ? layerOf(right, layer) : nullptr;
+    for (int j = 0; j < kBrickSide; ++j) {
+        beforeX[j * kBrickSide] = leftLayer ? leftLayer[j * kBrickSide + kBrickSide - 1] : 0.0f;
+        afterX[j * kBrickSide + kBrickSide - 1] = rightLayer ? rightLayer[j * kBrickSide] : 0.0f;
+    }
+    // Masks (0 or 1) of the neighbours that exist and of the node lying in the lattice, in plain
+    // arithmetic so that this loop runs in lanes as well.
     std::int32_t hasBefore[kLayerNodes], hasAfter[kLayerNodes], hasDown[kLayerNodes], hasUp[kLayerNodes];
     std::int32_t inLattice[kLayerNodes];
+    const int hasLeft = left >= 0, hasRight = right >= 0, hasDownBrick = down >= 0, hasUpBrick = up >= 0;
     for (int n = 0; n < kLayerNodes; ++n) {
         const int i = n % kBrickSide, j = n / kBrickSide;
-        const bool xStart = i == 0, xEnd = i == kBrickSide - 1, yStart = j == 0, yEnd = j == kBrickSide - 1;
-        beforeX[n] = !xStart ? centre[n - 1] : left >= 0 ? layerOf(left, layer)[n + kBrickSide - 1] : 0.0f;
-        afterX[n] = !xEnd ? centre[n + 1] : right >= 0 ? layerOf(right, layer)[n - kBrickSide + 1] : 0.0f;
-        beforeY[n] = !yStart     ? centre[n - kBrickSide]
-                     : down >= 0 ? layerOf(down, layer)[n + kLayerNodes - kBrickSide]
-                                 : 0.0f;
-        afterY[n] = !yEnd     ? centre[n + kBrickSide]
-                    : up >= 0 ? layerOf(up, layer)[n - kLayerNodes + kBrickSide]
-                              : 0.0f;
-        hasBefore[n] = !xStart || left >= 0;
-        hasAfter[n] = !xEnd ? i0 + i + 1 < g.nodes.nx : right >= 0;
-        hasDown[n] = !yStart || down >= 0;
-        hasUp[n] = !yEnd ? j0 + j + 1 < g.nodes.ny : up >= 0;
-        inLattice[n] = i0 + i < g.nodes.nx && j0 + j < g.nodes.ny && k < g.nodes.nz;
+        const int xEnd = i == kBrickSide - 1, yEnd = j == kBrickSide - 1;
+        hasBefore[n] = (i != 0) | hasLeft;
+        hasAfter[n] = ((1 - xEnd) & (i0 + i + 1 < g.nodes.nx)) | (xEnd & hasRight);
+        hasDown[n] = (j != 0) | hasDownBrick;
+        hasUp[n] = ((1 - yEnd) & (j0 + j + 1 < g.nodes.ny)) | (yEnd & hasUpBrick);
+        inLattice[n] = (i0 + i < g.nodes.nx) & (j0 + j < g.nodes.ny) & (k < g.nodes.nz);
     }
     const bool hasBelow = belowSlot >= 0, hasAbove = aboveSlot >= 0;
     for (int n = 0; n < kLayerNodes; ++n) {
         BlurStep step(centre[n], rangeK);
         step.addIf(beforeX[n], hasBefore[n] != 0);
         step.addIf(afterX[n], hasAfter[n] != 0);
-        step.addIf(beforeY[n], hasDown[n] != 0);
-        step.addIf(afterY[n], hasUp[n] != 0);
+        step.addIf(alongY[n], hasDown[n] != 0);
+        step.addIf(alongY[n + 2 * kBrickSide], hasUp[n] != 0);
         step.addIf(below[n], hasBelow);
         step.addIf(above[n], hasAbove);
         target[n] =

@@ -71,14 +71,3 @@ struct SparseCellNodes {
         nodeAttribute = attribute ? attribute[address] : 0.0f;
     }
 };
-
-// True when all eight corners of cell (i, j, k) are nodes of active bricks. Cells with a corner elsewhere
-// are not marched: an inactive brick's values are unknown, and inside the liquid, where the active region
-// ends short of the interior, reading them as empty would mesh the region's inner boundary.
-__device__ __forceinline__ bool cellCornersActive(const SpGrid& g, int i, int j, int k) {
-    for (int dk = 0; dk < 2; ++dk)
-        for (int dj = 0; dj < 2; ++dj)
-            for (int di = 0; di < 2; ++di)
-                if (sparseNodeAddress(g, i + di, j + dj, k + dk) < 0) return false;
-    return true;
-}

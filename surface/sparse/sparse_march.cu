@@ -1,7 +1,7 @@
 // kSpMarch with its host stage: marching tetrahedra over the cells of the active bricks, the triangle buffer
 // sized from the active cells, and the one re-march after an overflow.
 #include "surface/mesher/marching_tets.cuh"
-#include "surface/sparse/sparse_grid.cuh"
+#include "surface/sparse/sparse_march.cuh"
 #include "surface/sparse/sparse_stages.h"
 #include "surface/mesher/triangle_buffer.h"
 
@@ -20,7 +20,7 @@ __global__ void kSpMarch(const float* field, const float* attribute, SpGrid grid
     if (address >= count) return;
     const int3 at = sparseNodeCoords(grid, address);
     if (at.x >= grid.nodes.nx - 1 || at.y >= grid.nodes.ny - 1 || at.z >= grid.nodes.nz - 1) return;
-    if (!cellCornersActive(grid, at.x, at.y, at.z)) return;
+    if (!sparseCellCrosses(grid, field, address, at, iso, closedWalls != 0)) return;
     marchCell(SparseCellNodes{field, attribute, grid}, grid.nodes, at.x, at.y, at.z, iso, closedWalls != 0,
               sink);
 }

@@ -47,6 +47,17 @@ void publishStatistics(long long active, long long denseCells) {
     m.sparseDenseCells = denseCells;
 }
 
+// The pass's liquid depth, measured anew for each refinement the pass tries and freed however it ends.
+struct PassDepth {
+    LiquidDepth cells{};
+
+    void measure(const MesherParams& params, float refinement) {
+        freeLiquidDepth(cells);
+        cells = measureLiquidDepth(params, refinement);
+    }
+    ~PassDepth() { freeLiquidDepth(cells); }
+};
+
 // Ends a pass that got as far as the device: an error still pending (a launch that failed, a device lost)
 // is logged and yields no triangles.
 int finishPass(int readable, long long active, float refinement) {
@@ -76,6 +87,7 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
     bool coarsened = false;
     SpGrid grid{};
     long long active = 0;
+    PassDepth depth;
     for (;;) {
         grid = planBrickGrid(s.config.grid, refinement);
         while (brickGridCount(grid) > kMostBricks) {
@@ -85,7 +97,9 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
             grid = planBrickGrid(s.config.grid, refinement);
         }
         if (!prepareBrickGrid(grid)) return finishPass(0, 0, refinement);
+        depth.measure(params, refinement);
         active = activateBricks(params, grid, refinement);
+        if (active > 0) active = leaveOutDeepBricks(grid, depth.cells, active);
         if (active < 0) return finishPass(0, 0, refinement);
         if (active == 0) {
             publishLattice(grid, refinement, coarsened);
@@ -101,11 +115,9 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
     traceSparseMesher("assign", active, brickGridCount(grid), refinement);
     publishLattice(grid, refinement, coarsened);
 
-    LiquidDepth depth = measureLiquidDepth(params, refinement);
-    splatIntoBricks(params, grid, refinement, depth);
+    splatIntoBricks(params, grid, refinement, depth.cells);
     traceSparseMesher("splat", s.pool.live, active, refinement);
-    const bool shaped = shapeBrickField(params, grid, refinement, depth);
-    freeLiquidDepth(depth);
+    const bool shaped = shapeBrickField(params, grid, refinement, depth.cells);
     if (!shaped) return finishPass(0, active, refinement);
     const int readable = marchBricks(params, grid);
     publishStatistics(active, latticeCellCount(grid.nodes));

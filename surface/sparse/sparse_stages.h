@@ -24,8 +24,13 @@ SpGrid planBrickGrid(const GridP& sim, float refinement);
 bool prepareBrickGrid(const SpGrid& grid);
 
 // Marks the bricks of the particles near the liquid's surface and activates those within reach of a mark;
-// returns the active bricks (-1 when the count cannot be read).
+// returns the active bricks (-1 when the count cannot be read, or when the device refused the cells' scratch
+// flags: then every sparse buffer is released).
 long long activateBricks(const MesherParams& params, const SpGrid& grid, float refinement);
+
+// Leaves out of the active bricks those lying wholly deep inside the liquid by `depth` (none when it is
+// null); returns the active bricks left (-1 when the count cannot be read).
+long long leaveOutDeepBricks(const SpGrid& grid, const LiquidDepth& depth, long long active);
 
 // Storage bytes a pass of `active` bricks needs: 512 floats per brick for weight, field and scratch, the
 // three position sums of the implicit surface and the attribute, plus its slot-list entry.

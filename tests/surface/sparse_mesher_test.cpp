@@ -105,7 +105,8 @@ struct AgreementCase {
 
 // Same closed-ness and topology, volume within 0.5 %, corners within a fine cell of each other. In the
 // open wave tank and the deep layer the active bricks end inside the liquid (below the one, on both sides
-// of the other): no surface may appear at their inner boundary.
+// of the other), and in the closed wave tank the bricks wholly deep inside, within reach of the walls and
+// the surface, are left out: no surface may appear at the active region's inner boundary.
 TEST_F(SparseMesherTest, AgreesWithTheDenseMesher) {
     const auto waveTank = [](float x, float, float z) { return z < 2.4f + 0.15f * std::sin(3.1416f * x); };
     const AgreementCase cases[] = {
@@ -120,7 +121,7 @@ TEST_F(SparseMesherTest, AgreesWithTheDenseMesher) {
          },
          0, 0, float3{-1, 0, 0}},
         {"wave tank, open walls", 24, 24, 28, kH, waveTank, 0, 0, float3{1.2f, 1.2f, 0.1f}},
-        {"wave tank, closed walls", 16, 16, 28, kH, waveTank, 1, 1, float3{-1, 0, 0}},
+        {"wave tank, closed walls", 16, 16, 28, kH, waveTank, 1, 1, float3{0.8f, 0.8f, 1.2f}},
         {"deep layer with air below", 24, 24, 40, kH,
          [](float, float, float z) { return z > 0.4f && z < 3.6f; }, 0, 0, float3{1.2f, 1.2f, 2.0f}},
     };
@@ -142,7 +143,7 @@ TEST_F(SparseMesherTest, AgreesWithTheDenseMesher) {
         EXPECT_EQ(used, 1);
         EXPECT_GT(bricks, 0);
         if (c.deep.x >= 0.0f) {
-            EXPECT_EQ(slotAt(c.deep), -1) << "the active bricks reach the floor";
+            EXPECT_EQ(slotAt(c.deep), -1) << "the active bricks reach deep inside the liquid";
         }
 
         EXPECT_EQ(sparse.closed, dense.closed);
