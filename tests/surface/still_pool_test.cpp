@@ -113,19 +113,26 @@ protected:
         FluidCuda::smoothDensity(g_solver.grid, grid);
     }
 
+    // The case's pool filled to its depth and meshed, closed at the walls or open there.
+    Welded meshPool() {
+        fillPool(depth());
+        SimSettings& s = simSettings();
+        s.capWave = GetParam().closedWalls ? 1 : 0;
+        Mesh mesh;
+        buildWaterSurface(grid, 0.0f, mesh, s);
+        return asWelded(mesh);
+    }
+
+    float depth() const { return float(GetParam().depthCells) * grid.h; }
+
     GridP grid{};
 };
 
 // The top stands level within a tenth of a cell from one wall to the other, a cell and a half or so over
 // the particles as everywhere else; closed at the walls the mesh is one closed skin.
 TEST_P(StillPoolTest, TopIsFlatUpToTheWalls) {
-    const float depth = float(GetParam().depthCells) * grid.h;
-    fillPool(depth);
-    SimSettings& s = simSettings();
-    s.capWave = GetParam().closedWalls ? 1 : 0;
-    Mesh mesh;
-    buildWaterSurface(grid, 0.0f, mesh, s);
-    const Welded welded = asWelded(mesh);
+    const float depth = this->depth();
+    const Welded welded = meshPool();
     ASSERT_FALSE(welded.faces.empty());
 
     const TopHeights top = measureTop(welded, grid, meshCellSize(), depth);
@@ -163,13 +170,8 @@ double capFromWall(const Welded& mesh, const GridP& grid, float latticeCell, flo
 }
 
 TEST_P(StillPoolTest, StandsWhereItStood) {
-    const float depth = float(GetParam().depthCells) * grid.h;
-    fillPool(depth);
-    SimSettings& s = simSettings();
-    s.capWave = GetParam().closedWalls ? 1 : 0;
-    Mesh mesh;
-    buildWaterSurface(grid, 0.0f, mesh, s);
-    const Welded welded = asWelded(mesh);
+    const float depth = this->depth();
+    const Welded welded = meshPool();
     ASSERT_FALSE(welded.faces.empty());
     const TopHeights top = measureTop(welded, grid, meshCellSize(), depth);
     ASSERT_GT(top.vertices, 0);
