@@ -19,14 +19,26 @@ constexpr std::int32_t kHostCopyFloor = 1000;
 
 // The device appends triangles in whatever order its threads take slots, and the weld keeps the first
 // corner of each key and numbers vertices as they come: welding in an order fixed by the triangles
-// themselves (their corners' bits, then their attributes) gives the same mesh on every run.
+// themselves (their corners' bits, then their attributes) gives the same mesh on every run. The first
+// corner's x and y bits, packed into one key beside the index, order almost every pair alone: the sort then
+// moves small records and reads the corners only of triangles that share that corner.
 void orderTriangles(SurfaceBuild& build, std::int32_t count, bool attributes) {
-    build.order.resize(std::size_t(count));
-    std::iota(build.order.begin(), build.order.end(), 0);
+    struct KeyedTriangle {
+        std::uint64_t firstCorner;
+        std::int32_t triangle;
+    };
     const auto bits = [](const float* values, int n, std::uint32_t* out) {
         std::memcpy(out, values, sizeof(float) * std::size_t(n));
     };
-    std::sort(build.order.begin(), build.order.end(), [&](std::int32_t a, std::int32_t b) {
+    std::vector<KeyedTriangle> keyed(static_cast<std::size_t>(count));
+    for (std::int32_t t = 0; t < count; ++t) {
+        std::uint32_t xy[2];
+        bits(build.triangles.data() + 9 * std::size_t(t), 2, xy);
+        keyed[std::size_t(t)] = {std::uint64_t(xy[0]) << 32 | xy[1], t};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const KeyedTriangle& first, const KeyedTriangle& second) {
+        if (first.firstCorner != second.firstCorner) return first.firstCorner < second.firstCorner;
+        const std::int32_t a = first.triangle, b = second.triangle;
         std::uint32_t ka[12] = {}, kb[12] = {};
         bits(build.triangles.data() + 9 * std::size_t(a), 9, ka);
         bits(build.triangles.data() + 9 * std::size_t(b), 9, kb);
@@ -36,6 +48,9 @@ void orderTriangles(SurfaceBuild& build, std::int32_t count, bool attributes) {
         }
         return std::lexicographical_compare(ka, ka + 12, kb, kb + 12);
     });
+    build.order.resize(std::size_t(count));
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        build.order[i] = keyed[i].triangle;
 }
 
 // Mesher attribute for a vertex-colour mode: foam amount, temperature, speed (temperature when the

@@ -21,9 +21,10 @@ __device__ __forceinline__ bool interiorNode(const LiquidDepth& d, float3 world)
     return d.depth && cellDepthAt(d, world) > d.interior;
 }
 
-// A particle whose kernel, reaching `reach` world units, adds to interior nodes only: every node it reaches
-// lies within ceil(reach / h) + 1 cells of its own cell along each axis, so at most that much shallower.
+// A particle whose kernel, reaching `reach` world units, adds to interior nodes only: the cells of two points
+// at most reach apart differ by at most ceil(reach / h) along each axis (a hundredth of a cell more covers
+// the rounding of the cell coordinates), and a cell's depth differs from its neighbour's by at most one.
 __device__ __forceinline__ bool deepParticle(const LiquidDepth& d, float3 world, float reach) {
     return d.depth && reach < kDepthCap * d.cells.h &&
-           cellDepthAt(d, world) > d.interior + 1 + __float2int_ru(reach / d.cells.h);
+           cellDepthAt(d, world) > d.interior + __float2int_ru(reach / d.cells.h + 0.01f);
 }

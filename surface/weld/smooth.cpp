@@ -9,7 +9,10 @@
 namespace {
 
 constexpr int kMaxRelaxPasses = 10;
-constexpr std::int64_t kThreadedFromVertices = 20000;
+// A step costs a few nanoseconds a vertex, a thread's start and join tens of microseconds, far more on a
+// busy machine: each thread takes at least this many vertices, so a frame's mesh of a few tens of
+// thousands is smoothed on the calling thread alone.
+constexpr std::int64_t kVerticesPerThread = 100000;
 constexpr int kMaxThreads = 16;
 
 // Survives between calls: one smoothing per frame reuses the rows and the second buffer.
@@ -84,8 +87,9 @@ TaubinFactors taubinFactors(float amount) {
 }
 
 int smoothingThreadCount(std::int64_t vertices, unsigned hardwareThreads) {
-    if (vertices < kThreadedFromVertices) return 1;
-    return std::min(hardwareThreads == 0 ? 4 : int(std::min(hardwareThreads, 1024u)), kMaxThreads);
+    const int available =
+        std::min(hardwareThreads == 0 ? 4 : int(std::min(hardwareThreads, 1024u)), kMaxThreads);
+    return int(std::clamp<std::int64_t>(vertices / kVerticesPerThread, 1, available));
 }
 
 void taubinPassWorker(const TaubinPass& pass, std::int32_t first, std::int32_t end) {

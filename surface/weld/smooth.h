@@ -15,8 +15,8 @@ struct TaubinFactors {
 };
 TaubinFactors taubinFactors(float amount);
 
-// Worker threads for a mesh of `vertices`: 1 below 20,000, else the hardware thread count (4 when it
-// reports 0), at most 16.
+// Worker threads for a mesh of `vertices`: one per 100,000 vertices, at least 1 and at most the hardware
+// thread count (4 when it reports 0) or 16.
 int smoothingThreadCount(std::int64_t vertices, unsigned hardwareThreads);
 
 // What one Laplacian step reads and writes. Neighbours in compressed rows: vertex v's distinct neighbours

@@ -22,14 +22,15 @@ std::int32_t appendVertex(SurfaceMeshBuilder& builder, const Point3& position, f
 std::int32_t weldCorner(SurfaceMeshBuilder& builder, const Point3& position, float attribute,
                         float tolerance) {
     if (tolerance <= 0.0f) return appendVertex(builder, position, attribute);
-    const auto [slot, isNew] = builder.weldMap.try_emplace(weldKey(position, tolerance), 0);
+    bool isNew = false;
+    std::int32_t& vertex = builder.weldMap.findOrInsert(weldKey(position, tolerance), isNew);
     if (isNew) {
-        slot->second = appendVertex(builder, position, attribute);
+        vertex = appendVertex(builder, position, attribute);
     } else {
-        builder.attributeSum[std::size_t(slot->second)] += attribute;
-        builder.attributeCount[std::size_t(slot->second)] += 1;
+        builder.attributeSum[std::size_t(vertex)] += attribute;
+        builder.attributeCount[std::size_t(vertex)] += 1;
     }
-    return slot->second;
+    return vertex;
 }
 
 } // namespace
@@ -58,8 +59,8 @@ void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], con
     std::int32_t vertices[3];
     for (int c = 0; c < 3; ++c) {
         if (flat) {
-            const auto found = builder.weldMap.find(weldKey(corners[c], tolerance));
-            vertices[c] = found == builder.weldMap.end() ? -1 : found->second;
+            const std::int32_t* found = builder.weldMap.find(weldKey(corners[c], tolerance));
+            vertices[c] = found ? *found : -1;
         } else {
             vertices[c] =
                 weldCorner(builder, corners[c], cornerAttributes ? cornerAttributes[c] : 0.0f, tolerance);

@@ -2,26 +2,14 @@
 // quantised position key (one hash lookup per corner), with per-vertex attribute sums and per-face pass ids.
 #pragma once
 
+#include "surface/weld/weld_map.h"
+
 #include <point3.h>
 
 #include <cstddef>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
-
-// Spreads the structured bits of a weld key over the whole word (the identity hash would put whole rows
-// of neighbouring keys into neighbouring buckets).
-struct WeldKeyHash {
-    std::size_t operator()(std::uint64_t key) const {
-        key ^= key >> 33;
-        key *= 0xff51afd7ed558ccdULL;
-        key ^= key >> 33;
-        key *= 0xc4ceb9fe1a85ec53ULL;
-        key ^= key >> 33;
-        return std::size_t(key);
-    }
-};
 
 // A triangle as the march made it and the vertices its corners welded into (two or three alike when the
 // weld collapsed it), kept so that the weld can be undone where it pinched the surface. A flat triangle
@@ -42,7 +30,7 @@ struct SurfaceMeshBuilder {
     std::vector<std::int32_t> attributeCount; // per vertex, corners welded into it
     std::vector<std::int32_t> faceIndices;    // 3 vertex indices per face
     std::vector<std::int32_t> faceIds;        // per face, the id of the pass that made it
-    std::unordered_map<std::uint64_t, std::int32_t, WeldKeyHash> weldMap; // quantised corner -> vertex
+    WeldMap weldMap;                          // quantised corner -> vertex
     // Every triangle welded with a tolerance since the last dropWeldLeftovers, in the order of its face.
     std::vector<WeldedTriangle> welded;
     // Vertices from here on belong to the foam shell (its pass comes last and welds to nothing before it).

@@ -1,6 +1,8 @@
 // A still pool meshed by the whole CPU surface build with the default settings: its top is flat up to the
-// walls, at two resolutions, closed at the walls and open there. The particles stand 0.51 cell clear of
-// the walls as the solver keeps them, and the density grid is counted and smoothed as a step leaves it.
+// walls, at two resolutions, closed at the walls and open there, and it stands where it stood, top and wall
+// caps, in shallow pools and in deep ones whose depths leave most particles out of the splat. The particles
+// stand 0.51 cell clear of the walls as the solver keeps them, and the density grid is counted and smoothed
+// as a step leaves it.
 #include "surface_build_checks.h"
 
 #include "object/surface/cpu_surface.h"
@@ -23,19 +25,25 @@ namespace {
 
 // The pool's domain in world units; the cell size follows from the cells across it.
 constexpr float kWidth = 2.4f;
-constexpr float kDepthFraction = 0.375f; // of the domain's height, which is half its width
 
+// Where the surface stood, in cells, when these pools were first meshed; it may move by a tenth of a cell.
 struct PoolCase {
     int cellsAcross;
+    int layers;     // cells from the floor to the domain's top (the domain is half as long as it is wide)
+    int depthCells; // the particles fill this many layers
     bool closedWalls;
+    float topOverParticles; // the top's mean height over the particles' depth
+    float capFromWall;      // closed: the mean distance of the wall cap below the top from its wall
 };
 
 void PrintTo(const PoolCase& c, std::ostream* out) {
-    *out << c.cellsAcross << " cells across, " << (c.closedWalls ? "closed" : "open") << " at the walls";
+    *out << c.cellsAcross << " cells across, " << c.depthCells << " of " << c.layers << " layers deep, "
+         << (c.closedWalls ? "closed" : "open") << " at the walls";
 }
 
 std::string caseName(const ::testing::TestParamInfo<PoolCase>& info) {
-    return std::to_string(info.param.cellsAcross) + (info.param.closedWalls ? "CellsClosed" : "CellsOpen");
+    return std::to_string(info.param.cellsAcross) + "Cells" + std::to_string(info.param.depthCells) + "Deep" +
+           (info.param.closedWalls ? "Closed" : "Open");
 }
 
 // The heights of the top's vertices: those above half the pool's depth and at least a lattice cell from
@@ -75,10 +83,10 @@ protected:
         MesherTest::SetUp();
         resetSettingsToDefaults();
         const int n = GetParam().cellsAcross;
-        grid = GridP{n, n / 2, n / 2, kWidth / float(n), 0.0f, 0.0f, 0.0f};
+        grid = GridP{n, n / 2, GetParam().layers, kWidth / float(n), 0.0f, 0.0f, 0.0f};
         SolverConfig config{};
         config.grid = grid;
-        config.maxParticles = 8 * n * (n / 2) * (n / 2);
+        config.maxParticles = 8 * n * (n / 2) * GetParam().layers;
         ASSERT_TRUE(setupSolver(config)) << getSolverErrorText();
     }
     void TearDown() override {
@@ -105,19 +113,26 @@ protected:
         FluidCuda::smoothDensity(g_solver.grid, grid);
     }
 
+    // The case's pool filled to its depth and meshed, closed at the walls or open there.
+    Welded meshPool() {
+        fillPool(depth());
+        SimSettings& s = simSettings();
+        s.capWave = GetParam().closedWalls ? 1 : 0;
+        Mesh mesh;
+        buildWaterSurface(grid, 0.0f, mesh, s);
+        return asWelded(mesh);
+    }
+
+    float depth() const { return float(GetParam().depthCells) * grid.h; }
+
     GridP grid{};
 };
 
 // The top stands level within a tenth of a cell from one wall to the other, a cell and a half or so over
 // the particles as everywhere else; closed at the walls the mesh is one closed skin.
 TEST_P(StillPoolTest, TopIsFlatUpToTheWalls) {
-    const float depth = std::round(kDepthFraction * grid.nz) * grid.h;
-    fillPool(depth);
-    SimSettings& s = simSettings();
-    s.capWave = GetParam().closedWalls ? 1 : 0;
-    Mesh mesh;
-    buildWaterSurface(grid, 0.0f, mesh, s);
-    const Welded welded = asWelded(mesh);
+    const float depth = this->depth();
+    const Welded welded = meshPool();
     ASSERT_FALSE(welded.faces.empty());
 
     const TopHeights top = measureTop(welded, grid, meshCellSize(), depth);
@@ -138,7 +153,37 @@ TEST_P(StillPoolTest, TopIsFlatUpToTheWalls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, StillPoolTest,
-                         ::testing::Values(PoolCase{16, true}, PoolCase{16, false}, PoolCase{32, true},
-                                           PoolCase{32, false}),
-                         caseName);
+// The wall cap of a closed pool: the mean distance from the x = 0 wall of the vertices within a lattice cell
+// of it, below half the depth and a quarter of the length from the other walls.
+double capFromWall(const Welded& mesh, const GridP& grid, float latticeCell, float depth) {
+    const float length = grid.ny * grid.h;
+    double sum = 0.0;
+    int count = 0;
+    for (const Point& p : mesh.vertices) {
+        if (p[0] > latticeCell || p[2] > 0.5f * depth || p[2] < 0.25f * depth ||
+            std::min(p[1], length - p[1]) < 0.25f * length)
+            continue;
+        sum += p[0];
+        ++count;
+    }
+    return count > 0 ? sum / count : -1.0;
+}
+
+TEST_P(StillPoolTest, StandsWhereItStood) {
+    const float depth = this->depth();
+    const Welded welded = meshPool();
+    ASSERT_FALSE(welded.faces.empty());
+    const TopHeights top = measureTop(welded, grid, meshCellSize(), depth);
+    ASSERT_GT(top.vertices, 0);
+    EXPECT_NEAR((top.middle - depth) / grid.h, GetParam().topOverParticles, 0.1);
+    if (GetParam().closedWalls) {
+        EXPECT_NEAR(capFromWall(welded, grid, meshCellSize(), depth) / grid.h, GetParam().capFromWall, 0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, StillPoolTest,
+    ::testing::Values(PoolCase{16, 8, 3, true, 1.091f, 0.385f}, PoolCase{16, 8, 3, false, 1.091f, 0.0f},
+                      PoolCase{32, 16, 6, true, 0.777f, 0.369f}, PoolCase{32, 16, 6, false, 0.777f, 0.0f},
+                      PoolCase{48, 36, 30, true, 0.777f, 0.355f}, PoolCase{48, 36, 30, false, 0.777f, 0.0f}),
+    caseName);

@@ -1,0 +1,43 @@
+// WeldMap: the weld's quantised corner key -> vertex table, open addressing with linear probing in two
+// flat arrays. A surface build looks up every corner of every triangle here, single-threaded: one probe
+// into contiguous memory instead of a node-based map's bucket and node.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Spreads the structured bits of a weld key over the whole word (the identity hash would put whole rows
+// of neighbouring keys into neighbouring buckets).
+struct WeldKeyHash {
+    std::size_t operator()(std::uint64_t key) const {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdULL;
+        key ^= key >> 33;
+        key *= 0xc4ceb9fe1a85ec53ULL;
+        key ^= key >> 33;
+        return std::size_t(key);
+    }
+};
+
+class WeldMap {
+public:
+    // The vertex of `key`, inserted as 0 when the key is new (then `inserted` is set).
+    std::int32_t& findOrInsert(std::uint64_t key, bool& inserted);
+    // The vertex of `key`, or null.
+    const std::int32_t* find(std::uint64_t key) const;
+    // Room for `entries` keys in all without growing.
+    void reserve(std::size_t entries);
+    void clear();
+    std::size_t size() const { return count_; }
+
+private:
+    // Weld keys use 63 bits, so no key is all ones.
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    std::size_t slotOf(std::uint64_t key) const;
+    void grow(std::size_t slots);
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::int32_t> vertices_;
+    std::size_t count_ = 0;
+};
