@@ -91,9 +91,9 @@ __global__ void kFillOfSums(float* fill, long long cells, float particlesPerCell
 // as the cell itself.
 __global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
                               int axis) {
-    const long long t = threadIndex();
-    if (t >= cellCountOf(grid)) return;
-    const int3 c = coordsIn(make_int3(grid.nx, grid.ny, grid.nz), t);
+    int3 c;
+    long long t;
+    if (!rowElement(make_int3(grid.nx, grid.ny, grid.nz), c, t)) return;
     const int along = axis == 0 ? c.x : c.y, last = (axis == 0 ? grid.nx : grid.ny) - 1;
     const long long stride = axis == 0 ? 1 : grid.nx;
     const float low = along > 0 && !solidMask[t - stride] ? from[t - stride] : from[t];
@@ -136,9 +136,10 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     KFX_LAUNCH(kFillOfSums, blocks, kBlockThreads)
     (m.surfaceLevel, cells, static_cast<float>(fillParticlesPerCell(s.stats)));
     // Through the divergence, which the projection fills afresh; an even count of passes ends where it began.
+    const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz));
     for (int pass = 0; pass < kSmoothingPasses; ++pass)
         for (int axis = 0; axis < 2; ++axis) {
-            KFX_LAUNCH(kSmoothAcross, blocks, kBlockThreads)
+            KFX_LAUNCH(kSmoothAcross, rows, kBlockThreads)
             (m.surfaceLevel, m.divergence, m.solidMask, g, axis);
             std::swap(m.surfaceLevel, m.divergence);
         }

@@ -8,15 +8,16 @@
 namespace FluidCuda {
 
 __global__ void kMarkLiquidFaces(float* mark, PressureCells cells, GridP grid, int component) {
-    const int3 dims = faceDims(grid, component);
-    const long long t = threadIndex();
-    if (t < countOf(dims)) mark[t] = faceLayerMark(grid, cells, component, coordsIn(dims, t));
+    int3 f;
+    long long t;
+    if (rowElement(faceDims(grid, component), f, t)) mark[t] = faceLayerMark(grid, cells, component, f);
 }
 
 __global__ void kExtendFaces(float* face, float* saved, float* mark, GridP grid, int component, float layer) {
     const int3 dims = faceDims(grid, component);
-    const long long t = threadIndex();
-    if (t < countOf(dims)) extendFace(face, saved, mark, dims, t, layer);
+    int3 f;
+    long long t;
+    if (rowElement(dims, f, t)) extendFace(face, saved, mark, dims, f, t, layer);
 }
 
 void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, bool withSaved) {
@@ -24,7 +25,7 @@ void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, boo
     float* saved[3] = {m.savedU, m.savedV, m.savedW};
     float* marks[3] = {m.weightU, m.weightV, m.weightW};
     for (int c = 0; c < 3; ++c) {
-        const unsigned blocks = blocksFor(countOf(faceDims(g, c)));
+        const dim3 blocks = rowBlocksFor(faceDims(g, c));
         KFX_LAUNCH(kMarkLiquidFaces, blocks, kBlockThreads)(marks[c], pressureCellsOf(m), g, c);
         for (int layer = 1; layer <= layers; ++layer)
             KFX_LAUNCH(kExtendFaces, blocks, kBlockThreads)
