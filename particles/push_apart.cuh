@@ -139,7 +139,8 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
         // part of the three cells above lets it act.
         int empty = 0;
         for (int up = 1; up <= 3; ++up)
-            empty += cz + up >= g.nz || a.density[cellIndex(g, cx, cy, cz + up)] * a.inverseRestDensity < 0.5f;
+            empty +=
+                cz + up >= g.nz || a.density[cellIndex(g, cx, cy, cz + up)] * a.inverseRestDensity < 0.5f;
         if (gradient.z < 0.0f) gradient.z *= (empty / 3.0f) * (empty / 3.0f);
         moved = p + capLength(-s * gradient, 0.25f * g.h);
     }
