@@ -14,7 +14,8 @@ __host__ __device__ __forceinline__ float3 xyzOf(float4 v) {
 // How a splat adds to a face: atomically when other threads may add to it at the same time.
 enum class FaceSum { Atomic, Owned };
 
-template <FaceSum Sum> __device__ __forceinline__ void addToFace(float* target, float value) {
+template <FaceSum Sum>
+__device__ __forceinline__ void addToFace(float* target, float value) {
     if constexpr (Sum == FaceSum::Atomic)
         atomicAdd(target, value);
     else
