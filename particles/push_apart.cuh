@@ -127,18 +127,23 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
     const float4 p4 = a.position[t];
     const float3 p = xyz(p4);
     const float3 x = make_float3((p.x - g.ox) / g.h, (p.y - g.oy) / g.h, (p.z - g.oz) / g.h);
-    float3 gradient = pushDensityGradient(a, x);
     const int cx = pushCoverIndex(x.x, g.nx), cy = pushCoverIndex(x.y, g.ny), cz = pushCoverIndex(x.z, g.nz);
-    // A downward pull with liquid above would drag the particle into the layer under it: only the open
-    // part of the three cells above lets it act.
-    int empty = 0;
-    for (int up = 1; up <= 3; ++up)
-        empty += cz + up >= g.nz || a.density[cellIndex(g, cx, cy, cz + up)] * a.inverseRestDensity < 0.5f;
-    if (gradient.z < 0.0f) gradient.z *= (empty / 3.0f) * (empty / 3.0f);
     const float rho = a.density[cellIndex(g, cx, cy, cz)] * a.inverseRestDensity;
     const float s = pushStrength(a, rho, p4.w, static_cast<std::uint32_t>(t));
-    const float3 d = capLength(-s * gradient, 0.25f * g.h);
-    float3 moved = p + d;
+    float3 moved = p;
+    // A particle without a push (liquid between the cohesive and the packed density) has no use for the
+    // gradient, the pass's six density samples.
+    if (s != 0.0f) {
+        float3 gradient = pushDensityGradient(a, x);
+        // A downward pull with liquid above would drag the particle into the layer under it: only the open
+        // part of the three cells above lets it act.
+        int empty = 0;
+        for (int up = 1; up <= 3; ++up)
+            empty +=
+                cz + up >= g.nz || a.density[cellIndex(g, cx, cy, cz + up)] * a.inverseRestDensity < 0.5f;
+        if (gradient.z < 0.0f) gradient.z *= (empty / 3.0f) * (empty / 3.0f);
+        moved = p + capLength(-s * gradient, 0.25f * g.h);
+    }
     if (a.solidMask && a.solidMask[clampedCellOf(g, moved)]) moved = p;
     const float n[3] = {static_cast<float>(g.nx), static_cast<float>(g.ny), static_cast<float>(g.nz)};
     const float o[3] = {g.ox, g.oy, g.oz};

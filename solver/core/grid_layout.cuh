@@ -21,10 +21,23 @@ __host__ __device__ __forceinline__ long long countOf(int3 dims) {
     return static_cast<long long>(dims.x) * dims.y * dims.z;
 }
 
+// index / divisor for 0 <= index < 2^52 and divisor > 0. A GPU divides the integers. On the CPU the double
+// quotient, rounded, truncates to the same integer (it could reach the next one only for index + divisor of
+// 2^53 or more) and, unlike a 64-bit integer division, runs in vector lanes: it was most of the time of the
+// kernels that find their element's coordinates.
+__host__ __device__ __forceinline__ long long indexQuotient(long long index, int divisor) {
+#if defined(__CUDA_ARCH__)
+    return index / divisor;
+#else
+    return static_cast<long long>(static_cast<double>(index) / static_cast<double>(divisor));
+#endif
+}
+
 __host__ __device__ __forceinline__ int3 coordsIn(int3 dims, long long index) {
-    const long long row = index / dims.x;
-    return make_int3(static_cast<int>(index % dims.x), static_cast<int>(row % dims.y),
-                     static_cast<int>(row / dims.y));
+    const long long row = indexQuotient(index, dims.x);
+    const long long layer = indexQuotient(row, dims.y);
+    return make_int3(static_cast<int>(index - row * dims.x), static_cast<int>(row - layer * dims.y),
+                     static_cast<int>(layer));
 }
 
 __host__ __device__ __forceinline__ float axisOf(float3 v, int axis) {

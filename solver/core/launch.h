@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/cuda/kfx_cuda.h"
+#include "solver/core/grid_layout.cuh"
 
 namespace FluidCuda {
 
@@ -14,6 +15,27 @@ inline unsigned blocksFor(long long elements) {
 
 __device__ __forceinline__ long long threadIndex() {
     return static_cast<long long>(blockIdx.x) * blockDim.x + threadIdx.x;
+}
+
+// The row shape, for passes over a grid array that want each element's coordinates: the blocks run along
+// x, the launch's y and z are the row and the layer, so no thread divides its index to find them (that
+// division was most of the time of the stencil passes). A pass may cover only some of the layers.
+inline dim3 rowBlocksFor(int3 dims, int layers) {
+    return dim3(static_cast<unsigned>((dims.x + kBlockThreads - 1) / kBlockThreads),
+                static_cast<unsigned>(dims.y), static_cast<unsigned>(layers));
+}
+inline dim3 rowBlocksFor(int3 dims) {
+    return rowBlocksFor(dims, dims.z);
+}
+
+// This thread's element of a row launch over an array of dims whose first layer is firstLayer: false
+// beyond the row's end.
+__device__ __forceinline__ bool rowElement(int3 dims, int firstLayer, int3& at, long long& index) {
+    at = make_int3(static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x), static_cast<int>(blockIdx.y),
+                   firstLayer + static_cast<int>(blockIdx.z));
+    if (at.x >= dims.x) return false;
+    index = indexIn(dims, at.x, at.y, at.z);
+    return true;
 }
 
 // A kernel that sums or maximises through kfxBlockAdd / kfxBlockMax keeps its out-of-range threads until

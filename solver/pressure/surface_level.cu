@@ -7,6 +7,7 @@
 #include "solver/core/cell_sampling.cuh"
 #include "solver/core/grid_layout.cuh"
 #include "solver/core/launch.h"
+#include "solver/core/occupied_layers.h"
 #include "solver/pressure/pressure.cuh"
 #include "solver/pressure/pressure.h"
 #include "solver/transfer/transfer.h"
@@ -90,10 +91,10 @@ __global__ void kFillOfSums(float* fill, long long cells, float particlesPerCell
 // beside it keeps its fill rather than sharing it with the air; a solid cell or the grid's side stands in
 // as the cell itself.
 __global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
-                              int axis) {
-    const long long t = threadIndex();
-    if (t >= cellCountOf(grid)) return;
-    const int3 c = coordsIn(make_int3(grid.nx, grid.ny, grid.nz), t);
+                              int axis, int firstLayer) {
+    int3 c;
+    long long t;
+    if (!rowElement(make_int3(grid.nx, grid.ny, grid.nz), firstLayer, c, t)) return;
     const int along = axis == 0 ? c.x : c.y, last = (axis == 0 ? grid.nx : grid.ny) - 1;
     const long long stride = axis == 0 ? 1 : grid.nx;
     const float low = along > 0 && !solidMask[t - stride] ? from[t - stride] : from[t];
@@ -136,12 +137,18 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     KFX_LAUNCH(kFillOfSums, blocks, kBlockThreads)
     (m.surfaceLevel, cells, static_cast<float>(fillParticlesPerCell(s.stats)));
     // Through the divergence, which the projection fills afresh; an even count of passes ends where it began.
-    for (int pass = 0; pass < kSmoothingPasses; ++pass)
-        for (int axis = 0; axis < 2; ++axis) {
-            KFX_LAUNCH(kSmoothAcross, blocks, kBlockThreads)
-            (m.surfaceLevel, m.divergence, m.solidMask, g, axis);
-            std::swap(m.surfaceLevel, m.divergence);
-        }
+    // The passes smooth within layers, and a particle's weights reach one layer past its own: the other
+    // layers hold no fill, and the passes would leave them so.
+    const LayerSpan filled = widenedLayers(occupiedLayers(m.cellCount, g, s.words.counter), 1, g.nz);
+    if (filled.first <= filled.last) {
+        const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), filled.last - filled.first + 1);
+        for (int pass = 0; pass < kSmoothingPasses; ++pass)
+            for (int axis = 0; axis < 2; ++axis) {
+                KFX_LAUNCH(kSmoothAcross, rows, kBlockThreads)
+                (m.surfaceLevel, m.divergence, m.solidMask, g, axis, filled.first);
+                std::swap(m.surfaceLevel, m.divergence);
+            }
+    }
     KFX_LAUNCH(kLevelOfFill, blocks, kBlockThreads)
     (m.surfaceLevel, m.cellCount, m.solidMask, g);
     m.surfaceLevelWritten = true;

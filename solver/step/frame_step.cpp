@@ -53,7 +53,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
         releaseNarrowBand(s, p, bandSeed);
     measureSurfaceLevel(s, p.narrowBand != 0);
     markPass(clock, ProfiledPass::BandOrDensity);
-    extrapolateFaceVelocities(m, g, kExtrapolationLayers, true);
+    extrapolateFaceVelocities(m, g, kExtrapolationLayers, true, s.words.counter);
     const float kickDt = i == 0 ? schedule.firstKickDt : schedule.subDt;
     rescaleWarmStart(s, kickDt);
     applySubstepForces(m, g, s.forceMap, p, p.simTime + static_cast<float>(i) * schedule.subDt,
@@ -65,7 +65,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     projectSubstep(s, p, schedule.subDt, schedule.coldPressure && i == 0);
     markPass(clock, ProfiledPass::Pressure);
     applyViscosity(m, g, p, schedule.subDt);
-    extrapolateFaceVelocities(m, g, kExtrapolationLayers, false);
+    extrapolateFaceVelocities(m, g, kExtrapolationLayers, false, s.words.counter);
     enforceBoundaries(m, g, p.openSides);
     markPass(clock, ProfiledPass::Viscosity);
     runGridToParticle(p, schedule.subDt, kickDt);

@@ -97,14 +97,82 @@ struct SortedSplat {
     FaceSums sums;
 };
 
+// Particles a thread splats side by side. Their stencils (indices and weights of the 24 faces) are worked
+// out in lanes, which run as vector lanes on the CPU; then they are added to the faces particle after
+// particle, corner after corner, as splatComponent adds them, so every face's sum runs in the same order.
+constexpr int kSplatLanes = 16;
+
+template <int Component>
+__device__ __forceinline__ void splatLanesOfComponent(const SortedSplat& in,
+                                                      const float (&coordinate)[3][kSplatLanes],
+                                                      const float (&velocity)[kSplatLanes], int count) {
+    const GridP& g = in.grid;
+    const float perCell = 1.0f / g.h;
+    const float origin[3] = {g.ox, g.oy, g.oz};
+    const int cells[3] = {g.nx, g.ny, g.nz};
+    long long index[8][kSplatLanes];
+    float weight[8][kSplatLanes];
+    for (int lane = 0; lane < kSplatLanes; ++lane) {
+        // The rule of staggeredStencil: whole coordinates along the component's axis, halves across it.
+        FaceStencil st;
+        st.dims = faceDims(g, Component);
+        for (int a = 0; a < 3; ++a) {
+            const float scaled = (coordinate[a][lane] - origin[a]) * perCell;
+            if (a == Component)
+                stencilAxis(scaled, cells[a], st.lo[a], st.hi[a], st.frac[a]);
+            else
+                stencilAxis(scaled - 0.5f, cells[a] - 1, st.lo[a], st.hi[a], st.frac[a]);
+        }
+        long long corner[8];
+        float cornerWeight[8];
+        stencilIndices(st, corner);
+        stencilWeights(st, cornerWeight);
+        for (int n = 0; n < 8; ++n) {
+            index[n][lane] = corner[n];
+            weight[n][lane] = cornerWeight[n];
+        }
+    }
+    float* face = in.sums.face[Component];
+    float* faceWeight = in.sums.weight[Component];
+    for (int lane = 0; lane < count; ++lane)
+        for (int n = 0; n < 8; ++n) {
+            const float w = weight[n][lane];
+            if (w == 0.0f) continue;
+            face[index[n][lane]] += w * velocity[lane];
+            faceWeight[index[n][lane]] += w;
+        }
+}
+
+// Up to kSplatLanes particles without an affine term; lanes past count repeat the first particle and add
+// nothing.
+__device__ __forceinline__ void splatLanes(const SortedSplat& in, const std::int32_t (&particle)[kSplatLanes],
+                                           int count) {
+    float coordinate[3][kSplatLanes], velocity[3][kSplatLanes];
+    for (int lane = 0; lane < kSplatLanes; ++lane) {
+        const std::int32_t q = particle[lane < count ? lane : 0];
+        const float4 p = in.position[q], v = in.velocity[q];
+        coordinate[0][lane] = p.x;
+        coordinate[1][lane] = p.y;
+        coordinate[2][lane] = p.z;
+        velocity[0][lane] = v.x;
+        velocity[1][lane] = v.y;
+        velocity[2][lane] = v.z;
+    }
+    splatLanesOfComponent<0>(in, coordinate, velocity[0], count);
+    splatLanesOfComponent<1>(in, coordinate, velocity[1], count);
+    splatLanesOfComponent<2>(in, coordinate, velocity[2], count);
+}
+
 // Thread t of a colour: the cells of its block in index order, each cell's particles in sorted (index)
-// order.
+// order, in groups of lanes across the cells; with the affine term one particle at a time.
 __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const BlockColour& colour,
                                                    long long t) {
     const GridP& g = in.grid;
     const int3 b = coordsIn(colour.count, t);
-    const int3 corner =
-        make_int3(2 * (colour.first.x + 2 * b.x), 2 * (colour.first.y + 2 * b.y), 2 * (colour.first.z + 2 * b.z));
+    const int3 corner = make_int3(2 * (colour.first.x + 2 * b.x), 2 * (colour.first.y + 2 * b.y),
+                                  2 * (colour.first.z + 2 * b.z));
+    std::int32_t lanes[kSplatLanes];
+    int count = 0;
     for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
         for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j)
             for (int i = corner.x; i < corner.x + 2 && i < g.nx; ++i) {
@@ -112,10 +180,19 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
                 const std::int32_t end = in.cellStart[cell + 1];
                 for (std::int32_t slot = in.cellStart[cell]; slot < end; ++slot) {
                     const std::int32_t particle = in.order ? in.order[slot] : slot;
-                    splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle],
-                                                  in.apic, particle, in.sums);
+                    if (in.apic) {
+                        splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle],
+                                                      in.apic, particle, in.sums);
+                        continue;
+                    }
+                    lanes[count++] = particle;
+                    if (count == kSplatLanes) {
+                        splatLanes(in, lanes, count);
+                        count = 0;
+                    }
                 }
             }
+    if (count > 0) splatLanes(in, lanes, count);
 }
 
 // A face's momentum sum over its weight sum; faces no particle reached (weight 1e-8 or less) become 0.

@@ -3,32 +3,42 @@
 #include "solver/transfer/velocity_extrapolation.h"
 
 #include "solver/core/launch.h"
+#include "solver/core/occupied_layers.h"
 #include "solver/transfer/velocity_extrapolation.cuh"
 
 namespace FluidCuda {
 
 __global__ void kMarkLiquidFaces(float* mark, PressureCells cells, GridP grid, int component) {
-    const int3 dims = faceDims(grid, component);
-    const long long t = threadIndex();
-    if (t < countOf(dims)) mark[t] = faceLayerMark(grid, cells, component, coordsIn(dims, t));
+    int3 f;
+    long long t;
+    if (rowElement(faceDims(grid, component), 0, f, t)) mark[t] = faceLayerMark(grid, cells, component, f);
 }
 
-__global__ void kExtendFaces(float* face, float* saved, float* mark, GridP grid, int component, float layer) {
+__global__ void kExtendFaces(float* face, float* saved, float* mark, GridP grid, int component, float layer,
+                             int firstLayer) {
     const int3 dims = faceDims(grid, component);
-    const long long t = threadIndex();
-    if (t < countOf(dims)) extendFace(face, saved, mark, dims, t, layer);
+    int3 f;
+    long long t;
+    if (rowElement(dims, firstLayer, f, t)) extendFace(face, saved, mark, dims, f, t, layer);
 }
 
-void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, bool withSaved) {
+void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, bool withSaved,
+                               std::int32_t* scratchWords) {
     float* faces[3] = {m.faceU, m.faceV, m.faceW};
     float* saved[3] = {m.savedU, m.savedV, m.savedW};
     float* marks[3] = {m.weightU, m.weightV, m.weightW};
+    // A pressure cell counts particles, and only faces within `layers` layers of one beside such a cell
+    // are reached.
+    const LayerSpan occupied = occupiedLayers(m.cellCount, g, scratchWords);
     for (int c = 0; c < 3; ++c) {
-        const unsigned blocks = blocksFor(countOf(faceDims(g, c)));
-        KFX_LAUNCH(kMarkLiquidFaces, blocks, kBlockThreads)(marks[c], pressureCellsOf(m), g, c);
+        const int3 dims = faceDims(g, c);
+        KFX_LAUNCH(kMarkLiquidFaces, rowBlocksFor(dims), kBlockThreads)(marks[c], pressureCellsOf(m), g, c);
+        const LayerSpan reach = widenedLayers(occupied, layers + 1, dims.z);
+        if (reach.first > reach.last) continue;
+        const dim3 blocks = rowBlocksFor(dims, reach.last - reach.first + 1);
         for (int layer = 1; layer <= layers; ++layer)
             KFX_LAUNCH(kExtendFaces, blocks, kBlockThreads)
-        (faces[c], withSaved ? saved[c] : nullptr, marks[c], g, c, static_cast<float>(layer));
+        (faces[c], withSaved ? saved[c] : nullptr, marks[c], g, c, static_cast<float>(layer), reach.first);
     }
 }
 

@@ -25,19 +25,20 @@ __device__ __forceinline__ float faceLayerMark(const GridP& g, const PressureCel
 // An unreached face with a neighbour marked below `layer` takes the mean of those neighbours and the mark
 // `layer`. Neighbours marked in this same pass are still unreached or at `layer` when read, so the pass
 // reads only values no thread of it writes.
-__device__ __forceinline__ void extendFace(float* face, float* saved, float* mark, int3 dims, long long t,
-                                           float layer) {
+__device__ __forceinline__ void extendFace(float* face, float* saved, float* mark, int3 dims, int3 f,
+                                           long long t, float layer) {
     if (mark[t] != kUnreachedFace) return;
-    const int3 f = coordsIn(dims, t);
     float sum = 0.0f;
     int count = 0;
+    // Selects rather than branches: where the liquid's faces end, whether a neighbour counts changes from
+    // face to face, and mispredicted branches were most of this pass's time.
     for (int n = 0; n < 6; ++n) {
         const long long other = neighbourIn(dims, f, t, n);
         if (other < 0) continue;
         const float m = mark[other];
-        if (m == kUnreachedFace || m >= layer) continue;
-        sum += face[other];
-        ++count;
+        const bool known = m != kUnreachedFace && m < layer;
+        sum = known ? sum + face[other] : sum;
+        count += known ? 1 : 0;
     }
     if (count == 0) return;
     const float value = sum / static_cast<float>(count);

@@ -13,7 +13,9 @@ constexpr int kExtrapolationLayers = 3;
 // Every face that no liquid cell touches, within `layers` layers of faces that one does, takes the mean of
 // its neighbours of the same component that are nearer the liquid (kExtendFaces, a layer per pass); faces
 // farther out keep their values. With withSaved the saved arrays take the same values, so that the FLIP
-// increment of the faces carried out is zero. Uses the weight arrays as layer marks.
-void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, bool withSaved);
+// increment of the faces carried out is zero. Uses the weight arrays as layer marks and two scratch words
+// of the device (the layers holding particles bound the faces to visit).
+void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, bool withSaved,
+                               std::int32_t* scratchWords);
 
 } // namespace FluidCuda

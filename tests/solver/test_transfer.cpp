@@ -7,6 +7,7 @@
 #include "solver/transfer/transfer.h"
 #include "solver/transfer/velocity_extrapolation.h"
 #include "solver/core/grid_layout.cuh"
+#include "solver/core/occupied_layers.h"
 
 #include <cmath>
 #include <limits>
@@ -209,14 +210,40 @@ TEST_F(TransferTest, MaximumSpeedIsTheFastestParticleAndNaNCountsAsNone) {
 
 namespace {
 
-// The faces of a block of liquid carry its velocity; after the extrapolation every face within three
-// layers of them (counted in faces of the same component) holds that velocity too, in the saved arrays as
-// well when asked, and faces farther out and the liquid's own faces keep theirs.
+// The layers holding a cell with a count: none, one, both ends of the grid, every layer.
+TEST_F(TransferTest, OccupiedLayersSpanTheLayersWhoseCellsHaveACount) {
+    const GridP& g = grid();
+    struct Case {
+        const char* name;
+        std::vector<int> layers; // one counted cell in each, at a different place in its layer
+        FluidCuda::LayerSpan expected;
+    };
+    const Case cases[] = {
+        {"no particles", {}, {0, -1}},
+        {"one layer in the middle", {2}, {2, 2}},
+        {"the first and the last layer", {0, g.nz - 1}, {0, g.nz - 1}},
+        {"every layer", {0, 1, 2, 3, 4}, {0, 4}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int32_t> counts(cellCountOf(g), 0);
+        for (int k : c.layers)
+            counts[cellIndex(g, (3 * k + 1) % g.nx, (2 * k + 5) % g.ny, k)] = 1;
+        writeDevice(mac().cellCount, counts);
+        const FluidCuda::LayerSpan span =
+            FluidCuda::occupiedLayers(mac().cellCount, g, g_solver.words.counter);
+        EXPECT_EQ(span.first, c.expected.first) << c.name;
+        EXPECT_EQ(span.last, c.expected.last) << c.name;
+    }
+}
+
+// The faces of a block of liquid with air above and below carry its velocity; after the extrapolation every
+// face within three layers of them (counted in faces of the same component) holds that velocity too, in
+// the saved arrays as well when asked, and faces farther out and the liquid's own faces keep theirs.
 TEST_F(TransferTest, TheLiquidsVelocityReachesThreeLayersOfFacesIntoTheAir) {
     const GridP& g = grid();
-    setUpSolver(12, 11, 10, 0.25f);
+    setUpSolver(12, 11, 12, 0.25f);
     std::vector<std::int32_t> counts(cellCountOf(g), 0);
-    const auto inBlock = [](int i, int j, int k) { return i < 3 && j < 2 && k < 2; };
+    const auto inBlock = [](int i, int j, int k) { return i < 3 && j < 2 && k >= 6 && k < 8; };
     for (int k = 0; k < g.nz; ++k)
         for (int j = 0; j < g.ny; ++j)
             for (int i = 0; i < g.nx; ++i)
@@ -252,7 +279,7 @@ TEST_F(TransferTest, TheLiquidsVelocityReachesThreeLayersOfFacesIntoTheAir) {
         writeDevice(faces[c], values);
         writeDevice(saved[c], values);
     }
-    FluidCuda::extrapolateFaceVelocities(mac(), g, 3, true);
+    FluidCuda::extrapolateFaceVelocities(mac(), g, 3, true, g_solver.words.counter);
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE("component " + std::to_string(c));
         const int3 dims = FluidCuda::faceDims(g, c);
