@@ -120,7 +120,7 @@ TEST_F(DamBreakTest, BlockRunsAgainstTheObstacleWithAClosedSurfaceOfSteadyVolume
 // particles' own volume stays within 3 % of their rest volume from frame 10 on, and within 8 % while the
 // block collapses (at this resolution its interior is a few cells across, and the correction only pulls
 // cells with liquid two cells around them; at resolution 128 the collapse stays within 1.1 %). Without
-// pulling particles that spread apart back together, they took 11 % more room from frame 3 to frame 16.
+// pulling particles that spread apart back together, they took 7 to 12 % more room from frame 3 to frame 30.
 TEST_F(DamBreakTest, ItsParticlesKeepTheirVolumeAsItSpreads) {
     SimSettings& s = simSettings();
     s.domX = 400.0f, s.domY = 120.0f, s.domZ = 150.0f, s.resolution = 40;

@@ -25,6 +25,14 @@ protected:
         writeDevice(mac().cellCount, counts);
         writeDevice(mac().solidMask, solid);
     }
+    // Every face at rest, so that a divergence is the volume correction alone.
+    void restFaces() {
+        const GridP& g = grid();
+        for (auto [face, count] :
+             {std::pair{mac().faceU, uFaceCountOf(g)}, std::pair{mac().faceV, vFaceCountOf(g)},
+              std::pair{mac().faceW, wFaceCountOf(g)}})
+            fillDevice(face, count, 0.0f);
+    }
     void randomFaces(unsigned seed) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -408,10 +416,7 @@ TEST_F(PressureTest, VolumeCorrectionPushesDenseCellsUpToTheSidesIsCappedAndSkip
     counts[cellIndex(g, 8, 8, 6)] = 0; // an empty cell: the cell below it has nothing above
     setLiquid(counts, solid);
     fillDevice(mac().density, cells, 100.0f);
-    for (auto [face, count] :
-         {std::pair{mac().faceU, uFaceCountOf(g)}, std::pair{mac().faceV, vFaceCountOf(g)},
-          std::pair{mac().faceW, wFaceCountOf(g)}})
-        fillDevice(face, count, 0.0f);
+    restFaces();
     const float invDt = 60.0f;
     struct Case {
         const char* name;
@@ -457,10 +462,7 @@ TEST_F(PressureTest, VolumeCorrectionPullsEnclosedSparseCellsAndAnswersSmallExce
         for (int j = 0; j < g.ny; ++j)
             counts[cellIndex(g, i, j, g.nz - 1)] = 0; // air above the top layer of liquid
     setLiquid(counts, solid);
-    for (auto [face, count] :
-         {std::pair{mac().faceU, uFaceCountOf(g)}, std::pair{mac().faceV, vFaceCountOf(g)},
-          std::pair{mac().faceW, wFaceCountOf(g)}})
-        fillDevice(face, count, 0.0f);
+    restFaces();
     const float invDt = 60.0f, stiffness = 0.01f;
     struct Case {
         const char* name;
