@@ -301,58 +301,79 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
 
 namespace {
 
-struct ColumnSort {
-    ColumnSplat* splats = nullptr;
-    ColumnSplat* packed = nullptr;
-    int4* packedBounds = nullptr;
-    std::int32_t* column = nullptr;
-    std::int32_t* rank = nullptr;
-    std::int32_t* order = nullptr;
-    std::int32_t* columnCount = nullptr;
-    std::int32_t* columnStart = nullptr;
-    std::int32_t* scanScratch = nullptr;
-    std::int32_t* reach = nullptr;
-};
-
-void freeColumnSort(ColumnSort& sort) {
-    deviceFree(sort.splats);
-    deviceFree(sort.packed);
-    deviceFree(sort.packedBounds);
-    for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
-                                 &sort.scanScratch, &sort.reach})
-        deviceFree(*array);
+// Kept arrays are grown an eighth beyond what a pass needs, so that a pool that grows a little each frame
+// does not reallocate them every pass.
+long long withHeadroom(long long count) {
+    return count + count / 8;
 }
 
-bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
-    return deviceAlloc(sort.splats, particles) == cudaSuccess &&
-           deviceAlloc(sort.packed, particles) == cudaSuccess &&
-           deviceAlloc(sort.packedBounds, particles) == cudaSuccess &&
-           deviceAlloc(sort.column, particles) == cudaSuccess &&
-           deviceAlloc(sort.rank, particles) == cudaSuccess &&
-           deviceAlloc(sort.order, particles) == cudaSuccess &&
-           deviceAlloc(sort.columnCount, columns) == cudaSuccess &&
-           deviceAlloc(sort.columnStart, columns + 1) == cudaSuccess &&
-           deviceAlloc(sort.scanScratch, scanScratchCount(columns) + 1) == cudaSuccess &&
-           deviceAlloc(sort.reach, 1) == cudaSuccess &&
-           deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 1) == cudaSuccess;
-}
-
-} // namespace
-
-namespace {
-
-bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                    const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
-    const GridP& nodes = grid.nodes;
-    const ParticlePool& pool = g_solver.pool;
-    if (pool.live <= 0) return true;
-    const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
-    ColumnSort sort;
-    if (!allocateColumnSort(sort, pool.live, columns)) {
+// The column sort's arrays for `particles` and `columns`, those a pass kept reused while large enough, the
+// column counts and the reach zeroed; false (nothing held) when the device refuses them.
+bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns) {
+    const auto allocate = [&](long long particleCapacity, long long columnCapacity) {
+        bool allocated = true;
+        if (sort.particleCapacity < particles) {
+            deviceFree(sort.splats);
+            deviceFree(sort.packed);
+            deviceFree(sort.packedBounds);
+            for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order})
+                deviceFree(*array);
+            allocated = deviceAlloc(sort.splats, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.packed, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.packedBounds, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.column, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.rank, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.order, particleCapacity) == cudaSuccess;
+            sort.particleCapacity = allocated ? particleCapacity : 0;
+        }
+        if (allocated && sort.columnCapacity < columns) {
+            for (std::int32_t** array : {&sort.columnCount, &sort.columnStart, &sort.scanScratch})
+                deviceFree(*array);
+            allocated = deviceAlloc(sort.columnCount, columnCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.columnStart, columnCapacity + 1) == cudaSuccess &&
+                        deviceAlloc(sort.scanScratch, scanScratchCount(columnCapacity) + 1) == cudaSuccess;
+            sort.columnCapacity = allocated ? columnCapacity : 0;
+        }
+        return allocated && (sort.reach || deviceAlloc(sort.reach, 1) == cudaSuccess);
+    };
+    // Grown with headroom, else (everything given back first) at the size the pass needs.
+    bool prepared = allocate(withHeadroom(particles), withHeadroom(columns));
+    if (!prepared) {
+        freeColumnSort(sort);
+        prepared = allocate(particles, columns);
+    }
+    if (prepared)
+        prepared =
+            deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 1) == cudaSuccess;
+    if (!prepared) {
         freeColumnSort(sort);
         cudaGetLastError();
-        return false;
     }
+    return prepared;
+}
+
+// A pass keeps its column sort while at least this share of the device's memory is still free with it
+// held: then the next pass skips the allocation (and on the CPU the first touch of every page) of about
+// 240 bytes a particle, and little else on the device can be short of memory for it.
+constexpr std::size_t kKeepWhenFreeShare = 4;
+
+bool memoryToSpare() {
+    std::size_t freeBytes = 0, totalBytes = 0;
+    const bool spare = cudaMemGetInfo(&freeBytes, &totalBytes) == cudaSuccess &&
+                       freeBytes >= totalBytes / kKeepWhenFreeShare;
+    cudaGetLastError();
+    return spare;
+}
+
+bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                    const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth,
+                    bool keepColumnSort) {
+    const GridP& nodes = grid.nodes;
+    const ParticlePool& pool = g_solver.pool;
+    ColumnSortBuffers& sort = g_solver.mesher.columnSort;
+    if (pool.live <= 0) return true;
+    const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
+    if (!prepareColumnSort(sort, pool.live, columns)) return false;
     KFX_LAUNCH(kSfColumnOfParticle, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth, sort.splats,
      sort.column, sort.rank, sort.columnCount, sort.reach);
@@ -376,7 +397,7 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
     (grid, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
-    freeColumnSort(sort);
+    if (!keepColumnSort || !memoryToSpare()) freeColumnSort(sort);
     return true;
 }
 
@@ -385,12 +406,12 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
 bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
     return gatherMainPool(SpGrid{nodes, 0, 0, 0, nullptr, nullptr, 0}, settings, density, foam, targets,
-                          depth);
+                          depth, true);
 }
 
 bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
                              const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
-    return gatherMainPool(grid, settings, density, foam, targets, depth);
+    return gatherMainPool(grid, settings, density, foam, targets, depth, false);
 }
 
 } // namespace FluidCuda
