@@ -283,7 +283,8 @@ struct SparseBrickBuffers {
 void freeSparseBricks(SparseBrickBuffers& bricks);
 
 // The dense mesher's column sort of the main pool: per particle its splat record, the records in column
-// order with their bounds, its column, rank and place; per node column its count and start. Kept between
+// order with their bounds, its column, rank and place; per node column its count, start and the union of its
+// particles' bounds. Kept between
 // passes while the device has memory to spare, grown when a pass needs more; released with the dense
 // mesher's buffers.
 struct ColumnSplat;
@@ -298,7 +299,8 @@ struct ColumnSortBuffers {
     std::int32_t* columnCount = nullptr;
     std::int32_t* columnStart = nullptr;
     std::int32_t* scanScratch = nullptr;
-    long long columnCapacity = 0; // columns the three arrays above hold
+    int4* columnBounds = nullptr;
+    long long columnCapacity = 0; // columns the four arrays above hold
     std::int32_t* reach = nullptr;
 };
 
