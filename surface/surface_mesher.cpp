@@ -42,10 +42,19 @@ void publishMesherLattice(const GridP& nodes, float refinement, bool coarsened) 
 std::int32_t buildSurfaceMesh(const MesherParams& params) {
     using namespace FluidCuda;
     SolverState& s = g_solver;
-    if (params.sparse && params.source == 0 && !params.snow) return buildSparseSurfaceMesh(params);
+    // The column sort a dense pass kept never takes memory from another pass's plan: the sparse pass sizes
+    // its bricks without it, and a dense plan that had to coarsen with it held is made again without it.
+    if (params.sparse && params.source == 0 && !params.snow) {
+        freeColumnSort(s.mesher.columnSort);
+        return buildSparseSurfaceMesh(params);
+    }
     beginMesherPass();
     if (!hasSomethingToSplat(params)) return 0;
-    const MesherLattice lattice = planMesherLattice(params, s.config.grid);
+    MesherLattice lattice = planMesherLattice(params, s.config.grid);
+    if (lattice.coarsened && s.mesher.columnSort.particleCapacity > 0) {
+        freeColumnSort(s.mesher.columnSort);
+        lattice = planMesherLattice(params, s.config.grid);
+    }
     publishMesherLattice(lattice.nodes, lattice.refinement, lattice.coarsened);
     const bool implicitSurface = usesImplicitSurface(params);
     if (!prepareMesherFields(latticeNodeCount(lattice.nodes), implicitSurface, params.attributeMode != 0))

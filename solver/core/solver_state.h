@@ -282,6 +282,31 @@ struct SparseBrickBuffers {
 // Frees every sparse brick buffer and forgets their sizes.
 void freeSparseBricks(SparseBrickBuffers& bricks);
 
+// The dense mesher's column sort of the main pool: per particle its splat record, the records in column
+// order with their bounds, its column, rank and place; per node column its count, start and the union of its
+// particles' bounds. Kept between
+// passes while the device has memory to spare, grown when a pass needs more; released with the dense
+// mesher's buffers.
+struct ColumnSplat;
+struct ColumnSortBuffers {
+    ColumnSplat* splats = nullptr;
+    ColumnSplat* packed = nullptr;
+    int4* packedBounds = nullptr;
+    std::int32_t* column = nullptr;
+    std::int32_t* rank = nullptr;
+    std::int32_t* order = nullptr;
+    long long particleCapacity = 0; // particles the arrays above hold
+    std::int32_t* columnCount = nullptr;
+    std::int32_t* columnStart = nullptr;
+    std::int32_t* scanScratch = nullptr;
+    int4* columnBounds = nullptr;
+    long long columnCapacity = 0; // columns the four arrays above hold
+    std::int32_t* reach = nullptr;
+};
+
+// Frees every column sort array and forgets their sizes.
+void freeColumnSort(ColumnSortBuffers& sort);
+
 // The surface mesher's device buffers and status (one mesher per process).
 struct MesherBuffers {
     float* weightField = nullptr;
@@ -306,6 +331,7 @@ struct MesherBuffers {
     long long sparseCells = 0;
     long long sparseDenseCells = 0; // cells the dense lattice of the last sparse pass would have marched
     SparseBrickBuffers sparse;
+    ColumnSortBuffers columnSort;
     std::int32_t* activeCells = nullptr; // capacity only grows; kept until releaseSolver
     long long activeCapacity = 0;
     std::int32_t* activeCounter = nullptr;

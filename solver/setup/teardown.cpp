@@ -205,6 +205,17 @@ void freeSparseBricks(SparseBrickBuffers& b) {
     b = SparseBrickBuffers{};
 }
 
+void freeColumnSort(ColumnSortBuffers& sort) {
+    deviceFree(sort.splats);
+    deviceFree(sort.packed);
+    deviceFree(sort.packedBounds);
+    deviceFree(sort.columnBounds);
+    for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
+                                 &sort.scanScratch, &sort.reach})
+        deviceFree(*array);
+    sort = ColumnSortBuffers{};
+}
+
 } // namespace FluidCuda
 
 void freeSurfaceMesher() {
@@ -215,6 +226,7 @@ void freeSurfaceMesher() {
           &m.positionSum[2], &m.attributeField, &m.triangles, &m.cornerAttributes})
         deviceFree(*field);
     freeSparseBricks(m.sparse);
+    freeColumnSort(m.columnSort);
     m.fieldNodes = 0;
     m.hasPositionSums = false;
     m.hasAttribute = false;

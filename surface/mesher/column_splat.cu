@@ -13,6 +13,7 @@
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace FluidCuda {
@@ -136,6 +137,21 @@ __global__ void kSfPackColumns(const ColumnSplat* splats, const std::int32_t* or
     packedBounds[slot] = make_int4(s.firstLayer, s.lastLayer, s.firstRow, s.lastRow);
 }
 
+// The union of the bounds of column c's particles (first layer, last layer, first row, last row): a row
+// group outside it skips the column without reading its particles. An empty column's union is empty.
+__global__ void kSfColumnBounds(const int4* packedBounds, const std::int32_t* columnStart, long long columns,
+                                int4* columnBounds) {
+    const long long c = threadIndex();
+    if (c >= columns) return;
+    int4 reached = make_int4(INT_MAX, INT_MIN, INT_MAX, INT_MIN);
+    for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
+        const int4 bounds = packedBounds[slot];
+        reached = make_int4(min(reached.x, bounds.x), max(reached.y, bounds.y), min(reached.z, bounds.z),
+                            max(reached.w, bounds.w));
+    }
+    columnBounds[c] = reached;
+}
+
 // Where one particle's weights fall along a row: the weight's squared distance in radii at node n of a span
 // is along2 (u + n)^2 + least, the footprint's row quadratic scaled by 1 / R^2. One form for the sphere and
 // the ellipsoids, with its constants worked out per row, leaves the nodes four operations for the distance.
@@ -233,12 +249,16 @@ __device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, 
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat* packed,
                                            const int4* packedBounds, const std::int32_t* columnStart,
-                                           int reach, const SplatTargets& targets, int firstLayer,
-                                           int lastLayer, int firstRow, int lastRow) {
+                                           const int4* columnBounds, int reach, const SplatTargets& targets,
+                                           int firstLayer, int lastLayer, int firstRow, int lastRow) {
     const GridP& nodes = grid.nodes;
     for (int kc = max(firstLayer - reach, 0); kc <= min(lastLayer + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
+            const int4 reached = columnBounds[c];
+            if (lastLayer < reached.x || firstLayer > reached.y || lastRow < reached.z ||
+                firstRow > reached.w)
+                continue;
             for (std::int32_t slot = columnStart[c]; slot < columnStart[c + 1]; ++slot) {
                 const int4 bounds = packedBounds[slot];
                 if (lastLayer < bounds.x || firstLayer > bounds.y || lastRow < bounds.z ||
@@ -272,7 +292,8 @@ __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat
 
 // Rows j0 .. j0 + kRowsPerThread - 1 of kLayersPerThread layers per thread, with the sums wanted chosen once.
 __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4* packedBounds,
-                              const std::int32_t* columnStart, int reach, SplatTargets targets) {
+                              const std::int32_t* columnStart, const int4* columnBounds, int reach,
+                              SplatTargets targets) {
     const GridP& nodes = grid.nodes;
     // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
     // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
@@ -286,73 +307,96 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
     if (!rowsTakeNodes(grid, firstRow, lastRow, firstLayer)) return;
     if (targets.sumX && targets.attribute)
-        gatherRows<true, true>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer, lastLayer,
-                               firstRow, lastRow);
+        gatherRows<true, true>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
+                               firstLayer, lastLayer, firstRow, lastRow);
     else if (targets.sumX)
-        gatherRows<true, false>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
-                                lastLayer, firstRow, lastRow);
+        gatherRows<true, false>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
+                                firstLayer, lastLayer, firstRow, lastRow);
     else if (targets.attribute)
-        gatherRows<false, true>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
-                                lastLayer, firstRow, lastRow);
+        gatherRows<false, true>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
+                                firstLayer, lastLayer, firstRow, lastRow);
     else
-        gatherRows<false, false>(grid, packed, packedBounds, columnStart, reach, targets, firstLayer,
-                                 lastLayer, firstRow, lastRow);
+        gatherRows<false, false>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
+                                 firstLayer, lastLayer, firstRow, lastRow);
 }
 
 namespace {
 
-struct ColumnSort {
-    ColumnSplat* splats = nullptr;
-    ColumnSplat* packed = nullptr;
-    int4* packedBounds = nullptr;
-    std::int32_t* column = nullptr;
-    std::int32_t* rank = nullptr;
-    std::int32_t* order = nullptr;
-    std::int32_t* columnCount = nullptr;
-    std::int32_t* columnStart = nullptr;
-    std::int32_t* scanScratch = nullptr;
-    std::int32_t* reach = nullptr;
-};
-
-void freeColumnSort(ColumnSort& sort) {
-    deviceFree(sort.splats);
-    deviceFree(sort.packed);
-    deviceFree(sort.packedBounds);
-    for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
-                                 &sort.scanScratch, &sort.reach})
-        deviceFree(*array);
+// Kept arrays are grown an eighth beyond what a pass needs, so that a pool that grows a little each frame
+// does not reallocate them every pass.
+long long withHeadroom(long long count) {
+    return count + count / 8;
 }
 
-bool allocateColumnSort(ColumnSort& sort, int particles, long long columns) {
-    return deviceAlloc(sort.splats, particles) == cudaSuccess &&
-           deviceAlloc(sort.packed, particles) == cudaSuccess &&
-           deviceAlloc(sort.packedBounds, particles) == cudaSuccess &&
-           deviceAlloc(sort.column, particles) == cudaSuccess &&
-           deviceAlloc(sort.rank, particles) == cudaSuccess &&
-           deviceAlloc(sort.order, particles) == cudaSuccess &&
-           deviceAlloc(sort.columnCount, columns) == cudaSuccess &&
-           deviceAlloc(sort.columnStart, columns + 1) == cudaSuccess &&
-           deviceAlloc(sort.scanScratch, scanScratchCount(columns) + 1) == cudaSuccess &&
-           deviceAlloc(sort.reach, 1) == cudaSuccess &&
-           deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 1) == cudaSuccess;
-}
-
-} // namespace
-
-namespace {
-
-bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                    const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
-    const GridP& nodes = grid.nodes;
-    const ParticlePool& pool = g_solver.pool;
-    if (pool.live <= 0) return true;
-    const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
-    ColumnSort sort;
-    if (!allocateColumnSort(sort, pool.live, columns)) {
+// The column sort's arrays for `particles` and `columns`, those a pass kept reused while large enough, the
+// column counts and the reach zeroed; false (nothing held) when the device refuses them.
+bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns) {
+    const auto allocate = [&](long long particleCapacity, long long columnCapacity) {
+        bool allocated = true;
+        if (sort.particleCapacity < particles) {
+            deviceFree(sort.splats);
+            deviceFree(sort.packed);
+            deviceFree(sort.packedBounds);
+            for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order})
+                deviceFree(*array);
+            allocated = deviceAlloc(sort.splats, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.packed, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.packedBounds, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.column, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.rank, particleCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.order, particleCapacity) == cudaSuccess;
+            sort.particleCapacity = allocated ? particleCapacity : 0;
+        }
+        if (allocated && sort.columnCapacity < columns) {
+            for (std::int32_t** array : {&sort.columnCount, &sort.columnStart, &sort.scanScratch})
+                deviceFree(*array);
+            deviceFree(sort.columnBounds);
+            allocated = deviceAlloc(sort.columnCount, columnCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.columnBounds, columnCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.columnStart, columnCapacity + 1) == cudaSuccess &&
+                        deviceAlloc(sort.scanScratch, scanScratchCount(columnCapacity) + 1) == cudaSuccess;
+            sort.columnCapacity = allocated ? columnCapacity : 0;
+        }
+        return allocated && (sort.reach || deviceAlloc(sort.reach, 1) == cudaSuccess);
+    };
+    // Grown with headroom, else (everything given back first) at the size the pass needs.
+    bool prepared = allocate(withHeadroom(particles), withHeadroom(columns));
+    if (!prepared) {
+        freeColumnSort(sort);
+        prepared = allocate(particles, columns);
+    }
+    if (prepared)
+        prepared =
+            deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 1) == cudaSuccess;
+    if (!prepared) {
         freeColumnSort(sort);
         cudaGetLastError();
-        return false;
     }
+    return prepared;
+}
+
+// A pass keeps its column sort while at least this share of the device's memory is still free with it
+// held: then the next pass skips the allocation (and on the CPU the first touch of every page) of about
+// 240 bytes a particle, and little else on the device can be short of memory for it.
+constexpr std::size_t kKeepWhenFreeShare = 4;
+
+bool memoryToSpare() {
+    std::size_t freeBytes = 0, totalBytes = 0;
+    const bool spare = cudaMemGetInfo(&freeBytes, &totalBytes) == cudaSuccess &&
+                       freeBytes >= totalBytes / kKeepWhenFreeShare;
+    cudaGetLastError();
+    return spare;
+}
+
+bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                    const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth,
+                    bool keepColumnSort) {
+    const GridP& nodes = grid.nodes;
+    const ParticlePool& pool = g_solver.pool;
+    ColumnSortBuffers& sort = g_solver.mesher.columnSort;
+    if (pool.live <= 0) return true;
+    const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
+    if (!prepareColumnSort(sort, pool.live, columns)) return false;
     KFX_LAUNCH(kSfColumnOfParticle, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth, sort.splats,
      sort.column, sort.rank, sort.columnCount, sort.reach);
@@ -363,6 +407,8 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     (sort.columnStart, columns, sort.order);
     KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
     (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
+    KFX_LAUNCH(kSfColumnBounds, blocksFor(columns), kBlockThreads)
+    (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
     std::int32_t reach = 0;
     if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
         freeColumnSort(sort);
@@ -375,8 +421,8 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
                              static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
-    (grid, sort.packed, sort.packedBounds, sort.columnStart, reach, targets);
-    freeColumnSort(sort);
+    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, reach, targets);
+    if (!keepColumnSort || !memoryToSpare()) freeColumnSort(sort);
     return true;
 }
 
@@ -385,12 +431,12 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
 bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
     return gatherMainPool(SpGrid{nodes, 0, 0, 0, nullptr, nullptr, 0}, settings, density, foam, targets,
-                          depth);
+                          depth, true);
 }
 
 bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
                              const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
-    return gatherMainPool(grid, settings, density, foam, targets, depth);
+    return gatherMainPool(grid, settings, density, foam, targets, depth, false);
 }
 
 } // namespace FluidCuda

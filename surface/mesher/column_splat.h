@@ -12,11 +12,13 @@ namespace FluidCuda {
 
 // Splats the live main-pool particles into the mesher's targets through the column sort, leaving out those
 // deep inside by `depth`; false (nothing added, error cleared) when its arrays cannot be had, and the
-// caller splats with atomics instead.
+// caller splats with atomics instead. The arrays stay in the mesher's buffers for the next pass while the
+// device has memory to spare.
 bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth);
 
-// The same into the active bricks of a sparse pass: the nodes of inactive bricks take nothing.
+// The same into the active bricks of a sparse pass: the nodes of inactive bricks take nothing. Its arrays
+// are given back after the pass.
 bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
                              const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth);
 

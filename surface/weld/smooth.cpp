@@ -1,10 +1,9 @@
 // Taubin smoothing: the compressed adjacency with its boundary marks, and the lambda / mu steps run on
 // contiguous vertex ranges, one worker thread per range, joined before the buffers swap.
 #include "surface/weld/smooth.h"
+#include "surface/weld/worker_ranges.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -57,26 +56,11 @@ void buildAdjacency(SmoothingScratch& s, std::int32_t vertices,
     s.neighbours.resize(std::size_t(write));
 }
 
-// One step on `threads` contiguous ranges. A range whose thread cannot be started runs on the calling
-// thread instead: the result is the same, and no exception leaves the plug-in.
+// One step on `threads` contiguous ranges.
 void runPass(const TaubinPass& pass, std::int32_t vertices, int threads) {
-    if (threads <= 1) {
-        taubinPassWorker(pass, 0, vertices);
-        return;
-    }
-    const std::int32_t range = (vertices + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    workers.reserve(std::size_t(threads));
-    for (std::int32_t first = 0; first < vertices; first += range) {
-        const std::int32_t end = std::min(vertices, first + range);
-        try {
-            workers.emplace_back(taubinPassWorker, std::cref(pass), first, end);
-        } catch (const std::system_error&) {
-            taubinPassWorker(pass, first, end);
-        }
-    }
-    for (std::thread& worker : workers)
-        worker.join();
+    runOnRanges(vertices, threads, [&pass](int, std::int64_t first, std::int64_t end) {
+        taubinPassWorker(pass, std::int32_t(first), std::int32_t(end));
+    });
 }
 
 } // namespace

@@ -375,7 +375,9 @@ TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
             return out;
         };
         const auto sorted = fields();
-        kfxsim::failAllocation(1); // the field buffers are kept: the next allocation is the sort's
+        // The field buffers are kept and the sort's given back: the next allocation is the sort's.
+        FluidCuda::freeColumnSort(g_solver.mesher.columnSort);
+        kfxsim::failAllocation(1);
         const auto fallback = fields();
         kfxsim::failAllocation(0);
         EXPECT_EQ(cudaGetLastError(), cudaSuccess) << c.name;
@@ -597,6 +599,22 @@ TEST_F(ParticlePassTest, CoarsensToFitTheNodeBudget) {
     EXPECT_EQ(meshCoarsened(), 0);
 }
 
+// A pass keeps its column sort for the next one while a quarter of the device's memory is still free with
+// it held, and gives it back when less is.
+TEST_F(ParticlePassTest, ColumnSortIsKeptOnlyWhileMemoryIsToSpare) {
+    setParticles(std::vector<float4>(8, kCentre));
+    kfxsim::setDeviceMemory(16 * kGiB, 16 * kGiB);
+    const int triangles = buildSurfaceMesh(plainParams());
+    ASSERT_GT(triangles, 0);
+    EXPECT_GE(g_solver.mesher.columnSort.particleCapacity, 8) << "kept";
+    EXPECT_EQ(buildSurfaceMesh(plainParams()), triangles) << "the kept arrays serve the next pass";
+
+    kfxsim::setDeviceMemory(16 * kGiB, 3 * kGiB);
+    EXPECT_EQ(buildSurfaceMesh(plainParams()), triangles);
+    EXPECT_EQ(g_solver.mesher.columnSort.particleCapacity, 0) << "given back";
+    EXPECT_EQ(g_solver.mesher.columnSort.splats, nullptr);
+}
+
 // The active-cell list grows without touching the solver's side buffers; only when its allocation is
 // refused are they given back to make room.
 TEST_F(ParticlePassTest, ActiveListGrowthKeepsSimulationState) {
@@ -612,8 +630,9 @@ TEST_F(ParticlePassTest, ActiveListGrowthKeepsSimulationState) {
 
     FluidCuda::deviceFree(g_solver.mesher.activeCells);
     g_solver.mesher.activeCapacity = 0;
-    // The triangle counter, the ten arrays of the splat's column sort, then the list.
-    kfxsim::failAllocation(12);
+    FluidCuda::freeColumnSort(g_solver.mesher.columnSort);
+    // The triangle counter, the eleven arrays of the splat's column sort, then the list.
+    kfxsim::failAllocation(13);
     EXPECT_EQ(buildSurfaceMesh(plainParams()), triangles);
     kfxsim::failAllocation(0);
     EXPECT_GT(g_solver.mesher.activeCapacity, 0);
