@@ -8,6 +8,7 @@
 #include "solver/core/grid_layout.cuh"
 #include "solver/core/launch.h"
 #include "solver/core/occupied_layers.h"
+#include "solver/core/pass_clock.h"
 #include "solver/pressure/pressure.cuh"
 #include "solver/pressure/pressure.h"
 #include "solver/transfer/transfer.h"
@@ -141,7 +142,9 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     // layers hold no fill, and the passes would leave them so.
     const LayerSpan filled = widenedLayers(occupiedLayers(m.cellCount, g, s.words.counter), 1, g.nz);
     if (filled.first <= filled.last) {
-        const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), filled.last - filled.first + 1);
+        const int layers = filled.last - filled.first + 1;
+        const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), layers);
+        countProfiledSmoothing(s.passClock, static_cast<long long>(g.nx) * g.ny * layers, 2 * kSmoothingPasses);
         for (int pass = 0; pass < kSmoothingPasses; ++pass)
             for (int axis = 0; axis < 2; ++axis) {
                 KFX_LAUNCH(kSmoothAcross, rows, kBlockThreads)
