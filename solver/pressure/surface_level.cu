@@ -144,7 +144,8 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     if (filled.first <= filled.last) {
         const int layers = filled.last - filled.first + 1;
         const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), layers);
-        countProfiledSmoothing(s.passClock, static_cast<long long>(g.nx) * g.ny * layers, 2 * kSmoothingPasses);
+        countProfiledSmoothing(s.passClock, static_cast<long long>(g.nx) * g.ny * layers,
+                               2 * kSmoothingPasses);
         for (int pass = 0; pass < kSmoothingPasses; ++pass)
             for (int axis = 0; axis < 2; ++axis) {
                 KFX_LAUNCH(kSmoothAcross, rows, kBlockThreads)
