@@ -57,11 +57,14 @@ __device__ __forceinline__ float besideSides(float u, int cells) {
     return u;
 }
 
-__global__ void kSplatFill(const float4* position, long long live, const std::uint8_t* solidMask, GridP grid,
-                           unsigned int* fill) {
-    const long long t = threadIndex();
-    if (t >= live) return;
-    const float4 p = position[t];
+// Particles one thread splats. In cell order, as the splat leaves the pool, neighbours mostly share their
+// corner cells: each corner's weights are summed over a run of particles holding the same cell and reach
+// the fill with one atomic per run. The sums are integers, so how they are grouped changes no bit.
+constexpr int kFillRunParticles = 16;
+
+__device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t* solidMask,
+                                                    const GridP& grid, long long (&runCell)[8],
+                                                    unsigned int (&runSum)[8], unsigned int* fill) {
     const float3 u = make_float3(besideSides((p.x - grid.ox) / grid.h - 0.5f, grid.nx),
                                  besideSides((p.y - grid.oy) / grid.h - 0.5f, grid.ny),
                                  besideSides((p.z - grid.oz) / grid.h - 0.5f, grid.nz));
@@ -77,8 +80,29 @@ __global__ void kSplatFill(const float4* position, long long live, const std::ui
         if (w == 0u) continue;
         const long long cell =
             openCornerCell(solidMask, grid, make_int3(i[c & 1], j[(c >> 1) & 1], k[c >> 2]), own);
-        if (cell >= 0) atomicAdd(&fill[cell], w);
+        if (cell < 0) continue;
+        if (cell != runCell[c]) {
+            if (runCell[c] >= 0) atomicAdd(&fill[runCell[c]], runSum[c]);
+            runCell[c] = cell;
+            runSum[c] = 0u;
+        }
+        runSum[c] += w;
     }
+}
+
+__global__ void kSplatFill(const float4* position, long long live, const std::uint8_t* solidMask, GridP grid,
+                           unsigned int* fill) {
+    const long long first = threadIndex() * kFillRunParticles;
+    if (first >= live) return;
+    const long long end = live - first < kFillRunParticles ? live : first + kFillRunParticles;
+    long long runCell[8];
+    unsigned int runSum[8];
+    for (int c = 0; c < 8; ++c)
+        runCell[c] = -1;
+    for (long long t = first; t < end; ++t)
+        splatFillOfParticle(position[t], solidMask, grid, runCell, runSum, fill);
+    for (int c = 0; c < 8; ++c)
+        if (runCell[c] >= 0) atomicAdd(&fill[runCell[c]], runSum[c]);
 }
 
 // The integer sums in place as fills: particles over the fill's particles per cell.
@@ -133,7 +157,9 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     const long long cells = cellCountOf(g);
     const unsigned blocks = blocksFor(cells);
     clearFloats(m.surfaceLevel, cells);
-    if (s.pool.live > 0) KFX_LAUNCH(kSplatFill, blocksFor(s.pool.live), kBlockThreads)
+    if (s.pool.live > 0)
+        KFX_LAUNCH(kSplatFill, blocksFor((s.pool.live + kFillRunParticles - 1) / kFillRunParticles),
+                   kBlockThreads)
     (s.pool.position, s.pool.live, m.solidMask, g, reinterpret_cast<unsigned int*>(m.surfaceLevel));
     KFX_LAUNCH(kFillOfSums, blocks, kBlockThreads)
     (m.surfaceLevel, cells, static_cast<float>(fillParticlesPerCell(s.stats)));
