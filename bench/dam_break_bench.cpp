@@ -35,12 +35,14 @@ namespace {
 // The traffic model of the solver's passes: the bytes each kernel must read and write at the least, every
 // array element it touches counted once (neighbour reads of a stencil come from the caches), summed per pass
 // group. Terms go per live particle and per grid cell each substep, per cell the projection lists as liquid
-// each substep, per listed cell and solve iteration, and per particle and cell once a frame.
+// each substep, per listed cell and solve iteration, per cell each pass of the surface fill's smoothing
+// visits, and per particle and cell once a frame.
 struct PassTraffic {
     double perParticle = 0.0;
     double perCell = 0.0;
     double perLiquidCell = 0.0;
     double perSweptCell = 0.0;
+    double perSmoothedCell = 0.0;
     double perFrameParticle = 0.0;
     double perFrameCell = 0.0;
 };
@@ -55,12 +57,16 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // 16 read, rank 4 written), the scatter (position, rank, order 24), the order within cells (8), the
     // reorder into cell order (the order 4; position, velocity, fuel, wetness, flags and the stable id each
     // read and written, 96) and the splat of the ordered pool (position 16, velocity 16).
-    {184.0, 160.0, 0.0, 0.0, 0.0, 0.0},
-    // narrow band / density: nothing with the band off.
-    {},
+    {184.0, 160.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    // narrow band / density, with the band off the surface level. Particles: the fill's splat reads the
+    // positions (16). Cells: the fill cleared (4), its sums read and written by the splat, which reads the
+    // solid mask (9), the sums turned into fills (8), the occupied layers found from the counts (4), the
+    // level of the fill (level read and written, counts, mask: 13). Smoothed cells, each pass: the fill
+    // read, the mask read, the result written (9).
+    {16.0, 38.0, 0.0, 0.0, 9.0, 0.0, 0.0},
     // forces and boundaries: gravity's face array read and written, its weights read; the walls are a
     // surface and weigh nothing.
-    {0.0, 12.0, 0.0, 0.0, 0.0, 0.0},
+    {0.0, 12.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     // pressure. Cells: the density from the counts and two smoothings (8 + 16), the liquid-cell count (4),
     // the list's count and scatter passes (counts and solid mask, 10), the divergence cleared (4), the air
     // scrub and the clear of the dry pressure (counts, mask, two pressures: 13 + 13). Liquid cells: the list
@@ -68,18 +74,18 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // gradient subtraction (list, three faces read and written, pressure, counts, mask: 41), the residual
     // (21). Per liquid cell and sweep: list 8, row 2, pressure 4, divergence 4, the other pressure read for
     // the weight and written (8).
-    {0.0, 76.0, 118.0, 26.0, 0.0, 0.0},
+    {0.0, 76.0, 118.0, 26.0, 0.0, 0.0, 0.0},
     // viscosity: off.
     {},
     // grid-to-particle: position and velocity read and written (64); the six face and saved arrays read
     // (24) and the solid mask scanned for any solid (1).
-    {64.0, 25.0, 0.0, 0.0, 0.0, 0.0},
+    {64.0, 25.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     // particle side passes: the bubble lift reads the flags (4); push-apart reads and writes the positions
     // (32) and reads the density (4) and the solid mask (1).
-    {36.0, 5.0, 0.0, 0.0, 0.0, 0.0},
+    {36.0, 5.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     // schedule and frame passes, once a frame: the speed maximum (velocity 16), the classification (position
     // 16, flags read and written 8), the warm start rescaled (pressure read and written 8).
-    {0.0, 0.0, 0.0, 0.0, 40.0, 8.0},
+    {0.0, 0.0, 0.0, 0.0, 0.0, 40.0, 8.0},
 };
 constexpr int kPressureIterations = 60; // set in the scene: every run sweeps as many times
 
@@ -192,6 +198,7 @@ int main(int argc, char** argv) {
     const double cells = static_cast<double>(n) * (n / 2) * (n / 2);
     const double liquidCells = static_cast<double>(solver.liquidCellSubsteps) / substeps;
     const double sweptCells = static_cast<double>(solver.sweptCells) / substeps;
+    const double smoothedCells = static_cast<double>(solver.smoothedCells) / substeps;
     const double framesPerSubstep = static_cast<double>(solver.frames) / substeps;
 
     std::printf("dam break %d x %d x %d, %.0f simulated particles per substep on average, %d worker(s)\n", n,
@@ -206,6 +213,7 @@ int main(int argc, char** argv) {
         const PassTraffic& t = kPassTraffic[pass];
         const double passBytes = particles * t.perParticle + cells * t.perCell +
                                  liquidCells * t.perLiquidCell + sweptCells * t.perSweptCell +
+                                 smoothedCells * t.perSmoothedCell +
                                  framesPerSubstep * (particles * t.perFrameParticle + cells * t.perFrameCell);
         bytes += passBytes;
         const double measuredMs = solver.passMs[pass] / substeps;

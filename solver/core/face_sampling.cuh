@@ -113,6 +113,40 @@ __host__ __device__ __forceinline__ void stencilWeights(const FaceStencil& st, f
         weight[n] = wx[n & 1] * wy[(n >> 1) & 1] * wz[n >> 2];
 }
 
+// Particles a thread works out side by side: their stencils in lanes, which run as vector lanes on the CPU.
+constexpr int kStencilLanes = 16;
+
+// The corner indices and weights of one component's stencil at kStencilLanes points, by the rule of
+// staggeredStencil (whole coordinates along the component's axis, halves across it), so that each lane
+// gives the same bits as stencilIndices and stencilWeights of that point.
+template <int Component>
+__host__ __device__ __forceinline__ void
+laneStencils(const GridP& g, const float (&coordinate)[3][kStencilLanes],
+             long long (&index)[8][kStencilLanes], float (&weight)[8][kStencilLanes]) {
+    const float perCell = 1.0f / g.h;
+    const float origin[3] = {g.ox, g.oy, g.oz};
+    const int cells[3] = {g.nx, g.ny, g.nz};
+    for (int lane = 0; lane < kStencilLanes; ++lane) {
+        FaceStencil st;
+        st.dims = faceDims(g, Component);
+        for (int a = 0; a < 3; ++a) {
+            const float scaled = (coordinate[a][lane] - origin[a]) * perCell;
+            if (a == Component)
+                stencilAxis(scaled, cells[a], st.lo[a], st.hi[a], st.frac[a]);
+            else
+                stencilAxis(scaled - 0.5f, cells[a] - 1, st.lo[a], st.hi[a], st.frac[a]);
+        }
+        long long corner[8];
+        float cornerWeight[8];
+        stencilIndices(st, corner);
+        stencilWeights(st, cornerWeight);
+        for (int n = 0; n < 8; ++n) {
+            index[n][lane] = corner[n];
+            weight[n][lane] = cornerWeight[n];
+        }
+    }
+}
+
 // Trilinear value of a face array on its component's stencil, summed in corner order.
 __host__ __device__ __forceinline__ float sampleStencil(const float* face, const FaceStencil& st) {
     long long index[8];

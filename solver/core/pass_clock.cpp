@@ -45,6 +45,11 @@ void countProfiledPressure(PassClock& clock, long long liquidCells, int iteratio
     clock.totals.sweptCells += liquidCells * iterations;
 }
 
+void countProfiledSmoothing(PassClock& clock, long long cells, int passes) {
+    if (!clock.on) return;
+    clock.totals.smoothedCells += cells * passes;
+}
+
 } // namespace FluidCuda
 
 void setSolverProfiling(bool on) {

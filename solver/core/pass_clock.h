@@ -20,5 +20,7 @@ void markPass(PassClock& clock, ProfiledPass pass);
 void countProfiledSubstep(PassClock& clock, int live);
 // The pressure projection covered liquidCells cells and its solve ran iterations over them.
 void countProfiledPressure(PassClock& clock, long long liquidCells, int iterations);
+// The surface fill's smoothing ran passes over cells cells each.
+void countProfiledSmoothing(PassClock& clock, long long cells, int passes);
 
 } // namespace FluidCuda

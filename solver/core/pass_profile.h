@@ -28,4 +28,5 @@ struct SolverPassProfile {
     long long particleSubsteps;        // live particles at each substep's start, summed
     long long liquidCellSubsteps;      // cells the pressure projection listed as liquid, summed over substeps
     long long sweptCells;              // cells times the pressure solve's iterations, summed over substeps
+    long long smoothedCells;           // cells the surface fill's smoothing passes visited, summed
 };

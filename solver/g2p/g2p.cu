@@ -1,5 +1,5 @@
-// kG2P, the grid-to-particle update (one thread per live particle), and its host wrapper, which gathers the
-// inputs from the solver state, the step parameters and the tunables.
+// kG2P, the grid-to-particle update (one thread per kStencilLanes live particles), and its host wrapper,
+// which gathers the inputs from the solver state, the step parameters and the tunables.
 #include "solver/g2p/g2p.h"
 
 #include "solver/core/launch.h"
@@ -14,9 +14,9 @@ namespace FluidCuda {
 __constant__ G2PParams c_g2p;
 
 __global__ void kG2P() {
-    const long long t = threadIndex();
-    if (t >= c_g2p.live) return;
-    g2p::updateParticle(c_g2p, t);
+    const long long first = threadIndex() * kStencilLanes;
+    if (first >= c_g2p.live) return;
+    g2p::updateParticles(c_g2p, first);
 }
 
 // Any solid byte sets the word; every writer writes the same value.
@@ -140,7 +140,7 @@ void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt) {
     p.bodyKickDt = bodyKickDt;
     if (p.anySolid) extendFacesIntoSolids(g_solver.grid, g_solver.config.grid);
     if (cudaMemcpyToSymbol(c_g2p, &p, sizeof p) != cudaSuccess) return;
-    KFX_LAUNCH(kG2P, blocksFor(p.live), kBlockThreads)();
+    KFX_LAUNCH(kG2P, blocksFor((p.live + kStencilLanes - 1) / kStencilLanes), kBlockThreads)();
 }
 
 } // namespace FluidCuda

@@ -37,7 +37,9 @@ __device__ __forceinline__ bool mayFallAsleep(const G2PParams& p, float heat) {
     return p.granular || (p.temperatureOn && heat < 0.45f);
 }
 
-__device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) {
+// Particle t from its grid sample at its position and the saved velocity there.
+__device__ __forceinline__ void updateSampledParticle(const G2PParams& p, long long t,
+                                                      const VelocitySample& grid, float3 saved) {
     const float4 position = p.position[t];
     const float4 velocity = p.velocity[t];
     const float3 start = xyz(position);
@@ -45,14 +47,6 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
     float heat = position.w;
     float restKey = velocity.w; // the birth random; negative while asleep
 
-    const float* const faces[3] = {p.faceU, p.faceV, p.faceW};
-    const float* const savedFaces[3] = {p.savedU, p.savedV, p.savedW};
-    float3 saved;
-    const StaggeredStencil stencils = staggeredStencil(p.grid, start);
-    const float perCell = 1.0f / p.grid.h;
-    const VelocitySample grid = p.deformation || p.apic
-                                    ? sampleOnStencils<true>(faces, savedFaces, stencils, perCell, &saved)
-                                    : sampleOnStencils<false>(faces, savedFaces, stencils, perCell, &saved);
     const float gridSpeed = length(grid.velocity);
     const int3 c = clampedCellCoordsOf(p.grid, start);
     const long long cell = cellIndex(p.grid, c.x, c.y, c.z);
@@ -103,6 +97,42 @@ __device__ __forceinline__ void updateParticle(const G2PParams& p, long long t) 
     }
     p.position[t] = make_float4(m.position.x, m.position.y, m.position.z, heat);
     p.velocity[t] = make_float4(m.velocity.x, m.velocity.y, m.velocity.z, restKey);
+}
+
+// The particles from first on, up to kStencilLanes of them: without the gradient their grid samples are
+// gathered in lanes, then each particle is updated alone in index order.
+__device__ __forceinline__ void updateParticles(const G2PParams& p, long long first) {
+    const int count = p.live - first < kStencilLanes ? static_cast<int>(p.live - first) : kStencilLanes;
+    if (p.deformation || p.apic) {
+        const float* const faces[3] = {p.faceU, p.faceV, p.faceW};
+        const float* const savedFaces[3] = {p.savedU, p.savedV, p.savedW};
+        for (int lane = 0; lane < count; ++lane) {
+            const long long t = first + lane;
+            float3 saved;
+            const VelocitySample grid = sampleOnStencils<true>(
+                faces, savedFaces, staggeredStencil(p.grid, xyz(p.position[t])), 1.0f / p.grid.h, &saved);
+            updateSampledParticle(p, t, grid, saved);
+        }
+        return;
+    }
+    // Lanes past count repeat the first particle; their samples go unused.
+    float coordinate[3][kStencilLanes];
+    for (int lane = 0; lane < kStencilLanes; ++lane) {
+        const float4 position = p.position[first + (lane < count ? lane : 0)];
+        coordinate[0][lane] = position.x;
+        coordinate[1][lane] = position.y;
+        coordinate[2][lane] = position.z;
+    }
+    float value[3][kStencilLanes], saved[3][kStencilLanes];
+    sampleLanesOfComponent<0>(p.faceU, p.savedU, p.grid, coordinate, value[0], saved[0]);
+    sampleLanesOfComponent<1>(p.faceV, p.savedV, p.grid, coordinate, value[1], saved[1]);
+    sampleLanesOfComponent<2>(p.faceW, p.savedW, p.grid, coordinate, value[2], saved[2]);
+    for (int lane = 0; lane < count; ++lane) {
+        VelocitySample grid{};
+        grid.velocity = make_float3(value[0][lane], value[1][lane], value[2][lane]);
+        updateSampledParticle(p, first + lane, grid,
+                              make_float3(saved[0][lane], saved[1][lane], saved[2][lane]));
+    }
 }
 
 } // namespace FluidCuda::g2p

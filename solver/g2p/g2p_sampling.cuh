@@ -72,6 +72,29 @@ __host__ __device__ __forceinline__ VelocitySample sampleOnStencils(const float*
     return sample;
 }
 
+// One component at kStencilLanes points, without slopes: each lane sums in sampleComponent's order, so it
+// gives the same bits as the sample of its point alone; with a saved array also the saved value (else 0).
+template <int Component>
+__host__ __device__ __forceinline__ void
+sampleLanesOfComponent(const float* face, const float* savedFace, const GridP& g,
+                       const float (&coordinate)[3][kStencilLanes], float (&value)[kStencilLanes],
+                       float (&savedValue)[kStencilLanes]) {
+    long long index[8][kStencilLanes];
+    float weight[8][kStencilLanes];
+    laneStencils<Component>(g, coordinate, index, weight);
+    for (int lane = 0; lane < kStencilLanes; ++lane) {
+        value[lane] = 0.0f;
+        for (int n = 0; n < 8; ++n)
+            value[lane] += weight[n][lane] * face[index[n][lane]];
+    }
+    for (int lane = 0; lane < kStencilLanes; ++lane) {
+        savedValue[lane] = 0.0f;
+        if (savedFace)
+            for (int n = 0; n < 8; ++n)
+                savedValue[lane] += weight[n][lane] * savedFace[index[n][lane]];
+    }
+}
+
 __host__ __device__ __forceinline__ VelocitySample sampleVelocityGradient(const float* u, const float* v,
                                                                           const float* w, const GridP& g,
                                                                           float3 p) {

@@ -8,6 +8,7 @@
 #include "solver/core/grid_layout.cuh"
 #include "solver/core/launch.h"
 #include "solver/core/occupied_layers.h"
+#include "solver/core/pass_clock.h"
 #include "solver/pressure/pressure.cuh"
 #include "solver/pressure/pressure.h"
 #include "solver/transfer/transfer.h"
@@ -25,16 +26,18 @@ constexpr int kSmoothingPasses = 12;
 
 // A corner of the particle's eight that is solid hands its weight to the first open cell of its mirrors
 // towards the particle: its x, its y, then its z taken from the particle's own cell, as the grid's border
-// cells take the weight beyond them, so a cell against a wall reads as full as one in the open.
-__device__ __forceinline__ long long openCornerCell(const std::uint8_t* solidMask, const GridP& g,
-                                                    int3 corner, int3 own) {
+// cells take the weight beyond them, so a cell against a wall reads as full as one in the open. False when
+// all four are solid.
+__device__ __forceinline__ bool openCornerCell(const std::uint8_t* solidMask, const GridP& g, int3 corner,
+                                               int3 own, int3& open) {
     const int3 tries[4] = {corner, make_int3(own.x, corner.y, corner.z), make_int3(corner.x, own.y, corner.z),
                            make_int3(corner.x, corner.y, own.z)};
-    for (const int3 c : tries) {
-        const long long cell = cellIndex(g, c.x, c.y, c.z);
-        if (!solidMask[cell]) return cell;
-    }
-    return -1;
+    for (const int3 c : tries)
+        if (!solidMask[cellIndex(g, c.x, c.y, c.z)]) {
+            open = c;
+            return true;
+        }
+    return false;
 }
 
 // The weights are summed as integers of kFillUnit to the particle: a sum of floats would change its last
@@ -56,11 +59,33 @@ __device__ __forceinline__ float besideSides(float u, int cells) {
     return u;
 }
 
-__global__ void kSplatFill(const float4* position, long long live, const std::uint8_t* solidMask, GridP grid,
-                           unsigned int* fill) {
-    const long long t = threadIndex();
-    if (t >= live) return;
-    const float4 p = position[t];
+// Particles one thread splats. In cell order, as the splat leaves the pool, they lie in a few cells along a
+// row: their weights are summed in a window of cells around the first one's corners and reach the fill with
+// one atomic per cell of the window, those of cells outside it directly. The sums are integers, so how they
+// are grouped changes no bit.
+constexpr int kFillRunParticles = 16;
+
+// The window: from one cell below the first particle's lower corner, six cells along x (the run's row)
+// and four across.
+struct FillWindow {
+    static constexpr int kAlong = 6, kAcross = 4;
+    int3 origin;
+    unsigned int sum[kAlong * kAcross * kAcross];
+};
+
+__device__ __forceinline__ void addToFill(FillWindow& window, const GridP& grid, int3 c, unsigned int w,
+                                          unsigned int* fill) {
+    const int dx = c.x - window.origin.x, dy = c.y - window.origin.y, dz = c.z - window.origin.z;
+    if (dx >= 0 && dx < FillWindow::kAlong && dy >= 0 && dy < FillWindow::kAcross && dz >= 0 &&
+        dz < FillWindow::kAcross)
+        window.sum[dx + FillWindow::kAlong * (dy + FillWindow::kAcross * dz)] += w;
+    else
+        atomicAdd(&fill[cellIndex(grid, c.x, c.y, c.z)], w);
+}
+
+__device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t* solidMask,
+                                                    const GridP& grid, FillWindow& window, bool first,
+                                                    unsigned int* fill) {
     const float3 u = make_float3(besideSides((p.x - grid.ox) / grid.h - 0.5f, grid.nx),
                                  besideSides((p.y - grid.oy) / grid.h - 0.5f, grid.ny),
                                  besideSides((p.z - grid.oz) / grid.h - 0.5f, grid.nz));
@@ -69,15 +94,38 @@ __global__ void kSplatFill(const float4* position, long long live, const std::ui
     clampedNeighbours(u.x, grid.nx, i[0], i[1], fx);
     clampedNeighbours(u.y, grid.ny, j[0], j[1], fy);
     clampedNeighbours(u.z, grid.nz, k[0], k[1], fz);
+    if (first) window.origin = make_int3(i[0] - 1, j[0] - 1, k[0] - 1);
     const int3 own = make_int3(fx < 0.5f ? i[0] : i[1], fy < 0.5f ? j[0] : j[1], fz < 0.5f ? k[0] : k[1]);
     const float wx[2] = {1.0f - fx, fx}, wy[2] = {1.0f - fy, fy}, wz[2] = {1.0f - fz, fz};
     for (int c = 0; c < 8; ++c) {
         const unsigned int w = __float2uint_rn(wx[c & 1] * wy[(c >> 1) & 1] * wz[c >> 2] * kFillUnit);
-        if (w == 0u) continue;
-        const long long cell =
-            openCornerCell(solidMask, grid, make_int3(i[c & 1], j[(c >> 1) & 1], k[c >> 2]), own);
-        if (cell >= 0) atomicAdd(&fill[cell], w);
+        int3 open;
+        if (w != 0u &&
+            openCornerCell(solidMask, grid, make_int3(i[c & 1], j[(c >> 1) & 1], k[c >> 2]), own, open))
+            addToFill(window, grid, open, w, fill);
     }
+}
+
+__global__ void kSplatFill(const float4* position, long long live, const std::uint8_t* solidMask, GridP grid,
+                           unsigned int* fill) {
+    const long long first = threadIndex() * kFillRunParticles;
+    if (first >= live) return;
+    const long long end = live - first < kFillRunParticles ? live : first + kFillRunParticles;
+    FillWindow window;
+    for (unsigned int& sum : window.sum)
+        sum = 0u;
+    for (long long t = first; t < end; ++t)
+        splatFillOfParticle(position[t], solidMask, grid, window, t == first, fill);
+    for (int dz = 0; dz < FillWindow::kAcross; ++dz)
+        for (int dy = 0; dy < FillWindow::kAcross; ++dy)
+            for (int dx = 0; dx < FillWindow::kAlong; ++dx) {
+                const unsigned int sum =
+                    window.sum[dx + FillWindow::kAlong * (dy + FillWindow::kAcross * dz)];
+                if (sum != 0u)
+                    atomicAdd(&fill[cellIndex(grid, window.origin.x + dx, window.origin.y + dy,
+                                              window.origin.z + dz)],
+                              sum);
+            }
 }
 
 // The integer sums in place as fills: particles over the fill's particles per cell.
@@ -132,7 +180,9 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     const long long cells = cellCountOf(g);
     const unsigned blocks = blocksFor(cells);
     clearFloats(m.surfaceLevel, cells);
-    if (s.pool.live > 0) KFX_LAUNCH(kSplatFill, blocksFor(s.pool.live), kBlockThreads)
+    if (s.pool.live > 0)
+        KFX_LAUNCH(kSplatFill, blocksFor((s.pool.live + kFillRunParticles - 1) / kFillRunParticles),
+                   kBlockThreads)
     (s.pool.position, s.pool.live, m.solidMask, g, reinterpret_cast<unsigned int*>(m.surfaceLevel));
     KFX_LAUNCH(kFillOfSums, blocks, kBlockThreads)
     (m.surfaceLevel, cells, static_cast<float>(fillParticlesPerCell(s.stats)));
@@ -141,7 +191,10 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     // layers hold no fill, and the passes would leave them so.
     const LayerSpan filled = widenedLayers(occupiedLayers(m.cellCount, g, s.words.counter), 1, g.nz);
     if (filled.first <= filled.last) {
-        const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), filled.last - filled.first + 1);
+        const int layers = filled.last - filled.first + 1;
+        const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), layers);
+        countProfiledSmoothing(s.passClock, static_cast<long long>(g.nx) * g.ny * layers,
+                               2 * kSmoothingPasses);
         for (int pass = 0; pass < kSmoothingPasses; ++pass)
             for (int axis = 0; axis < 2; ++axis) {
                 KFX_LAUNCH(kSmoothAcross, rows, kBlockThreads)

@@ -14,8 +14,7 @@ __host__ __device__ __forceinline__ float3 xyzOf(float4 v) {
 // How a splat adds to a face: atomically when other threads may add to it at the same time.
 enum class FaceSum { Atomic, Owned };
 
-template <FaceSum Sum>
-__device__ __forceinline__ void addToFace(float* target, float value) {
+template <FaceSum Sum> __device__ __forceinline__ void addToFace(float* target, float value) {
     if constexpr (Sum == FaceSum::Atomic)
         atomicAdd(target, value);
     else
@@ -97,41 +96,16 @@ struct SortedSplat {
     FaceSums sums;
 };
 
-// Particles a thread splats side by side. Their stencils (indices and weights of the 24 faces) are worked
-// out in lanes, which run as vector lanes on the CPU; then they are added to the faces particle after
-// particle, corner after corner, as splatComponent adds them, so every face's sum runs in the same order.
-constexpr int kSplatLanes = 16;
-
+// The stencils of the particles a thread splats side by side are worked out in lanes; then they are added
+// to the faces particle after particle, corner after corner, as splatComponent adds them, so every face's
+// sum runs in the same order.
 template <int Component>
 __device__ __forceinline__ void splatLanesOfComponent(const SortedSplat& in,
-                                                      const float (&coordinate)[3][kSplatLanes],
-                                                      const float (&velocity)[kSplatLanes], int count) {
-    const GridP& g = in.grid;
-    const float perCell = 1.0f / g.h;
-    const float origin[3] = {g.ox, g.oy, g.oz};
-    const int cells[3] = {g.nx, g.ny, g.nz};
-    long long index[8][kSplatLanes];
-    float weight[8][kSplatLanes];
-    for (int lane = 0; lane < kSplatLanes; ++lane) {
-        // The rule of staggeredStencil: whole coordinates along the component's axis, halves across it.
-        FaceStencil st;
-        st.dims = faceDims(g, Component);
-        for (int a = 0; a < 3; ++a) {
-            const float scaled = (coordinate[a][lane] - origin[a]) * perCell;
-            if (a == Component)
-                stencilAxis(scaled, cells[a], st.lo[a], st.hi[a], st.frac[a]);
-            else
-                stencilAxis(scaled - 0.5f, cells[a] - 1, st.lo[a], st.hi[a], st.frac[a]);
-        }
-        long long corner[8];
-        float cornerWeight[8];
-        stencilIndices(st, corner);
-        stencilWeights(st, cornerWeight);
-        for (int n = 0; n < 8; ++n) {
-            index[n][lane] = corner[n];
-            weight[n][lane] = cornerWeight[n];
-        }
-    }
+                                                      const float (&coordinate)[3][kStencilLanes],
+                                                      const float (&velocity)[kStencilLanes], int count) {
+    long long index[8][kStencilLanes];
+    float weight[8][kStencilLanes];
+    laneStencils<Component>(in.grid, coordinate, index, weight);
     float* face = in.sums.face[Component];
     float* faceWeight = in.sums.weight[Component];
     for (int lane = 0; lane < count; ++lane)
@@ -143,12 +117,12 @@ __device__ __forceinline__ void splatLanesOfComponent(const SortedSplat& in,
         }
 }
 
-// Up to kSplatLanes particles without an affine term; lanes past count repeat the first particle and add
+// Up to kStencilLanes particles without an affine term; lanes past count repeat the first particle and add
 // nothing.
-__device__ __forceinline__ void splatLanes(const SortedSplat& in, const std::int32_t (&particle)[kSplatLanes],
-                                           int count) {
-    float coordinate[3][kSplatLanes], velocity[3][kSplatLanes];
-    for (int lane = 0; lane < kSplatLanes; ++lane) {
+__device__ __forceinline__ void splatLanes(const SortedSplat& in,
+                                           const std::int32_t (&particle)[kStencilLanes], int count) {
+    float coordinate[3][kStencilLanes], velocity[3][kStencilLanes];
+    for (int lane = 0; lane < kStencilLanes; ++lane) {
         const std::int32_t q = particle[lane < count ? lane : 0];
         const float4 p = in.position[q], v = in.velocity[q];
         coordinate[0][lane] = p.x;
@@ -171,7 +145,7 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
     const int3 b = coordsIn(colour.count, t);
     const int3 corner = make_int3(2 * (colour.first.x + 2 * b.x), 2 * (colour.first.y + 2 * b.y),
                                   2 * (colour.first.z + 2 * b.z));
-    std::int32_t lanes[kSplatLanes];
+    std::int32_t lanes[kStencilLanes];
     int count = 0;
     for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
         for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j)
@@ -186,7 +160,7 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
                         continue;
                     }
                     lanes[count++] = particle;
-                    if (count == kSplatLanes) {
+                    if (count == kStencilLanes) {
                         splatLanes(in, lanes, count);
                         count = 0;
                     }
