@@ -161,6 +161,7 @@ struct VolumeCorrectionInputs {
 
 // Below this excess the correction's response is scaled down in proportion to the excess.
 constexpr float kVolumeCorrectionSoftSpan = 0.1f;
+// How far over the rest density a narrow band's cell must sit before it is pushed.
 constexpr float kBandPushMargin = 0.18f;
 
 // Whether every cell within two steps of c (the reach of the density's two smoothing sweeps) holds liquid,
@@ -170,15 +171,16 @@ __device__ __forceinline__ bool enclosedInLiquid(const VolumeCorrectionInputs& i
     for (int dz = -2; dz <= 2; ++dz)
         for (int dy = -2 + abs(dz); dy <= 2 - abs(dz); ++dy)
             for (int dx = -2 + abs(dz) + abs(dy); dx <= 2 - abs(dz) - abs(dy); ++dx) {
-                const int3 o = make_int3(c.x + dx, c.y + dy, c.z + dz);
-                const int axis = o.x < 0 || o.x >= g.nx ? 0 : (o.y < 0 || o.y >= g.ny ? 1 : 2);
-                const int along = axis == 0 ? o.x : (axis == 1 ? o.y : o.z);
-                const int cells = axis == 0 ? g.nx : (axis == 1 ? g.ny : g.nz);
-                if (along < 0 || along >= cells) {
-                    if (sideOpen(in.openSides, axis, along >= cells)) return false;
-                    continue;
+                const int x = c.x + dx, y = c.y + dy, z = c.z + dz;
+                if (x < 0 || x >= g.nx) {
+                    if (sideOpen(in.openSides, 0, x >= g.nx)) return false;
+                } else if (y < 0 || y >= g.ny) {
+                    if (sideOpen(in.openSides, 1, y >= g.ny)) return false;
+                } else if (z < 0 || z >= g.nz) {
+                    if (sideOpen(in.openSides, 2, z >= g.nz)) return false;
+                } else if (!isLiquidCell(in.cellCount, in.solidMask, cellIndex(g, x, y, z))) {
+                    return false;
                 }
-                if (!isLiquidCell(in.cellCount, in.solidMask, cellIndex(g, o.x, o.y, o.z))) return false;
             }
     return true;
 }
