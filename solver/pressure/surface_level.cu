@@ -60,32 +60,66 @@ __device__ __forceinline__ float besideSides(float u, int cells) {
 }
 
 // Particles one thread splats. In cell order, as the splat leaves the pool, they lie in a few cells along a
-// row: their weights are summed in a window of cells around the first one's corners and reach the fill with
-// one atomic per cell of the window, those of cells outside it directly. The sums are integers, so how they
-// are grouped changes no bit.
-constexpr int kFillRunParticles = 16;
+// row: their weights are summed in a window of cells around their corners, which reaches the fill with one
+// atomic per touched cell when a particle's corners leave it (the run moved on to another row) and at the
+// run's end. The sums are integers, so how they are grouped changes no bit.
+constexpr int kFillRunParticles = 64;
 
-// The window: from one cell below the first particle's lower corner, six cells along x (the run's row)
-// and four across.
+// The window: from one cell below its first particle's lower corner, fourteen cells along x (the row) and
+// four across. low and high bound the cells touched since it was placed, so a flush reads only those.
 struct FillWindow {
-    static constexpr int kAlong = 6, kAcross = 4;
-    int3 origin;
+    static constexpr int kAlong = 14, kAcross = 4;
+    int3 origin, low, high;
     unsigned int sum[kAlong * kAcross * kAcross];
 };
 
+__device__ __forceinline__ unsigned int& windowSum(FillWindow& window, int3 d) {
+    return window.sum[d.x + FillWindow::kAlong * (d.y + FillWindow::kAcross * d.z)];
+}
+
+__device__ __forceinline__ bool insideWindow(int3 low, int3 high) {
+    return low.x >= 0 && high.x < FillWindow::kAlong && low.y >= 0 && high.y < FillWindow::kAcross &&
+           low.z >= 0 && high.z < FillWindow::kAcross;
+}
+
+__device__ __forceinline__ void touchWindow(FillWindow& window, int3 lowTouched, int3 highTouched) {
+    window.low = make_int3(min(window.low.x, lowTouched.x), min(window.low.y, lowTouched.y),
+                           min(window.low.z, lowTouched.z));
+    window.high = make_int3(max(window.high.x, highTouched.x), max(window.high.y, highTouched.y),
+                            max(window.high.z, highTouched.z));
+}
+
+// The touched sums into the fill, the window emptied and placed one cell below the corner lowest.
+__device__ __forceinline__ void placeWindow(FillWindow& window, const GridP& grid, int3 lowest,
+                                            unsigned int* fill) {
+    for (int dz = window.low.z; dz <= window.high.z; ++dz)
+        for (int dy = window.low.y; dy <= window.high.y; ++dy)
+            for (int dx = window.low.x; dx <= window.high.x; ++dx) {
+                unsigned int& sum = windowSum(window, make_int3(dx, dy, dz));
+                if (sum != 0u)
+                    atomicAdd(&fill[cellIndex(grid, window.origin.x + dx, window.origin.y + dy,
+                                              window.origin.z + dz)],
+                              sum);
+                sum = 0u;
+            }
+    window.origin = make_int3(lowest.x - 1, lowest.y - 1, lowest.z - 1);
+    window.low = make_int3(FillWindow::kAlong, FillWindow::kAcross, FillWindow::kAcross);
+    window.high = make_int3(-1, -1, -1);
+}
+
 __device__ __forceinline__ void addToFill(FillWindow& window, const GridP& grid, int3 c, unsigned int w,
                                           unsigned int* fill) {
-    const int dx = c.x - window.origin.x, dy = c.y - window.origin.y, dz = c.z - window.origin.z;
-    if (dx >= 0 && dx < FillWindow::kAlong && dy >= 0 && dy < FillWindow::kAcross && dz >= 0 &&
-        dz < FillWindow::kAcross)
-        window.sum[dx + FillWindow::kAlong * (dy + FillWindow::kAcross * dz)] += w;
-    else
+    const int3 d = make_int3(c.x - window.origin.x, c.y - window.origin.y, c.z - window.origin.z);
+    if (insideWindow(d, d)) {
+        windowSum(window, d) += w;
+        touchWindow(window, d, d);
+    } else {
         atomicAdd(&fill[cellIndex(grid, c.x, c.y, c.z)], w);
+    }
 }
 
 __device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t* solidMask,
-                                                    const GridP& grid, FillWindow& window, bool first,
-                                                    unsigned int* fill) {
+                                                    const GridP& grid, FillWindow& window, unsigned int* fill) {
     const float3 u = make_float3(besideSides((p.x - grid.ox) / grid.h - 0.5f, grid.nx),
                                  besideSides((p.y - grid.oy) / grid.h - 0.5f, grid.ny),
                                  besideSides((p.z - grid.oz) / grid.h - 0.5f, grid.nz));
@@ -94,15 +128,40 @@ __device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t
     clampedNeighbours(u.x, grid.nx, i[0], i[1], fx);
     clampedNeighbours(u.y, grid.ny, j[0], j[1], fy);
     clampedNeighbours(u.z, grid.nz, k[0], k[1], fz);
-    if (first) window.origin = make_int3(i[0] - 1, j[0] - 1, k[0] - 1);
-    const int3 own = make_int3(fx < 0.5f ? i[0] : i[1], fy < 0.5f ? j[0] : j[1], fz < 0.5f ? k[0] : k[1]);
+    int3 low = make_int3(i[0] - window.origin.x, j[0] - window.origin.y, k[0] - window.origin.z);
+    int3 high = make_int3(i[1] - window.origin.x, j[1] - window.origin.y, k[1] - window.origin.z);
+    if (!insideWindow(low, high)) {
+        placeWindow(window, grid, make_int3(i[0], j[0], k[0]), fill);
+        low = make_int3(1, 1, 1);
+        high = make_int3(1 + i[1] - i[0], 1 + j[1] - j[0], 1 + k[1] - k[0]);
+    }
     const float wx[2] = {1.0f - fx, fx}, wy[2] = {1.0f - fy, fy}, wz[2] = {1.0f - fz, fz};
+    unsigned int w[8];
+    for (int c = 0; c < 8; ++c)
+        w[c] = __float2uint_rn(wx[c & 1] * wy[(c >> 1) & 1] * wz[c >> 2] * kFillUnit);
+    // Most particles have all eight corners open: their weights go straight to the window. The corners'
+    // upper neighbours are the lower ones or one past them (the same where the grid clamps).
+    const long long base = cellIndex(grid, i[0], j[0], k[0]);
+    const long long step[3] = {i[1] - i[0], (j[1] - j[0]) * static_cast<long long>(grid.nx),
+                               (k[1] - k[0]) * static_cast<long long>(grid.nx) * grid.ny};
+    std::uint8_t solid = 0;
+    for (int c = 0; c < 8; ++c)
+        solid |= solidMask[base + (c & 1) * step[0] + ((c >> 1) & 1) * step[1] + (c >> 2) * step[2]];
+    if (!solid) {
+        unsigned int* at = &windowSum(window, low);
+        const int offset[3] = {high.x - low.x, FillWindow::kAlong * (high.y - low.y),
+                               FillWindow::kAlong * FillWindow::kAcross * (high.z - low.z)};
+        for (int c = 0; c < 8; ++c)
+            at[(c & 1) * offset[0] + ((c >> 1) & 1) * offset[1] + (c >> 2) * offset[2]] += w[c];
+        touchWindow(window, low, high);
+        return;
+    }
+    const int3 own = make_int3(fx < 0.5f ? i[0] : i[1], fy < 0.5f ? j[0] : j[1], fz < 0.5f ? k[0] : k[1]);
     for (int c = 0; c < 8; ++c) {
-        const unsigned int w = __float2uint_rn(wx[c & 1] * wy[(c >> 1) & 1] * wz[c >> 2] * kFillUnit);
         int3 open;
-        if (w != 0u &&
+        if (w[c] != 0u &&
             openCornerCell(solidMask, grid, make_int3(i[c & 1], j[(c >> 1) & 1], k[c >> 2]), own, open))
-            addToFill(window, grid, open, w, fill);
+            addToFill(window, grid, open, w[c], fill);
     }
 }
 
@@ -114,18 +173,13 @@ __global__ void kSplatFill(const float4* position, long long live, const std::ui
     FillWindow window;
     for (unsigned int& sum : window.sum)
         sum = 0u;
+    // Placed where no corner lies inside it, so the first particle places it afresh.
+    window.origin = make_int3(-2 * FillWindow::kAlong, 0, 0);
+    window.low = make_int3(FillWindow::kAlong, FillWindow::kAcross, FillWindow::kAcross);
+    window.high = make_int3(-1, -1, -1);
     for (long long t = first; t < end; ++t)
-        splatFillOfParticle(position[t], solidMask, grid, window, t == first, fill);
-    for (int dz = 0; dz < FillWindow::kAcross; ++dz)
-        for (int dy = 0; dy < FillWindow::kAcross; ++dy)
-            for (int dx = 0; dx < FillWindow::kAlong; ++dx) {
-                const unsigned int sum =
-                    window.sum[dx + FillWindow::kAlong * (dy + FillWindow::kAcross * dz)];
-                if (sum != 0u)
-                    atomicAdd(&fill[cellIndex(grid, window.origin.x + dx, window.origin.y + dy,
-                                              window.origin.z + dz)],
-                              sum);
-            }
+        splatFillOfParticle(position[t], solidMask, grid, window, fill);
+    placeWindow(window, grid, make_int3(0, 0, 0), fill);
 }
 
 // The integer sums in place as fills: particles over the fill's particles per cell.
