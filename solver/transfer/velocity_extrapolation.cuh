@@ -56,7 +56,7 @@ constexpr int kFaceRun = 16;
 // end faces take extendFace itself.
 __device__ __forceinline__ void extendFaceRun(float* face, float* saved, float* mark, int3 dims, int3 f,
                                               long long e, int count, float layer) {
-    // Runs inside the liquid, known throughout, are most of those a pass visits: they read no more.
+    // A run known throughout, inside the liquid, reads no more.
     bool anyUnreached = false;
     for (int i = 0; i < count; ++i)
         anyUnreached |= mark[e + i] == kUnreachedFace;
