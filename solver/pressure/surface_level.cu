@@ -119,7 +119,8 @@ __device__ __forceinline__ void addToFill(FillWindow& window, const GridP& grid,
 }
 
 __device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t* solidMask,
-                                                    const GridP& grid, FillWindow& window, unsigned int* fill) {
+                                                    const GridP& grid, FillWindow& window,
+                                                    unsigned int* fill) {
     const float3 u = make_float3(besideSides((p.x - grid.ox) / grid.h - 0.5f, grid.nx),
                                  besideSides((p.y - grid.oy) / grid.h - 0.5f, grid.ny),
                                  besideSides((p.z - grid.oz) / grid.h - 0.5f, grid.nz));
@@ -189,20 +190,57 @@ __global__ void kFillOfSums(float* fill, long long cells, float particlesPerCell
     fill[t] = static_cast<float>(__float_as_uint(fill[t])) / (kFillUnit * particlesPerCell);
 }
 
-// One [1 2 1] pass along x or y, each cell weighted by its own fill too, so that a blob or a sheet with air
-// beside it keeps its fill rather than sharing it with the air; a solid cell or the grid's side stands in
-// as the cell itself.
-__global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
-                              int axis, int firstLayer) {
-    int3 c;
-    long long t;
-    if (!rowElement(make_int3(grid.nx, grid.ny, grid.nz), firstLayer, c, t)) return;
-    const int along = axis == 0 ? c.x : c.y, last = (axis == 0 ? grid.nx : grid.ny) - 1;
-    const long long stride = axis == 0 ? 1 : grid.nx;
-    const float low = along > 0 && !solidMask[t - stride] ? from[t - stride] : from[t];
-    const float high = along < last && !solidMask[t + stride] ? from[t + stride] : from[t];
+// One [1 2 1] step at cell t between its neighbours lowStep and highStep away, each cell weighted by its own
+// fill too, so that a blob or a sheet with air beside it keeps its fill rather than sharing it with the air;
+// a solid neighbour stands in as the cell itself, and so does a step of 0, which the grid's side takes.
+__device__ __forceinline__ float smoothedFill(const float* from, const std::uint8_t* solidMask, long long t,
+                                              long long lowStep, long long highStep) {
+    const float low = !solidMask[t + lowStep] ? from[t + lowStep] : from[t];
+    const float high = !solidMask[t + highStep] ? from[t + highStep] : from[t];
     const float weight = low + 2.0f * from[t] + high;
-    to[t] = weight > 0.0f ? (low * low + 2.0f * from[t] * from[t] + high * high) / weight : 0.0f;
+    // Divided by 1 where the weight is none, rather than not divided: a division under a condition keeps
+    // a run from being smoothed side by side.
+    const float smoothed =
+        (low * low + 2.0f * from[t] * from[t] + high * high) / (weight > 0.0f ? weight : 1.0f);
+    return weight > 0.0f ? smoothed : 0.0f;
+}
+
+// Cells one thread of kSmoothAcross smooths, side by side along a row.
+constexpr int kSmoothRun = 16;
+
+// One [1 2 1] pass along x or y over the rows of `layers` layers from firstLayer, a run of kSmoothRun cells
+// per thread. Between a row's ends the steps are the same for every cell of the run, so the run's cells
+// are smoothed side by side; along x the row's end cells take their own steps.
+__global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
+                              int axis, int firstLayer, int layers) {
+    const int runs = (grid.nx + kSmoothRun - 1) / kSmoothRun;
+    const long long t = threadIndex();
+    if (t >= static_cast<long long>(runs) * grid.ny * layers) return;
+    const long long rowOfRun = t / runs;
+    const int x = static_cast<int>(t % runs) * kSmoothRun, y = static_cast<int>(rowOfRun % grid.ny);
+    const long long e = cellIndex(grid, x, y, firstLayer + static_cast<int>(rowOfRun / grid.ny));
+    const int count = grid.nx - x < kSmoothRun ? grid.nx - x : kSmoothRun;
+    long long lowStep = -1, highStep = 1;
+    int first = 0, end = count;
+    if (axis == 0) {
+        if (x == 0) {
+            to[e] = smoothedFill(from, solidMask, e, 0, grid.nx > 1 ? 1 : 0);
+            first = 1;
+        }
+        if (x + count == grid.nx && x + count - 1 > 0) {
+            end = count - 1;
+            to[e + end] = smoothedFill(from, solidMask, e + end, -1, 0);
+        }
+    } else {
+        lowStep = y > 0 ? -grid.nx : 0;
+        highStep = y < grid.ny - 1 ? grid.nx : 0;
+    }
+    // Into a run of its own first: `to` might overlap the cells read, as far as the compiler knows.
+    float smoothed[kSmoothRun];
+    for (int i = first; i < end; ++i)
+        smoothed[i] = smoothedFill(from, solidMask, e + i, lowStep, highStep);
+    for (int i = first; i < end; ++i)
+        to[e + i] = smoothed[i];
 }
 
 // Under a flat surface a distance s above a cell's centre (|s| <= 1, in cells) the trilinear weights fill
@@ -246,13 +284,14 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     const LayerSpan filled = widenedLayers(occupiedLayers(m.cellCount, g, s.words.counter), 1, g.nz);
     if (filled.first <= filled.last) {
         const int layers = filled.last - filled.first + 1;
-        const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), layers);
+        const unsigned runs =
+            blocksFor(static_cast<long long>((g.nx + kSmoothRun - 1) / kSmoothRun) * g.ny * layers);
         countProfiledSmoothing(s.passClock, static_cast<long long>(g.nx) * g.ny * layers,
                                2 * kSmoothingPasses);
         for (int pass = 0; pass < kSmoothingPasses; ++pass)
             for (int axis = 0; axis < 2; ++axis) {
-                KFX_LAUNCH(kSmoothAcross, rows, kBlockThreads)
-                (m.surfaceLevel, m.divergence, m.solidMask, g, axis, filled.first);
+                KFX_LAUNCH(kSmoothAcross, runs, kBlockThreads)
+                (m.surfaceLevel, m.divergence, m.solidMask, g, axis, filled.first, layers);
                 std::swap(m.surfaceLevel, m.divergence);
             }
     }

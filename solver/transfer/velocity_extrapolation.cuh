@@ -96,8 +96,7 @@ __device__ __forceinline__ void extendFaceRun(float* face, float* saved, float* 
         for (int i = first; i < end; ++i)
             if (reached[i]) saved[e + i] = value[i];
     if (first == 1) extendFace(face, saved, mark, dims, f, e, layer);
-    if (end < count)
-        extendFace(face, saved, mark, dims, make_int3(f.x + end, f.y, f.z), e + end, layer);
+    if (end < count) extendFace(face, saved, mark, dims, make_int3(f.x + end, f.y, f.z), e + end, layer);
 }
 
 } // namespace FluidCuda
