@@ -47,6 +47,13 @@ struct PassTraffic {
     double perFrameCell = 0.0;
 };
 
+// One velocity extrapolation: the counts scanned for the occupied layers (4), each component's layer marks
+// written over the grid (12) from the counts and the solid mask (5) and, in liquid cells, the surface level
+// (4); then each of the three layer passes reads the marks of the occupied layers widened by four (12 per
+// cell and pass). The fill's smoothing visits those layers widened by one, 24 passes: 36 / 24 per smoothed
+// cell counts less than the extrapolation's span. The faces it reaches and writes are left out.
+constexpr PassTraffic kExtrapolationTraffic = {0.0, 21.0, 4.0, 0.0, 36.0 / 24.0, 0.0, 0.0};
+
 // What the dam break runs (rk2 on, no APIC, no deformation, no viscosity, Jacobi, ww2Preview on), in the
 // order of ProfiledPass.
 constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
@@ -65,8 +72,9 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // read, the mask read, the result written (9).
     {16.0, 38.0, 0.0, 0.0, 9.0, 0.0, 0.0},
     // forces and boundaries: gravity's face array read and written, its weights read; the walls are a
-    // surface and weigh nothing.
-    {0.0, 12.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    // surface and weigh nothing. The velocity extrapolation before them (kExtrapolationTraffic) runs here.
+    {0.0, 12.0 + kExtrapolationTraffic.perCell, kExtrapolationTraffic.perLiquidCell, 0.0,
+     kExtrapolationTraffic.perSmoothedCell, 0.0, 0.0},
     // pressure. Cells: the density from the counts and two smoothings (8 + 16), the liquid-cell count (4),
     // the list's count and scatter passes (counts and solid mask, 10), the divergence cleared (4), the air
     // scrub and the clear of the dry pressure (counts, mask, two pressures: 13 + 13). Liquid cells: the list
@@ -75,8 +83,8 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // (21). Per liquid cell and sweep: list 8, row 2, pressure 4, divergence 4, the other pressure read for
     // the weight and written (8).
     {0.0, 76.0, 118.0, 26.0, 0.0, 0.0, 0.0},
-    // viscosity: off.
-    {},
+    // viscosity: off; the span still holds the second velocity extrapolation (kExtrapolationTraffic).
+    kExtrapolationTraffic,
     // grid-to-particle: position and velocity read and written (64); the six face and saved arrays read
     // (24) and the solid mask scanned for any solid (1).
     {64.0, 25.0, 0.0, 0.0, 0.0, 0.0, 0.0},

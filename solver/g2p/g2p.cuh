@@ -37,9 +37,17 @@ __device__ __forceinline__ bool mayFallAsleep(const G2PParams& p, float heat) {
     return p.granular || (p.temperatureOn && heat < 0.45f);
 }
 
-// Particle t from its grid sample at its position and the saved velocity there.
-__device__ __forceinline__ void updateSampledParticle(const G2PParams& p, long long t,
-                                                      const VelocitySample& grid, float3 saved) {
+// What the update of a particle carries from its new velocity to its move: done when it stays asleep, its
+// position and velocity written already.
+struct BlendedParticle {
+    float3 start, velocity;
+    float heat, restKey, gridSpeed;
+    bool done;
+};
+
+// Particle t from its grid sample at its position and the saved velocity there, up to its new velocity.
+__device__ __forceinline__ BlendedParticle blendParticle(const G2PParams& p, long long t,
+                                                         const VelocitySample& grid, float3 saved) {
     const float4 position = p.position[t];
     const float4 velocity = p.velocity[t];
     const float3 start = xyz(position);
@@ -57,7 +65,7 @@ __device__ __forceinline__ void updateSampledParticle(const G2PParams& p, long l
         if (gridSpeed < p.wakeSpeed && (!p.temperatureOn || heat <= 0.55f)) {
             p.position[t] = make_float4(start.x, start.y, start.z, heat);
             p.velocity[t] = make_float4(0.0f, 0.0f, 0.0f, restKey);
-            return;
+            return BlendedParticle{start, make_float3(0.0f, 0.0f, 0.0f), heat, restKey, gridSpeed, true};
         }
         restKey = -restKey;
     }
@@ -78,29 +86,50 @@ __device__ __forceinline__ void updateSampledParticle(const G2PParams& p, long l
     if (p.settleSpeed > 0.0f) v = capLength(v, p.settleSpeed);
     if (p.granular) v = granularVelocity(p, t, cell, before, v);
     v = dampAndCap(v, p.damping, p.grid.h, p.dt);
+    return BlendedParticle{start, v, heat, restKey, gridSpeed, false};
+}
 
+// Where the second-order move samples the grid: half a substep along the new velocity.
+__device__ __forceinline__ float3 midpointOf(const G2PParams& p, const BlendedParticle& b) {
+    return b.start + (0.5f * p.dt) * b.velocity;
+}
+
+// The move of a blended particle at the velocity sampled at its midpoint (with rk2) or its own, its
+// collisions, the domain walls and falling asleep; its position and velocity written.
+__device__ __forceinline__ void moveParticle(const G2PParams& p, long long t, const BlendedParticle& b,
+                                             float3 midpointVelocity) {
+    const float3 start = b.start, v = b.velocity;
+    float restKey = b.restKey;
     // The midpoint velocity is capped like the particle's own: faster moves would outrun the collision walk.
-    const float3 move =
-        p.rk2 ? capLength(sampleVelocity(p.faceU, p.faceV, p.faceW, p.grid, start + (0.5f * p.dt) * v),
-                          speedLimit(p.grid.h, p.dt))
-              : v;
+    const float3 move = p.rk2 ? capLength(midpointVelocity, speedLimit(p.grid.h, p.dt)) : v;
     const CollisionGrid cg = collisionGrid(p);
     // With no solid anywhere the walk would test every step in vain.
     Motion m = p.anySolid || cg.useFine ? collide(p, cg, start, start + p.dt * move, v, move)
                                         : Motion{start + p.dt * move, v};
     m = keepInDomain(p, m);
 
-    if (p.sleepSpeed > 0.0f && restKey > 0.0f && mayFallAsleep(p, heat) &&
-        dot(m.velocity, m.velocity) < p.sleepSpeed * p.sleepSpeed && gridSpeed < 0.7f * p.wakeSpeed) {
+    if (p.sleepSpeed > 0.0f && restKey > 0.0f && mayFallAsleep(p, b.heat) &&
+        dot(m.velocity, m.velocity) < p.sleepSpeed * p.sleepSpeed && b.gridSpeed < 0.7f * p.wakeSpeed) {
         restKey = -restKey;
         m.velocity = make_float3(0.0f, 0.0f, 0.0f);
     }
-    p.position[t] = make_float4(m.position.x, m.position.y, m.position.z, heat);
+    p.position[t] = make_float4(m.position.x, m.position.y, m.position.z, b.heat);
     p.velocity[t] = make_float4(m.velocity.x, m.velocity.y, m.velocity.z, restKey);
 }
 
+// Particle t from its grid sample at its position and the saved velocity there.
+__device__ __forceinline__ void updateSampledParticle(const G2PParams& p, long long t,
+                                                      const VelocitySample& grid, float3 saved) {
+    const BlendedParticle b = blendParticle(p, t, grid, saved);
+    if (b.done) return;
+    moveParticle(p, t, b,
+                 p.rk2 ? sampleVelocity(p.faceU, p.faceV, p.faceW, p.grid, midpointOf(p, b)) : b.velocity);
+}
+
 // The particles from first on, up to kStencilLanes of them: without the gradient their grid samples are
-// gathered in lanes, then each particle is updated alone in index order.
+// gathered in lanes, each particle's new velocity follows alone in index order, the samples at their
+// midpoints are gathered in lanes, then each particle moves alone in index order. A particle's update reads
+// and writes only its own slots besides the grid, so splitting it changes nothing.
 __device__ __forceinline__ void updateParticles(const G2PParams& p, long long first) {
     const int count = p.live - first < kStencilLanes ? static_cast<int>(p.live - first) : kStencilLanes;
     if (p.deformation || p.apic) {
@@ -127,12 +156,32 @@ __device__ __forceinline__ void updateParticles(const G2PParams& p, long long fi
     sampleLanesOfComponent<0>(p.faceU, p.savedU, p.grid, coordinate, value[0], saved[0]);
     sampleLanesOfComponent<1>(p.faceV, p.savedV, p.grid, coordinate, value[1], saved[1]);
     sampleLanesOfComponent<2>(p.faceW, p.savedW, p.grid, coordinate, value[2], saved[2]);
+    BlendedParticle blended[kStencilLanes];
     for (int lane = 0; lane < count; ++lane) {
         VelocitySample grid{};
         grid.velocity = make_float3(value[0][lane], value[1][lane], value[2][lane]);
-        updateSampledParticle(p, first + lane, grid,
-                              make_float3(saved[0][lane], saved[1][lane], saved[2][lane]));
+        blended[lane] =
+            blendParticle(p, first + lane, grid, make_float3(saved[0][lane], saved[1][lane], saved[2][lane]));
     }
+    // The midpoints' samples in lanes too, each with the bits of sampleVelocity at its point.
+    float midpoint[3][kStencilLanes], midpointValue[3][kStencilLanes];
+    if (p.rk2) {
+        for (int lane = 0; lane < kStencilLanes; ++lane) {
+            const float3 at = midpointOf(p, blended[lane < count ? lane : 0]);
+            midpoint[0][lane] = at.x;
+            midpoint[1][lane] = at.y;
+            midpoint[2][lane] = at.z;
+        }
+        sampleLanesOfComponent<0>(p.faceU, nullptr, p.grid, midpoint, midpointValue[0], saved[0]);
+        sampleLanesOfComponent<1>(p.faceV, nullptr, p.grid, midpoint, midpointValue[1], saved[1]);
+        sampleLanesOfComponent<2>(p.faceW, nullptr, p.grid, midpoint, midpointValue[2], saved[2]);
+    }
+    for (int lane = 0; lane < count; ++lane)
+        if (!blended[lane].done)
+            moveParticle(
+                p, first + lane, blended[lane],
+                p.rk2 ? make_float3(midpointValue[0][lane], midpointValue[1][lane], midpointValue[2][lane])
+                      : blended[lane].velocity);
 }
 
 } // namespace FluidCuda::g2p

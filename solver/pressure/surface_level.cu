@@ -60,31 +60,66 @@ __device__ __forceinline__ float besideSides(float u, int cells) {
 }
 
 // Particles one thread splats. In cell order, as the splat leaves the pool, they lie in a few cells along a
-// row: their weights are summed in a window of cells around the first one's corners and reach the fill with
-// one atomic per cell of the window, those of cells outside it directly. The sums are integers, so how they
-// are grouped changes no bit.
-constexpr int kFillRunParticles = 16;
+// row: their weights are summed in a window of cells around their corners, which reaches the fill with one
+// atomic per touched cell when a particle's corners leave it (the run moved on to another row) and at the
+// run's end. The sums are integers, so how they are grouped changes no bit.
+constexpr int kFillRunParticles = 64;
 
-// The window: from one cell below the first particle's lower corner, six cells along x (the run's row)
-// and four across.
+// The window: from one cell below its first particle's lower corner, fourteen cells along x (the row) and
+// four across. low and high bound the cells touched since it was placed, so a flush reads only those.
 struct FillWindow {
-    static constexpr int kAlong = 6, kAcross = 4;
-    int3 origin;
+    static constexpr int kAlong = 14, kAcross = 4;
+    int3 origin, low, high;
     unsigned int sum[kAlong * kAcross * kAcross];
 };
 
+__device__ __forceinline__ unsigned int& windowSum(FillWindow& window, int3 d) {
+    return window.sum[d.x + FillWindow::kAlong * (d.y + FillWindow::kAcross * d.z)];
+}
+
+__device__ __forceinline__ bool insideWindow(int3 low, int3 high) {
+    return low.x >= 0 && high.x < FillWindow::kAlong && low.y >= 0 && high.y < FillWindow::kAcross &&
+           low.z >= 0 && high.z < FillWindow::kAcross;
+}
+
+__device__ __forceinline__ void touchWindow(FillWindow& window, int3 lowTouched, int3 highTouched) {
+    window.low = make_int3(min(window.low.x, lowTouched.x), min(window.low.y, lowTouched.y),
+                           min(window.low.z, lowTouched.z));
+    window.high = make_int3(max(window.high.x, highTouched.x), max(window.high.y, highTouched.y),
+                            max(window.high.z, highTouched.z));
+}
+
+// The touched sums into the fill, the window emptied and placed one cell below the corner lowest.
+__device__ __forceinline__ void placeWindow(FillWindow& window, const GridP& grid, int3 lowest,
+                                            unsigned int* fill) {
+    for (int dz = window.low.z; dz <= window.high.z; ++dz)
+        for (int dy = window.low.y; dy <= window.high.y; ++dy)
+            for (int dx = window.low.x; dx <= window.high.x; ++dx) {
+                unsigned int& sum = windowSum(window, make_int3(dx, dy, dz));
+                if (sum != 0u)
+                    atomicAdd(&fill[cellIndex(grid, window.origin.x + dx, window.origin.y + dy,
+                                              window.origin.z + dz)],
+                              sum);
+                sum = 0u;
+            }
+    window.origin = make_int3(lowest.x - 1, lowest.y - 1, lowest.z - 1);
+    window.low = make_int3(FillWindow::kAlong, FillWindow::kAcross, FillWindow::kAcross);
+    window.high = make_int3(-1, -1, -1);
+}
+
 __device__ __forceinline__ void addToFill(FillWindow& window, const GridP& grid, int3 c, unsigned int w,
                                           unsigned int* fill) {
-    const int dx = c.x - window.origin.x, dy = c.y - window.origin.y, dz = c.z - window.origin.z;
-    if (dx >= 0 && dx < FillWindow::kAlong && dy >= 0 && dy < FillWindow::kAcross && dz >= 0 &&
-        dz < FillWindow::kAcross)
-        window.sum[dx + FillWindow::kAlong * (dy + FillWindow::kAcross * dz)] += w;
-    else
+    const int3 d = make_int3(c.x - window.origin.x, c.y - window.origin.y, c.z - window.origin.z);
+    if (insideWindow(d, d)) {
+        windowSum(window, d) += w;
+        touchWindow(window, d, d);
+    } else {
         atomicAdd(&fill[cellIndex(grid, c.x, c.y, c.z)], w);
+    }
 }
 
 __device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t* solidMask,
-                                                    const GridP& grid, FillWindow& window, bool first,
+                                                    const GridP& grid, FillWindow& window,
                                                     unsigned int* fill) {
     const float3 u = make_float3(besideSides((p.x - grid.ox) / grid.h - 0.5f, grid.nx),
                                  besideSides((p.y - grid.oy) / grid.h - 0.5f, grid.ny),
@@ -94,15 +129,40 @@ __device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t
     clampedNeighbours(u.x, grid.nx, i[0], i[1], fx);
     clampedNeighbours(u.y, grid.ny, j[0], j[1], fy);
     clampedNeighbours(u.z, grid.nz, k[0], k[1], fz);
-    if (first) window.origin = make_int3(i[0] - 1, j[0] - 1, k[0] - 1);
-    const int3 own = make_int3(fx < 0.5f ? i[0] : i[1], fy < 0.5f ? j[0] : j[1], fz < 0.5f ? k[0] : k[1]);
+    int3 low = make_int3(i[0] - window.origin.x, j[0] - window.origin.y, k[0] - window.origin.z);
+    int3 high = make_int3(i[1] - window.origin.x, j[1] - window.origin.y, k[1] - window.origin.z);
+    if (!insideWindow(low, high)) {
+        placeWindow(window, grid, make_int3(i[0], j[0], k[0]), fill);
+        low = make_int3(1, 1, 1);
+        high = make_int3(1 + i[1] - i[0], 1 + j[1] - j[0], 1 + k[1] - k[0]);
+    }
     const float wx[2] = {1.0f - fx, fx}, wy[2] = {1.0f - fy, fy}, wz[2] = {1.0f - fz, fz};
+    unsigned int w[8];
+    for (int c = 0; c < 8; ++c)
+        w[c] = __float2uint_rn(wx[c & 1] * wy[(c >> 1) & 1] * wz[c >> 2] * kFillUnit);
+    // Most particles have all eight corners open: their weights go straight to the window. The corners'
+    // upper neighbours are the lower ones or one past them (the same where the grid clamps).
+    const long long base = cellIndex(grid, i[0], j[0], k[0]);
+    const long long step[3] = {i[1] - i[0], (j[1] - j[0]) * static_cast<long long>(grid.nx),
+                               (k[1] - k[0]) * static_cast<long long>(grid.nx) * grid.ny};
+    std::uint8_t solid = 0;
+    for (int c = 0; c < 8; ++c)
+        solid |= solidMask[base + (c & 1) * step[0] + ((c >> 1) & 1) * step[1] + (c >> 2) * step[2]];
+    if (!solid) {
+        unsigned int* at = &windowSum(window, low);
+        const int offset[3] = {high.x - low.x, FillWindow::kAlong * (high.y - low.y),
+                               FillWindow::kAlong * FillWindow::kAcross * (high.z - low.z)};
+        for (int c = 0; c < 8; ++c)
+            at[(c & 1) * offset[0] + ((c >> 1) & 1) * offset[1] + (c >> 2) * offset[2]] += w[c];
+        touchWindow(window, low, high);
+        return;
+    }
+    const int3 own = make_int3(fx < 0.5f ? i[0] : i[1], fy < 0.5f ? j[0] : j[1], fz < 0.5f ? k[0] : k[1]);
     for (int c = 0; c < 8; ++c) {
-        const unsigned int w = __float2uint_rn(wx[c & 1] * wy[(c >> 1) & 1] * wz[c >> 2] * kFillUnit);
         int3 open;
-        if (w != 0u &&
+        if (w[c] != 0u &&
             openCornerCell(solidMask, grid, make_int3(i[c & 1], j[(c >> 1) & 1], k[c >> 2]), own, open))
-            addToFill(window, grid, open, w, fill);
+            addToFill(window, grid, open, w[c], fill);
     }
 }
 
@@ -114,18 +174,13 @@ __global__ void kSplatFill(const float4* position, long long live, const std::ui
     FillWindow window;
     for (unsigned int& sum : window.sum)
         sum = 0u;
+    // Placed where no corner lies inside it, so the first particle places it afresh.
+    window.origin = make_int3(-2 * FillWindow::kAlong, 0, 0);
+    window.low = make_int3(FillWindow::kAlong, FillWindow::kAcross, FillWindow::kAcross);
+    window.high = make_int3(-1, -1, -1);
     for (long long t = first; t < end; ++t)
-        splatFillOfParticle(position[t], solidMask, grid, window, t == first, fill);
-    for (int dz = 0; dz < FillWindow::kAcross; ++dz)
-        for (int dy = 0; dy < FillWindow::kAcross; ++dy)
-            for (int dx = 0; dx < FillWindow::kAlong; ++dx) {
-                const unsigned int sum =
-                    window.sum[dx + FillWindow::kAlong * (dy + FillWindow::kAcross * dz)];
-                if (sum != 0u)
-                    atomicAdd(&fill[cellIndex(grid, window.origin.x + dx, window.origin.y + dy,
-                                              window.origin.z + dz)],
-                              sum);
-            }
+        splatFillOfParticle(position[t], solidMask, grid, window, fill);
+    placeWindow(window, grid, make_int3(0, 0, 0), fill);
 }
 
 // The integer sums in place as fills: particles over the fill's particles per cell.
@@ -135,20 +190,57 @@ __global__ void kFillOfSums(float* fill, long long cells, float particlesPerCell
     fill[t] = static_cast<float>(__float_as_uint(fill[t])) / (kFillUnit * particlesPerCell);
 }
 
-// One [1 2 1] pass along x or y, each cell weighted by its own fill too, so that a blob or a sheet with air
-// beside it keeps its fill rather than sharing it with the air; a solid cell or the grid's side stands in
-// as the cell itself.
-__global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
-                              int axis, int firstLayer) {
-    int3 c;
-    long long t;
-    if (!rowElement(make_int3(grid.nx, grid.ny, grid.nz), firstLayer, c, t)) return;
-    const int along = axis == 0 ? c.x : c.y, last = (axis == 0 ? grid.nx : grid.ny) - 1;
-    const long long stride = axis == 0 ? 1 : grid.nx;
-    const float low = along > 0 && !solidMask[t - stride] ? from[t - stride] : from[t];
-    const float high = along < last && !solidMask[t + stride] ? from[t + stride] : from[t];
+// One [1 2 1] step at cell t between its neighbours lowStep and highStep away, each cell weighted by its own
+// fill too, so that a blob or a sheet with air beside it keeps its fill rather than sharing it with the air;
+// a solid neighbour stands in as the cell itself, and so does a step of 0, which the grid's side takes.
+__device__ __forceinline__ float smoothedFill(const float* from, const std::uint8_t* solidMask, long long t,
+                                              long long lowStep, long long highStep) {
+    const float low = !solidMask[t + lowStep] ? from[t + lowStep] : from[t];
+    const float high = !solidMask[t + highStep] ? from[t + highStep] : from[t];
     const float weight = low + 2.0f * from[t] + high;
-    to[t] = weight > 0.0f ? (low * low + 2.0f * from[t] * from[t] + high * high) / weight : 0.0f;
+    // Divided by 1 where the weight is none, rather than not divided: a division under a condition keeps
+    // a run from being smoothed side by side.
+    const float smoothed =
+        (low * low + 2.0f * from[t] * from[t] + high * high) / (weight > 0.0f ? weight : 1.0f);
+    return weight > 0.0f ? smoothed : 0.0f;
+}
+
+// Cells one thread of kSmoothAcross smooths, side by side along a row.
+constexpr int kSmoothRun = 16;
+
+// One [1 2 1] pass along x or y over the rows of `layers` layers from firstLayer, a run of kSmoothRun cells
+// per thread. Between a row's ends the steps are the same for every cell of the run, so the run's cells
+// are smoothed side by side; along x the row's end cells take their own steps.
+__global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
+                              int axis, int firstLayer, int layers) {
+    const int runs = (grid.nx + kSmoothRun - 1) / kSmoothRun;
+    const long long t = threadIndex();
+    if (t >= static_cast<long long>(runs) * grid.ny * layers) return;
+    const long long rowOfRun = t / runs;
+    const int x = static_cast<int>(t % runs) * kSmoothRun, y = static_cast<int>(rowOfRun % grid.ny);
+    const long long e = cellIndex(grid, x, y, firstLayer + static_cast<int>(rowOfRun / grid.ny));
+    const int count = grid.nx - x < kSmoothRun ? grid.nx - x : kSmoothRun;
+    long long lowStep = -1, highStep = 1;
+    int first = 0, end = count;
+    if (axis == 0) {
+        if (x == 0) {
+            to[e] = smoothedFill(from, solidMask, e, 0, grid.nx > 1 ? 1 : 0);
+            first = 1;
+        }
+        if (x + count == grid.nx && x + count - 1 > 0) {
+            end = count - 1;
+            to[e + end] = smoothedFill(from, solidMask, e + end, -1, 0);
+        }
+    } else {
+        lowStep = y > 0 ? -grid.nx : 0;
+        highStep = y < grid.ny - 1 ? grid.nx : 0;
+    }
+    // Into a run of its own first: `to` might overlap the cells read, as far as the compiler knows.
+    float smoothed[kSmoothRun];
+    for (int i = first; i < end; ++i)
+        smoothed[i] = smoothedFill(from, solidMask, e + i, lowStep, highStep);
+    for (int i = first; i < end; ++i)
+        to[e + i] = smoothed[i];
 }
 
 // Under a flat surface a distance s above a cell's centre (|s| <= 1, in cells) the trilinear weights fill
@@ -192,13 +284,14 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     const LayerSpan filled = widenedLayers(occupiedLayers(m.cellCount, g, s.words.counter), 1, g.nz);
     if (filled.first <= filled.last) {
         const int layers = filled.last - filled.first + 1;
-        const dim3 rows = rowBlocksFor(make_int3(g.nx, g.ny, g.nz), layers);
+        const unsigned runs =
+            blocksFor(static_cast<long long>((g.nx + kSmoothRun - 1) / kSmoothRun) * g.ny * layers);
         countProfiledSmoothing(s.passClock, static_cast<long long>(g.nx) * g.ny * layers,
                                2 * kSmoothingPasses);
         for (int pass = 0; pass < kSmoothingPasses; ++pass)
             for (int axis = 0; axis < 2; ++axis) {
-                KFX_LAUNCH(kSmoothAcross, rows, kBlockThreads)
-                (m.surfaceLevel, m.divergence, m.solidMask, g, axis, filled.first);
+                KFX_LAUNCH(kSmoothAcross, runs, kBlockThreads)
+                (m.surfaceLevel, m.divergence, m.solidMask, g, axis, filled.first, layers);
                 std::swap(m.surfaceLevel, m.divergence);
             }
     }

@@ -14,12 +14,18 @@ __global__ void kMarkLiquidFaces(float* mark, PressureCells cells, GridP grid, i
     if (rowElement(faceDims(grid, component), 0, f, t)) mark[t] = faceLayerMark(grid, cells, component, f);
 }
 
+// A thread per run of kFaceRun faces along a row, over the rows of `layers` layers from firstLayer.
 __global__ void kExtendFaces(float* face, float* saved, float* mark, GridP grid, int component, float layer,
-                             int firstLayer) {
+                             int firstLayer, int layers) {
     const int3 dims = faceDims(grid, component);
-    int3 f;
-    long long t;
-    if (rowElement(dims, firstLayer, f, t)) extendFace(face, saved, mark, dims, f, t, layer);
+    const int runs = (dims.x + kFaceRun - 1) / kFaceRun;
+    const long long t = threadIndex();
+    if (t >= static_cast<long long>(runs) * dims.y * layers) return;
+    const long long rowOfRun = t / runs;
+    const int3 f = make_int3(static_cast<int>(t % runs) * kFaceRun, static_cast<int>(rowOfRun % dims.y),
+                             firstLayer + static_cast<int>(rowOfRun / dims.y));
+    const int count = dims.x - f.x < kFaceRun ? dims.x - f.x : kFaceRun;
+    extendFaceRun(face, saved, mark, dims, f, indexIn(dims, f.x, f.y, f.z), count, layer);
 }
 
 void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, bool withSaved,
@@ -35,10 +41,13 @@ void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, boo
         KFX_LAUNCH(kMarkLiquidFaces, rowBlocksFor(dims), kBlockThreads)(marks[c], pressureCellsOf(m), g, c);
         const LayerSpan reach = widenedLayers(occupied, layers + 1, dims.z);
         if (reach.first > reach.last) continue;
-        const dim3 blocks = rowBlocksFor(dims, reach.last - reach.first + 1);
+        const int reached = reach.last - reach.first + 1;
+        const unsigned blocks =
+            blocksFor(static_cast<long long>((dims.x + kFaceRun - 1) / kFaceRun) * dims.y * reached);
         for (int layer = 1; layer <= layers; ++layer)
             KFX_LAUNCH(kExtendFaces, blocks, kBlockThreads)
-        (faces[c], withSaved ? saved[c] : nullptr, marks[c], g, c, static_cast<float>(layer), reach.first);
+        (faces[c], withSaved ? saved[c] : nullptr, marks[c], g, c, static_cast<float>(layer), reach.first,
+         reached);
     }
 }
 

@@ -47,4 +47,56 @@ __device__ __forceinline__ void extendFace(float* face, float* saved, float* mar
     mark[t] = layer;
 }
 
+// Faces one thread extends, side by side along a row.
+constexpr int kFaceRun = 16;
+
+// extendFace over the count faces from f (element e) along its row. The faces between the row's ends have
+// both x neighbours, so their means are taken side by side over loads that need no bounds, into values
+// kept aside: every face's mean reads the array before any write of the run, as the pass allows. The row's
+// end faces take extendFace itself.
+__device__ __forceinline__ void extendFaceRun(float* face, float* saved, float* mark, int3 dims, int3 f,
+                                              long long e, int count, float layer) {
+    // A run known throughout, inside the liquid, reads no more.
+    bool anyUnreached = false;
+    for (int i = 0; i < count; ++i)
+        anyUnreached |= mark[e + i] == kUnreachedFace;
+    if (!anyUnreached) return;
+    const int first = f.x == 0 ? 1 : 0;
+    const int end = f.x + count == dims.x ? count - 1 : count;
+    // Steps to the y and z neighbours; the face itself where the grid ends, which is unreached whenever
+    // its mean is taken, so it never counts.
+    const long long row = dims.x, slab = static_cast<long long>(dims.x) * dims.y;
+    const long long across[4] = {f.y > 0 ? -row : 0, f.y < dims.y - 1 ? row : 0, f.z > 0 ? -slab : 0,
+                                 f.z < dims.z - 1 ? slab : 0};
+    float value[kFaceRun];
+    bool reached[kFaceRun];
+    for (int i = first; i < end; ++i) {
+        const long long at = e + i;
+        float sum = 0.0f;
+        int known = 0;
+        const auto take = [&](long long other) {
+            const float m = mark[other];
+            const bool counts = m != kUnreachedFace && m < layer;
+            sum = counts ? sum + face[other] : sum;
+            known += counts ? 1 : 0;
+        };
+        take(at - 1);
+        take(at + 1);
+        for (const long long step : across)
+            take(at + step);
+        reached[i] = mark[at] == kUnreachedFace && known > 0;
+        value[i] = sum / static_cast<float>(known > 0 ? known : 1);
+    }
+    for (int i = first; i < end; ++i)
+        if (reached[i]) {
+            face[e + i] = value[i];
+            mark[e + i] = layer;
+        }
+    if (saved)
+        for (int i = first; i < end; ++i)
+            if (reached[i]) saved[e + i] = value[i];
+    if (first == 1) extendFace(face, saved, mark, dims, f, e, layer);
+    if (end < count) extendFace(face, saved, mark, dims, make_int3(f.x + end, f.y, f.z), e + end, layer);
+}
+
 } // namespace FluidCuda
