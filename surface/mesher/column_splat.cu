@@ -1,6 +1,6 @@
-// kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns and kSfGatherRows: the counting sort of
-// the main pool by node column and the row-by-row gather that replaces one float atomic per node and sum,
-// into the dense lattice or into the sparse mesher's active bricks.
+// kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns, kSfInteriorRuns and kSfGatherRows: the
+// counting sort of the main pool by node column and the row-by-row gather that replaces one float atomic per
+// node and sum, into the dense lattice or into the sparse mesher's active bricks.
 #include "surface/mesher/column_splat.h"
 #include "surface/mesher/liquid_depth.cuh"
 #include "surface/mesher/splat.cuh"
@@ -152,6 +152,29 @@ __global__ void kSfColumnBounds(const int4* packedBounds, const std::int32_t* co
     columnBounds[c] = reached;
 }
 
+// The longest run of row (j, k)'s nodes that the field shaping overwrites with the inside value, as its
+// first and last node (x > y: none): the dense gather adds nothing there.
+__device__ __forceinline__ int2 interiorRunOfRow(const LiquidDepth& depth, const GridP& nodes, int j, int k) {
+    int2 longest = make_int2(0, -1);
+    int first = 0;
+    for (int i = 0; i < nodes.nx; ++i) {
+        if (!interiorNode(depth, nodePosition(nodes, i, j, k))) {
+            first = i + 1;
+            continue;
+        }
+        if (i - first > longest.y - longest.x) longest = make_int2(first, i);
+    }
+    return longest;
+}
+
+// Per node row, which is also the node column of the same (j, k), its longest interior run.
+__global__ void kSfInteriorRuns(GridP nodes, LiquidDepth depth, long long columns, int2* runs) {
+    const long long c = threadIndex();
+    if (c < columns)
+        runs[c] =
+            interiorRunOfRow(depth, nodes, static_cast<int>(c % nodes.ny), static_cast<int>(c / nodes.ny));
+}
+
 // Where one particle's weights fall along a row: the weight's squared distance in radii at node n of a span
 // is along2 (u + n)^2 + least, the footprint's row quadratic scaled by 1 / R^2. One form for the sphere and
 // the ellipsoids, with its constants worked out per row, leaves the nodes four operations for the distance.
@@ -159,17 +182,19 @@ struct RowWeights {
     float u, along2, least;
 };
 
-// Adds one particle's weights to the `count` nodes of a row whose storage starts at the arrays given. Every
-// node of the span is visited and the kernel's outside adds zeros (a zero weight, selected, never a product
-// kept behind a branch), so the loop has no branch and runs in vector lanes on the CPU; the sums are those
-// of adding only the nodes inside. The row's arrays come as restricted parameters: as locals the compiler
-// does not take them as apart, and tests their overlap at every row before it runs the loop in lanes.
+// Adds one particle's weights to nodes first .. end - 1 of a span whose storage starts at the arrays given
+// (its weights reckoned from the span's start however much of it is taken, so that a node's weight never
+// depends on where the nodes taken start). Every node taken is visited and the kernel's outside adds zeros (a
+// zero weight, selected, never a product kept behind a branch), so the loop has no branch and runs in vector
+// lanes on the CPU; the sums are those of adding only the nodes inside. The row's arrays come as restricted
+// parameters: as locals the compiler does not take them as apart, and tests their overlap at every row before
+// it runs the loop in lanes.
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float* __restrict__ sumX,
                                                float* __restrict__ sumY, float* __restrict__ sumZ,
-                                               float* __restrict__ attribute, int count, RowWeights row,
-                                               const ColumnSplat& s) {
-    for (int n = 0; n < count; ++n) {
+                                               float* __restrict__ attribute, int first, int end,
+                                               RowWeights row, const ColumnSplat& s) {
+    for (int n = first; n < end; ++n) {
         const float du = row.u + static_cast<float>(n);
         const float reached = 1.0f - (row.along2 * du * du + row.least);
         const float falloff = keptOrZero(reached, reached > 0.0f);
@@ -186,12 +211,12 @@ __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float
 
 // The same from `address` of the targets.
 template <bool Positions, bool Attribute>
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int count,
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int first, int end,
                                          RowWeights row, const ColumnSplat& s) {
     addToRowArrays<Positions, Attribute>(
         targets.weight + address, Positions ? targets.sumX + address : nullptr,
         Positions ? targets.sumY + address : nullptr, Positions ? targets.sumZ + address : nullptr,
-        Attribute ? targets.attribute + address : nullptr, count, row, s);
+        Attribute ? targets.attribute + address : nullptr, first, end, row, s);
 }
 
 // The nodes a row's loop takes at a time: a vector's worth of floats on the CPU (AVX2, and AVX-512 at its
@@ -207,17 +232,39 @@ __device__ __forceinline__ void widenToWholeSteps(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
+// The nodes of span [i0, i1] that row `run` of interior nodes leaves, as n from the span's start: the
+// first piece [0, leftEnd), the second [rightFirst, count). Each piece is widened to whole steps from the
+// span's start (a span widened to whole steps keeps them within it), and a run that leaves no whole step
+// out keeps the span whole (leftEnd = count, rightFirst = count).
+struct SpanPieces {
+    int leftEnd, rightFirst, count;
+};
+
+__device__ __forceinline__ SpanPieces piecesOutsideRun(int i0, int i1, int2 run) {
+    const int count = i1 - i0 + 1;
+    const int leftEnd = min((max(run.x - i0, 0) + kRowStep - 1) / kRowStep * kRowStep, count);
+    const int rightFirst = max(run.y + 1 - i0, 0) / kRowStep * kRowStep;
+    if (run.x > run.y || leftEnd >= rightFirst) return SpanPieces{count, count, count};
+    return SpanPieces{leftEnd, min(rightFirst, count), count};
+}
+
 // Adds a particle's weights to nodes i0..i1 of row (j, k), `row` weighing from the particle's own x (its u
-// there, the offset of the row's nearest point): in the dense lattice, that span; in the bricks (grid.slots
-// set), the whole row of each active brick the span crosses, eight consecutive floats of its storage (nodes
-// beyond the lattice left alone), while inactive bricks take nothing.
+// there, the offset of the row's nearest point): in the dense lattice, that span less the row's interior
+// run (`run`); in the bricks (grid.slots set), the whole row of each active brick the span crosses, eight
+// consecutive floats of its storage (nodes beyond the lattice left alone), while inactive bricks take
+// nothing.
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatTargets& targets, int j, int k,
-                                                int i0, int i1, RowWeights row, const ColumnSplat& s) {
+                                                int i0, int i1, int2 run, RowWeights row,
+                                                const ColumnSplat& s) {
     const GridP& nodes = grid.nodes;
     if (!grid.slots) {
         row.u += static_cast<float>(i0) - s.g.x;
-        addToRow<Positions, Attribute>(targets, nodeIndex(nodes, i0, j, k), i1 - i0 + 1, row, s);
+        const long long address = nodeIndex(nodes, i0, j, k);
+        const SpanPieces pieces = piecesOutsideRun(i0, i1, run);
+        if (pieces.leftEnd > 0) addToRow<Positions, Attribute>(targets, address, 0, pieces.leftEnd, row, s);
+        if (pieces.rightFirst < pieces.count)
+            addToRow<Positions, Attribute>(targets, address, pieces.rightFirst, pieces.count, row, s);
         return;
     }
     for (int brick = i0 / kBrickSide; brick <= i1 / kBrickSide; ++brick) {
@@ -225,7 +272,7 @@ __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatT
         const int first = brick * kBrickSide;
         if (slot >= 0)
             addToRow<Positions, Attribute>(
-                targets, brickRowAddress(slot, j, k), min(kBrickSide, nodes.nx - first),
+                targets, brickRowAddress(slot, j, k), 0, min(kBrickSide, nodes.nx - first),
                 RowWeights{row.u + (static_cast<float>(first) - s.g.x), row.along2, row.least}, s);
     }
 }
@@ -241,17 +288,35 @@ __device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, 
     return false;
 }
 
+// The interior run of row (j, k), none without runs (the bricks).
+__device__ __forceinline__ int2 interiorRunAt(const int2* interiorRuns, const GridP& nodes, int j, int k) {
+    return interiorRuns ? interiorRuns[j + static_cast<long long>(k) * nodes.ny] : make_int2(0, -1);
+}
+
+// Whether every node of rows firstRow..lastRow of layers firstLayer..lastLayer is interior.
+__device__ __forceinline__ bool rowsAllInterior(const int2* interiorRuns, const GridP& nodes, int firstLayer,
+                                                int lastLayer, int firstRow, int lastRow) {
+    if (!interiorRuns) return false;
+    for (int k = firstLayer; k <= lastLayer; ++k)
+        for (int j = firstRow; j <= lastRow; ++j) {
+            const int2 run = interiorRunAt(interiorRuns, nodes, j, k);
+            if (run.x > 0 || run.y < nodes.nx - 1) return false;
+        }
+    return true;
+}
+
 // Rows firstRow..lastRow of layers firstLayer..lastLayer gather every particle of the columns within reach
 // whose kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a
 // particle's bounds and its rows in each layer are worked out once for them all. A node's sums are taken over
 // the columns, then the particles, in one fixed order (the columns beyond a layer's reach hold no particle
-// that reaches it).
+// that reaches it), the same whichever interior nodes are left out.
 template <bool Positions, bool Attribute>
-__device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat* packed,
-                                           const int4* packedBounds, const std::int32_t* columnStart,
-                                           const int4* columnBounds, int reach, const SplatTargets& targets,
-                                           int firstLayer, int lastLayer, int firstRow, int lastRow) {
+__device__ __forceinline__ void
+gatherRows(const SpGrid& grid, const ColumnSplat* packed, const int4* packedBounds,
+           const std::int32_t* columnStart, const int4* columnBounds, const int2* interiorRuns, int reach,
+           const SplatTargets& targets, int firstLayer, int lastLayer, int firstRow, int lastRow) {
     const GridP& nodes = grid.nodes;
+    if (rowsAllInterior(interiorRuns, nodes, firstLayer, lastLayer, firstRow, lastRow)) return;
     for (int kc = max(firstLayer - reach, 0); kc <= min(lastLayer + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
@@ -279,9 +344,11 @@ __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat
                     int j0, j1;
                     footprintRows(f, s.g.y, dz, nodes.ny, j0, j1);
                     for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
+                        const int2 run = interiorRunAt(interiorRuns, nodes, j, k);
+                        if (run.x <= i0 && run.y >= i1) continue;
                         const FootprintRow row = footprintRow(f, j - s.g.y, dz);
                         addToLatticeRow<Positions, Attribute>(
-                            grid, targets, j, k, i0, i1,
+                            grid, targets, j, k, i0, i1, run,
                             RowWeights{-row.centre, along2, row.least * s.perRadius2}, s);
                     }
                 }
@@ -292,8 +359,8 @@ __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat
 
 // Rows j0 .. j0 + kRowsPerThread - 1 of kLayersPerThread layers per thread, with the sums wanted chosen once.
 __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4* packedBounds,
-                              const std::int32_t* columnStart, const int4* columnBounds, int reach,
-                              SplatTargets targets) {
+                              const std::int32_t* columnStart, const int4* columnBounds,
+                              const int2* interiorRuns, int reach, SplatTargets targets) {
     const GridP& nodes = grid.nodes;
     // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
     // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
@@ -307,17 +374,17 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
     if (!rowsTakeNodes(grid, firstRow, lastRow, firstLayer)) return;
     if (targets.sumX && targets.attribute)
-        gatherRows<true, true>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                               firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<true, true>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                               targets, firstLayer, lastLayer, firstRow, lastRow);
     else if (targets.sumX)
-        gatherRows<true, false>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                                firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<true, false>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                                targets, firstLayer, lastLayer, firstRow, lastRow);
     else if (targets.attribute)
-        gatherRows<false, true>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                                firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<false, true>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                                targets, firstLayer, lastLayer, firstRow, lastRow);
     else
-        gatherRows<false, false>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                                 firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<false, false>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                                 targets, firstLayer, lastLayer, firstRow, lastRow);
 }
 
 namespace {
@@ -351,8 +418,10 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
             for (std::int32_t** array : {&sort.columnCount, &sort.columnStart, &sort.scanScratch})
                 deviceFree(*array);
             deviceFree(sort.columnBounds);
+            deviceFree(sort.interiorRuns);
             allocated = deviceAlloc(sort.columnCount, columnCapacity) == cudaSuccess &&
                         deviceAlloc(sort.columnBounds, columnCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.interiorRuns, columnCapacity) == cudaSuccess &&
                         deviceAlloc(sort.columnStart, columnCapacity + 1) == cudaSuccess &&
                         deviceAlloc(sort.scanScratch, scanScratchCount(columnCapacity) + 1) == cudaSuccess;
             sort.columnCapacity = allocated ? columnCapacity : 0;
@@ -409,6 +478,10 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
     KFX_LAUNCH(kSfColumnBounds, blocksFor(columns), kBlockThreads)
     (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
+    // The bricks' nodes are left whole: only the dense lattice skips its interior runs.
+    const bool skipInterior = !grid.slots && depth.depth;
+    if (skipInterior) KFX_LAUNCH(kSfInteriorRuns, blocksFor(columns), kBlockThreads)
+    (nodes, depth, columns, sort.interiorRuns);
     std::int32_t reach = 0;
     if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
         freeColumnSort(sort);
@@ -421,7 +494,8 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
                              static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
-    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, reach, targets);
+    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds,
+     skipInterior ? sort.interiorRuns : nullptr, reach, targets);
     if (!keepColumnSort || !memoryToSpare()) freeColumnSort(sort);
     return true;
 }
