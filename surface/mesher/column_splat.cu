@@ -153,7 +153,7 @@ __global__ void kSfColumnBounds(const int4* packedBounds, const std::int32_t* co
 }
 
 // The longest run of row (j, k)'s nodes that the field shaping overwrites with the inside value, as its
-// first and last node (x > y: none): the dense gather adds nothing there.
+// first and last node (x > y: none).
 __device__ __forceinline__ int2 interiorRunOfRow(const LiquidDepth& depth, const GridP& nodes, int j, int k) {
     int2 longest = make_int2(0, -1);
     int first = 0;
@@ -182,19 +182,17 @@ struct RowWeights {
     float u, along2, least;
 };
 
-// Adds one particle's weights to nodes first .. end - 1 of a span whose storage starts at the arrays given
-// (its weights reckoned from the span's start however much of it is taken, so that a node's weight never
-// depends on where the nodes taken start). Every node taken is visited and the kernel's outside adds zeros (a
-// zero weight, selected, never a product kept behind a branch), so the loop has no branch and runs in vector
-// lanes on the CPU; the sums are those of adding only the nodes inside. The row's arrays come as restricted
-// parameters: as locals the compiler does not take them as apart, and tests their overlap at every row before
-// it runs the loop in lanes.
+// Adds one particle's weights to the `count` nodes of a row whose storage starts at the arrays given. Every
+// node of the span is visited and the kernel's outside adds zeros (a zero weight, selected, never a product
+// kept behind a branch), so the loop has no branch and runs in vector lanes on the CPU; the sums are those
+// of adding only the nodes inside. The row's arrays come as restricted parameters: as locals the compiler
+// does not take them as apart, and tests their overlap at every row before it runs the loop in lanes.
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float* __restrict__ sumX,
                                                float* __restrict__ sumY, float* __restrict__ sumZ,
-                                               float* __restrict__ attribute, int first, int end,
-                                               RowWeights row, const ColumnSplat& s) {
-    for (int n = first; n < end; ++n) {
+                                               float* __restrict__ attribute, int count, RowWeights row,
+                                               const ColumnSplat& s) {
+    for (int n = 0; n < count; ++n) {
         const float du = row.u + static_cast<float>(n);
         const float reached = 1.0f - (row.along2 * du * du + row.least);
         const float falloff = keptOrZero(reached, reached > 0.0f);
@@ -211,12 +209,12 @@ __device__ __forceinline__ void addToRowArrays(float* __restrict__ weight, float
 
 // The same from `address` of the targets.
 template <bool Positions, bool Attribute>
-__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int first, int end,
+__device__ __forceinline__ void addToRow(const SplatTargets& targets, long long address, int count,
                                          RowWeights row, const ColumnSplat& s) {
     addToRowArrays<Positions, Attribute>(
         targets.weight + address, Positions ? targets.sumX + address : nullptr,
         Positions ? targets.sumY + address : nullptr, Positions ? targets.sumZ + address : nullptr,
-        Attribute ? targets.attribute + address : nullptr, first, end, row, s);
+        Attribute ? targets.attribute + address : nullptr, count, row, s);
 }
 
 // The nodes a row's loop takes at a time: a vector's worth of floats on the CPU (AVX2, and AVX-512 at its
@@ -232,39 +230,17 @@ __device__ __forceinline__ void widenToWholeSteps(int nx, int& i0, int& i1) {
     i0 = max(i1 - widened + 1, 0);
 }
 
-// The nodes of span [i0, i1] that row `run` of interior nodes leaves, as n from the span's start: the
-// first piece [0, leftEnd), the second [rightFirst, count). Each piece is widened to whole steps from the
-// span's start (a span widened to whole steps keeps them within it), and a run that leaves no whole step
-// out keeps the span whole (leftEnd = count, rightFirst = count).
-struct SpanPieces {
-    int leftEnd, rightFirst, count;
-};
-
-__device__ __forceinline__ SpanPieces piecesOutsideRun(int i0, int i1, int2 run) {
-    const int count = i1 - i0 + 1;
-    const int leftEnd = min((max(run.x - i0, 0) + kRowStep - 1) / kRowStep * kRowStep, count);
-    const int rightFirst = max(run.y + 1 - i0, 0) / kRowStep * kRowStep;
-    if (run.x > run.y || leftEnd >= rightFirst) return SpanPieces{count, count, count};
-    return SpanPieces{leftEnd, min(rightFirst, count), count};
-}
-
 // Adds a particle's weights to nodes i0..i1 of row (j, k), `row` weighing from the particle's own x (its u
-// there, the offset of the row's nearest point): in the dense lattice, that span less the row's interior
-// run (`run`); in the bricks (grid.slots set), the whole row of each active brick the span crosses, eight
-// consecutive floats of its storage (nodes beyond the lattice left alone), while inactive bricks take
-// nothing.
+// there, the offset of the row's nearest point): in the dense lattice, that span; in the bricks (grid.slots
+// set), the whole row of each active brick the span crosses, eight consecutive floats of its storage (nodes
+// beyond the lattice left alone), while inactive bricks take nothing.
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatTargets& targets, int j, int k,
-                                                int i0, int i1, int2 run, RowWeights row,
-                                                const ColumnSplat& s) {
+                                                int i0, int i1, RowWeights row, const ColumnSplat& s) {
     const GridP& nodes = grid.nodes;
     if (!grid.slots) {
         row.u += static_cast<float>(i0) - s.g.x;
-        const long long address = nodeIndex(nodes, i0, j, k);
-        const SpanPieces pieces = piecesOutsideRun(i0, i1, run);
-        if (pieces.leftEnd > 0) addToRow<Positions, Attribute>(targets, address, 0, pieces.leftEnd, row, s);
-        if (pieces.rightFirst < pieces.count)
-            addToRow<Positions, Attribute>(targets, address, pieces.rightFirst, pieces.count, row, s);
+        addToRow<Positions, Attribute>(targets, nodeIndex(nodes, i0, j, k), i1 - i0 + 1, row, s);
         return;
     }
     for (int brick = i0 / kBrickSide; brick <= i1 / kBrickSide; ++brick) {
@@ -272,7 +248,7 @@ __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatT
         const int first = brick * kBrickSide;
         if (slot >= 0)
             addToRow<Positions, Attribute>(
-                targets, brickRowAddress(slot, j, k), 0, min(kBrickSide, nodes.nx - first),
+                targets, brickRowAddress(slot, j, k), min(kBrickSide, nodes.nx - first),
                 RowWeights{row.u + (static_cast<float>(first) - s.g.x), row.along2, row.least}, s);
     }
 }
@@ -288,7 +264,7 @@ __device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, 
     return false;
 }
 
-// The interior run of row (j, k), none without runs (the bricks).
+// The interior run of row (j, k), none without runs.
 __device__ __forceinline__ int2 interiorRunAt(const int2* interiorRuns, const GridP& nodes, int j, int k) {
     return interiorRuns ? interiorRuns[j + static_cast<long long>(k) * nodes.ny] : make_int2(0, -1);
 }
@@ -309,7 +285,9 @@ __device__ __forceinline__ bool rowsAllInterior(const int2* interiorRuns, const 
 // whose kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a
 // particle's bounds and its rows in each layer are worked out once for them all. A node's sums are taken over
 // the columns, then the particles, in one fixed order (the columns beyond a layer's reach hold no particle
-// that reaches it), the same whichever interior nodes are left out.
+// that reaches it). A row whose span of a layer lies in its interior run (`interiorRuns`, when given) takes
+// nothing: the field shaping overwrites those nodes, and the other nodes' sums keep their order. Spans
+// partly in the run are added whole, since cutting them cost more than the additions it saved.
 template <bool Positions, bool Attribute>
 __device__ __forceinline__ void
 gatherRows(const SpGrid& grid, const ColumnSplat* packed, const int4* packedBounds,
@@ -348,7 +326,7 @@ gatherRows(const SpGrid& grid, const ColumnSplat* packed, const int4* packedBoun
                         if (run.x <= i0 && run.y >= i1) continue;
                         const FootprintRow row = footprintRow(f, j - s.g.y, dz);
                         addToLatticeRow<Positions, Attribute>(
-                            grid, targets, j, k, i0, i1, run,
+                            grid, targets, j, k, i0, i1,
                             RowWeights{-row.centre, along2, row.least * s.perRadius2}, s);
                     }
                 }
@@ -479,8 +457,8 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     KFX_LAUNCH(kSfColumnBounds, blocksFor(columns), kBlockThreads)
     (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
     // The bricks' nodes are left whole: only the dense lattice skips its interior runs.
-    const bool skipInterior = !grid.slots && depth.depth;
-    if (skipInterior) KFX_LAUNCH(kSfInteriorRuns, blocksFor(columns), kBlockThreads)
+    const int2* interiorRuns = !grid.slots && depth.depth ? sort.interiorRuns : nullptr;
+    if (interiorRuns) KFX_LAUNCH(kSfInteriorRuns, blocksFor(columns), kBlockThreads)
     (nodes, depth, columns, sort.interiorRuns);
     std::int32_t reach = 0;
     if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
@@ -494,8 +472,7 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
                              static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
-    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds,
-     skipInterior ? sort.interiorRuns : nullptr, reach, targets);
+    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, interiorRuns, reach, targets);
     if (!keepColumnSort || !memoryToSpare()) freeColumnSort(sort);
     return true;
 }
