@@ -302,6 +302,7 @@ struct ColumnSortBuffers {
     int4* columnBounds = nullptr;
     int2* interiorRuns = nullptr;
     long long columnCapacity = 0; // columns the five arrays above hold
+    // Two words: the widest kernel reach in columns, then the nodes of the rows' interior runs.
     std::int32_t* reach = nullptr;
 };
 

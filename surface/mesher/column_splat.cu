@@ -34,6 +34,9 @@ constexpr int kLayersPerThread = 2;
 static_assert(kBrickSide % kLayersPerThread == 0, "a thread's layers lie in one brick layer");
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
+// The rows test their interior runs only when at least this share of the lattice's nodes lies in them: with
+// fewer, the test at every row costs more than the additions it skips.
+constexpr long long kInteriorShareToSkip = 16;
 
 // Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
 constexpr float kFarOutside = 1.0e6f;
@@ -152,13 +155,18 @@ __global__ void kSfColumnBounds(const int4* packedBounds, const std::int32_t* co
     columnBounds[c] = reached;
 }
 
-// The longest run of row (j, k)'s nodes that the field shaping overwrites with the inside value, as its
-// first and last node (x > y: none).
+// The longest run of row (j, k)'s nodes that the field shaping overwrites with the inside value
+// (interiorNode), as its first and last node (x > y: none). The row's nodes share their cells in y and z.
 __device__ __forceinline__ int2 interiorRunOfRow(const LiquidDepth& depth, const GridP& nodes, int j, int k) {
+    const GridP& cells = depth.cells;
+    const float3 rowStart = nodePosition(nodes, 0, j, k);
+    const long long rowCells = cellIndex(cells, 0, depthCellAlong(rowStart.y, cells.oy, cells.h, cells.ny),
+                                         depthCellAlong(rowStart.z, cells.oz, cells.h, cells.nz));
     int2 longest = make_int2(0, -1);
     int first = 0;
     for (int i = 0; i < nodes.nx; ++i) {
-        if (!interiorNode(depth, nodePosition(nodes, i, j, k))) {
+        const int cell = depthCellAlong(nodePosition(nodes, i, j, k).x, cells.ox, cells.h, cells.nx);
+        if (!(depth.depth[rowCells + cell] > depth.interior)) {
             first = i + 1;
             continue;
         }
@@ -167,12 +175,17 @@ __device__ __forceinline__ int2 interiorRunOfRow(const LiquidDepth& depth, const
     return longest;
 }
 
-// Per node row, which is also the node column of the same (j, k), its longest interior run.
-__global__ void kSfInteriorRuns(GridP nodes, LiquidDepth depth, long long columns, int2* runs) {
+// Per node row, which is also the node column of the same (j, k), its longest interior run, and the runs'
+// nodes summed into `interiorNodes`.
+__global__ void kSfInteriorRuns(GridP nodes, LiquidDepth depth, long long columns, int2* runs,
+                                std::int32_t* interiorNodes) {
     const long long c = threadIndex();
-    if (c < columns)
-        runs[c] =
-            interiorRunOfRow(depth, nodes, static_cast<int>(c % nodes.ny), static_cast<int>(c / nodes.ny));
+    int2 run = make_int2(0, -1);
+    if (c < columns) {
+        run = interiorRunOfRow(depth, nodes, static_cast<int>(c % nodes.ny), static_cast<int>(c / nodes.ny));
+        runs[c] = run;
+    }
+    kfxBlockAdd(interiorNodes, run.y - run.x + 1);
 }
 
 // Where one particle's weights fall along a row: the weight's squared distance in radii at node n of a span
@@ -404,7 +417,7 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
                         deviceAlloc(sort.scanScratch, scanScratchCount(columnCapacity) + 1) == cudaSuccess;
             sort.columnCapacity = allocated ? columnCapacity : 0;
         }
-        return allocated && (sort.reach || deviceAlloc(sort.reach, 1) == cudaSuccess);
+        return allocated && (sort.reach || deviceAlloc(sort.reach, 2) == cudaSuccess);
     };
     // Grown with headroom, else (everything given back first) at the size the pass needs.
     bool prepared = allocate(withHeadroom(particles), withHeadroom(columns));
@@ -414,7 +427,7 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
     }
     if (prepared)
         prepared =
-            deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 1) == cudaSuccess;
+            deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 2) == cudaSuccess;
     if (!prepared) {
         freeColumnSort(sort);
         cudaGetLastError();
@@ -457,17 +470,19 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     KFX_LAUNCH(kSfColumnBounds, blocksFor(columns), kBlockThreads)
     (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
     // The bricks' nodes are left whole: only the dense lattice skips its interior runs.
-    const int2* interiorRuns = !grid.slots && depth.depth ? sort.interiorRuns : nullptr;
-    if (interiorRuns) KFX_LAUNCH(kSfInteriorRuns, blocksFor(columns), kBlockThreads)
-    (nodes, depth, columns, sort.interiorRuns);
-    std::int32_t reach = 0;
-    if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
+    if (!grid.slots && depth.depth) KFX_LAUNCH(kSfInteriorRuns, blocksFor(columns), kBlockThreads)
+    (nodes, depth, columns, sort.interiorRuns, sort.reach + 1);
+    std::int32_t reachAndInterior[2] = {0, 0};
+    if (cudaMemcpy(reachAndInterior, sort.reach, sizeof reachAndInterior, cudaMemcpyDeviceToHost) !=
+        cudaSuccess) {
         freeColumnSort(sort);
         cudaGetLastError();
         return false;
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
-    reach = std::min(reach, std::max(nodes.ny, nodes.nz));
+    const std::int32_t reach = std::min(reachAndInterior[0], std::max(nodes.ny, nodes.nz));
+    const int2* interiorRuns =
+        reachAndInterior[1] * kInteriorShareToSkip >= latticeNodeCount(nodes) ? sort.interiorRuns : nullptr;
     const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread *
                              static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
