@@ -283,8 +283,8 @@ struct SparseBrickBuffers {
 void freeSparseBricks(SparseBrickBuffers& bricks);
 
 // The dense mesher's column sort of the main pool: per particle its splat record, the records in column
-// order with their bounds, its column, rank and place; per node column its count, start and the union of its
-// particles' bounds. Kept between
+// order with their bounds, its column, rank and place; per node column its count, start, the union of its
+// particles' bounds and the run of its row's nodes that lie deep inside the liquid. Kept between
 // passes while the device has memory to spare, grown when a pass needs more; released with the dense
 // mesher's buffers.
 struct ColumnSplat;
@@ -300,7 +300,9 @@ struct ColumnSortBuffers {
     std::int32_t* columnStart = nullptr;
     std::int32_t* scanScratch = nullptr;
     int4* columnBounds = nullptr;
-    long long columnCapacity = 0; // columns the four arrays above hold
+    int2* interiorRuns = nullptr;
+    long long columnCapacity = 0; // columns the five arrays above hold
+    // Two words: the widest kernel reach in columns, then the nodes of the rows' interior runs.
     std::int32_t* reach = nullptr;
 };
 

@@ -210,6 +210,7 @@ void freeColumnSort(ColumnSortBuffers& sort) {
     deviceFree(sort.packed);
     deviceFree(sort.packedBounds);
     deviceFree(sort.columnBounds);
+    deviceFree(sort.interiorRuns);
     for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
                                  &sort.scanScratch, &sort.reach})
         deviceFree(*array);

@@ -1,6 +1,6 @@
-// kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns and kSfGatherRows: the counting sort of
-// the main pool by node column and the row-by-row gather that replaces one float atomic per node and sum,
-// into the dense lattice or into the sparse mesher's active bricks.
+// kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns, kSfInteriorRuns and kSfGatherRows: the
+// counting sort of the main pool by node column and the row-by-row gather that replaces one float atomic per
+// node and sum, into the dense lattice or into the sparse mesher's active bricks.
 #include "surface/mesher/column_splat.h"
 #include "surface/mesher/liquid_depth.cuh"
 #include "surface/mesher/splat.cuh"
@@ -34,6 +34,9 @@ constexpr int kLayersPerThread = 2;
 static_assert(kBrickSide % kLayersPerThread == 0, "a thread's layers lie in one brick layer");
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
+// The rows test their interior runs only when at least this share of the lattice's nodes lies in them: with
+// fewer, the test at every row costs more than the additions it skips.
+constexpr long long kInteriorShareToSkip = 16;
 
 // Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
 constexpr float kFarOutside = 1.0e6f;
@@ -152,6 +155,39 @@ __global__ void kSfColumnBounds(const int4* packedBounds, const std::int32_t* co
     columnBounds[c] = reached;
 }
 
+// The longest run of row (j, k)'s nodes that the field shaping overwrites with the inside value
+// (interiorNode), as its first and last node (x > y: none). The row's nodes share their cells in y and z.
+__device__ __forceinline__ int2 interiorRunOfRow(const LiquidDepth& depth, const GridP& nodes, int j, int k) {
+    const GridP& cells = depth.cells;
+    const float3 rowStart = nodePosition(nodes, 0, j, k);
+    const long long rowCells = cellIndex(cells, 0, depthCellAlong(rowStart.y, cells.oy, cells.h, cells.ny),
+                                         depthCellAlong(rowStart.z, cells.oz, cells.h, cells.nz));
+    int2 longest = make_int2(0, -1);
+    int first = 0;
+    for (int i = 0; i < nodes.nx; ++i) {
+        const int cell = depthCellAlong(nodePosition(nodes, i, j, k).x, cells.ox, cells.h, cells.nx);
+        if (!(depth.depth[rowCells + cell] > depth.interior)) {
+            first = i + 1;
+            continue;
+        }
+        if (i - first > longest.y - longest.x) longest = make_int2(first, i);
+    }
+    return longest;
+}
+
+// Per node row, which is also the node column of the same (j, k), its longest interior run, and the runs'
+// nodes summed into `interiorNodes`.
+__global__ void kSfInteriorRuns(GridP nodes, LiquidDepth depth, long long columns, int2* runs,
+                                std::int32_t* interiorNodes) {
+    const long long c = threadIndex();
+    int2 run = make_int2(0, -1);
+    if (c < columns) {
+        run = interiorRunOfRow(depth, nodes, static_cast<int>(c % nodes.ny), static_cast<int>(c / nodes.ny));
+        runs[c] = run;
+    }
+    kfxBlockAdd(interiorNodes, run.y - run.x + 1);
+}
+
 // Where one particle's weights fall along a row: the weight's squared distance in radii at node n of a span
 // is along2 (u + n)^2 + least, the footprint's row quadratic scaled by 1 / R^2. One form for the sphere and
 // the ellipsoids, with its constants worked out per row, leaves the nodes four operations for the distance.
@@ -241,17 +277,37 @@ __device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, 
     return false;
 }
 
+// The interior run of row (j, k), none without runs.
+__device__ __forceinline__ int2 interiorRunAt(const int2* interiorRuns, const GridP& nodes, int j, int k) {
+    return interiorRuns ? interiorRuns[j + static_cast<long long>(k) * nodes.ny] : make_int2(0, -1);
+}
+
+// Whether every node of rows firstRow..lastRow of layers firstLayer..lastLayer is interior.
+__device__ __forceinline__ bool rowsAllInterior(const int2* interiorRuns, const GridP& nodes, int firstLayer,
+                                                int lastLayer, int firstRow, int lastRow) {
+    if (!interiorRuns) return false;
+    for (int k = firstLayer; k <= lastLayer; ++k)
+        for (int j = firstRow; j <= lastRow; ++j) {
+            const int2 run = interiorRunAt(interiorRuns, nodes, j, k);
+            if (run.x > 0 || run.y < nodes.nx - 1) return false;
+        }
+    return true;
+}
+
 // Rows firstRow..lastRow of layers firstLayer..lastLayer gather every particle of the columns within reach
 // whose kernel reaches them. The rows are this thread's alone, so their nodes take plain additions; a
 // particle's bounds and its rows in each layer are worked out once for them all. A node's sums are taken over
 // the columns, then the particles, in one fixed order (the columns beyond a layer's reach hold no particle
-// that reaches it).
+// that reaches it). A row whose span of a layer lies in its interior run (`interiorRuns`, when given) takes
+// nothing: the field shaping overwrites those nodes, and the other nodes' sums keep their order. Spans
+// partly in the run are added whole, since cutting them cost more than the additions it saved.
 template <bool Positions, bool Attribute>
-__device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat* packed,
-                                           const int4* packedBounds, const std::int32_t* columnStart,
-                                           const int4* columnBounds, int reach, const SplatTargets& targets,
-                                           int firstLayer, int lastLayer, int firstRow, int lastRow) {
+__device__ __forceinline__ void
+gatherRows(const SpGrid& grid, const ColumnSplat* packed, const int4* packedBounds,
+           const std::int32_t* columnStart, const int4* columnBounds, const int2* interiorRuns, int reach,
+           const SplatTargets& targets, int firstLayer, int lastLayer, int firstRow, int lastRow) {
     const GridP& nodes = grid.nodes;
+    if (rowsAllInterior(interiorRuns, nodes, firstLayer, lastLayer, firstRow, lastRow)) return;
     for (int kc = max(firstLayer - reach, 0); kc <= min(lastLayer + reach, nodes.nz - 1); ++kc) {
         for (int jc = max(firstRow - reach, 0); jc <= min(lastRow + reach, nodes.ny - 1); ++jc) {
             const std::int32_t c = jc + kc * nodes.ny;
@@ -279,6 +335,8 @@ __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat
                     int j0, j1;
                     footprintRows(f, s.g.y, dz, nodes.ny, j0, j1);
                     for (int j = max(j0, firstRow); j <= min(j1, lastRow); ++j) {
+                        const int2 run = interiorRunAt(interiorRuns, nodes, j, k);
+                        if (run.x <= i0 && run.y >= i1) continue;
                         const FootprintRow row = footprintRow(f, j - s.g.y, dz);
                         addToLatticeRow<Positions, Attribute>(
                             grid, targets, j, k, i0, i1,
@@ -292,8 +350,8 @@ __device__ __forceinline__ void gatherRows(const SpGrid& grid, const ColumnSplat
 
 // Rows j0 .. j0 + kRowsPerThread - 1 of kLayersPerThread layers per thread, with the sums wanted chosen once.
 __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4* packedBounds,
-                              const std::int32_t* columnStart, const int4* columnBounds, int reach,
-                              SplatTargets targets) {
+                              const std::int32_t* columnStart, const int4* columnBounds,
+                              const int2* interiorRuns, int reach, SplatTargets targets) {
     const GridP& nodes = grid.nodes;
     // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
     // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
@@ -307,17 +365,17 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
     if (!rowsTakeNodes(grid, firstRow, lastRow, firstLayer)) return;
     if (targets.sumX && targets.attribute)
-        gatherRows<true, true>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                               firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<true, true>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                               targets, firstLayer, lastLayer, firstRow, lastRow);
     else if (targets.sumX)
-        gatherRows<true, false>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                                firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<true, false>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                                targets, firstLayer, lastLayer, firstRow, lastRow);
     else if (targets.attribute)
-        gatherRows<false, true>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                                firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<false, true>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                                targets, firstLayer, lastLayer, firstRow, lastRow);
     else
-        gatherRows<false, false>(grid, packed, packedBounds, columnStart, columnBounds, reach, targets,
-                                 firstLayer, lastLayer, firstRow, lastRow);
+        gatherRows<false, false>(grid, packed, packedBounds, columnStart, columnBounds, interiorRuns, reach,
+                                 targets, firstLayer, lastLayer, firstRow, lastRow);
 }
 
 namespace {
@@ -351,13 +409,15 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
             for (std::int32_t** array : {&sort.columnCount, &sort.columnStart, &sort.scanScratch})
                 deviceFree(*array);
             deviceFree(sort.columnBounds);
+            deviceFree(sort.interiorRuns);
             allocated = deviceAlloc(sort.columnCount, columnCapacity) == cudaSuccess &&
                         deviceAlloc(sort.columnBounds, columnCapacity) == cudaSuccess &&
+                        deviceAlloc(sort.interiorRuns, columnCapacity) == cudaSuccess &&
                         deviceAlloc(sort.columnStart, columnCapacity + 1) == cudaSuccess &&
                         deviceAlloc(sort.scanScratch, scanScratchCount(columnCapacity) + 1) == cudaSuccess;
             sort.columnCapacity = allocated ? columnCapacity : 0;
         }
-        return allocated && (sort.reach || deviceAlloc(sort.reach, 1) == cudaSuccess);
+        return allocated && (sort.reach || deviceAlloc(sort.reach, 2) == cudaSuccess);
     };
     // Grown with headroom, else (everything given back first) at the size the pass needs.
     bool prepared = allocate(withHeadroom(particles), withHeadroom(columns));
@@ -367,7 +427,7 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
     }
     if (prepared)
         prepared =
-            deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 1) == cudaSuccess;
+            deviceZero(sort.columnCount, columns) == cudaSuccess && deviceZero(sort.reach, 2) == cudaSuccess;
     if (!prepared) {
         freeColumnSort(sort);
         cudaGetLastError();
@@ -409,19 +469,25 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
     KFX_LAUNCH(kSfColumnBounds, blocksFor(columns), kBlockThreads)
     (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
-    std::int32_t reach = 0;
-    if (cudaMemcpy(&reach, sort.reach, sizeof reach, cudaMemcpyDeviceToHost) != cudaSuccess) {
+    // The bricks' nodes are left whole: only the dense lattice skips its interior runs.
+    if (!grid.slots && depth.depth) KFX_LAUNCH(kSfInteriorRuns, blocksFor(columns), kBlockThreads)
+    (nodes, depth, columns, sort.interiorRuns, sort.reach + 1);
+    std::int32_t reachAndInterior[2] = {0, 0};
+    if (cudaMemcpy(reachAndInterior, sort.reach, sizeof reachAndInterior, cudaMemcpyDeviceToHost) !=
+        cudaSuccess) {
         freeColumnSort(sort);
         cudaGetLastError();
         return false;
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
-    reach = std::min(reach, std::max(nodes.ny, nodes.nz));
+    const std::int32_t reach = std::min(reachAndInterior[0], std::max(nodes.ny, nodes.nz));
+    const int2* interiorRuns =
+        reachAndInterior[1] * kInteriorShareToSkip >= latticeNodeCount(nodes) ? sort.interiorRuns : nullptr;
     const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread *
                              static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
-    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, reach, targets);
+    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, interiorRuns, reach, targets);
     if (!keepColumnSort || !memoryToSpare()) freeColumnSort(sort);
     return true;
 }

@@ -7,13 +7,17 @@
 
 #include "solver/core/grid.h"
 
+// The cell of the depth grid along one axis that holds `coordinate`, clamped to the grid.
+__device__ __forceinline__ int depthCellAlong(float coordinate, float origin, float h, int n) {
+    return min(max(__float2int_rd((coordinate - origin) / h), 0), n - 1);
+}
+
 __device__ __forceinline__ int cellDepthAt(const LiquidDepth& d, float3 world) {
     const GridP& g = d.cells;
-    const auto axis = [](float coordinate, float origin, float h, int n) {
-        return min(max(__float2int_rd((coordinate - origin) / h), 0), n - 1);
-    };
-    return d.depth[cellIndex(g, axis(world.x, g.ox, g.h, g.nx), axis(world.y, g.oy, g.h, g.ny),
-                             axis(world.z, g.oz, g.h, g.nz))];
+    const long long cell =
+        cellIndex(g, depthCellAlong(world.x, g.ox, g.h, g.nx), depthCellAlong(world.y, g.oy, g.h, g.ny),
+                  depthCellAlong(world.z, g.oz, g.h, g.nz));
+    return d.depth[cell];
 }
 
 // A node at world position `world` whose value no shaping carries to the surface.

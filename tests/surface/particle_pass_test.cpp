@@ -631,8 +631,8 @@ TEST_F(ParticlePassTest, ActiveListGrowthKeepsSimulationState) {
     FluidCuda::deviceFree(g_solver.mesher.activeCells);
     g_solver.mesher.activeCapacity = 0;
     FluidCuda::freeColumnSort(g_solver.mesher.columnSort);
-    // The triangle counter, the eleven arrays of the splat's column sort, then the list.
-    kfxsim::failAllocation(13);
+    // The triangle counter, the twelve arrays of the splat's column sort, then the list.
+    kfxsim::failAllocation(14);
     EXPECT_EQ(buildSurfaceMesh(plainParams()), triangles);
     kfxsim::failAllocation(0);
     EXPECT_GT(g_solver.mesher.activeCapacity, 0);
