@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Compiles every plug-in source for the Windows type model (wchar_t text, LLP64 integers) with the MinGW-w64
-# cross compiler against our stand-in headers, syntax only: code that assumes Linux's char16_t or 32-bit
+# cross compiler against our stand-in headers, unoptimised: code that assumes Linux's char16_t or 32-bit
 # DWORD/LONG fails here. Then each plug-in's module-definition file against the names its sources export,
 # linked by the same tools so that the ordinals it promises are the DLL's (tools/module_exports.py). Prints
 # each failing file's errors; exits non-zero if any file or definition fails.
@@ -17,7 +17,7 @@ command -v "$cxx" >/dev/null || { echo "check-windows-types: $cxx not found (run
 # later is covered without a change here. Include paths and definitions are those CMake gives the plug-in objects.
 folders=(solver object surface particles whitewater editor io foam fxmap resources settings plugin)
 # A printf conversion that fits Linux's DWORD but not Windows' unsigned long is an error here.
-flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-unused-parameter -Werror=format -DKFX_MAX_VERSION=2024
+flags=(-std=c++20 -O0 -Wall -Wextra -Wno-unused-parameter -Werror=format -DKFX_MAX_VERSION=2024
        -I. -Iplatform/max/include -Iplatform/max -Iplatform/win32/include -Iplatform/win32)
 
 shopt -s nullglob globstar
@@ -27,6 +27,10 @@ for folder in "${folders[@]}"; do
 done
 [ ${#files[@]} -gt 0 ] || { echo "check-windows-types: no sources found" >&2; exit 2; }
 
+# Each file compiles to an object that is thrown away: unlike a syntax-only pass, a compile a compiler cache
+# can keep, so that a machine that keeps its cache checks again only what changed (its warnings kept too).
+launcher=()
+command -v ccache >/dev/null && launcher=(ccache)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
 export cxx log
@@ -35,8 +39,8 @@ printf '%s\n' "${files[@]}" |
         file=$1; shift
         language=(); [[ $file == *.cu ]] && language=(-x c++)
         out="$log/$(echo "$file" | tr / _).err"
-        "$cxx" "$@" "${language[@]}" "$file" >"$out" 2>&1 || echo "$file" >"$out.failed"
-    ' _ {} "${flags[@]}" || true
+        "$@" "${language[@]}" -c "$file" -o "${out%.err}.o" >"$out" 2>&1 || echo "$file" >"$out.failed"
+    ' _ {} "${launcher[@]}" "$cxx" "${flags[@]}" || true
 
 failed=0
 for file in "${files[@]}"; do
