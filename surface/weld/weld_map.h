@@ -29,7 +29,7 @@ public:
     // Room for `entries` keys in all without growing.
     void reserve(std::size_t entries);
     void clear();
-    std::size_t size() const { return count_; }
+    std::size_t entries() const { return count_; }
 
 private:
     // Weld keys use 63 bits, so no key is all ones.
