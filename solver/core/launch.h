@@ -38,6 +38,28 @@ __device__ __forceinline__ bool rowElement(int3 dims, int firstLayer, int3& at, 
     return true;
 }
 
+// The run shape, for passes that work several neighbouring elements of a row side by side: a thread per
+// run of runLength elements along x, over the rows of `layers` layers from firstLayer (a run divides its
+// index once for all its elements).
+inline unsigned runBlocksFor(int3 dims, int layers, int runLength) {
+    return blocksFor(static_cast<long long>((dims.x + runLength - 1) / runLength) * dims.y * layers);
+}
+
+// This thread's run of a run launch: its first element's coordinates and index, and how many elements it
+// holds (fewer at a row's end); false beyond the last run.
+__device__ __forceinline__ bool runElement(int3 dims, int firstLayer, int layers, int runLength, int3& at,
+                                           long long& index, int& count) {
+    const int runs = (dims.x + runLength - 1) / runLength;
+    const long long t = threadIndex();
+    if (t >= static_cast<long long>(runs) * dims.y * layers) return false;
+    const long long rowOfRun = t / runs;
+    at = make_int3(static_cast<int>(t % runs) * runLength, static_cast<int>(rowOfRun % dims.y),
+                   firstLayer + static_cast<int>(rowOfRun / dims.y));
+    index = indexIn(dims, at.x, at.y, at.z);
+    count = dims.x - at.x < runLength ? dims.x - at.x : runLength;
+    return true;
+}
+
 // A kernel that sums or maximises through kfxBlockAdd / kfxBlockMax keeps its out-of-range threads until
 // the reduction, with the neutral term (0 for sums, the lowest value for maxima): a thread that returned
 // first would leave its share of the block undefined whenever the count is not a multiple of 256.

@@ -213,27 +213,25 @@ constexpr int kSmoothRun = 16;
 // are smoothed side by side; along x the row's end cells take their own steps.
 __global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* solidMask, GridP grid,
                               int axis, int firstLayer, int layers) {
-    const int runs = (grid.nx + kSmoothRun - 1) / kSmoothRun;
-    const long long t = threadIndex();
-    if (t >= static_cast<long long>(runs) * grid.ny * layers) return;
-    const long long rowOfRun = t / runs;
-    const int x = static_cast<int>(t % runs) * kSmoothRun, y = static_cast<int>(rowOfRun % grid.ny);
-    const long long e = cellIndex(grid, x, y, firstLayer + static_cast<int>(rowOfRun / grid.ny));
-    const int count = grid.nx - x < kSmoothRun ? grid.nx - x : kSmoothRun;
+    int3 c;
+    long long e;
+    int count;
+    if (!runElement(make_int3(grid.nx, grid.ny, grid.nz), firstLayer, layers, kSmoothRun, c, e, count))
+        return;
     long long lowStep = -1, highStep = 1;
     int first = 0, end = count;
     if (axis == 0) {
-        if (x == 0) {
+        if (c.x == 0) {
             to[e] = smoothedFill(from, solidMask, e, 0, grid.nx > 1 ? 1 : 0);
             first = 1;
         }
-        if (x + count == grid.nx && x + count - 1 > 0) {
+        if (c.x + count == grid.nx && c.x + count - 1 > 0) {
             end = count - 1;
             to[e + end] = smoothedFill(from, solidMask, e + end, -1, 0);
         }
     } else {
-        lowStep = y > 0 ? -grid.nx : 0;
-        highStep = y < grid.ny - 1 ? grid.nx : 0;
+        lowStep = c.y > 0 ? -grid.nx : 0;
+        highStep = c.y < grid.ny - 1 ? grid.nx : 0;
     }
     // Into a run of its own first: `to` might overlap the cells read, as far as the compiler knows.
     float smoothed[kSmoothRun];
@@ -284,8 +282,7 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     const LayerSpan filled = widenedLayers(occupiedLayers(m.cellCount, g, s.words.counter), 1, g.nz);
     if (filled.first <= filled.last) {
         const int layers = filled.last - filled.first + 1;
-        const unsigned runs =
-            blocksFor(static_cast<long long>((g.nx + kSmoothRun - 1) / kSmoothRun) * g.ny * layers);
+        const unsigned runs = runBlocksFor(make_int3(g.nx, g.ny, g.nz), layers, kSmoothRun);
         countProfiledSmoothing(s.passClock, static_cast<long long>(g.nx) * g.ny * layers,
                                2 * kSmoothingPasses);
         for (int pass = 0; pass < kSmoothingPasses; ++pass)

@@ -18,14 +18,11 @@ __global__ void kMarkLiquidFaces(float* mark, PressureCells cells, GridP grid, i
 __global__ void kExtendFaces(float* face, float* saved, float* mark, GridP grid, int component, float layer,
                              int firstLayer, int layers) {
     const int3 dims = faceDims(grid, component);
-    const int runs = (dims.x + kFaceRun - 1) / kFaceRun;
-    const long long t = threadIndex();
-    if (t >= static_cast<long long>(runs) * dims.y * layers) return;
-    const long long rowOfRun = t / runs;
-    const int3 f = make_int3(static_cast<int>(t % runs) * kFaceRun, static_cast<int>(rowOfRun % dims.y),
-                             firstLayer + static_cast<int>(rowOfRun / dims.y));
-    const int count = dims.x - f.x < kFaceRun ? dims.x - f.x : kFaceRun;
-    extendFaceRun(face, saved, mark, dims, f, indexIn(dims, f.x, f.y, f.z), count, layer);
+    int3 f;
+    long long t;
+    int count;
+    if (runElement(dims, firstLayer, layers, kFaceRun, f, t, count))
+        extendFaceRun(face, saved, mark, dims, f, t, count, layer);
 }
 
 void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, bool withSaved,
@@ -42,8 +39,7 @@ void extrapolateFaceVelocities(const MacGrid& m, const GridP& g, int layers, boo
         const LayerSpan reach = widenedLayers(occupied, layers + 1, dims.z);
         if (reach.first > reach.last) continue;
         const int reached = reach.last - reach.first + 1;
-        const unsigned blocks =
-            blocksFor(static_cast<long long>((dims.x + kFaceRun - 1) / kFaceRun) * dims.y * reached);
+        const unsigned blocks = runBlocksFor(dims, reached, kFaceRun);
         for (int layer = 1; layer <= layers; ++layer)
             KFX_LAUNCH(kExtendFaces, blocks, kBlockThreads)
         (faces[c], withSaved ? saved[c] : nullptr, marks[c], g, c, static_cast<float>(layer), reach.first,
