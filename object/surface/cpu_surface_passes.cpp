@@ -226,4 +226,5 @@ void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool wi
                           attributes ? build.attributes.data() + 3 * std::size_t(t) : nullptr, tolerance,
                           passId);
     }
+    nameLateCorners(build.builder, tolerance, passId);
 }

@@ -81,3 +81,15 @@ void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], con
     builder.faceIndices.insert(builder.faceIndices.end(), vertices, vertices + 3);
     builder.faceIds.push_back(passId);
 }
+
+void nameLateCorners(SurfaceMeshBuilder& builder, float tolerance, std::int32_t passId) {
+    if (tolerance <= 0.0f) return;
+    for (WeldedTriangle& t : builder.welded) {
+        if (!t.flat || t.passId != passId) continue;
+        for (int c = 0; c < 3; ++c) {
+            if (t.vertices[c] >= 0) continue;
+            const std::int32_t* found = builder.weldMap.find(weldKey(Point3(t.corners + 3 * c), tolerance));
+            if (found) t.vertices[c] = *found;
+        }
+    }
+}

@@ -53,6 +53,12 @@ std::uint64_t weldKey(const Point3& position, float tolerance);
 void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], const float* cornerAttributes,
                        float tolerance, std::int32_t passId);
 
+// A flat triangle names -1 for a corner whose key had no vertex yet when it came, and a later triangle of its
+// pass may have made that vertex: once a pass is welded, such corners of its flat triangles take the vertex
+// their key has by then (while the weld map still holds that pass's keys), so that the triangle can close
+// the surface where the weld is undone.
+void nameLateCorners(SurfaceMeshBuilder& builder, float tolerance, std::int32_t passId);
+
 // After the last pass. The weld joins corners closer than its tolerance, and near a node where the field
 // is close to the iso level that can join crossings of two parts of the surface which only pass close by:
 // the surface is pinched there and an edge ends up in more than two faces. The march's own corners close

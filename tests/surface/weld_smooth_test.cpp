@@ -327,10 +327,16 @@ struct PinchCase {
 // Noise about the iso level, blurred: many nodes lie close to the level, where crossings of two parts of
 // the surface that pass by each other meet within the weld's tolerance. Welded, such a field's surface is
 // pinched (edges in more than two faces); after the clean-up every edge is in exactly two faces, walked
-// once each way, and every vertex is a corner the march made.
+// once each way, and every vertex is a corner the march made. In the lightly blurred fields, flat
+// triangles met before any triangle had made a vertex for some of their corners are needed to close the
+// surface where the weld is undone.
 TEST_F(WeldTest, PinchesOfTheWeldAreUndone) {
-    const PinchCase cases[] = {
-        {"light blur", 0u, 1.0f}, {"light blur, another noise", 2u, 1.0f}, {"heavier blur", 1u, 2.0f}};
+    const PinchCase cases[] = {{"light blur", 0u, 1.0f},
+                               {"light blur, another noise", 2u, 1.0f},
+                               {"heavier blur", 1u, 2.0f},
+                               {"half a cell of blur", 2u, 0.5f},
+                               {"0.7 cells of blur", 3u, 0.7f},
+                               {"light blur, a third noise", 9u, 1.0f}};
     for (const PinchCase& c : cases) {
         SCOPED_TRACE(c.name);
         const NodeField noise(GridP{16, 16, 16, kCell, -0.7f, -0.6f, -0.65f}, [&](float x, float y, float z) {
