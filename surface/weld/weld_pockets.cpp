@@ -116,12 +116,9 @@ void placeSplitVertices(SurfaceMeshBuilder& b, const SplitVertices& split) {
     if (hasShell) b.shellStart = shellStart + mainAdded;
 }
 
-// Calls mark(u, v) for every edge of the faces in more than two of them, or in one when either end is at or
-// above `splitFrom`.
-template <class Mark>
-void markDefectiveEdges(const std::vector<std::int32_t>& faceIndices, std::size_t vertexCount,
-                        std::int32_t splitFrom, Mark&& mark) {
-    const EdgeBuckets edges = bucketEdges(faceIndices, vertexCount);
+// Calls visit(u, v, faces) for every edge (u < v) with the number of faces it is in.
+template <class Visit>
+void forEachEdge(const EdgeBuckets& edges, Visit&& visit) {
     std::vector<std::int32_t> others;
     for (std::size_t v = 0; v + 1 < edges.start.size(); ++v) {
         others.assign(edges.start[v + 1] - edges.start[v], 0);
@@ -132,11 +129,14 @@ void markDefectiveEdges(const std::vector<std::int32_t>& faceIndices, std::size_
             std::size_t j = i;
             while (j < others.size() && others[j] == others[i])
                 ++j;
-            if (j - i > 2 || (j - i == 1 && (std::int32_t(v) >= splitFrom || others[i] >= splitFrom)))
-                mark(std::int32_t(v), others[i]);
+            visit(std::int32_t(v), others[i], j - i);
             i = j;
         }
     }
+}
+
+std::uint64_t edgeKey(std::int32_t u, std::int32_t v) {
+    return std::uint64_t(std::uint32_t(std::min(u, v))) << 32 | std::uint32_t(std::max(u, v));
 }
 
 // Rebuilds the faces from the welded triangles (their vertices as the weld gave them in `welds`) with the
@@ -180,6 +180,156 @@ void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::array<std::int32
     }
 }
 
+// The rounds of undoing a weld, carried forward a round at a time. A round rebuilds the faces with the corners
+// of every split vertex on a vertex of their own crossing, then splits the weld's vertices of every edge in
+// more than two faces, or in one face next to a split vertex. Only the faces around split vertices differ
+// from the welded surface's, and only the faces around the vertices a round split change in the next: so
+// an edge's faces are counted as the welded surface's count plus what those changes added and took away,
+// and a round looks at the changed edges alone (an edge no change reached is as it was, and then no edge
+// of it called for a split, or it had been split already). Rebuilding the whole surface for each of
+// hundreds of rounds, a split running along a crease a vertex at a time, cost more than the rest of the
+// mesher.
+class PinchRounds {
+public:
+    // `splitting` holds the vertices of the welded surface's crowded edges, `edges` its edges.
+    PinchRounds(const SurfaceMeshBuilder& b, const std::vector<std::array<std::int32_t, 3>>& welds,
+                const EdgeBuckets& edges, std::vector<std::uint8_t>& splitting)
+        : b_(b), welds_(welds), edges_(edges), splitting_(splitting), oldCount_(b.vertexCount()),
+          rebuilt_(welds.size(), kNotRebuilt) {
+        listTrianglesByVertex();
+        for (std::int32_t v = 0; v < oldCount_; ++v)
+            if (splitting_[std::size_t(v)]) newlySplit_.push_back(v);
+    }
+
+    // Rounds until one splits nothing more: splitting then holds every vertex the undoing splits.
+    void settle() {
+        std::vector<std::uint64_t> changedEdges;
+        std::vector<std::uint32_t> stamp(welds_.size(), 0);
+        for (std::uint32_t round = 1; !newlySplit_.empty(); ++round) {
+            const std::vector<std::int32_t> split = std::move(newlySplit_);
+            newlySplit_.clear();
+            changedEdges.clear();
+            for (const std::int32_t v : split)
+                for (std::int32_t at = trianglesStart_[std::size_t(v)];
+                     at < trianglesStart_[std::size_t(v) + 1]; ++at) {
+                    const std::int32_t n = triangles_[std::size_t(at)];
+                    if (stamp[std::size_t(n)] == round) continue;
+                    stamp[std::size_t(n)] = round;
+                    replaceFace(std::size_t(n), changedEdges);
+                }
+            for (const std::uint64_t edge : changedEdges)
+                markIfDefective(edge);
+        }
+    }
+
+private:
+    using Face = std::array<std::int32_t, 3>;
+    static constexpr Face kNoFace{-1, -1, -1};
+    static constexpr Face kNotRebuilt{-2, -2, -2};
+
+    static bool namesEveryVertex(const Face& weld) {
+        return std::find(weld.begin(), weld.end(), -1) == weld.end();
+    }
+
+    // The welded triangles around each of the weld's vertices (those naming a vertex -1 make no face).
+    void listTrianglesByVertex() {
+        trianglesStart_.assign(std::size_t(oldCount_) + 1, 0);
+        for (const Face& weld : welds_)
+            if (namesEveryVertex(weld))
+                for (const std::int32_t v : weld)
+                    ++trianglesStart_[std::size_t(v) + 1];
+        std::partial_sum(trianglesStart_.begin(), trianglesStart_.end(), trianglesStart_.begin());
+        triangles_.resize(std::size_t(trianglesStart_.back()));
+        std::vector<std::int32_t> fill(trianglesStart_.begin(), trianglesStart_.end() - 1);
+        for (std::size_t n = 0; n < welds_.size(); ++n)
+            if (namesEveryVertex(welds_[n]))
+                for (const std::int32_t v : welds_[n])
+                    triangles_[std::size_t(fill[std::size_t(v)]++)] = std::int32_t(n);
+    }
+
+    // Welded triangle n's face as the rebuild makes it from the vertices split so far (kNoFace: none). The
+    // corners of one crossing are one vertex, numbered here from the weld's vertex count on; they all
+    // welded into the one vertex of their key, which a split crossing therefore stands for. With nothing
+    // split this is the welded surface's face.
+    Face faceOf(std::size_t n) {
+        const Face& weld = welds_[n];
+        if (!namesEveryVertex(weld)) return kNoFace;
+        const WeldedTriangle& t = b_.welded[n];
+        Face face = weld;
+        bool touched = false;
+        for (int c = 0; c < 3; ++c) {
+            if (!splitting_[std::size_t(weld[std::size_t(c)])]) continue;
+            touched = true;
+            CornerKey key{{}, t.passId};
+            std::memcpy(key.bits, t.corners + 3 * c, sizeof key.bits);
+            const auto [slot, isNew] =
+                crossings_.try_emplace(key, oldCount_ + std::int32_t(crossingWelded_.size()));
+            if (isNew) crossingWelded_.push_back(weld[std::size_t(c)]);
+            face[std::size_t(c)] = slot->second;
+        }
+        return distinctVertices(face.data()) && !(t.flat && !touched) ? face : kNoFace;
+    }
+
+    void countEdges(const Face& face, std::int32_t change, std::vector<std::uint64_t>& changedEdges) {
+        if (face == kNoFace) return;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint64_t edge = edgeKey(face[std::size_t(c)], face[std::size_t((c + 1) % 3)]);
+            addedFaces_[edge] += change;
+            changedEdges.push_back(edge);
+        }
+    }
+
+    // Triangle n's face rebuilt: the one it had before (the welded surface's, the first time) gives way.
+    void replaceFace(std::size_t n, std::vector<std::uint64_t>& changedEdges) {
+        Face& known = rebuilt_[n];
+        if (known == kNotRebuilt) {
+            const Face& weld = welds_[n];
+            known = namesEveryVertex(weld) && distinctVertices(weld.data()) && !b_.welded[n].flat ? weld : kNoFace;
+        }
+        const Face face = faceOf(n);
+        if (face == known) return;
+        countEdges(known, -1, changedEdges);
+        countEdges(face, 1, changedEdges);
+        known = face;
+    }
+
+    // Faces of the welded surface on an edge between two of its vertices.
+    std::int32_t weldedFaces(std::int32_t u, std::int32_t v) const {
+        std::int32_t faces = 0;
+        for (std::int32_t e = edges_.start[std::size_t(u)]; e < edges_.start[std::size_t(u) + 1]; ++e)
+            faces += edges_.entries[std::size_t(e)].first == v ? 1 : 0;
+        return faces;
+    }
+
+    std::int32_t weldedVertex(std::int32_t v) const {
+        return v < oldCount_ ? v : crossingWelded_[std::size_t(v - oldCount_)];
+    }
+
+    void markIfDefective(std::uint64_t edge) {
+        const std::int32_t u = std::int32_t(edge >> 32), v = std::int32_t(edge & 0xFFFFFFFFu);
+        const bool splitEnd = u >= oldCount_ || v >= oldCount_;
+        const std::int32_t faces = addedFaces_[edge] + (splitEnd ? 0 : weldedFaces(u, v));
+        if (!(faces > 2 || (faces == 1 && splitEnd))) return;
+        for (const std::int32_t w : {weldedVertex(u), weldedVertex(v)})
+            if (!splitting_[std::size_t(w)]) {
+                splitting_[std::size_t(w)] = 1;
+                newlySplit_.push_back(w);
+            }
+    }
+
+    const SurfaceMeshBuilder& b_;
+    const std::vector<std::array<std::int32_t, 3>>& welds_;
+    const EdgeBuckets& edges_;
+    std::vector<std::uint8_t>& splitting_;
+    const std::int32_t oldCount_;
+    std::vector<std::int32_t> trianglesStart_, triangles_;
+    std::vector<Face> rebuilt_; // per welded triangle, its face as last rebuilt
+    std::unordered_map<CornerKey, std::int32_t, CornerKeyHash> crossings_;
+    std::vector<std::int32_t> crossingWelded_;
+    std::unordered_map<std::uint64_t, std::int32_t, WeldKeyHash> addedFaces_; // faces added less those taken
+    std::vector<std::int32_t> newlySplit_;
+};
+
 // Undoes the weld around every edge of more than two faces: its vertices are split into a vertex per
 // crossing, and so, round after round, are the weld's vertices on any edge still crowded or left in one
 // face next to a split vertex, until none is (at worst every vertex is split, and the march's own corners
@@ -187,28 +337,21 @@ void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::array<std::int32
 void undoPinchedWelds(SurfaceMeshBuilder& b) {
     const std::int32_t oldCount = b.vertexCount();
     std::vector<std::uint8_t> splitting(std::size_t(oldCount), 0);
-    bool grew = false;
-    markDefectiveEdges(b.faceIndices, b.positions.size(), oldCount, [&](std::int32_t u, std::int32_t v) {
+    const EdgeBuckets edges = bucketEdges(b);
+    bool pinched = false;
+    forEachEdge(edges, [&](std::int32_t u, std::int32_t v, std::size_t faces) {
+        if (faces <= 2) return;
         splitting[std::size_t(u)] = splitting[std::size_t(v)] = 1;
-        grew = true;
+        pinched = true;
     });
-    if (!grew) return;
+    if (!pinched) return;
     std::vector<std::array<std::int32_t, 3>> welds(b.welded.size());
     for (std::size_t n = 0; n < b.welded.size(); ++n)
         std::copy_n(b.welded[n].vertices, 3, welds[n].begin());
+    PinchRounds rounds(b, welds, edges, splitting);
+    rounds.settle();
     SplitVertices split;
-    while (grew) {
-        rebuildFaces(b, welds, splitting, split);
-        grew = false;
-        const auto weldedVertex = [&](std::int32_t v) {
-            return v < oldCount ? v : split.made[std::size_t(v - oldCount)].welded;
-        };
-        markDefectiveEdges(b.faceIndices, std::size_t(oldCount) + split.made.size(), oldCount,
-                           [&](std::int32_t u, std::int32_t v) {
-                               for (const std::int32_t w : {weldedVertex(u), weldedVertex(v)})
-                                   if (!splitting[std::size_t(w)]) splitting[std::size_t(w)] = 1, grew = true;
-                           });
-    }
+    rebuildFaces(b, welds, splitting, split);
     placeSplitVertices(b, split);
 }
 
