@@ -117,10 +117,9 @@ __device__ __forceinline__ bool facesInward(const CellCorners& corners, const in
     return side > 0.0f;
 }
 
-// Takes a slot and writes one triangle (outward) with its corner attributes, when the slot fits.
+// Writes one triangle (outward) with its corner attributes into `slot`, when the slot fits.
 __device__ __forceinline__ void emitTriangle(const CellCorners& corners, const int tetCorners[4], float iso,
-                                             float3 q[3], float qa[3], const TriangleSink& sink) {
-    const int slot = atomicAdd(sink.counter, 1);
+                                             float3 q[3], float qa[3], const TriangleSink& sink, int slot) {
     if (slot >= sink.capacity) return;
     if (facesInward(corners, tetCorners, iso, q[0], q[1], q[2])) {
         const float3 point = q[1];
@@ -148,29 +147,40 @@ __host__ __device__ __forceinline__ bool touchesLatticeBorder(const GridP& nodes
     return i == 0 || j == 0 || k == 0 || i >= nodes.nx - 2 || j >= nodes.ny - 2 || k >= nodes.nz - 2;
 }
 
-// Marches cell (i, j, k) of the lattice `nodes`, whose corner nodes reader reads.
+// Marches cell (i, j, k) of the lattice `nodes`, whose corner nodes reader reads. The cell's triangles are
+// counted first and take their slots with one atomic: one per triangle, every worker contending for the one
+// counter, was most of the march's time.
 template <class Reader>
 __device__ __forceinline__ void marchCell(const Reader& reader, const GridP& nodes, int i, int j, int k,
                                           float iso, bool closedWalls, const TriangleSink& sink) {
     if (nodes.nx < 2 || nodes.ny < 2 || nodes.nz < 2) return;
     if (!closedWalls && touchesLatticeBorder(nodes, i, j, k)) return;
     const CellCorners corners = gatherCellCorners(reader, nodes, i, j, k, closedWalls);
+    int tetCases[6];
+    int triangles = 0;
+    for (int t = 0; t < 6; ++t) {
+        int tetCase = 0;
+        for (int v = 0; v < 4; ++v)
+            if (corners.value[tetrahedronCorner(t, v)] >= iso) tetCase |= 1 << v;
+        tetCases[t] = tetCase;
+        const int* table = FluidCuda::c_mtTable[tetCase];
+        triangles += table[0] < 0 ? 0 : (table[3] < 0 ? 1 : 2);
+    }
+    if (triangles == 0) return;
+    int slot = atomicAdd(sink.counter, triangles);
     for (int t = 0; t < 6; ++t) {
         int tetCorners[4];
-        int tetCase = 0;
-        for (int v = 0; v < 4; ++v) {
+        for (int v = 0; v < 4; ++v)
             tetCorners[v] = tetrahedronCorner(t, v);
-            if (corners.value[tetCorners[v]] >= iso) tetCase |= 1 << v;
-        }
         for (int triangle = 0; triangle < 2; ++triangle) {
-            if (FluidCuda::c_mtTable[tetCase][3 * triangle] < 0) break;
+            if (FluidCuda::c_mtTable[tetCases[t]][3 * triangle] < 0) break;
             float3 q[3];
             float qa[3];
             for (int m = 0; m < 3; ++m) {
-                const int2 edge = tetrahedronEdge(FluidCuda::c_mtTable[tetCase][3 * triangle + m]);
+                const int2 edge = tetrahedronEdge(FluidCuda::c_mtTable[tetCases[t]][3 * triangle + m]);
                 edgeCrossing(corners, tetCorners[edge.x], tetCorners[edge.y], iso, q[m], qa[m]);
             }
-            emitTriangle(corners, tetCorners, iso, q, qa, sink);
+            emitTriangle(corners, tetCorners, iso, q, qa, sink, slot++);
         }
     }
 }
