@@ -18,7 +18,7 @@ namespace {
 constexpr std::int32_t kMaxTiles = 16;
 constexpr std::int32_t kHostCopyFloor = 1000;
 // Triangles a sorting thread takes at the least.
-constexpr std::int64_t kTrianglesPerSortThread = 100000;
+constexpr std::int64_t kTrianglesPerSortThread = 8192;
 
 // The device appends triangles in whatever order its threads take slots, and the weld keeps the first
 // corner of each key and numbers vertices as they come: welding in an order fixed by the triangles
