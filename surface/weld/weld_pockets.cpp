@@ -222,6 +222,15 @@ public:
         }
     }
 
+    // Whether an edge is still in more than two faces once settled (two crossings whose vertices are split
+    // already can share three faces). Only changed edges can be: an edge of the welded surface in more than
+    // two faces had its vertices split, and so its faces rebuilt.
+    bool anyCrowdedEdge() {
+        for (const auto& [edge, added] : addedFaces_)
+            if (facesOf(edge) > 2) return true;
+        return false;
+    }
+
 private:
     using Face = std::array<std::int32_t, 3>;
     static constexpr Face kNoFace{-1, -1, -1};
@@ -305,11 +314,20 @@ private:
         return v < oldCount_ ? v : crossingWelded_[std::size_t(v - oldCount_)];
     }
 
+    static std::int32_t lowerEnd(std::uint64_t edge) { return std::int32_t(edge >> 32); }
+    static std::int32_t upperEnd(std::uint64_t edge) { return std::int32_t(edge & 0xFFFFFFFFu); }
+    bool splitEnd(std::uint64_t edge) const { return upperEnd(edge) >= oldCount_; }
+
+    // The faces on a changed edge now: the welded surface's count, between two of its vertices, and what the
+    // rebuilt faces added and took away.
+    std::int32_t facesOf(std::uint64_t edge) {
+        return addedFaces_[edge] + (splitEnd(edge) ? 0 : weldedFaces(lowerEnd(edge), upperEnd(edge)));
+    }
+
     void markIfDefective(std::uint64_t edge) {
-        const std::int32_t u = std::int32_t(edge >> 32), v = std::int32_t(edge & 0xFFFFFFFFu);
-        const bool splitEnd = u >= oldCount_ || v >= oldCount_;
-        const std::int32_t faces = addedFaces_[edge] + (splitEnd ? 0 : weldedFaces(u, v));
-        if (!(faces > 2 || (faces == 1 && splitEnd))) return;
+        const std::int32_t faces = facesOf(edge);
+        if (!(faces > 2 || (faces == 1 && splitEnd(edge)))) return;
+        const std::int32_t u = lowerEnd(edge), v = upperEnd(edge);
         for (const std::int32_t w : {weldedVertex(u), weldedVertex(v)})
             if (!splitting_[std::size_t(w)]) {
                 splitting_[std::size_t(w)] = 1;
@@ -333,8 +351,9 @@ private:
 // Undoes the weld around every edge of more than two faces: its vertices are split into a vertex per
 // crossing, and so, round after round, are the weld's vertices on any edge still crowded or left in one
 // face next to a split vertex, until none is (at worst every vertex is split, and the march's own corners
-// close). Weld keys keep naming the old vertices, which no face uses any more.
-void undoPinchedWelds(SurfaceMeshBuilder& b) {
+// close). Weld keys keep naming the old vertices, which no face uses any more. Returns whether an edge may
+// still be in more than two faces.
+bool undoPinchedWelds(SurfaceMeshBuilder& b) {
     const std::int32_t oldCount = b.vertexCount();
     std::vector<std::uint8_t> splitting(std::size_t(oldCount), 0);
     const EdgeBuckets edges = bucketEdges(b);
@@ -344,7 +363,7 @@ void undoPinchedWelds(SurfaceMeshBuilder& b) {
         splitting[std::size_t(u)] = splitting[std::size_t(v)] = 1;
         pinched = true;
     });
-    if (!pinched) return;
+    if (!pinched) return false;
     std::vector<std::array<std::int32_t, 3>> welds(b.welded.size());
     for (std::size_t n = 0; n < b.welded.size(); ++n)
         std::copy_n(b.welded[n].vertices, 3, welds[n].begin());
@@ -353,6 +372,7 @@ void undoPinchedWelds(SurfaceMeshBuilder& b) {
     SplitVertices split;
     rebuildFaces(b, welds, splitting, split);
     placeSplitVertices(b, split);
+    return rounds.anyCrowdedEdge();
 }
 
 // A face's vertices rotated to start at the smallest (winding kept), and whether the other two follow in
@@ -488,14 +508,17 @@ void markPockets(const SurfaceMeshBuilder& builder, std::vector<std::uint8_t>& d
 } // namespace
 
 int dropWeldLeftovers(SurfaceMeshBuilder& builder) {
-    if (weldedTrianglesMatchFaces(builder)) undoPinchedWelds(builder);
+    const bool mayBeCrowded = !weldedTrianglesMatchFaces(builder) || undoPinchedWelds(builder);
     builder.welded.clear();
     std::vector<std::uint8_t> dropped(builder.faceIds.size(), 0);
     markCancellingPairs(builder, dropped);
     int removed = removeFaces(builder, dropped);
-    dropped.assign(builder.faceIds.size(), 0);
-    markPockets(builder, dropped);
-    removed += removeFaces(builder, dropped);
+    // Removing faces crowds no edge: with none crowded, there is no pocket to look for.
+    if (mayBeCrowded) {
+        dropped.assign(builder.faceIds.size(), 0);
+        markPockets(builder, dropped);
+        removed += removeFaces(builder, dropped);
+    }
     dropUnusedVertices(builder);
     return removed;
 }
