@@ -117,8 +117,7 @@ void placeSplitVertices(SurfaceMeshBuilder& b, const SplitVertices& split) {
 }
 
 // Calls visit(u, v, faces) for every edge (u < v) with the number of faces it is in.
-template <class Visit>
-void forEachEdge(const EdgeBuckets& edges, Visit&& visit) {
+template <class Visit> void forEachEdge(const EdgeBuckets& edges, Visit&& visit) {
     std::vector<std::int32_t> others;
     for (std::size_t v = 0; v + 1 < edges.start.size(); ++v) {
         others.assign(edges.start[v + 1] - edges.start[v], 0);
@@ -180,11 +179,11 @@ void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::array<std::int32
     }
 }
 
-// The rounds of undoing a weld, carried forward a round at a time. A round rebuilds the faces with the corners
-// of every split vertex on a vertex of their own crossing, then splits the weld's vertices of every edge in
-// more than two faces, or in one face next to a split vertex. Only the faces around split vertices differ
-// from the welded surface's, and only the faces around the vertices a round split change in the next: so
-// an edge's faces are counted as the welded surface's count plus what those changes added and took away,
+// The rounds of undoing a weld, carried forward a round at a time. A round rebuilds the faces with the
+// corners of every split vertex on a vertex of their own crossing, then splits the weld's vertices of every
+// edge in more than two faces, or in one face next to a split vertex. Only the faces around split vertices
+// differ from the welded surface's, and only the faces around the vertices a round split change in the next:
+// so an edge's faces are counted as the welded surface's count plus what those changes added and took away,
 // and a round looks at the changed edges alone (an edge no change reached is as it was, and then no edge
 // of it called for a split, or it had been split already). Rebuilding the whole surface for each of
 // hundreds of rounds, a split running along a crease a vertex at a time, cost more than the rest of the
@@ -293,7 +292,8 @@ private:
         Face& known = rebuilt_[n];
         if (known == kNotRebuilt) {
             const Face& weld = welds_[n];
-            known = namesEveryVertex(weld) && distinctVertices(weld.data()) && !b_.welded[n].flat ? weld : kNoFace;
+            known = namesEveryVertex(weld) && distinctVertices(weld.data()) && !b_.welded[n].flat ? weld
+                                                                                                  : kNoFace;
         }
         const Face face = faceOf(n);
         if (face == known) return;
