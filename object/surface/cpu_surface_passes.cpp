@@ -19,6 +19,8 @@ constexpr std::int32_t kMaxTiles = 16;
 constexpr std::int32_t kHostCopyFloor = 1000;
 // Triangles a sorting thread takes at the least.
 constexpr std::int64_t kTrianglesPerSortThread = 8192;
+// Triangles a welding thread takes at the least.
+constexpr std::int64_t kTrianglesPerWeldThread = 8192;
 
 // The device appends triangles in whatever order its threads take slots, and the weld keeps the first
 // corner of each key and numbers vertices as they come: welding in an order fixed by the triangles
@@ -218,13 +220,25 @@ void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool wi
 
     orderTriangles(build, copied, attributes);
     build.builder.reserveMore(std::size_t(copied) / 2 + 64, std::size_t(copied));
-    for (const std::int32_t t : build.order) {
+    const auto inBand = [&](std::int32_t t) {
         const float* corners = build.triangles.data() + 9 * std::size_t(t);
         const float centroidZ = (corners[2] + corners[5] + corners[8]) * 0.33333334f;
-        if (centroidZ < zlo || !(centroidZ < zhi)) continue;
-        addWeldedTriangle(build.builder, corners,
-                          attributes ? build.attributes.data() + 3 * std::size_t(t) : nullptr, tolerance,
-                          passId);
+        return !(centroidZ < zlo) && centroidZ < zhi;
+    };
+    const float* cornerAttributes = attributes ? build.attributes.data() : nullptr;
+    if (tolerance > 0.0f) {
+        build.order.erase(std::remove_if(build.order.begin(), build.order.end(),
+                                         [&](std::int32_t t) { return !inBand(t); }),
+                          build.order.end());
+        const std::int64_t count = std::int64_t(build.order.size());
+        addWeldedTriangles(build.builder, build.triangles.data(), cornerAttributes, build.order.data(), count,
+                           tolerance, passId, workerRangeCount(count, kTrianglesPerWeldThread));
+    } else {
+        for (const std::int32_t t : build.order)
+            if (inBand(t))
+                addWeldedTriangle(build.builder, build.triangles.data() + 9 * std::size_t(t),
+                                  cornerAttributes ? cornerAttributes + 3 * std::size_t(t) : nullptr, 0.0f,
+                                  passId);
     }
     nameLateCorners(build.builder, tolerance, passId);
 }

@@ -51,10 +51,15 @@ std::uint64_t weldKey(const Point3& position, float tolerance) {
            axisKey(position.z, inverse);
 }
 
+bool flatTriangle(const float triangle[9]) {
+    const Point3 corners[3] = {Point3(triangle), Point3(triangle + 3), Point3(triangle + 6)};
+    return ((corners[1] - corners[0]) ^ (corners[2] - corners[0])).LengthSquared() <= 1e-12f;
+}
+
 void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], const float* cornerAttributes,
                        float tolerance, std::int32_t passId) {
     const Point3 corners[3] = {Point3(triangle), Point3(triangle + 3), Point3(triangle + 6)};
-    const bool flat = ((corners[1] - corners[0]) ^ (corners[2] - corners[0])).LengthSquared() <= 1e-12f;
+    const bool flat = flatTriangle(triangle);
     if (flat && tolerance <= 0.0f) return;
     std::int32_t vertices[3];
     for (int c = 0; c < 3; ++c) {

@@ -16,6 +16,9 @@
 // (dropped for want of area) names the vertices its corners' keys had by then (-1: none yet): it closes
 // the surface between its corners once they are told apart again.
 struct WeldedTriangle {
+    // Left unset: every field is written when a triangle is welded, and a pass's records are made in one
+    // resize before threads fill them.
+    WeldedTriangle() {}
     float corners[9];
     float attributes[3];
     std::int32_t vertices[3];
@@ -52,6 +55,18 @@ std::uint64_t weldKey(const Point3& position, float tolerance);
 // than three vertices is not kept; its corners still count in the vertices they joined.
 void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], const float* cornerAttributes,
                        float tolerance, std::int32_t passId);
+
+// Whether a triangle (9 floats) is too small to keep: its doubled area squared is at most 1e-12.
+bool flatTriangle(const float triangle[9]);
+
+// With tolerance > 0: the `count` triangles triangles + 9 * index[n], n = 0..count-1 (corner attributes at
+// attributes + 3 * index[n], null: 0) added as that many calls of addWeldedTriangle in that order would add
+// them, followed by nameLateCorners: the same vertices, numbering, sums, faces and welded records. The
+// corners are joined on `ranges` threads, each taking a range of the order, and the ranges' vertices then
+// joined into the builder's in order.
+void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, const float* attributes,
+                        const std::int32_t* index, std::int64_t count, float tolerance, std::int32_t passId,
+                        int ranges);
 
 // A flat triangle names -1 for a corner whose key had no vertex yet when it came, and a later triangle of its
 // pass may have made that vertex: once a pass is welded, such corners of its flat triangles take the vertex

@@ -11,7 +11,9 @@
 #include "settings/settings_record.h"
 #include "solver/core/solver_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -318,6 +320,93 @@ TEST_F(WeldTest, PocketsTheWeldFoldsOutAreRemoved) {
     EXPECT_EQ(folded.positions, m.builder.positions);
 }
 
+// The same builder, field by field and bit for bit.
+void expectSameBuilder(const SurfaceMeshBuilder& a, const SurfaceMeshBuilder& b) {
+    const auto bitsOf = [](const std::vector<float>& values) {
+        std::vector<std::uint32_t> bits(values.size());
+        std::memcpy(bits.data(), values.data(), values.size() * sizeof(float));
+        return bits;
+    };
+    EXPECT_EQ(a.positions, b.positions);
+    EXPECT_EQ(bitsOf(a.attributeSum), bitsOf(b.attributeSum));
+    EXPECT_EQ(a.attributeCount, b.attributeCount);
+    EXPECT_EQ(a.faceIndices, b.faceIndices);
+    EXPECT_EQ(a.faceIds, b.faceIds);
+    ASSERT_EQ(a.welded.size(), b.welded.size());
+    for (std::size_t n = 0; n < a.welded.size(); ++n) {
+        const WeldedTriangle &x = a.welded[n], &y = b.welded[n];
+        ASSERT_TRUE(std::memcmp(x.corners, y.corners, sizeof x.corners) == 0 &&
+                    std::memcmp(x.attributes, y.attributes, sizeof x.attributes) == 0 &&
+                    std::equal(x.vertices, x.vertices + 3, y.vertices) && x.passId == y.passId &&
+                    x.flat == y.flat)
+            << "welded triangle " << n;
+    }
+}
+
+// A marched noise surface (pinched by the weld, collapsed triangles among its own) with flat slivers
+// between some of its corners, welded in two calls as two tiles of one pass are: triangle by triangle,
+// and in ranges on threads. Every vertex, sum (of uneven attributes, whose float sums depend on their
+// order), face and record agrees, however many ranges.
+TEST_F(WeldTest, WeldingInRangesGivesTheWeldOfOneTriangleAtATime) {
+    const NodeField noise(GridP{14, 14, 14, kCell, -0.7f, -0.6f, -0.65f}, [](float x, float y, float z) {
+        return 1.0f +
+               0.9f * std::sin(17.0f * x + 3.0f) * std::sin(13.0f * y - 1.0f) * std::sin(11.0f * z + 2.0f);
+    });
+    const int readable = marchSuppliedField(noise.supplied(), plainParams());
+    const Soup soup = readSoup(readable);
+    ASSERT_GT(soup.triangles.size(), 1000u);
+    std::vector<float> triangles;
+    for (const Triangle& t : soup.triangles)
+        for (const Point& p : t)
+            triangles.insert(triangles.end(), {p[0], p[1], p[2]});
+    // Every seventh triangle again as a sliver from its first corner to the middle of the other two.
+    const std::size_t marched = soup.triangles.size();
+    for (std::size_t t = 0; t < marched; t += 7) {
+        const float* c = triangles.data() + 9 * t;
+        float sliver[9];
+        for (int a = 0; a < 3; ++a) {
+            sliver[a] = c[a];
+            sliver[3 + a] = c[3 + a];
+            sliver[6 + a] = 0.5f * (c[a] + c[3 + a]);
+        }
+        triangles.insert(triangles.end(), sliver, sliver + 9);
+    }
+    const std::size_t count = triangles.size() / 9;
+    std::vector<float> attributes(3 * count);
+    for (std::size_t a = 0; a < attributes.size(); ++a)
+        attributes[a] = 0.1f + float((a * 2654435761u) % 1000u) * 0.00731f;
+    // Two tiles: the first and the second half of a shuffled order.
+    std::vector<std::int32_t> order(count);
+    for (std::size_t n = 0; n < count; ++n)
+        order[n] = std::int32_t((n * 7919u) % count);
+    ASSERT_EQ(std::set<std::int32_t>(order.begin(), order.end()).size(), count);
+    const float tolerance = 0.2f * kCell;
+    const std::size_t half = count / 2;
+
+    SurfaceMeshBuilder oneByOne;
+    for (const auto& [first, end] : {std::pair{std::size_t(0), half}, std::pair{half, count}}) {
+        for (std::size_t n = first; n < end; ++n)
+            addWeldedTriangle(oneByOne, triangles.data() + 9 * std::size_t(order[n]),
+                              attributes.data() + 3 * std::size_t(order[n]), tolerance, 3);
+        nameLateCorners(oneByOne, tolerance, 3);
+    }
+    ASSERT_GT(checkEdges(asWelded(oneByOne)).overusedEdges, 0) << "the weld pinches this surface";
+    ASSERT_TRUE(std::any_of(oneByOne.welded.begin(), oneByOne.welded.end(), [](const WeldedTriangle& t) {
+        return t.flat && std::find(t.vertices, t.vertices + 3, -1) == t.vertices + 3;
+    }));
+    for (const int ranges : {1, 2, 5, 16}) {
+        SCOPED_TRACE(ranges);
+        SurfaceMeshBuilder inRanges;
+        addWeldedTriangles(inRanges, triangles.data(), attributes.data(), order.data(), std::int64_t(half),
+                           tolerance, 3, ranges);
+        nameLateCorners(inRanges, tolerance, 3);
+        addWeldedTriangles(inRanges, triangles.data(), attributes.data(), order.data() + half,
+                           std::int64_t(count - half), tolerance, 3, ranges);
+        nameLateCorners(inRanges, tolerance, 3);
+        expectSameBuilder(oneByOne, inRanges);
+    }
+}
+
 struct PinchCase {
     const char* name;
     std::uint32_t seed;
@@ -331,12 +420,9 @@ struct PinchCase {
 // triangles met before any triangle had made a vertex for some of their corners are needed to close the
 // surface where the weld is undone.
 TEST_F(WeldTest, PinchesOfTheWeldAreUndone) {
-    const PinchCase cases[] = {{"light blur", 0u, 1.0f},
-                               {"light blur, another noise", 2u, 1.0f},
-                               {"heavier blur", 1u, 2.0f},
-                               {"half a cell of blur", 2u, 0.5f},
-                               {"0.7 cells of blur", 3u, 0.7f},
-                               {"light blur, a third noise", 9u, 1.0f}};
+    const PinchCase cases[] = {{"light blur", 0u, 1.0f},        {"light blur, another noise", 2u, 1.0f},
+                               {"heavier blur", 1u, 2.0f},      {"half a cell of blur", 2u, 0.5f},
+                               {"0.7 cells of blur", 3u, 0.7f}, {"light blur, a third noise", 9u, 1.0f}};
     for (const PinchCase& c : cases) {
         SCOPED_TRACE(c.name);
         const NodeField noise(GridP{16, 16, 16, kCell, -0.7f, -0.6f, -0.65f}, [&](float x, float y, float z) {

@@ -1,0 +1,154 @@
+// addWeldedTriangles: a pass's triangles welded with a tolerance on worker threads, each taking a range of
+// the order and joining its corners into vertices of its own, then the ranges' vertices joined into the
+// builder's in order. The result is the one addWeldedTriangle gives triangle by triangle.
+#include "surface/weld/weld.h"
+#include "surface/weld/worker_ranges.h"
+
+#include <algorithm>
+
+namespace {
+
+// What one range of the order welds alone: its corners' keys joined into vertices of its own, numbered as
+// they first come.
+struct RangeWeld {
+    WeldMap map;                             // key -> vertex of the range
+    std::vector<std::uint64_t> keys;         // per vertex of the range
+    std::vector<std::int32_t> firstCorner;   // per vertex of the range: the corner that made it (3 n + c)
+    std::vector<std::int32_t> cornerCounts;  // per vertex of the range: corners joined into it
+    std::vector<std::int32_t> corners;       // per corner of the range's triangles: its vertex, -1 when flat
+    std::vector<std::int32_t> builderVertex; // per vertex of the range: the builder's, once joined
+    std::size_t faces = 0;                   // triangles of the range that make a face
+};
+
+const float* triangleAt(const float* triangles, const std::int32_t* index, std::int64_t n) {
+    return triangles + 9 * std::size_t(index[n]);
+}
+
+float cornerAttribute(const float* attributes, const std::int32_t* index, std::int64_t corner) {
+    return attributes ? attributes[3 * std::size_t(index[corner / 3]) + std::size_t(corner % 3)] : 0.0f;
+}
+
+void weldRange(RangeWeld& range, const float* triangles, const std::int32_t* index, std::int64_t first,
+               std::int64_t end, float tolerance) {
+    range.map.reserve(std::size_t(end - first) / 2 + 64);
+    range.corners.assign(3 * std::size_t(end - first), -1);
+    for (std::int64_t n = first; n < end; ++n) {
+        const float* triangle = triangleAt(triangles, index, n);
+        if (flatTriangle(triangle)) continue;
+        std::int32_t* vertices = range.corners.data() + 3 * std::size_t(n - first);
+        for (int c = 0; c < 3; ++c) {
+            const std::uint64_t key = weldKey(Point3(triangle + 3 * c), tolerance);
+            bool isNew = false;
+            std::int32_t& vertex = range.map.findOrInsert(key, isNew);
+            if (isNew) {
+                vertex = std::int32_t(range.keys.size());
+                range.keys.push_back(key);
+                range.firstCorner.push_back(std::int32_t(3 * n + c));
+                range.cornerCounts.push_back(1);
+            } else {
+                ++range.cornerCounts[std::size_t(vertex)];
+            }
+            vertices[c] = vertex;
+        }
+        range.faces += vertices[0] != vertices[1] && vertices[1] != vertices[2] && vertices[0] != vertices[2];
+    }
+}
+
+// The ranges' vertices joined into the builder's, range by range in order: a key the builder holds already
+// takes the range's corners, a new one becomes a vertex at the corner that made it. Returns, per vertex made
+// here, the corner that made it.
+std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<RangeWeld>& ranges,
+                                     const float* triangles, const float* attributes,
+                                     const std::int32_t* index) {
+    std::vector<std::int32_t> madeBy;
+    for (RangeWeld& range : ranges) {
+        range.builderVertex.resize(range.keys.size());
+        for (std::size_t v = 0; v < range.keys.size(); ++v) {
+            bool isNew = false;
+            std::int32_t& vertex = builder.weldMap.findOrInsert(range.keys[v], isNew);
+            if (isNew) {
+                const std::int64_t corner = range.firstCorner[v];
+                vertex = builder.vertexCount();
+                builder.positions.push_back(
+                    Point3(triangleAt(triangles, index, corner / 3) + 3 * (corner % 3)));
+                builder.attributeSum.push_back(cornerAttribute(attributes, index, corner));
+                builder.attributeCount.push_back(range.cornerCounts[v]);
+                madeBy.push_back(std::int32_t(corner));
+            } else {
+                builder.attributeCount[std::size_t(vertex)] += range.cornerCounts[v];
+            }
+            range.builderVertex[v] = vertex;
+        }
+    }
+    return madeBy;
+}
+
+// Each corner's attribute added to its vertex in the order of the corners, as the weld one triangle at a
+// time adds them (a float sum depends on its order), but for the corner each new vertex began with.
+void sumAttributes(SurfaceMeshBuilder& builder, const std::vector<RangeWeld>& ranges,
+                   const std::vector<std::int64_t>& rangeStart, const float* attributes,
+                   const std::int32_t* index, std::int32_t firstMade,
+                   const std::vector<std::int32_t>& madeBy) {
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const RangeWeld& range = ranges[r];
+        for (std::size_t at = 0; at < range.corners.size(); ++at) {
+            if (range.corners[at] < 0) continue;
+            const std::int32_t vertex = range.builderVertex[std::size_t(range.corners[at])];
+            const std::int64_t corner = 3 * rangeStart[r] + std::int64_t(at);
+            if (vertex >= firstMade && madeBy[std::size_t(vertex - firstMade)] == corner) continue;
+            builder.attributeSum[std::size_t(vertex)] += cornerAttribute(attributes, index, corner);
+        }
+    }
+}
+
+} // namespace
+
+void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, const float* attributes,
+                        const std::int32_t* index, std::int64_t count, float tolerance, std::int32_t passId,
+                        int ranges) {
+    ranges = int(std::clamp<std::int64_t>(ranges, 1, std::max<std::int64_t>(count, 1)));
+    std::vector<RangeWeld> welds(static_cast<std::size_t>(ranges));
+    std::vector<std::int64_t> rangeStart(std::size_t(ranges) + 1, count);
+    runOnRanges(count, ranges, [&](int r, std::int64_t first, std::int64_t end) {
+        rangeStart[std::size_t(r)] = first;
+        weldRange(welds[std::size_t(r)], triangles, index, first, end, tolerance);
+    });
+    const std::int32_t firstMade = builder.vertexCount();
+    const std::vector<std::int32_t> madeBy = joinRanges(builder, welds, triangles, attributes, index);
+    if (attributes) sumAttributes(builder, welds, rangeStart, attributes, index, firstMade, madeBy);
+
+    // Records and faces written by the ranges side by side, each where the one-by-one weld puts it.
+    const std::size_t recordBase = builder.welded.size();
+    std::vector<std::size_t> faceStart(std::size_t(ranges) + 1, builder.faceIds.size());
+    for (std::size_t r = 0; r < welds.size(); ++r)
+        faceStart[r + 1] = faceStart[r] + welds[r].faces;
+    builder.welded.resize(recordBase + std::size_t(count));
+    builder.faceIndices.resize(3 * faceStart.back());
+    builder.faceIds.resize(faceStart.back());
+    runOnRanges(count, ranges, [&](int r, std::int64_t first, std::int64_t end) {
+        const RangeWeld& range = welds[std::size_t(r)];
+        std::size_t face = faceStart[std::size_t(r)];
+        for (std::int64_t n = first; n < end; ++n) {
+            const float* triangle = triangleAt(triangles, index, n);
+            WeldedTriangle& record = builder.welded[recordBase + std::size_t(n)];
+            std::copy_n(triangle, 9, record.corners);
+            const std::int32_t* local = range.corners.data() + 3 * std::size_t(n - first);
+            record.flat = local[0] < 0;
+            for (int c = 0; c < 3; ++c) {
+                record.attributes[c] = cornerAttribute(attributes, index, 3 * n + c);
+                if (record.flat) {
+                    const std::int32_t* found =
+                        builder.weldMap.find(weldKey(Point3(triangle + 3 * c), tolerance));
+                    record.vertices[c] = found ? *found : -1;
+                } else {
+                    record.vertices[c] = range.builderVertex[std::size_t(local[c])];
+                }
+            }
+            record.passId = passId;
+            const std::int32_t* v = record.vertices;
+            if (record.flat || v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+            std::copy_n(v, 3, builder.faceIndices.begin() + 3 * std::ptrdiff_t(face));
+            builder.faceIds[face++] = passId;
+        }
+    });
+}
