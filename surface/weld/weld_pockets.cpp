@@ -138,11 +138,10 @@ std::uint64_t edgeKey(std::int32_t u, std::int32_t v) {
     return std::uint64_t(std::uint32_t(std::min(u, v))) << 32 | std::uint32_t(std::max(u, v));
 }
 
-// Rebuilds the faces from the welded triangles (their vertices as the weld gave them in `welds`) with the
-// corners of every split vertex on a vertex of their own crossing; faces the weld collapsed there come back.
-// New vertices are numbered from the builder's vertex count on, in `split`.
-void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::array<std::int32_t, 3>>& welds,
-                  const std::vector<std::uint8_t>& splitting, SplitVertices& split) {
+// Rebuilds the faces from the welded triangles with the corners of every split vertex on a vertex of their
+// own crossing; faces the weld collapsed there come back. New vertices are numbered from the builder's
+// vertex count on, in `split`; the welded triangles then name the vertices of the rebuilt faces.
+void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::uint8_t>& splitting, SplitVertices& split) {
     const std::int32_t oldCount = b.vertexCount();
     std::unordered_map<CornerKey, std::int32_t, CornerKeyHash> crossings;
     split = SplitVertices{};
@@ -150,11 +149,10 @@ void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::array<std::int32
     b.faceIds.clear();
     for (std::size_t n = 0; n < b.welded.size(); ++n) {
         WeldedTriangle& t = b.welded[n];
-        if (std::find(welds[n].begin(), welds[n].end(), -1) != welds[n].end()) continue;
+        if (std::find(t.vertices, t.vertices + 3, -1) != t.vertices + 3) continue;
         bool touched = false;
         for (int c = 0; c < 3; ++c) {
-            const std::int32_t old = welds[n][std::size_t(c)];
-            t.vertices[c] = old;
+            const std::int32_t old = t.vertices[c];
             if (!splitting[std::size_t(old)]) continue;
             touched = true;
             CornerKey key{{}, t.passId};
@@ -191,10 +189,9 @@ void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::array<std::int32
 class PinchRounds {
 public:
     // `splitting` holds the vertices of the welded surface's crowded edges, `edges` its edges.
-    PinchRounds(const SurfaceMeshBuilder& b, const std::vector<std::array<std::int32_t, 3>>& welds,
-                const EdgeBuckets& edges, std::vector<std::uint8_t>& splitting)
-        : b_(b), welds_(welds), edges_(edges), splitting_(splitting), oldCount_(b.vertexCount()),
-          rebuilt_(welds.size(), kNotRebuilt) {
+    PinchRounds(const SurfaceMeshBuilder& b, const EdgeBuckets& edges, std::vector<std::uint8_t>& splitting)
+        : b_(b), edges_(edges), splitting_(splitting), oldCount_(b.vertexCount()),
+          rebuilt_(b.welded.size(), kNotRebuilt) {
         listTrianglesByVertex();
         for (std::int32_t v = 0; v < oldCount_; ++v)
             if (splitting_[std::size_t(v)]) newlySplit_.push_back(v);
@@ -203,7 +200,7 @@ public:
     // Rounds until one splits nothing more: splitting then holds every vertex the undoing splits.
     void settle() {
         std::vector<std::uint64_t> changedEdges;
-        std::vector<std::uint32_t> stamp(welds_.size(), 0);
+        std::vector<std::uint32_t> stamp(b_.welded.size(), 0);
         for (std::uint32_t round = 1; !newlySplit_.empty(); ++round) {
             const std::vector<std::int32_t> split = std::move(newlySplit_);
             newlySplit_.clear();
@@ -235,6 +232,12 @@ private:
     static constexpr Face kNoFace{-1, -1, -1};
     static constexpr Face kNotRebuilt{-2, -2, -2};
 
+    // The vertices the weld gave welded triangle n.
+    Face weldOf(std::size_t n) const {
+        const std::int32_t* v = b_.welded[n].vertices;
+        return {v[0], v[1], v[2]};
+    }
+
     static bool namesEveryVertex(const Face& weld) {
         return std::find(weld.begin(), weld.end(), -1) == weld.end();
     }
@@ -242,16 +245,16 @@ private:
     // The welded triangles around each of the weld's vertices (those naming a vertex -1 make no face).
     void listTrianglesByVertex() {
         trianglesStart_.assign(std::size_t(oldCount_) + 1, 0);
-        for (const Face& weld : welds_)
-            if (namesEveryVertex(weld))
-                for (const std::int32_t v : weld)
+        for (std::size_t n = 0; n < b_.welded.size(); ++n)
+            if (namesEveryVertex(weldOf(n)))
+                for (const std::int32_t v : weldOf(n))
                     ++trianglesStart_[std::size_t(v) + 1];
         std::partial_sum(trianglesStart_.begin(), trianglesStart_.end(), trianglesStart_.begin());
         triangles_.resize(std::size_t(trianglesStart_.back()));
         std::vector<std::int32_t> fill(trianglesStart_.begin(), trianglesStart_.end() - 1);
-        for (std::size_t n = 0; n < welds_.size(); ++n)
-            if (namesEveryVertex(welds_[n]))
-                for (const std::int32_t v : welds_[n])
+        for (std::size_t n = 0; n < b_.welded.size(); ++n)
+            if (namesEveryVertex(weldOf(n)))
+                for (const std::int32_t v : weldOf(n))
                     triangles_[std::size_t(fill[std::size_t(v)]++)] = std::int32_t(n);
     }
 
@@ -260,7 +263,7 @@ private:
     // welded into the one vertex of their key, which a split crossing therefore stands for. With nothing
     // split this is the welded surface's face.
     Face faceOf(std::size_t n) {
-        const Face& weld = welds_[n];
+        const Face weld = weldOf(n);
         if (!namesEveryVertex(weld)) return kNoFace;
         const WeldedTriangle& t = b_.welded[n];
         Face face = weld;
@@ -291,7 +294,7 @@ private:
     void replaceFace(std::size_t n, std::vector<std::uint64_t>& changedEdges) {
         Face& known = rebuilt_[n];
         if (known == kNotRebuilt) {
-            const Face& weld = welds_[n];
+            const Face weld = weldOf(n);
             known = namesEveryVertex(weld) && distinctVertices(weld.data()) && !b_.welded[n].flat ? weld
                                                                                                   : kNoFace;
         }
@@ -336,7 +339,6 @@ private:
     }
 
     const SurfaceMeshBuilder& b_;
-    const std::vector<std::array<std::int32_t, 3>>& welds_;
     const EdgeBuckets& edges_;
     std::vector<std::uint8_t>& splitting_;
     const std::int32_t oldCount_;
@@ -364,13 +366,10 @@ bool undoPinchedWelds(SurfaceMeshBuilder& b) {
         pinched = true;
     });
     if (!pinched) return false;
-    std::vector<std::array<std::int32_t, 3>> welds(b.welded.size());
-    for (std::size_t n = 0; n < b.welded.size(); ++n)
-        std::copy_n(b.welded[n].vertices, 3, welds[n].begin());
-    PinchRounds rounds(b, welds, edges, splitting);
+    PinchRounds rounds(b, edges, splitting);
     rounds.settle();
     SplitVertices split;
-    rebuildFaces(b, welds, splitting, split);
+    rebuildFaces(b, splitting, split);
     placeSplitVertices(b, split);
     return rounds.anyCrowdedEdge();
 }
