@@ -3,6 +3,7 @@
 // pieces across edges of exactly two faces; small pieces on an edge of more than two go) and vertices
 // whose faces all collapsed.
 #include "surface/weld/weld.h"
+#include "surface/weld/worker_ranges.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr std::int32_t kPocketFaces = 32;
+// The least work a thread takes: a thread's start and join cost tens of microseconds.
+constexpr std::int64_t kVerticesPerThread = 16384;
+constexpr std::int64_t kFacesPerThread = 16384;
 
 // The undirected edges of every face, bucketed by their smaller vertex (a counting sort): each edge's
 // faces are found by a short scan of one bucket.
@@ -116,22 +120,31 @@ void placeSplitVertices(SurfaceMeshBuilder& b, const SplitVertices& split) {
     if (hasShell) b.shellStart = shellStart + mainAdded;
 }
 
-// Calls visit(u, v, faces) for every edge (u < v) with the number of faces it is in.
-template <class Visit> void forEachEdge(const EdgeBuckets& edges, Visit&& visit) {
-    std::vector<std::int32_t> others;
-    for (std::size_t v = 0; v + 1 < edges.start.size(); ++v) {
-        others.assign(edges.start[v + 1] - edges.start[v], 0);
-        for (std::int32_t e = edges.start[v]; e < edges.start[v + 1]; ++e)
-            others[std::size_t(e - edges.start[v])] = edges.entries[std::size_t(e)].first;
-        std::sort(others.begin(), others.end());
-        for (std::size_t i = 0; i < others.size();) {
-            std::size_t j = i;
-            while (j < others.size() && others[j] == others[i])
-                ++j;
-            visit(std::int32_t(v), others[i], j - i);
-            i = j;
+// The edges (u < v) in more than two faces, found on worker threads each taking a range of the buckets.
+std::vector<std::pair<std::int32_t, std::int32_t>> crowdedEdges(const EdgeBuckets& edges) {
+    const std::int64_t buckets = std::int64_t(edges.start.size()) - 1;
+    const int ranges = workerRangeCount(buckets, kVerticesPerThread);
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(static_cast<std::size_t>(ranges));
+    runOnRanges(buckets, ranges, [&](int r, std::int64_t first, std::int64_t end) {
+        std::vector<std::int32_t> others;
+        for (std::int64_t v = first; v < end; ++v) {
+            others.assign(edges.start[std::size_t(v) + 1] - edges.start[std::size_t(v)], 0);
+            for (std::int32_t e = edges.start[std::size_t(v)]; e < edges.start[std::size_t(v) + 1]; ++e)
+                others[std::size_t(e - edges.start[std::size_t(v)])] = edges.entries[std::size_t(e)].first;
+            std::sort(others.begin(), others.end());
+            for (std::size_t i = 0; i < others.size();) {
+                std::size_t j = i;
+                while (j < others.size() && others[j] == others[i])
+                    ++j;
+                if (j - i > 2) found[std::size_t(r)].emplace_back(std::int32_t(v), others[i]);
+                i = j;
+            }
         }
-    }
+    });
+    std::vector<std::pair<std::int32_t, std::int32_t>> all;
+    for (const auto& range : found)
+        all.insert(all.end(), range.begin(), range.end());
+    return all;
 }
 
 std::uint64_t edgeKey(std::int32_t u, std::int32_t v) {
@@ -359,13 +372,10 @@ bool undoPinchedWelds(SurfaceMeshBuilder& b) {
     const std::int32_t oldCount = b.vertexCount();
     std::vector<std::uint8_t> splitting(std::size_t(oldCount), 0);
     const EdgeBuckets edges = bucketEdges(b);
-    bool pinched = false;
-    forEachEdge(edges, [&](std::int32_t u, std::int32_t v, std::size_t faces) {
-        if (faces <= 2) return;
+    const std::vector<std::pair<std::int32_t, std::int32_t>> crowded = crowdedEdges(edges);
+    if (crowded.empty()) return false;
+    for (const auto& [u, v] : crowded)
         splitting[std::size_t(u)] = splitting[std::size_t(v)] = 1;
-        pinched = true;
-    });
-    if (!pinched) return false;
     PinchRounds rounds(b, edges, splitting);
     rounds.settle();
     SplitVertices split;
@@ -388,31 +398,38 @@ FaceShape shapeOf(const std::int32_t* v) {
 }
 
 // Marks pairs of one triangle wound both ways: faces bucketed by their smallest vertex, partners looked
-// for within a bucket.
+// for within a bucket (the shapes and the buckets' searches on worker threads: a face lies in one bucket).
 void markCancellingPairs(const SurfaceMeshBuilder& b, std::vector<std::uint8_t>& dropped) {
     const std::int32_t faces = b.faceCount();
     std::vector<FaceShape> shapes(static_cast<std::size_t>(faces));
+    runOnRanges(faces, workerRangeCount(faces, kFacesPerThread),
+                [&](int, std::int64_t first, std::int64_t end) {
+                    for (std::int64_t f = first; f < end; ++f)
+                        shapes[std::size_t(f)] = shapeOf(b.faceIndices.data() + 3 * std::size_t(f));
+                });
     std::vector<std::int32_t> start(b.positions.size() + 1, 0);
-    for (std::int32_t f = 0; f < faces; ++f) {
-        shapes[std::size_t(f)] = shapeOf(b.faceIndices.data() + 3 * std::size_t(f));
-        ++start[std::size_t(shapes[std::size_t(f)].sorted[0]) + 1];
-    }
+    for (const FaceShape& shape : shapes)
+        ++start[std::size_t(shape.sorted[0]) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<std::int32_t> bucketed(static_cast<std::size_t>(faces)), fill(start.begin(), start.end() - 1);
     for (std::int32_t f = 0; f < faces; ++f)
         bucketed[std::size_t(fill[std::size_t(shapes[std::size_t(f)].sorted[0])]++)] = f;
-    for (std::size_t v = 0; v + 1 < start.size(); ++v)
-        for (std::int32_t i = start[v]; i < start[v + 1]; ++i)
-            for (std::int32_t j = i + 1; j < start[v + 1]; ++j) {
-                const FaceShape &x = shapes[std::size_t(bucketed[std::size_t(i)])],
-                                &y = shapes[std::size_t(bucketed[std::size_t(j)])];
-                if (dropped[std::size_t(bucketed[std::size_t(i)])] ||
-                    dropped[std::size_t(bucketed[std::size_t(j)])] || x.sorted != y.sorted ||
-                    x.ascending == y.ascending)
-                    continue;
-                dropped[std::size_t(bucketed[std::size_t(i)])] =
-                    dropped[std::size_t(bucketed[std::size_t(j)])] = 1;
-            }
+    const std::int64_t buckets = std::int64_t(start.size()) - 1;
+    runOnRanges(buckets, workerRangeCount(buckets, kVerticesPerThread),
+                [&](int, std::int64_t first, std::int64_t end) {
+                    for (std::int64_t v = first; v < end; ++v)
+                        for (std::int32_t i = start[std::size_t(v)]; i < start[std::size_t(v) + 1]; ++i)
+                            for (std::int32_t j = i + 1; j < start[std::size_t(v) + 1]; ++j) {
+                                const FaceShape &x = shapes[std::size_t(bucketed[std::size_t(i)])],
+                                                &y = shapes[std::size_t(bucketed[std::size_t(j)])];
+                                if (dropped[std::size_t(bucketed[std::size_t(i)])] ||
+                                    dropped[std::size_t(bucketed[std::size_t(j)])] || x.sorted != y.sorted ||
+                                    x.ascending == y.ascending)
+                                    continue;
+                                dropped[std::size_t(bucketed[std::size_t(i)])] =
+                                    dropped[std::size_t(bucketed[std::size_t(j)])] = 1;
+                            }
+                });
 }
 
 // Removes the marked faces, keeping the order of the others; returns how many went.
