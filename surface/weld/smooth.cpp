@@ -8,10 +8,9 @@
 namespace {
 
 constexpr int kMaxRelaxPasses = 10;
-// A step costs a few nanoseconds a vertex, a thread's start and join tens of microseconds, far more on a
-// busy machine: each thread takes at least this many vertices, so a frame's mesh of a few tens of
-// thousands is smoothed on the calling thread alone.
-constexpr std::int64_t kVerticesPerThread = 100000;
+// A step costs a few nanoseconds a vertex (sorting a row of the adjacency some tens), a thread's start and
+// join tens of microseconds, far more on a busy machine: each thread takes at least this many vertices.
+constexpr std::int64_t kVerticesPerThread = 16384;
 constexpr int kMaxThreads = 16;
 
 // Survives between calls: one smoothing per frame reuses the rows and the second buffer.
@@ -22,9 +21,10 @@ struct SmoothingScratch {
 };
 
 // Each face lists its other two vertices under each of its vertices; the rows are then sorted and made
-// distinct. A manifold interior vertex has as many distinct neighbours as incident faces.
-void buildAdjacency(SmoothingScratch& s, std::int32_t vertices,
-                    const std::vector<std::int32_t>& faceIndices) {
+// distinct (on `threads` ranges of rows). A manifold interior vertex has as many distinct neighbours as
+// incident faces.
+void buildAdjacency(SmoothingScratch& s, std::int32_t vertices, const std::vector<std::int32_t>& faceIndices,
+                    int threads) {
     s.incidentFaces.assign(std::size_t(vertices), 0);
     for (const std::int32_t v : faceIndices)
         ++s.incidentFaces[std::size_t(v)];
@@ -39,18 +39,25 @@ void buildAdjacency(SmoothingScratch& s, std::int32_t vertices,
             s.neighbours[std::size_t(fill[std::size_t(v)]++)] = faceIndices[f + std::size_t((c + 1) % 3)];
             s.neighbours[std::size_t(fill[std::size_t(v)]++)] = faceIndices[f + std::size_t((c + 2) % 3)];
         }
-    // Compact every row to its distinct entries, in place, moving the row starts down.
+    // Each row's distinct entries to its front (their count to `fill`), then the rows compacted, moving the
+    // row starts down.
     s.fixed.assign(std::size_t(vertices), 0);
+    runOnRanges(vertices, threads, [&](int, std::int64_t first, std::int64_t end) {
+        for (std::int64_t v = first; v < end; ++v) {
+            const auto begin = s.neighbours.begin() + s.rowStart[std::size_t(v)];
+            const auto rowEnd = s.neighbours.begin() + s.rowStart[std::size_t(v) + 1];
+            std::sort(begin, rowEnd);
+            const std::int32_t distinct = std::int32_t(std::unique(begin, rowEnd) - begin);
+            fill[std::size_t(v)] = distinct;
+            s.fixed[std::size_t(v)] = distinct != s.incidentFaces[std::size_t(v)] || distinct < 3;
+        }
+    });
     std::int32_t write = 0;
     for (std::int32_t v = 0; v < vertices; ++v) {
         const auto begin = s.neighbours.begin() + s.rowStart[std::size_t(v)];
-        const auto end = s.neighbours.begin() + s.rowStart[std::size_t(v) + 1];
-        std::sort(begin, end);
-        const std::int32_t distinct = std::int32_t(std::unique(begin, end) - begin);
-        std::copy(begin, begin + distinct, s.neighbours.begin() + write);
+        std::copy(begin, begin + fill[std::size_t(v)], s.neighbours.begin() + write);
         s.rowStart[std::size_t(v)] = write;
-        write += distinct;
-        s.fixed[std::size_t(v)] = distinct != s.incidentFaces[std::size_t(v)] || distinct < 3;
+        write += fill[std::size_t(v)];
     }
     s.rowStart[std::size_t(vertices)] = write;
     s.neighbours.resize(std::size_t(write));
@@ -98,7 +105,7 @@ void taubinSmooth(std::vector<Point3>& positions, const std::vector<std::int32_t
     const std::int32_t vertices = std::int32_t(positions.size());
     const int steps = 2 * std::min(relaxPasses, kMaxRelaxPasses);
     if (vertices < 1 || steps < 1) return;
-    buildAdjacency(scratch, vertices, faceIndices);
+    buildAdjacency(scratch, vertices, faceIndices, threads);
     scratch.next.resize(positions.size());
     const TaubinFactors factors = taubinFactors(amount);
     for (int step = 0; step < steps; ++step) {

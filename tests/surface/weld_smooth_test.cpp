@@ -283,7 +283,7 @@ TEST(SmoothingRules, FactorsAndThreadCounts) {
         unsigned hardware;
         int threads;
     };
-    const ThreadCase cases[] = {{60000, 8, 1},   {199999, 8, 1},  {200000, 8, 2},    {800000, 8, 8},
+    const ThreadCase cases[] = {{16383, 8, 1},   {32767, 8, 1},   {32768, 8, 2},     {800000, 8, 8},
                                 {5000000, 8, 8}, {5000000, 0, 4}, {5000000, 64, 16}, {800000, 1, 1}};
     for (const ThreadCase& c : cases)
         EXPECT_EQ(smoothingThreadCount(c.vertices, c.hardware), c.threads) << c.vertices << " " << c.hardware;
