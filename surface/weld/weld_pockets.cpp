@@ -14,8 +14,9 @@
 namespace {
 
 constexpr std::int32_t kPocketFaces = 32;
-// The least work a thread takes: a thread's start and join cost tens of microseconds.
-constexpr std::int64_t kVerticesPerThread = 16384;
+// The least work a thread takes: a thread's start and join cost tens of microseconds. Sorting the edges of a
+// vertex's bucket costs several times what a face's shape or a bucket's search for pairs does.
+constexpr std::int64_t kEdgeBucketsPerThread = 4096;
 constexpr std::int64_t kFacesPerThread = 16384;
 
 // The undirected edges of every face, bucketed by their smaller vertex (a counting sort): each edge's
@@ -123,7 +124,7 @@ void placeSplitVertices(SurfaceMeshBuilder& b, const SplitVertices& split) {
 // The edges (u < v) in more than two faces, found on worker threads each taking a range of the buckets.
 std::vector<std::pair<std::int32_t, std::int32_t>> crowdedEdges(const EdgeBuckets& edges) {
     const std::int64_t buckets = std::int64_t(edges.start.size()) - 1;
-    const int ranges = workerRangeCount(buckets, kVerticesPerThread);
+    const int ranges = workerRangeCount(buckets, kEdgeBucketsPerThread);
     std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(static_cast<std::size_t>(ranges));
     runOnRanges(buckets, ranges, [&](int r, std::int64_t first, std::int64_t end) {
         std::vector<std::int32_t> others;
@@ -415,7 +416,7 @@ void markCancellingPairs(const SurfaceMeshBuilder& b, std::vector<std::uint8_t>&
     for (std::int32_t f = 0; f < faces; ++f)
         bucketed[std::size_t(fill[std::size_t(shapes[std::size_t(f)].sorted[0])]++)] = f;
     const std::int64_t buckets = std::int64_t(start.size()) - 1;
-    runOnRanges(buckets, workerRangeCount(buckets, kVerticesPerThread),
+    runOnRanges(buckets, workerRangeCount(buckets, kFacesPerThread),
                 [&](int, std::int64_t first, std::int64_t end) {
                     for (std::int64_t v = first; v < end; ++v)
                         for (std::int32_t i = start[std::size_t(v)]; i < start[std::size_t(v) + 1]; ++i)
