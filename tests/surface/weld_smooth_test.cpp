@@ -7,15 +7,19 @@
 #include "object/surface/cpu_surface_passes.h"
 #include "surface/surface_mesher.h"
 #include "surface/weld/smooth.h"
+#include "surface/weld/worker_ranges.h"
 
 #include "settings/settings_record.h"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace meshtest;
@@ -287,6 +291,24 @@ TEST(SmoothingRules, FactorsAndThreadCounts) {
                                 {5000000, 8, 8}, {5000000, 0, 4}, {5000000, 64, 16}, {800000, 1, 1}};
     for (const ThreadCase& c : cases)
         EXPECT_EQ(smoothingThreadCount(c.vertices, c.hardware), c.threads) << c.vertices << " " << c.hardware;
+}
+
+// Memory running out in the weld's or the smoother's threads is an exception like any other: it reaches the
+// caller, whichever range threw it, and only after every other range has run to its end and its thread is
+// joined (a thread left running would end the process).
+TEST(WorkerRanges, AnExceptionOfAnyRangeReachesTheCallerOnceEveryRangeIsDone) {
+    for (const int throwing : {0, 3}) {
+        SCOPED_TRACE(throwing);
+        std::atomic<int> finished{0};
+        EXPECT_THROW(runOnRanges(80, 6,
+                                 [&](int range, std::int64_t, std::int64_t) {
+                                     if (range == throwing) throw std::bad_alloc();
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                     ++finished;
+                                 }),
+                     std::bad_alloc);
+        EXPECT_EQ(finished.load(), 5);
+    }
 }
 
 // What a fold of the weld leaves on an edge of the surface: a closed pocket (a thin tetrahedron) and a
