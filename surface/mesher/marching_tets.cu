@@ -14,16 +14,27 @@
 
 namespace FluidCuda {
 
+// A thread looks at this many consecutive cells, and its active ones take their list slots with one atomic:
+// one per active cell, every worker contending for the one counter, was most of the pass's time.
+constexpr int kCellsPerMarkThread = 8;
+
 __global__ void kSfMarkActive(const float* field, GridP nodes, float iso, int closedWalls,
                               long long firstCell, long long count, std::int32_t* list, long long capacity,
                               std::int32_t* counter) {
-    const long long index = threadIndex();
-    if (index >= count) return;
-    const long long cell = firstCell + index;
-    const int3 at = latticeCellCoords(nodes, cell);
-    if (!cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0)) return;
-    const int slot = atomicAdd(counter, 1);
-    if (slot < capacity) list[slot] = static_cast<std::int32_t>(cell);
+    const long long first = threadIndex() * kCellsPerMarkThread;
+    if (first >= count) return;
+    std::int32_t active[kCellsPerMarkThread];
+    int found = 0;
+    for (int n = 0; n < kCellsPerMarkThread && first + n < count; ++n) {
+        const long long cell = firstCell + first + n;
+        const int3 at = latticeCellCoords(nodes, cell);
+        if (cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0))
+            active[found++] = static_cast<std::int32_t>(cell);
+    }
+    if (found == 0) return;
+    const long long slot = atomicAdd(counter, found);
+    for (int n = 0; n < found; ++n)
+        if (slot + n < capacity) list[slot + n] = active[n];
 }
 
 // One thread per listed cell when list is given, else per cell from firstCell.
@@ -108,7 +119,8 @@ long long listActiveCells(const float* field, const GridP& nodes, float iso, boo
     deviceZero(m.activeCounter, 1);
     for (long long first = 0; first < cells; first += kCellsPerLaunch) {
         const long long count = std::min(kCellsPerLaunch, cells - first);
-        KFX_LAUNCH(kSfMarkActive, blocksFor(count), kBlockThreads)
+        KFX_LAUNCH(kSfMarkActive, blocksFor((count + kCellsPerMarkThread - 1) / kCellsPerMarkThread),
+                   kBlockThreads)
         (field, nodes, iso, closedWalls ? 1 : 0, first, count, m.activeCells, m.activeCapacity,
          m.activeCounter);
     }
