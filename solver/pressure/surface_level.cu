@@ -89,6 +89,12 @@ __device__ __forceinline__ void touchWindow(FillWindow& window, int3 lowTouched,
                             max(window.high.z, highTouched.z));
 }
 
+// No cell of the window touched.
+__device__ __forceinline__ void forgetTouched(FillWindow& window) {
+    window.low = make_int3(FillWindow::kAlong, FillWindow::kAcross, FillWindow::kAcross);
+    window.high = make_int3(-1, -1, -1);
+}
+
 // The touched sums into the fill, the window emptied and placed one cell below the corner lowest.
 __device__ __forceinline__ void placeWindow(FillWindow& window, const GridP& grid, int3 lowest,
                                             unsigned int* fill) {
@@ -103,8 +109,7 @@ __device__ __forceinline__ void placeWindow(FillWindow& window, const GridP& gri
                 sum = 0u;
             }
     window.origin = make_int3(lowest.x - 1, lowest.y - 1, lowest.z - 1);
-    window.low = make_int3(FillWindow::kAlong, FillWindow::kAcross, FillWindow::kAcross);
-    window.high = make_int3(-1, -1, -1);
+    forgetTouched(window);
 }
 
 __device__ __forceinline__ void addToFill(FillWindow& window, const GridP& grid, int3 c, unsigned int w,
@@ -176,8 +181,7 @@ __global__ void kSplatFill(const float4* position, long long live, const std::ui
         sum = 0u;
     // Placed where no corner lies inside it, so the first particle places it afresh.
     window.origin = make_int3(-2 * FillWindow::kAlong, 0, 0);
-    window.low = make_int3(FillWindow::kAlong, FillWindow::kAcross, FillWindow::kAcross);
-    window.high = make_int3(-1, -1, -1);
+    forgetTouched(window);
     for (long long t = first; t < end; ++t)
         splatFillOfParticle(position[t], solidMask, grid, window, fill);
     placeWindow(window, grid, make_int3(0, 0, 0), fill);

@@ -22,6 +22,17 @@ __device__ __forceinline__ float faceLayerMark(const GridP& g, const PressureCel
     return kUnreachedFace;
 }
 
+// Neighbour `other` into a mean of the known ones (marked below `layer`). Selects rather than branches: where
+// the liquid's faces end, whether a neighbour counts changes from face to face, and mispredicted branches
+// were most of this pass's time.
+__device__ __forceinline__ void addIfKnown(const float* face, const float* mark, long long other, float layer,
+                                           float& sum, int& count) {
+    const float m = mark[other];
+    const bool known = m != kUnreachedFace && m < layer;
+    sum = known ? sum + face[other] : sum;
+    count += known ? 1 : 0;
+}
+
 // An unreached face with a neighbour marked below `layer` takes the mean of those neighbours and the mark
 // `layer`. Neighbours marked in this same pass are still unreached or at `layer` when read, so the pass
 // reads only values no thread of it writes.
@@ -30,15 +41,9 @@ __device__ __forceinline__ void extendFace(float* face, float* saved, float* mar
     if (mark[t] != kUnreachedFace) return;
     float sum = 0.0f;
     int count = 0;
-    // Selects rather than branches: where the liquid's faces end, whether a neighbour counts changes from
-    // face to face, and mispredicted branches were most of this pass's time.
     for (int n = 0; n < 6; ++n) {
         const long long other = neighbourIn(dims, f, t, n);
-        if (other < 0) continue;
-        const float m = mark[other];
-        const bool known = m != kUnreachedFace && m < layer;
-        sum = known ? sum + face[other] : sum;
-        count += known ? 1 : 0;
+        if (other >= 0) addIfKnown(face, mark, other, layer, sum, count);
     }
     if (count == 0) return;
     const float value = sum / static_cast<float>(count);
@@ -74,16 +79,10 @@ __device__ __forceinline__ void extendFaceRun(float* face, float* saved, float* 
         const long long at = e + i;
         float sum = 0.0f;
         int known = 0;
-        const auto take = [&](long long other) {
-            const float m = mark[other];
-            const bool counts = m != kUnreachedFace && m < layer;
-            sum = counts ? sum + face[other] : sum;
-            known += counts ? 1 : 0;
-        };
-        take(at - 1);
-        take(at + 1);
+        addIfKnown(face, mark, at - 1, layer, sum, known);
+        addIfKnown(face, mark, at + 1, layer, sum, known);
         for (const long long step : across)
-            take(at + step);
+            addIfKnown(face, mark, at + step, layer, sum, known);
         reached[i] = mark[at] == kUnreachedFace && known > 0;
         value[i] = sum / static_cast<float>(known > 0 ? known : 1);
     }

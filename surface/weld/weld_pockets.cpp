@@ -79,6 +79,13 @@ struct CornerKeyHash {
     }
 };
 
+// The crossing of welded triangle t's corner c.
+CornerKey crossingOf(const WeldedTriangle& t, int c) {
+    CornerKey key{{}, t.passId};
+    std::memcpy(key.bits, t.corners + 3 * c, sizeof key.bits);
+    return key;
+}
+
 // The vertices made for the corners of pinched vertices, kept apart for the main surface and the foam shell
 // so that the shell's vertices stay last.
 struct SplitVertices {
@@ -169,9 +176,8 @@ void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::uint8_t>& splitt
             const std::int32_t old = t.vertices[c];
             if (!splitting[std::size_t(old)]) continue;
             touched = true;
-            CornerKey key{{}, t.passId};
-            std::memcpy(key.bits, t.corners + 3 * c, sizeof key.bits);
-            const auto [slot, isNew] = crossings.try_emplace(key, oldCount + std::int32_t(split.made.size()));
+            const auto [slot, isNew] =
+                crossings.try_emplace(crossingOf(t, c), oldCount + std::int32_t(split.made.size()));
             const int part = old >= b.shellStart ? 1 : 0;
             if (isNew) {
                 split.made.push_back({part, std::int32_t(split.positions[part].size()), old});
@@ -285,10 +291,8 @@ private:
         for (int c = 0; c < 3; ++c) {
             if (!splitting_[std::size_t(weld[std::size_t(c)])]) continue;
             touched = true;
-            CornerKey key{{}, t.passId};
-            std::memcpy(key.bits, t.corners + 3 * c, sizeof key.bits);
             const auto [slot, isNew] =
-                crossings_.try_emplace(key, oldCount_ + std::int32_t(crossingWelded_.size()));
+                crossings_.try_emplace(crossingOf(t, c), oldCount_ + std::int32_t(crossingWelded_.size()));
             if (isNew) crossingWelded_.push_back(weld[std::size_t(c)]);
             face[std::size_t(c)] = slot->second;
         }
