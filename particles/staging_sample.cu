@@ -5,16 +5,21 @@
 #include "particles/staging_sample.cuh"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
+#include "solver/core/list_append.cuh"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
 
 namespace FluidCuda {
 
+// Particles a thread of kStage looks at (see appendKept).
+constexpr int kParticlesPerStageThread = 16;
+
 __global__ void kStage(StageInputs in) {
-    const long long t = threadIndex();
-    if (t >= in.live) return;
-    stageParticle(in, t);
+    appendKept<kParticlesPerStageThread>(
+        threadIndex() * kParticlesPerStageThread, in.live, in.counter, in.count,
+        [&](long long particle) { return particleShown(in, particle); },
+        [&](long long slot, long long particle) { stageParticle(in, particle, slot); });
 }
 
 namespace {
@@ -97,7 +102,9 @@ int readParticleSample(float4* staged, int n, int mode, float4* velocities, std:
         cudaGetLastError();
         return 0;
     }
-    KFX_LAUNCH(kStage, blocksFor(pool.live), kBlockThreads)(in);
+    KFX_LAUNCH(kStage, blocksFor((pool.live + kParticlesPerStageThread - 1) / kParticlesPerStageThread),
+               kBlockThreads)
+    (in);
     std::int32_t appended = 0;
     if (!copyToHost(&appended, s.words.counter, sizeof appended)) return 0;
     const int stagedCount = std::clamp(appended, 0, count);

@@ -78,13 +78,17 @@ __device__ __forceinline__ std::uint8_t stagedTag(const StageInputs& in, float4 
     return d < 0.9f ? 1 : (d < 2.4f ? 2 : (d < 3.4f ? 3 : 0));
 }
 
-__device__ __forceinline__ void stageParticle(const StageInputs& in, long long particle) {
+// Whether the particle is shown: kept by the decimation and not hidden for its speed.
+__device__ __forceinline__ bool particleShown(const StageInputs& in, long long particle) {
     const float4 v = in.velocity[particle];
-    if (fabsf(v.w) > in.keepRatio) return;
+    if (fabsf(v.w) > in.keepRatio) return false;
+    return !(in.hideSlowerThan > 0.0f && sqrtf(v.x * v.x + v.y * v.y + v.z * v.z) < in.hideSlowerThan);
+}
+
+// The shown particle into staging slot `slot`.
+__device__ __forceinline__ void stageParticle(const StageInputs& in, long long particle, long long slot) {
+    const float4 v = in.velocity[particle];
     const float speed = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (in.hideSlowerThan > 0.0f && speed < in.hideSlowerThan) return;
-    const int slot = atomicAdd(in.counter, 1);
-    if (slot >= in.count) return;
     const float4 p = in.position[particle];
     if (in.stagedVelocity) in.stagedVelocity[slot] = v;
     if (in.stagedTags) in.stagedTags[slot] = stagedTag(in, p, particle);

@@ -2,17 +2,25 @@
 // live slot, which bounds the window's shrink.
 #include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
+#include "solver/core/list_append.cuh"
 #include "solver/core/solver_state.h"
 
 namespace FluidCuda {
 
+// Slots a thread of the scan looks at (see appendKept); its highest live one goes up with one atomic.
+constexpr int kSlotsPerScanThread = 16;
+
 __global__ void kWWScanFree(const float4* positions, int n, std::int32_t* freeList, WhitewaterScan* scan) {
-    const long long slot = threadIndex();
-    if (slot >= n) return;
-    if (positions[slot].w < 0.0f)
-        freeList[atomicAdd(&scan->freeCount, 1)] = static_cast<std::int32_t>(slot);
-    else
-        atomicMax(&scan->highestLive, static_cast<std::int32_t>(slot));
+    std::int32_t highestLive = -1;
+    appendKept<kSlotsPerScanThread>(
+        threadIndex() * kSlotsPerScanThread, n, &scan->freeCount, n,
+        [&](long long slot) {
+            const bool isFree = positions[slot].w < 0.0f;
+            if (!isFree) highestLive = static_cast<std::int32_t>(slot);
+            return isFree;
+        },
+        [&](long long entry, long long slot) { freeList[entry] = static_cast<std::int32_t>(slot); });
+    if (highestLive >= 0) atomicMax(&scan->highestLive, highestLive);
 }
 
 namespace whitewater {
@@ -20,7 +28,8 @@ namespace whitewater {
 void scanFreeSlots(WhitewaterPool& ww) {
     if (!ww.position || !ww.scan || ww.window <= 0) return;
     deviceZero(ww.scan, 1);
-    KFX_LAUNCH(kWWScanFree, blocksFor(ww.window), kBlockThreads)
+    KFX_LAUNCH(kWWScanFree, blocksFor((ww.window + kSlotsPerScanThread - 1) / kSlotsPerScanThread),
+               kBlockThreads)
     (ww.position, ww.window, ww.freeList, ww.scan);
 }
 

@@ -4,6 +4,7 @@
 #include "solver/core/exchange_copy.h"
 #include "solver/core/hash_random.cuh"
 #include "solver/core/launch.h"
+#include "solver/core/list_append.cuh"
 #include "solver/solver.h"
 #include "whitewater/whitewater_passes.h"
 
@@ -16,14 +17,18 @@ __device__ __forceinline__ bool keepForStaging(long long slot, float keepRatio) 
     return hashRandom(static_cast<std::uint32_t>(slot) * kSeedStride + 12345u) <= keepRatio;
 }
 
+// Slots a thread of kStageWW looks at (see appendKept).
+constexpr int kSlotsPerStageThread = 16;
+
 __global__ void kStageWW(const float4* positions, const float4* velocities, int n, float keepRatio,
                          std::int32_t* counter, float4* out, int maxOut) {
-    const long long slot = threadIndex();
-    if (slot >= n) return;
-    const float4 p = positions[slot];
-    if (p.w < 0.0f || !keepForStaging(slot, keepRatio)) return;
-    const int k = atomicAdd(counter, 1);
-    if (k < maxOut) out[k] = make_float4(p.x, p.y, p.z, velocities[slot].w);
+    appendKept<kSlotsPerStageThread>(
+        threadIndex() * kSlotsPerStageThread, n, counter, maxOut,
+        [&](long long slot) { return positions[slot].w >= 0.0f && keepForStaging(slot, keepRatio); },
+        [&](long long entry, long long slot) {
+            const float4 p = positions[slot];
+            out[entry] = make_float4(p.x, p.y, p.z, velocities[slot].w);
+        });
 }
 
 } // namespace FluidCuda
@@ -44,7 +49,8 @@ int readWhitewaterSample(float4* out, int n) {
     std::int32_t* counter = s.words.counter;
     if (!counter || ww.window <= 0) return 0;
     deviceZero(counter, 1);
-    KFX_LAUNCH(kStageWW, blocksFor(ww.window), kBlockThreads)
+    KFX_LAUNCH(kStageWW, blocksFor((ww.window + kSlotsPerStageThread - 1) / kSlotsPerStageThread),
+               kBlockThreads)
     (ww.position, ww.velocity, ww.window, keepRatio, counter, ww.staging, n);
     std::int32_t staged = 0;
     if (!copyToHost(&staged, counter, sizeof staged)) return 0;

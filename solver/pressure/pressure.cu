@@ -22,27 +22,30 @@ __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std
     kfxBlockAdd(counter, t < cells && cellCount[t] != 0 ? 1 : 0);
 }
 
-// Cells off the list keep the 0 the divergence was cleared to.
+// Cells off the list keep the 0 the divergence was cleared to. The counters take one block total each: a
+// word every corrected cell added to on its own was most of the pass's time.
 __global__ void kDivergence(const long long* liquid, long long count, const float* faceU, const float* faceV,
                             const float* faceW, PressureCells cells, const float* density, float* divergence,
                             GridP grid, float invParticlesPerCell, float volumeStiff, float invDt,
                             float factor, int openSides, bool narrowBand, std::int32_t* counters) {
     const long long t = threadIndex();
-    if (t >= count) return;
-    const long long cell = listedCell(liquid, t);
-    if (!isPressureCell(cells, cell)) return;
-    const std::int32_t* cellCount = cells.cellCount;
-    const std::uint8_t* solidMask = cells.solidMask;
-    const int3 c = coordsIn(cellDims(grid), cell);
-    const VolumeCorrectionInputs in{cellCount,   solidMask, density, invParticlesPerCell,
-                                    volumeStiff, invDt,     factor,  openSides, narrowBand};
-    float excess = 0.0f;
-    const float correction = volumeCorrection(in, grid, c, cell, excess);
-    divergence[cell] = velocityDivergence(faceU, faceV, faceW, grid, c) - correction;
-    if (correction != 0.0f) {
-        atomicAdd(&counters[0], 1);
-        atomicMax(&counters[1], static_cast<std::int32_t>(fminf(fabsf(excess), 1.0f) * 65536.0f));
+    std::int32_t corrected = 0, excessSize = 0;
+    const long long cell = t < count ? listedCell(liquid, t) : 0;
+    if (t < count && isPressureCell(cells, cell)) {
+        const int3 c = coordsIn(cellDims(grid), cell);
+        const VolumeCorrectionInputs in{cells.cellCount, cells.solidMask, density, invParticlesPerCell,
+                                        volumeStiff,     invDt,           factor,  openSides,
+                                        narrowBand};
+        float excess = 0.0f;
+        const float correction = volumeCorrection(in, grid, c, cell, excess);
+        divergence[cell] = velocityDivergence(faceU, faceV, faceW, grid, c) - correction;
+        if (correction != 0.0f) {
+            corrected = 1;
+            excessSize = static_cast<std::int32_t>(fminf(fabsf(excess), 1.0f) * 65536.0f);
+        }
     }
+    kfxBlockAdd(&counters[0], corrected);
+    kfxBlockMax(&counters[1], excessSize);
 }
 
 __global__ void kScrubAirP(float* pressure, PressureCells in, long long cells) {

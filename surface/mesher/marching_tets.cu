@@ -6,6 +6,7 @@
 
 #include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
+#include "solver/core/list_append.cuh"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
@@ -14,27 +15,19 @@
 
 namespace FluidCuda {
 
-// A thread looks at this many consecutive cells, and its active ones take their list slots with one atomic:
-// one per active cell, every worker contending for the one counter, was most of the pass's time.
+// Cells a thread of the active-cell listing looks at (see appendKept).
 constexpr int kCellsPerMarkThread = 8;
 
 __global__ void kSfMarkActive(const float* field, GridP nodes, float iso, int closedWalls,
                               long long firstCell, long long count, std::int32_t* list, long long capacity,
                               std::int32_t* counter) {
-    const long long first = threadIndex() * kCellsPerMarkThread;
-    if (first >= count) return;
-    std::int32_t active[kCellsPerMarkThread];
-    int found = 0;
-    for (int n = 0; n < kCellsPerMarkThread && first + n < count; ++n) {
-        const long long cell = firstCell + first + n;
-        const int3 at = latticeCellCoords(nodes, cell);
-        if (cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0))
-            active[found++] = static_cast<std::int32_t>(cell);
-    }
-    if (found == 0) return;
-    const long long slot = atomicAdd(counter, found);
-    for (int n = 0; n < found; ++n)
-        if (slot + n < capacity) list[slot + n] = active[n];
+    appendKept<kCellsPerMarkThread>(
+        threadIndex() * kCellsPerMarkThread, count, counter, capacity,
+        [&](long long n) {
+            const int3 at = latticeCellCoords(nodes, firstCell + n);
+            return cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0);
+        },
+        [&](long long entry, long long n) { list[entry] = static_cast<std::int32_t>(firstCell + n); });
 }
 
 // One thread per listed cell when list is given, else per cell from firstCell.
