@@ -12,8 +12,10 @@
 
 namespace FluidCuda {
 
-// Particles a thread of kStage looks at (see appendKept).
-constexpr int kParticlesPerStageThread = 16;
+// Particles a thread of kStage looks at (see appendKept). Many: each thread sets up the stage's inputs, a
+// record of some two hundred bytes, before its first particle, and with sixteen that set-up was most of the
+// pass.
+constexpr int kParticlesPerStageThread = 64;
 
 __global__ void kStage(StageInputs in) {
     appendKept<kParticlesPerStageThread>(
