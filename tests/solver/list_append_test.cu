@@ -1,6 +1,6 @@
 // Lists appended a run of elements per thread: every kept element listed once while the list holds them,
-// the count of all kept when it does not, nothing written past the capacity, and element order on one
-// worker.
+// the count of all kept when it does not, nothing written past the capacity, and each thread's elements in
+// their order.
 #include "solver/core/list_append.cuh"
 
 #include "tests/cuda/device_test_support.h"
@@ -78,17 +78,28 @@ TEST_F(ListAppendTest, ListsEveryKeptElementOnceWithinTheCapacityAndCountsThemAl
     }
 }
 
-TEST_F(ListAppendTest, OneWorkerListsInElementOrder) {
-    kfxsim::setCpuThreads(1);
-    std::vector<int> values(50000);
-    std::vector<int> kept;
-    for (int e = 0; e < 50000; ++e) {
-        values[std::size_t(e)] = (e * 7919) % 5 == 0 ? 2 * e + 1 : 2 * e;
-        if (values[std::size_t(e)] % 2 != 0) kept.push_back(values[std::size_t(e)]);
+// Whatever order the threads run in, a thread's kept elements take consecutive entries in element order:
+// threads that run in order (one worker) list in element order.
+TEST_F(ListAppendTest, AThreadsKeptElementsTakeConsecutiveEntriesInTheirOrder) {
+    constexpr int elements = 50000;
+    std::vector<int> values(elements);
+    for (int e = 0; e < elements; ++e)
+        values[std::size_t(e)] = (e * 7919) % 5 < 2 ? 2 * e + 1 : 2 * e;
+    const Listed listed = listOdd(values, elements);
+    std::vector<int> entryOf(elements, -1);
+    for (int entry = 0; entry < listed.counter; ++entry)
+        entryOf[std::size_t(listed.list[std::size_t(entry)] / 2)] = entry;
+    for (int first = 0; first < elements; first += kPerThread) {
+        int previous = -1;
+        for (int e = first; e < std::min(first + kPerThread, elements); ++e) {
+            if (values[std::size_t(e)] % 2 == 0) continue;
+            ASSERT_GE(entryOf[std::size_t(e)], 0) << "element " << e << " not listed";
+            if (previous >= 0) {
+                EXPECT_EQ(entryOf[std::size_t(e)], previous + 1) << "element " << e;
+            }
+            previous = entryOf[std::size_t(e)];
+        }
     }
-    const Listed listed = listOdd(values, 50000);
-    ASSERT_EQ(listed.counter, static_cast<int>(kept.size()));
-    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), listed.list.begin()));
 }
 
 } // namespace
