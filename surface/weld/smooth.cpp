@@ -8,9 +8,11 @@
 namespace {
 
 constexpr int kMaxRelaxPasses = 10;
-// A step costs a few nanoseconds a vertex (sorting a row of the adjacency some tens), a thread's start and
-// join tens of microseconds, far more on a busy machine: each thread takes at least this many vertices.
+// A step costs a few nanoseconds a vertex, a thread's start and join tens of microseconds, far more on a
+// busy machine: each thread takes at least this many vertices.
 constexpr std::int64_t kVerticesPerThread = 16384;
+// Sorting a row of the adjacency costs some forty nanoseconds: a thread sorts at least this many rows.
+constexpr std::int64_t kRowsPerSortThread = 4096;
 constexpr int kMaxThreads = 16;
 
 // Survives between calls: one smoothing per frame reuses the rows and the second buffer.
@@ -21,10 +23,10 @@ struct SmoothingScratch {
 };
 
 // Each face lists its other two vertices under each of its vertices; the rows are then sorted and made
-// distinct (on `threads` ranges of rows). A manifold interior vertex has as many distinct neighbours as
-// incident faces.
-void buildAdjacency(SmoothingScratch& s, std::int32_t vertices, const std::vector<std::int32_t>& faceIndices,
-                    int threads) {
+// distinct (on worker threads, a range of rows each). A manifold interior vertex has as many distinct
+// neighbours as incident faces.
+void buildAdjacency(SmoothingScratch& s, std::int32_t vertices,
+                    const std::vector<std::int32_t>& faceIndices) {
     s.incidentFaces.assign(std::size_t(vertices), 0);
     for (const std::int32_t v : faceIndices)
         ++s.incidentFaces[std::size_t(v)];
@@ -42,16 +44,17 @@ void buildAdjacency(SmoothingScratch& s, std::int32_t vertices, const std::vecto
     // Each row's distinct entries to its front (their count to `fill`), then the rows compacted, moving the
     // row starts down.
     s.fixed.assign(std::size_t(vertices), 0);
-    runOnRanges(vertices, threads, [&](int, std::int64_t first, std::int64_t end) {
-        for (std::int64_t v = first; v < end; ++v) {
-            const auto begin = s.neighbours.begin() + s.rowStart[std::size_t(v)];
-            const auto rowEnd = s.neighbours.begin() + s.rowStart[std::size_t(v) + 1];
-            std::sort(begin, rowEnd);
-            const std::int32_t distinct = std::int32_t(std::unique(begin, rowEnd) - begin);
-            fill[std::size_t(v)] = distinct;
-            s.fixed[std::size_t(v)] = distinct != s.incidentFaces[std::size_t(v)] || distinct < 3;
-        }
-    });
+    runOnRanges(vertices, workerRangeCount(vertices, kRowsPerSortThread),
+                [&](int, std::int64_t first, std::int64_t end) {
+                    for (std::int64_t v = first; v < end; ++v) {
+                        const auto begin = s.neighbours.begin() + s.rowStart[std::size_t(v)];
+                        const auto rowEnd = s.neighbours.begin() + s.rowStart[std::size_t(v) + 1];
+                        std::sort(begin, rowEnd);
+                        const std::int32_t distinct = std::int32_t(std::unique(begin, rowEnd) - begin);
+                        fill[std::size_t(v)] = distinct;
+                        s.fixed[std::size_t(v)] = distinct != s.incidentFaces[std::size_t(v)] || distinct < 3;
+                    }
+                });
     std::int32_t write = 0;
     for (std::int32_t v = 0; v < vertices; ++v) {
         const auto begin = s.neighbours.begin() + s.rowStart[std::size_t(v)];
@@ -105,7 +108,7 @@ void taubinSmooth(std::vector<Point3>& positions, const std::vector<std::int32_t
     const std::int32_t vertices = std::int32_t(positions.size());
     const int steps = 2 * std::min(relaxPasses, kMaxRelaxPasses);
     if (vertices < 1 || steps < 1) return;
-    buildAdjacency(scratch, vertices, faceIndices, threads);
+    buildAdjacency(scratch, vertices, faceIndices);
     scratch.next.resize(positions.size());
     const TaubinFactors factors = taubinFactors(amount);
     for (int step = 0; step < steps; ++step) {

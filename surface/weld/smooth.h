@@ -15,8 +15,8 @@ struct TaubinFactors {
 };
 TaubinFactors taubinFactors(float amount);
 
-// Worker threads for a mesh of `vertices`: one per 100,000 vertices, at least 1 and at most the hardware
-// thread count (4 when it reports 0) or 16.
+// Worker threads for the steps over a mesh of `vertices`: one per 16,384 vertices, at least 1 and at
+// most the hardware thread count (4 when it reports 0) or 16.
 int smoothingThreadCount(std::int64_t vertices, unsigned hardwareThreads);
 
 // What one Laplacian step reads and writes. Neighbours in compressed rows: vertex v's distinct neighbours
@@ -35,7 +35,8 @@ struct TaubinPass {
 void taubinPassWorker(const TaubinPass& pass, std::int32_t first, std::int32_t end);
 
 // 2 x min(relaxPasses, 10) steps over the positions (even steps lambda, odd steps mu) on `threads`
-// workers (1: inline). A vertex on a boundary (distinct neighbours other than its incident faces) or with
-// fewer than 3 neighbours does not move. Adjacency and the second buffer are kept between calls.
+// workers (1: inline; the adjacency's rows, dearer a vertex, are sorted on as many as they merit). A
+// vertex on a boundary (distinct neighbours other than its incident faces) or with fewer than 3
+// neighbours does not move. Adjacency and the second buffer are kept between calls.
 void taubinSmooth(std::vector<Point3>& positions, const std::vector<std::int32_t>& faceIndices,
                   int relaxPasses, float amount, int threads);
