@@ -59,8 +59,10 @@ TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
                  actions = std::stod(summary[5]);
     EXPECT_LE(evaluation, slowest + 0.01);
     EXPECT_NEAR(2.0 * (evaluation + output + actions), runMs, 1.0) << text;
-    // The progress lines give the same parts frame by frame: the bake in frame 0's actions.
-    double lines = 0.0;
+    // The progress lines give the same parts frame by frame: the bake in frame 0's actions. Frame 1 has no
+    // actions to print, but its time set is still timed with them (the summary's average holds it): on a
+    // busy machine that can take milliseconds, so it is added to the lines from the summary.
+    double lines = 0.0, frame0Actions = 0.0;
     for (int frame = 0; frame <= 1; ++frame) {
         std::smatch line;
         ASSERT_TRUE(std::regex_search(text, line,
@@ -71,10 +73,13 @@ TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
         EXPECT_EQ(line[3].matched, frame == 0) << "only frame 0 has actions";
         lines += std::stod(line[1]) + std::stod(line[2]) + (line[3].matched ? std::stod(line[4]) : 0.0);
         if (frame == 0) {
-            EXPECT_GT(std::stod(line[4]), slowest) << "the bake is timed with the actions";
+            frame0Actions = std::stod(line[4]);
+            EXPECT_GT(frame0Actions, slowest) << "the bake is timed with the actions";
         }
     }
-    EXPECT_NEAR(lines, runMs, 1.0) << text;
+    const double frame1TimeSet = 2.0 * actions - frame0Actions;
+    EXPECT_GE(frame1TimeSet, -0.02) << text;
+    EXPECT_NEAR(lines + frame1TimeSet, runMs, 1.0) << text;
 }
 
 TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
@@ -97,10 +102,11 @@ TEST_F(RunReportsTest, ARefusedCacheFrameIsAnErrorAndTheLiveFallbackAWarning) {
 TEST_F(RunReportsTest, AWarningIsStampedWithTheFrameItConcerns) {
     // A cache of frame 0 alone: frame 1 finds no cache frame, which the log says at frame 1.
     const std::string stem = (root / "Short").string();
-    ASSERT_EQ(simulate(R"(, {"frame": 0, "call": "KestrineFluidEngine.exportSequence", "args": [")" + stem +
-                       R"(.kes", 0, 0, 1]}, {"frame": 0, "call": "KestrineFluidEngine.loadCache", "args": [")" +
-                       stem + R"("]})"),
-              0)
+    ASSERT_EQ(
+        simulate(R"(, {"frame": 0, "call": "KestrineFluidEngine.exportSequence", "args": [")" + stem +
+                 R"(.kes", 0, 0, 1]}, {"frame": 0, "call": "KestrineFluidEngine.loadCache", "args": [")" +
+                 stem + R"("]})"),
+        0)
         << err.str();
     const std::string printed = err.str();
     EXPECT_NE(printed.find("| f1     ] WARN  cache        frame 1 is not in the cache"), std::string::npos)
