@@ -22,6 +22,5 @@ inline void releaseProcessBuffers() {
     FluidCuda::deviceFree(s.foam.bindPositions);
     s.foam.bindPositionSlots = 0;
     FluidCuda::deviceFree(s.mesher.activeCells);
-    FluidCuda::deviceFree(s.mesher.activeCounter);
     s.mesher.activeCapacity = 0;
 }

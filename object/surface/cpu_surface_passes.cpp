@@ -9,84 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
-#include <numeric>
 
 namespace {
 
 constexpr std::int32_t kMaxTiles = 16;
 constexpr std::int32_t kHostCopyFloor = 1000;
-// Triangles a sorting thread takes at the least.
-constexpr std::int64_t kTrianglesPerSortThread = 8192;
 // Triangles a welding thread takes at the least.
 constexpr std::int64_t kTrianglesPerWeldThread = 8192;
-
-// The device appends triangles in whatever order its threads take slots, and the weld keeps the first
-// corner of each key and numbers vertices as they come: welding in an order fixed by the triangles
-// themselves (their corners' bits, then their attributes, then their slot, which only orders copies of one
-// triangle) gives the same mesh on every run. The first corner's bits and the second's x, packed into two
-// keys beside the index, order almost every pair alone: the sort then moves small records and reads the
-// corners only of triangles that share those. The order is total, so the runs sorted on worker threads and
-// merged give the one order a single sort would.
-void orderTriangles(SurfaceBuild& build, std::int32_t count, bool attributes) {
-    struct KeyedTriangle {
-        std::uint64_t firstCorner;  // x and y bits
-        std::uint64_t firstCornerZ; // z bits, then the second corner's x bits
-        std::int32_t triangle;
-    };
-    const auto bits = [](const float* values, int n, std::uint32_t* out) {
-        std::memcpy(out, values, sizeof(float) * std::size_t(n));
-    };
-    const auto before = [&](const KeyedTriangle& first, const KeyedTriangle& second) {
-        if (first.firstCorner != second.firstCorner) return first.firstCorner < second.firstCorner;
-        if (first.firstCornerZ != second.firstCornerZ) return first.firstCornerZ < second.firstCornerZ;
-        const std::int32_t a = first.triangle, b = second.triangle;
-        std::uint32_t ka[13] = {}, kb[13] = {};
-        bits(build.triangles.data() + 9 * std::size_t(a), 9, ka);
-        bits(build.triangles.data() + 9 * std::size_t(b), 9, kb);
-        if (attributes) {
-            bits(build.attributes.data() + 3 * std::size_t(a), 3, ka + 9);
-            bits(build.attributes.data() + 3 * std::size_t(b), 3, kb + 9);
-        }
-        ka[12] = std::uint32_t(a);
-        kb[12] = std::uint32_t(b);
-        return std::lexicographical_compare(ka + 4, ka + 13, kb + 4, kb + 13);
-    };
-    std::vector<KeyedTriangle> keyed(static_cast<std::size_t>(count));
-    const int ranges = workerRangeCount(count, kTrianglesPerSortThread);
-    std::vector<std::int64_t> runStart(std::size_t(ranges) + 1, count);
-    runOnRanges(count, ranges, [&](int range, std::int64_t first, std::int64_t end) {
-        runStart[std::size_t(range)] = first;
-        for (std::int64_t t = first; t < end; ++t) {
-            std::uint32_t corner[4];
-            bits(build.triangles.data() + 9 * std::size_t(t), 4, corner);
-            keyed[std::size_t(t)] = {std::uint64_t(corner[0]) << 32 | corner[1],
-                                     std::uint64_t(corner[2]) << 32 | corner[3], std::int32_t(t)};
-        }
-        std::sort(keyed.begin() + first, keyed.begin() + end, before);
-    });
-    // Neighbouring runs merged pairwise, the pairs of a round side by side, until one run is left.
-    std::vector<KeyedTriangle> merged(keyed.size());
-    for (std::size_t runs = std::size_t(ranges); runs > 1; runs = (runs + 1) / 2) {
-        runOnRanges(std::int64_t(runs + 1) / 2, int(runs + 1) / 2,
-                    [&](int, std::int64_t first, std::int64_t end) {
-                        for (std::int64_t pair = first; pair < end; ++pair) {
-                            const std::size_t left = 2 * std::size_t(pair), right = std::min(left + 1, runs);
-                            const auto at = [&](std::size_t run) { return keyed.begin() + runStart[run]; };
-                            std::merge(at(left), at(right), at(right), at(std::min(right + 1, runs)),
-                                       merged.begin() + runStart[left], before);
-                        }
-                    });
-        keyed.swap(merged);
-        for (std::size_t run = 1; 2 * run <= runs; ++run)
-            runStart[run] = runStart[2 * run];
-        runStart[(runs + 1) / 2] = count;
-    }
-    build.order.resize(std::size_t(count));
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        build.order[i] = keyed[i].triangle;
-}
 
 // Mesher attribute for a vertex-colour mode: foam amount, temperature, speed (temperature when the
 // particles are coloured by temperature), or none.
@@ -218,7 +148,8 @@ void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool wi
     const bool attributes = withAttributes && readAttributes(build.attributes, copied);
     const float tolerance = weld ? std::max(0.00001f, 0.2f * meshCellSize()) : 0.0f;
 
-    orderTriangles(build, copied, attributes);
+    // Welded in the order the march laid the triangles out, the order of its cells, which is the same on
+    // every run.
     build.builder.reserveMore(std::size_t(copied) / 2 + 64, std::size_t(copied));
     const auto inBand = [&](std::int32_t t) {
         const float* corners = build.triangles.data() + 9 * std::size_t(t);
@@ -227,14 +158,14 @@ void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool wi
     };
     const float* cornerAttributes = attributes ? build.attributes.data() : nullptr;
     if (tolerance > 0.0f) {
-        build.order.erase(std::remove_if(build.order.begin(), build.order.end(),
-                                         [&](std::int32_t t) { return !inBand(t); }),
-                          build.order.end());
+        build.order.clear();
+        for (std::int32_t t = 0; t < copied; ++t)
+            if (inBand(t)) build.order.push_back(t);
         const std::int64_t count = std::int64_t(build.order.size());
         addWeldedTriangles(build.builder, build.triangles.data(), cornerAttributes, build.order.data(), count,
                            tolerance, passId, workerRangeCount(count, kTrianglesPerWeldThread));
     } else {
-        for (const std::int32_t t : build.order)
+        for (std::int32_t t = 0; t < copied; ++t)
             if (inBand(t))
                 addWeldedTriangle(build.builder, build.triangles.data() + 9 * std::size_t(t),
                                   cornerAttributes ? cornerAttributes + 3 * std::size_t(t) : nullptr, 0.0f,

@@ -21,7 +21,7 @@ struct SurfaceBuild {
     SurfaceMeshBuilder builder;
     std::vector<float> triangles;
     std::vector<float> attributes;
-    std::vector<std::int32_t> order; // of the copied triangles, by their corners
+    std::vector<std::int32_t> order; // the copied triangles in the pass's band, in the march's order
 };
 
 // A centroid band with no limit on either side.

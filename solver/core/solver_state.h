@@ -336,7 +336,6 @@ struct MesherBuffers {
     ColumnSortBuffers columnSort;
     std::int32_t* activeCells = nullptr; // capacity only grows; kept until releaseSolver
     long long activeCapacity = 0;
-    std::int32_t* activeCounter = nullptr;
 };
 
 struct SolverStatistics {

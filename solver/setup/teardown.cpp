@@ -142,7 +142,7 @@ namespace {
 void freeKeptArrays(SolverState& s) {
     FoamField& foam = s.foam;
     for (std::int32_t** kept : {&foam.coverGrid, &foam.binCounts, &foam.binEntries, &foam.bindStatistics,
-                                &s.mesher.activeCells, &s.mesher.activeCounter})
+                                &s.mesher.activeCells})
         deviceFree(*kept);
     deviceFree(foam.bindPositions);
     foam.bindPositionSlots = 0;

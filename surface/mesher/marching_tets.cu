@@ -1,12 +1,16 @@
-// kSfMarkActive and kMarchTets with their host stage: the triangle buffer reservation, the active-cell list,
-// the march (over the list, else over all cells in launches of 64,000,000) and the re-march after overflow.
+// The active-cell list and the march with their host stage: the triangle buffer reservation, the cells that
+// cross the surface listed in cell order, the march over the list (else over every cell) with each cell's
+// triangles in consecutive slots in the order of the cells, and the re-march after overflow. Both are laid
+// out in chunks (layOutInChunks), so the list and the triangle buffer are the same however the device's
+// threads ran, and the weld, which keeps the first corner of each key and numbers vertices as they come,
+// makes the same mesh on every run.
+#include "surface/mesher/chunk_layout.cuh"
 #include "surface/mesher/marching_tets.cuh"
 #include "surface/mesher/mesher_stages.h"
 #include "surface/mesher/triangle_buffer.h"
 
 #include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
-#include "solver/core/list_append.cuh"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
@@ -15,35 +19,73 @@
 
 namespace FluidCuda {
 
-// Cells a thread of the active-cell listing looks at (see appendKept).
-constexpr int kCellsPerMarkThread = 8;
-
-__global__ void kSfMarkActive(const float* field, GridP nodes, float iso, int closedWalls,
-                              long long firstCell, long long count, std::int32_t* list, long long capacity,
-                              std::int32_t* counter) {
-    appendKept<kCellsPerMarkThread>(
-        threadIndex() * kCellsPerMarkThread, count, counter, capacity,
-        [&](long long n) {
-            const int3 at = latticeCellCoords(nodes, firstCell + n);
-            return cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0);
-        },
-        [&](long long entry, long long n) { list[entry] = static_cast<std::int32_t>(firstCell + n); });
+// Whether lattice cell `cell` crosses the surface.
+__device__ __forceinline__ bool activeElement(const float* field, const GridP& nodes, float iso,
+                                              int closedWalls, long long cell) {
+    const int3 at = latticeCellCoords(nodes, cell);
+    return cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0);
 }
 
-// One thread per listed cell when list is given, else per cell from firstCell.
+__global__ void kSfCountActive(const float* field, GridP nodes, float iso, int closedWalls, long long first,
+                               long long count, std::int32_t* chunkCounts) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end)) return;
+    std::int32_t active = 0;
+    for (long long cell = begin; cell < end; ++cell)
+        active += activeElement(field, nodes, iso, closedWalls, cell) ? 1 : 0;
+    chunkCounts[threadIndex()] = active;
+}
+
+__global__ void kSfListActive(const float* field, GridP nodes, float iso, int closedWalls, long long first,
+                              long long count, const std::int32_t* chunkStart, long long base,
+                              std::int32_t* list, long long capacity) {
+    long long begin, end;
+    // A chunk with nothing to list is not looked at again.
+    if (!chunkOfThread(first, count, begin, end) ||
+        chunkStart[threadIndex()] == chunkStart[threadIndex() + 1])
+        return;
+    long long entry = base + chunkStart[threadIndex()];
+    for (long long cell = begin; cell < end; ++cell)
+        if (activeElement(field, nodes, iso, closedWalls, cell)) {
+            if (entry < capacity) list[entry] = static_cast<std::int32_t>(cell);
+            ++entry;
+        }
+}
+
+// The march's elements: the listed cells when list is given, else the cells themselves.
+__device__ __forceinline__ int3 marchedCell(const GridP& nodes, const std::int32_t* list, long long element) {
+    return latticeCellCoords(nodes, list ? list[element] : element);
+}
+
+__global__ void kMarchCount(const float* field, GridP nodes, float iso, int closedWalls,
+                            const std::int32_t* list, long long first, long long count,
+                            std::int32_t* chunkCounts) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end)) return;
+    const DenseCellNodes reader{field, nullptr, nodes};
+    std::int32_t triangles = 0;
+    for (long long element = begin; element < end; ++element) {
+        const int3 at = marchedCell(nodes, list, element);
+        triangles += cellTriangleCount(reader, nodes, at.x, at.y, at.z, iso, closedWalls != 0);
+    }
+    chunkCounts[threadIndex()] = triangles;
+}
+
 __global__ void kMarchTets(const float* field, const float* attribute, GridP nodes, float iso,
-                           int closedWalls, const std::int32_t* list, long long firstCell, long long count,
-                           TriangleSink sink) {
-    const long long index = threadIndex();
-    if (index >= count) return;
-    const long long cell = list ? list[index] : firstCell + index;
-    const int3 at = latticeCellCoords(nodes, cell);
-    marchCell(DenseCellNodes{field, attribute, nodes}, nodes, at.x, at.y, at.z, iso, closedWalls != 0, sink);
+                           int closedWalls, const std::int32_t* list, long long first, long long count,
+                           const std::int32_t* chunkStart, long long base, TriangleSink sink) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end)) return;
+    const DenseCellNodes reader{field, attribute, nodes};
+    long long slot = base + chunkStart[threadIndex()];
+    for (long long element = begin; element < end; ++element) {
+        const int3 at = marchedCell(nodes, list, element);
+        slot += marchCell(reader, nodes, at.x, at.y, at.z, iso, closedWalls != 0, sink, slot);
+    }
 }
 
 namespace {
 
-constexpr long long kCellsPerLaunch = 64000000;
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 constexpr std::size_t kActiveListMinimumFree = 256 * kMiB;
 
@@ -105,46 +147,41 @@ long long listActiveCells(const float* field, const GridP& nodes, float iso, boo
     }
     const long long entries = activeListEntries(cells, freeBytes);
     if (m.activeCapacity < entries && !growActiveList(m, entries)) return -1;
-    if (!m.activeCounter && deviceAlloc(m.activeCounter, 1) != cudaSuccess) {
-        cudaGetLastError();
-        return -1;
-    }
-    deviceZero(m.activeCounter, 1);
-    for (long long first = 0; first < cells; first += kCellsPerLaunch) {
-        const long long count = std::min(kCellsPerLaunch, cells - first);
-        KFX_LAUNCH(kSfMarkActive, blocksFor((count + kCellsPerMarkThread - 1) / kCellsPerMarkThread),
-                   kBlockThreads)
-        (field, nodes, iso, closedWalls ? 1 : 0, first, count, m.activeCells, m.activeCapacity,
-         m.activeCounter);
-    }
-    std::int32_t listed = 0;
-    if (cudaMemcpy(&listed, m.activeCounter, sizeof listed, cudaMemcpyDeviceToHost) != cudaSuccess) {
-        cudaGetLastError();
-        return -1;
-    }
-    return listed <= m.activeCapacity ? listed : -1;
+    const int closed = closedWalls ? 1 : 0;
+    const long long listed = layOutInChunks(
+        cells,
+        [&](long long first, long long count, std::int32_t* chunkCounts) {
+            KFX_LAUNCH(kSfCountActive, blocksFor(chunksOf(count)), kBlockThreads)
+            (field, nodes, iso, closed, first, count, chunkCounts);
+        },
+        [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
+            KFX_LAUNCH(kSfListActive, blocksFor(chunksOf(count)), kBlockThreads)
+            (field, nodes, iso, closed, first, count, chunkStart, base, m.activeCells, m.activeCapacity);
+        });
+    return listed >= 0 && listed <= m.activeCapacity ? listed : -1;
 }
 
-// One march into the current triangle buffer; returns every triangle the surface has, fitting or not.
-int marchOnce(const MesherParams& params, const GridP& nodes, long long listed, std::int32_t* counter) {
+// One march into the current triangle buffer; returns every triangle the surface has, fitting or not (0
+// when the device refused the march's scratch).
+int marchOnce(const MesherParams& params, const GridP& nodes, long long listed) {
     const MesherBuffers& m = g_solver.mesher;
     const TriangleSink sink{m.triangles, params.attributeMode != 0 ? m.cornerAttributes : nullptr,
-                            m.bufferCapacity, counter};
+                            m.bufferCapacity};
     const float* attribute = params.attributeMode != 0 ? m.attributeField : nullptr;
     const int closedWalls = params.closedWalls ? 1 : 0;
-    deviceZero(counter, 1);
-    if (listed >= 0) {
-        if (listed > 0) KFX_LAUNCH(kMarchTets, blocksFor(listed), kBlockThreads)
-        (m.surfaceField, attribute, nodes, params.isoLevel, closedWalls, m.activeCells, 0LL, listed, sink);
-    } else {
-        const long long cells = latticeCellCount(nodes);
-        for (long long first = 0; first < cells; first += kCellsPerLaunch) {
-            const long long count = std::min(kCellsPerLaunch, cells - first);
-            KFX_LAUNCH(kMarchTets, blocksFor(count), kBlockThreads)
-            (m.surfaceField, attribute, nodes, params.isoLevel, closedWalls, nullptr, first, count, sink);
-        }
-    }
-    return readTriangleTotal(counter);
+    const std::int32_t* list = listed >= 0 ? m.activeCells : nullptr;
+    const long long triangles = layOutInChunks(
+        listed >= 0 ? listed : latticeCellCount(nodes),
+        [&](long long first, long long count, std::int32_t* chunkCounts) {
+            KFX_LAUNCH(kMarchCount, blocksFor(chunksOf(count)), kBlockThreads)
+            (m.surfaceField, nodes, params.isoLevel, closedWalls, list, first, count, chunkCounts);
+        },
+        [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
+            KFX_LAUNCH(kMarchTets, blocksFor(chunksOf(count)), kBlockThreads)
+            (m.surfaceField, attribute, nodes, params.isoLevel, closedWalls, list, first, count, chunkStart,
+             base, sink);
+        });
+    return static_cast<int>(std::clamp<long long>(triangles, 0, INT_MAX));
 }
 
 } // namespace
@@ -152,15 +189,8 @@ int marchOnce(const MesherParams& params, const GridP& nodes, long long listed, 
 int marchSurfaceField(const MesherParams& params, const GridP& nodes) {
     MesherBuffers& m = g_solver.mesher;
     if (reserveTriangleStorage(withHeadroom(m.lastTriangleCount)) == TriangleReservation::failed) return 0;
-    std::int32_t* counter = nullptr;
-    if (deviceAlloc(counter, 1) != cudaSuccess) {
-        cudaGetLastError();
-        return 0;
-    }
     const long long listed = listActiveCells(m.surfaceField, nodes, params.isoLevel, params.closedWalls != 0);
-    const int readable = marchWithOneRegrow([&] { return marchOnce(params, nodes, listed, counter); });
-    deviceFree(counter);
-    return readable;
+    return marchWithOneRegrow([&] { return marchOnce(params, nodes, listed); });
 }
 
 } // namespace FluidCuda

@@ -8,13 +8,12 @@
 
 #include "solver/core/constant_tables.h"
 
-// Where the march writes: capacity triangles of 9 floats, their 3 corner attributes when attributes is not
-// null, slots taken from *counter (which also counts the triangles that did not fit).
+// Where the march writes: capacity triangles of 9 floats and their 3 corner attributes when attributes is
+// not null. Slots at or past the capacity are counted by the march but not written.
 struct TriangleSink {
     float* triangles;
     float* attributes;
     int capacity;
-    int* counter;
 };
 
 // Offset of cube corner c (c0 (0,0,0), c1 (1,0,0), c2 (1,1,0), c3 (0,1,0), c4..c7 the same one layer up).
@@ -63,21 +62,32 @@ struct DenseCellNodes {
     }
 };
 
-// With closed walls, corners on the lattice border read 0, which caps the surface at the domain walls.
-// Reader: read(i, j, k, value, attribute) of a node the cell's corners name.
+// The values and attributes of a cell's corners; with closed walls, corners on the lattice border read 0,
+// which caps the surface at the domain walls. Reader: read(i, j, k, value, attribute) of a node the cell's
+// corners name.
 template <class Reader>
-__device__ __forceinline__ CellCorners gatherCellCorners(const Reader& reader, const GridP& nodes, int i,
-                                                         int j, int k, bool closedWalls) {
-    CellCorners corners;
+__device__ __forceinline__ void readCellCorners(const Reader& reader, const GridP& nodes, int i, int j, int k,
+                                                bool closedWalls, float (&value)[8], float (&attribute)[8]) {
     for (int c = 0; c < 8; ++c) {
         const int3 o = cubeCornerOffset(c);
         const int ci = i + o.x, cj = j + o.y, ck = k + o.z;
         const bool border =
             ci == 0 || cj == 0 || ck == 0 || ci == nodes.nx - 1 || cj == nodes.ny - 1 || ck == nodes.nz - 1;
-        float value;
-        reader.read(ci, cj, ck, value, corners.attribute[c]);
-        corners.value[c] = closedWalls && border ? 0.0f : value;
-        corners.position[c] = nodePosition(nodes, ci, cj, ck);
+        float read;
+        reader.read(ci, cj, ck, read, attribute[c]);
+        value[c] = closedWalls && border ? 0.0f : read;
+    }
+}
+
+// The same with the corners' positions.
+template <class Reader>
+__device__ __forceinline__ CellCorners gatherCellCorners(const Reader& reader, const GridP& nodes, int i,
+                                                         int j, int k, bool closedWalls) {
+    CellCorners corners;
+    readCellCorners(reader, nodes, i, j, k, closedWalls, corners.value, corners.attribute);
+    for (int c = 0; c < 8; ++c) {
+        const int3 o = cubeCornerOffset(c);
+        corners.position[c] = nodePosition(nodes, i + o.x, j + o.y, k + o.z);
     }
     return corners;
 }
@@ -119,7 +129,8 @@ __device__ __forceinline__ bool facesInward(const CellCorners& corners, const in
 
 // Writes one triangle (outward) with its corner attributes into `slot`, when the slot fits.
 __device__ __forceinline__ void emitTriangle(const CellCorners& corners, const int tetCorners[4], float iso,
-                                             float3 q[3], float qa[3], const TriangleSink& sink, int slot) {
+                                             float3 q[3], float qa[3], const TriangleSink& sink,
+                                             long long slot) {
     if (slot >= sink.capacity) return;
     if (facesInward(corners, tetCorners, iso, q[0], q[1], q[2])) {
         const float3 point = q[1];
@@ -129,14 +140,14 @@ __device__ __forceinline__ void emitTriangle(const CellCorners& corners, const i
         qa[1] = qa[2];
         qa[2] = attribute;
     }
-    float* out = sink.triangles + static_cast<long long>(slot) * 9;
+    float* out = sink.triangles + slot * 9;
     for (int m = 0; m < 3; ++m) {
         out[3 * m] = q[m].x;
         out[3 * m + 1] = q[m].y;
         out[3 * m + 2] = q[m].z;
     }
     if (sink.attributes) {
-        float* attributes = sink.attributes + static_cast<long long>(slot) * 3;
+        float* attributes = sink.attributes + slot * 3;
         for (int m = 0; m < 3; ++m)
             attributes[m] = qa[m];
     }
@@ -147,28 +158,50 @@ __host__ __device__ __forceinline__ bool touchesLatticeBorder(const GridP& nodes
     return i == 0 || j == 0 || k == 0 || i >= nodes.nx - 2 || j >= nodes.ny - 2 || k >= nodes.nz - 2;
 }
 
-// Marches cell (i, j, k) of the lattice `nodes`, whose corner nodes reader reads. The cell's triangles are
-// counted first and take their slots with one atomic: one per triangle, every worker contending for the one
-// counter, was most of the march's time.
-template <class Reader>
-__device__ __forceinline__ void marchCell(const Reader& reader, const GridP& nodes, int i, int j, int k,
-                                          float iso, bool closedWalls, const TriangleSink& sink) {
-    if (nodes.nx < 2 || nodes.ny < 2 || nodes.nz < 2) return;
-    if (!closedWalls && touchesLatticeBorder(nodes, i, j, k)) return;
-    const CellCorners corners = gatherCellCorners(reader, nodes, i, j, k, closedWalls);
-    int tetCases[6];
+// Whether the march meshes cell (i, j, k): every cell of a lattice of at least two nodes a side, but
+// without closed walls none that touches the lattice border.
+__host__ __device__ __forceinline__ bool marchesCell(const GridP& nodes, int i, int j, int k,
+                                                     bool closedWalls) {
+    return nodes.nx >= 2 && nodes.ny >= 2 && nodes.nz >= 2 &&
+           (closedWalls || !touchesLatticeBorder(nodes, i, j, k));
+}
+
+// The case of each of a cell's six tetrahedra from its corners' values; returns the triangles they make.
+__device__ __forceinline__ int tetrahedronCases(const float (&value)[8], float iso, int (&tetCases)[6]) {
     int triangles = 0;
     for (int t = 0; t < 6; ++t) {
         int tetCase = 0;
         for (int v = 0; v < 4; ++v)
-            if (corners.value[tetrahedronCorner(t, v)] >= iso) tetCase |= 1 << v;
+            if (value[tetrahedronCorner(t, v)] >= iso) tetCase |= 1 << v;
         tetCases[t] = tetCase;
         const int* table = FluidCuda::c_mtTable[tetCase];
         triangles += table[0] < 0 ? 0 : (table[3] < 0 ? 1 : 2);
     }
-    if (triangles == 0) return;
-    int slot = atomicAdd(sink.counter, triangles);
-    for (int t = 0; t < 6; ++t) {
+    return triangles;
+}
+
+// The triangles the march makes in cell (i, j, k) of the lattice `nodes`, whose corner nodes reader reads.
+template <class Reader>
+__device__ __forceinline__ int cellTriangleCount(const Reader& reader, const GridP& nodes, int i, int j,
+                                                 int k, float iso, bool closedWalls) {
+    if (!marchesCell(nodes, i, j, k, closedWalls)) return 0;
+    float value[8], attribute[8];
+    readCellCorners(reader, nodes, i, j, k, closedWalls, value, attribute);
+    int tetCases[6];
+    return tetrahedronCases(value, iso, tetCases);
+}
+
+// Marches cell (i, j, k) into consecutive slots from `slot` on; returns the triangles it made, as
+// cellTriangleCount counts them.
+template <class Reader>
+__device__ __forceinline__ int marchCell(const Reader& reader, const GridP& nodes, int i, int j, int k,
+                                         float iso, bool closedWalls, const TriangleSink& sink,
+                                         long long slot) {
+    if (!marchesCell(nodes, i, j, k, closedWalls)) return 0;
+    const CellCorners corners = gatherCellCorners(reader, nodes, i, j, k, closedWalls);
+    int tetCases[6];
+    const int triangles = tetrahedronCases(corners.value, iso, tetCases);
+    for (int t = 0; t < 6 && triangles > 0; ++t) {
         int tetCorners[4];
         for (int v = 0; v < 4; ++v)
             tetCorners[v] = tetrahedronCorner(t, v);
@@ -183,6 +216,7 @@ __device__ __forceinline__ void marchCell(const Reader& reader, const GridP& nod
             emitTriangle(corners, tetCorners, iso, q, qa, sink, slot++);
         }
     }
+    return triangles;
 }
 
 // A cell crosses the surface when a corner is at or above iso (above) and another is below it (below), or,

@@ -70,12 +70,6 @@ int withHeadroom(long long triangles) {
     return static_cast<int>(std::min<long long>(triangles + triangles / 8, INT_MAX));
 }
 
-int readTriangleTotal(const int* counter) {
-    int total = 0;
-    if (cudaMemcpy(&total, counter, sizeof total, cudaMemcpyDeviceToHost) != cudaSuccess) cudaGetLastError();
-    return std::max(total, 0);
-}
-
 int marchWithOneRegrow(const std::function<int()>& march) {
     MesherBuffers& m = g_solver.mesher;
     int total = march();

@@ -20,9 +20,6 @@ TriangleReservation reserveTriangleStorage(int triangles);
 // The reservation for `triangles` plus an eighth of headroom.
 int withHeadroom(long long triangles);
 
-// The triangles a march counted on the device counter (0 when it cannot be read).
-int readTriangleTotal(const int* counter);
-
 // Runs march (which returns every triangle the surface has, fitting or not) into the reserved buffer, and
 // once more after an overflow: into a larger buffer, or, when none was obtained and the old one is gone,
 // into one of the old size. Sets lastTriangleCount, droppedTriangles and readableTriangles; returns the

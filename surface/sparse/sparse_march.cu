@@ -1,5 +1,7 @@
-// kSpMarch with its host stage: marching tetrahedra over the cells of the active bricks, the triangle buffer
-// sized from the active cells, and the one re-march after an overflow.
+// kSpMarchCount and kSpMarch with their host stage: marching tetrahedra over the cells of the active bricks,
+// each cell's triangles in consecutive slots in the order of the bricks' storage, the triangle buffer sized
+// from the active cells, and the one re-march after an overflow.
+#include "surface/mesher/chunk_layout.cuh"
 #include "surface/mesher/marching_tets.cuh"
 #include "surface/sparse/sparse_march.cuh"
 #include "surface/sparse/sparse_stages.h"
@@ -10,36 +12,72 @@
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace FluidCuda {
 
-// One thread per stored node: the cell whose lowest corner it is.
-__global__ void kSpMarch(const float* field, const float* attribute, SpGrid grid, long long count, float iso,
-                         int closedWalls, TriangleSink sink) {
-    const long long address = threadIndex();
-    if (address >= count) return;
-    const int3 at = sparseNodeCoords(grid, address);
-    if (at.x >= grid.nodes.nx - 1 || at.y >= grid.nodes.ny - 1 || at.z >= grid.nodes.nz - 1) return;
-    if (!sparseCellCrosses(grid, field, address, at, iso, closedWalls != 0)) return;
-    marchCell(SparseCellNodes{field, attribute, grid}, grid.nodes, at.x, at.y, at.z, iso, closedWalls != 0,
-              sink);
+// Whether stored node `address` is the lowest corner of a cell the sparse march takes: then `at` holds the
+// cell.
+__device__ __forceinline__ bool sparseMarchedCell(const float* field, const SpGrid& grid, long long address,
+                                                  float iso, int closedWalls, int3& at) {
+    at = sparseNodeCoords(grid, address);
+    return at.x < grid.nodes.nx - 1 && at.y < grid.nodes.ny - 1 && at.z < grid.nodes.nz - 1 &&
+           sparseCellCrosses(grid, field, address, at, iso, closedWalls != 0);
+}
+
+// The stored nodes in chunks of consecutive addresses (see layOutInChunks): each chunk's triangles counted,
+// then written in the order of the addresses, which is the order of the slots and so of the bricks.
+__global__ void kSpMarchCount(const float* field, SpGrid grid, long long first, long long count, float iso,
+                              int closedWalls, std::int32_t* chunkCounts) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end)) return;
+    const SparseCellNodes reader{field, nullptr, grid};
+    std::int32_t triangles = 0;
+    for (long long address = begin; address < end; ++address) {
+        int3 at;
+        if (sparseMarchedCell(field, grid, address, iso, closedWalls, at))
+            triangles += cellTriangleCount(reader, grid.nodes, at.x, at.y, at.z, iso, closedWalls != 0);
+    }
+    chunkCounts[threadIndex()] = triangles;
+}
+
+__global__ void kSpMarch(const float* field, const float* attribute, SpGrid grid, long long first,
+                         long long count, float iso, int closedWalls, const std::int32_t* chunkStart,
+                         long long base, TriangleSink sink) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end)) return;
+    const SparseCellNodes reader{field, attribute, grid};
+    long long slot = base + chunkStart[threadIndex()];
+    for (long long address = begin; address < end; ++address) {
+        int3 at;
+        if (sparseMarchedCell(field, grid, address, iso, closedWalls, at))
+            slot += marchCell(reader, grid.nodes, at.x, at.y, at.z, iso, closedWalls != 0, sink, slot);
+    }
 }
 
 namespace {
 
 constexpr long long kMostReservedCells = 60000000;
 
-int marchOnce(const MesherParams& params, const SpGrid& grid, std::int32_t* counter) {
+// One march into the current triangle buffer; returns every triangle the surface has, fitting or not (0
+// when the device refused the march's scratch).
+int marchOnce(const MesherParams& params, const SpGrid& grid) {
     const MesherBuffers& m = g_solver.mesher;
     const bool attributes = params.attributeMode != 0;
-    const TriangleSink sink{m.triangles, attributes ? m.cornerAttributes : nullptr, m.bufferCapacity,
-                            counter};
-    const long long count = static_cast<long long>(grid.active) * kBrickNodes;
-    deviceZero(counter, 1);
-    KFX_LAUNCH(kSpMarch, blocksFor(count), kBlockThreads)
-    (m.sparse.field, attributes ? m.sparse.attribute : nullptr, grid, count, params.isoLevel,
-     params.closedWalls ? 1 : 0, sink);
-    return readTriangleTotal(counter);
+    const TriangleSink sink{m.triangles, attributes ? m.cornerAttributes : nullptr, m.bufferCapacity};
+    const int closedWalls = params.closedWalls ? 1 : 0;
+    const long long triangles = layOutInChunks(
+        static_cast<long long>(grid.active) * kBrickNodes,
+        [&](long long first, long long count, std::int32_t* chunkCounts) {
+            KFX_LAUNCH(kSpMarchCount, blocksFor(chunksOf(count)), kBlockThreads)
+            (m.sparse.field, grid, first, count, params.isoLevel, closedWalls, chunkCounts);
+        },
+        [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
+            KFX_LAUNCH(kSpMarch, blocksFor(chunksOf(count)), kBlockThreads)
+            (m.sparse.field, attributes ? m.sparse.attribute : nullptr, grid, first, count, params.isoLevel,
+             closedWalls, chunkStart, base, sink);
+        });
+    return static_cast<int>(std::clamp<long long>(triangles, 0, INT_MAX));
 }
 
 } // namespace
@@ -50,14 +88,8 @@ int marchBricks(const MesherParams& params, const SpGrid& grid) {
     if (reserveTriangleStorage(static_cast<int>(std::min(cells / 6, kMostReservedCells) / 4)) ==
         TriangleReservation::failed)
         return 0;
-    std::int32_t* counter = nullptr;
-    if (deviceAlloc(counter, 1) != cudaSuccess) {
-        cudaGetLastError();
-        return 0;
-    }
     const int capacity = m.bufferCapacity;
-    const int readable = marchWithOneRegrow([&] { return marchOnce(params, grid, counter); });
-    deviceFree(counter);
+    const int readable = marchWithOneRegrow([&] { return marchOnce(params, grid); });
     traceSparseMesher("march", m.lastTriangleCount, m.bufferCapacity, grid.nodes.h);
     if (m.lastTriangleCount > capacity)
         traceSparseMesher("regrow", m.lastTriangleCount, m.bufferCapacity, 0.0);

@@ -104,7 +104,8 @@ TEST_F(TriangleBufferTest, ReleaseAndFailedPassesLeaveNothingReadable) {
     ASSERT_EQ(marchSmallPlane(), 280);
     std::vector<float> out(9 * 280);
 
-    kfxsim::failAllocation(1); // the triangle counter of the next pass
+    // The march's chunk counts, after the three arrays of the active-cell list's layout.
+    kfxsim::failAllocation(4);
     EXPECT_EQ(marchSmallPlane(), 0);
     kfxsim::failAllocation(0);
     EXPECT_EQ(readMeshTriangles(out.data(), 280), 0) << "a failed pass exposes no earlier triangles";

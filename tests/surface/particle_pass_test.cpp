@@ -175,7 +175,9 @@ TEST_F(ParticlePassTest, SplatReachesEveryNodeInsideTheKernel) {
         };
         std::vector<float4> positions, velocities;
         for (int n = 0; n < 48; ++n) {
-            const auto coordinate = [&] { return float((next() * (kCells + 2.0 * c.outside) - c.outside) * kH); };
+            const auto coordinate = [&] {
+                return float((next() * (kCells + 2.0 * c.outside) - c.outside) * kH);
+            };
             const float x = coordinate(), y = coordinate(), z = coordinate();
             positions.push_back(float4{x, y, z, 0.0f});
             const double speed = c.shape == Shape::Stretched ? 20.0 + 400.0 * next() : 0.0;
@@ -309,8 +311,8 @@ TEST_F(ParticlePassTest, SplatIsTheSameWhateverOrderThreadsRunIn) {
         const float spread = crowded ? 0.2f : 1.0f, offset = crowded ? 0.4f : 0.0f;
         positions.push_back(float4{(offset + spread * next()) * 16 * kH, (offset + spread * next()) * 16 * kH,
                                    (offset + spread * next()) * 16 * kH, 0.0f});
-        velocities.push_back(float4{200.0f * (next() - 0.5f), 200.0f * (next() - 0.5f), 200.0f * (next() - 0.5f),
-                                    0.5f});
+        velocities.push_back(
+            float4{200.0f * (next() - 0.5f), 200.0f * (next() - 0.5f), 200.0f * (next() - 0.5f), 0.5f});
     }
     setParticles(positions, velocities);
     MesherParams params = plainParams();
@@ -631,8 +633,8 @@ TEST_F(ParticlePassTest, ActiveListGrowthKeepsSimulationState) {
     FluidCuda::deviceFree(g_solver.mesher.activeCells);
     g_solver.mesher.activeCapacity = 0;
     FluidCuda::freeColumnSort(g_solver.mesher.columnSort);
-    // The triangle counter, the twelve arrays of the splat's column sort, then the list.
-    kfxsim::failAllocation(14);
+    // The twelve arrays of the splat's column sort, then the list.
+    kfxsim::failAllocation(13);
     EXPECT_EQ(buildSurfaceMesh(plainParams()), triangles);
     kfxsim::failAllocation(0);
     EXPECT_GT(g_solver.mesher.activeCapacity, 0);

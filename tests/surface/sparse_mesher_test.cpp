@@ -176,6 +176,33 @@ TEST_F(SparseMesherTest, MostlyEmptyDomainTouchesFewCells) {
     EXPECT_EQ(g_solver.mesher.fieldNodes, 0) << "no dense field was made";
 }
 
+// The sparse march lays its triangles out in the order of the bricks' storage, a cell's in consecutive
+// slots: the same triangles in the same order on one worker running threads in order and on four in
+// shuffled orders.
+TEST_F(SparseMesherTest, LaysItsTrianglesOutTheSameHoweverItRuns) {
+    startSolver(32, 32, 32);
+    setParticles(particlesWhere(float3{3.2f, 3.2f, 3.2f}, 0.05f, [](float x, float y, float z) {
+        return (x - 1.5f) * (x - 1.5f) + (y - 1.6f) * (y - 1.6f) + (z - 1.4f) * (z - 1.4f) < 0.36f;
+    }));
+    MesherParams params = plainParams();
+    params.sparse = 1;
+    const auto passOn = [&](int workers, bool shuffled, unsigned long long seed) {
+        kfxsim::setCpuThreads(workers);
+        kfxsim::setGpuFaults({shuffled, true, true, false, seed});
+        const Soup soup = readSoup(buildSurfaceMesh(params));
+        kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
+        kfxsim::setCpuThreads(0);
+        return soup.triangles;
+    };
+    const std::vector<Triangle> inOrder = passOn(1, false, 1);
+    ASSERT_GT(inOrder.size(), 1000u);
+    std::int32_t used = 0;
+    sparseMeshStats(&used, nullptr, nullptr);
+    ASSERT_EQ(used, 1) << "the sparse mesher made the pass";
+    EXPECT_TRUE(passOn(4, true, 1) == inOrder);
+    EXPECT_TRUE(passOn(4, true, 5) == inOrder);
+}
+
 // The sparse mesher takes main-pool passes without snow when asked.
 TEST_F(SparseMesherTest, TakesMainPoolPassesWhenAsked) {
     startSolver(16, 16, 16);

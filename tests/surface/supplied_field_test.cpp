@@ -87,16 +87,29 @@ TEST_F(SuppliedFieldTest, SphereIsClosedCrackFreeOutwardWithItsVolume) {
     EXPECT_FLOAT_EQ(meshCellSize(), kCell);
 }
 
-// Below 256 MiB free there is no active-cell list and the march visits every cell: same surface.
-TEST_F(SuppliedFieldTest, MarchingEveryCellEqualsMarchingTheActiveList) {
+// The march lays its triangles out cell by cell in the cells' order, a cell's in consecutive slots: the
+// buffer holds the same triangles in the same order on one worker running threads in order, on four in
+// shuffled orders, and when, below 256 MiB free, there is no active-cell list and the march visits every
+// cell.
+TEST_F(SuppliedFieldTest, TheMarchLaysItsTrianglesOutTheSameHoweverItRuns) {
     const SphereField sphere;
-    const auto listed = canonical(march(sphere.field, plainParams()));
+    const auto marchOn = [&](int workers, bool shuffled, unsigned long long seed) {
+        kfxsim::setCpuThreads(workers);
+        kfxsim::setGpuFaults({shuffled, true, true, false, seed});
+        const Soup soup = march(sphere.field, plainParams());
+        kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
+        kfxsim::setCpuThreads(0);
+        return soup.triangles;
+    };
+    const std::vector<Triangle> inOrder = marchOn(1, false, 1);
+    ASSERT_GT(inOrder.size(), 1000u);
     ASSERT_GT(g_solver.mesher.activeCapacity, 0);
+    EXPECT_TRUE(marchOn(4, true, 1) == inOrder);
+    EXPECT_TRUE(marchOn(4, true, 7) == inOrder);
     releaseMesher();
     kfxsim::setDeviceMemory(16 * kGiB, 200 * kMiB);
-    const auto everyCell = canonical(march(sphere.field, plainParams()));
+    EXPECT_TRUE(marchOn(4, true, 3) == inOrder) << "every cell visited";
     EXPECT_EQ(g_solver.mesher.activeCapacity, 0);
-    EXPECT_EQ(everyCell, listed);
 }
 
 // A horizontal plane between node layers: 8 triangles per meshed cell, border cells left open, one flat

@@ -133,30 +133,6 @@ TEST_F(WeldTest, CentroidBandsSplitASurfaceWithoutASeam) {
     EXPECT_EQ(banded.builder.vertexCount(), whole.builder.vertexCount());
 }
 
-// The weld numbers vertices in an order the triangles fix themselves, so the order the device appended
-// them in changes nothing: a surface of a few hundred thousand triangles (sorted on several threads)
-// welds into the same vertices and faces from its slots as they came and reversed.
-TEST_F(WeldTest, WeldDoesNotDependOnTheDeviceTriangleOrder) {
-    const SphereNodes sphere(GridP{128, 128, 128, kCell, 0.0f, 0.0f, 0.0f}, 6.35f, 6.37f, 6.33f, 5.9f);
-    const int readable = marchSuppliedField(sphere.field.supplied(), plainParams());
-    ASSERT_GT(readable, 300000) << "enough triangles for several sorting threads";
-    SurfaceBuild asCame{simSettings(), {}, {}, {}, {}}, reversed{simSettings(), {}, {}, {}, {}};
-    appendReadableTriangles(asCame, readable, false, true, 0, kBandBelowAll, kBandAboveAll);
-    std::vector<float> triangles(9 * std::size_t(readable));
-    ASSERT_EQ(readMeshTriangles(triangles.data(), readable), readable);
-    for (std::size_t t = 0; t < std::size_t(readable) / 2; ++t)
-        std::swap_ranges(triangles.begin() + std::ptrdiff_t(9 * t),
-                         triangles.begin() + std::ptrdiff_t(9 * t + 9),
-                         triangles.end() - std::ptrdiff_t(9 * t + 9));
-    cudaMemcpy(g_solver.mesher.triangles, triangles.data(), triangles.size() * sizeof(float),
-               cudaMemcpyHostToDevice);
-    appendReadableTriangles(reversed, readable, false, true, 0, kBandBelowAll, kBandAboveAll);
-    EXPECT_EQ(reversed.builder.faceIndices, asCame.builder.faceIndices);
-    ASSERT_EQ(reversed.builder.vertexCount(), asCame.builder.vertexCount());
-    for (std::size_t v = 0; v < asCame.builder.positions.size(); ++v)
-        ASSERT_TRUE(reversed.builder.positions[v] == asCame.builder.positions[v]) << "vertex " << v;
-}
-
 struct KeyCase {
     const char* name;
     float offsetX; // of the second triangle's shared corners, in units of the 1.0 cell (tolerance 0.2)

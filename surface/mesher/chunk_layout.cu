@@ -1,0 +1,45 @@
+// layOutInChunks: the scratch of the chunk counts, their scan and the launches in turn.
+#include "surface/mesher/chunk_layout.h"
+
+#include "solver/core/device_memory.h"
+#include "solver/transfer/particle_sort.h"
+
+#include <algorithm>
+
+namespace FluidCuda {
+namespace {
+
+constexpr long long kElementsPerLaunch = 64000000;
+
+} // namespace
+
+long long
+layOutInChunks(long long count, const std::function<void(long long, long long, std::int32_t*)>& countChunks,
+               const std::function<void(long long, long long, const std::int32_t*, long long)>& writeChunks) {
+    if (count <= 0) return 0;
+    const long long chunks = chunksOf(std::min(count, kElementsPerLaunch));
+    std::int32_t *counts = nullptr, *chunkStart = nullptr, *scratch = nullptr;
+    const bool made = deviceAlloc(counts, chunks) == cudaSuccess &&
+                      deviceAlloc(chunkStart, chunks + 1) == cudaSuccess &&
+                      deviceAlloc(scratch, scanScratchCount(chunks) + 1) == cudaSuccess;
+    long long base = made ? 0 : -1;
+    for (long long first = 0; made && first < count; first += kElementsPerLaunch) {
+        const long long elements = std::min(kElementsPerLaunch, count - first);
+        countChunks(first, elements, counts);
+        scanExclusive(counts, chunksOf(elements), chunkStart, scratch);
+        writeChunks(first, elements, chunkStart, base);
+        std::int32_t outputs = 0;
+        if (cudaMemcpy(&outputs, chunkStart + chunksOf(elements), sizeof outputs, cudaMemcpyDeviceToHost) !=
+            cudaSuccess) {
+            base = -1;
+            break;
+        }
+        base += outputs;
+    }
+    for (std::int32_t** array : {&counts, &chunkStart, &scratch})
+        deviceFree(*array);
+    if (base < 0) cudaGetLastError();
+    return base;
+}
+
+} // namespace FluidCuda
