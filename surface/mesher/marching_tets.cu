@@ -20,8 +20,8 @@
 namespace FluidCuda {
 
 // Whether lattice cell `cell` crosses the surface.
-__device__ __forceinline__ bool activeElement(const float* field, const GridP& nodes, float iso,
-                                              int closedWalls, long long cell) {
+__device__ __forceinline__ bool crossesSurface(const float* field, const GridP& nodes, float iso,
+                                               int closedWalls, long long cell) {
     const int3 at = latticeCellCoords(nodes, cell);
     return cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0);
 }
@@ -32,7 +32,7 @@ __global__ void kSfCountActive(const float* field, GridP nodes, float iso, int c
     if (!chunkOfThread(first, count, begin, end)) return;
     std::int32_t active = 0;
     for (long long cell = begin; cell < end; ++cell)
-        active += activeElement(field, nodes, iso, closedWalls, cell) ? 1 : 0;
+        active += crossesSurface(field, nodes, iso, closedWalls, cell) ? 1 : 0;
     chunkCounts[threadIndex()] = active;
 }
 
@@ -46,7 +46,7 @@ __global__ void kSfListActive(const float* field, GridP nodes, float iso, int cl
         return;
     long long entry = base + chunkStart[threadIndex()];
     for (long long cell = begin; cell < end; ++cell)
-        if (activeElement(field, nodes, iso, closedWalls, cell)) {
+        if (crossesSurface(field, nodes, iso, closedWalls, cell)) {
             if (entry < capacity) list[entry] = static_cast<std::int32_t>(cell);
             ++entry;
         }
