@@ -1,6 +1,6 @@
 // Fixture pieces shared by the mesher's suites: a fresh simulated device per test with every mesher and
-// solver buffer released (and checked for leaks) at the end, plain pass parameters, and node fields
-// built from a function of world position.
+// solver buffer released (and checked for leaks) at the end, plain pass parameters, node fields built from
+// a function of world position, and a run on a chosen number of workers in a chosen thread order.
 #pragma once
 
 #include "surface/mesher/mesher_params.h"
@@ -88,5 +88,17 @@ struct NodeField {
         return SuppliedField{nodes, values.data(), nullptr, nullptr, {nullptr, nullptr, nullptr}, 0.0f};
     }
 };
+
+// What run() returns with `workers` workers running each launch's blocks and threads in order, or, with
+// `shuffled`, in the order drawn from `seed` (fresh memory poisoned either way); the device's order as the
+// environment sets it again afterwards.
+template <class Run> auto runOnWorkers(int workers, bool shuffled, unsigned long long seed, Run&& run) {
+    kfxsim::setCpuThreads(workers);
+    kfxsim::setGpuFaults({shuffled, true, true, false, seed});
+    auto result = run();
+    kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
+    kfxsim::setCpuThreads(0);
+    return result;
+}
 
 } // namespace meshtest

@@ -38,6 +38,15 @@ std::vector<float4> particlesWhere(const float3& extent, float spacing,
     return particles;
 }
 
+// A ball of particles on a lattice of 0.05 over the box [0, extent).
+std::vector<float4> ballOfParticles(float extent, float3 centre, float radius) {
+    return particlesWhere(float3{extent, extent, extent}, 0.05f, [&](float x, float y, float z) {
+        return (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y) +
+                   (z - centre.z) * (z - centre.z) <
+               radius * radius;
+    });
+}
+
 struct Surface {
     Soup soup;
     bool closed;
@@ -158,9 +167,7 @@ TEST_F(SparseMesherTest, AgreesWithTheDenseMesher) {
 // A small ball in a large domain: the sparse pass stores and marches a small share of the dense cells.
 TEST_F(SparseMesherTest, MostlyEmptyDomainTouchesFewCells) {
     startSolver(96, 96, 96);
-    setParticles(particlesWhere(float3{4.0f, 4.0f, 4.0f}, 0.05f, [](float x, float y, float z) {
-        return (x - 3.0f) * (x - 3.0f) + (y - 3.0f) * (y - 3.0f) + (z - 3.0f) * (z - 3.0f) < 0.16f;
-    }));
+    setParticles(ballOfParticles(4.0f, float3{3.0f, 3.0f, 3.0f}, 0.4f));
     MesherParams params = plainParams();
     params.sparse = 1;
     params.detail = 2.0f;
@@ -181,18 +188,12 @@ TEST_F(SparseMesherTest, MostlyEmptyDomainTouchesFewCells) {
 // shuffled orders.
 TEST_F(SparseMesherTest, LaysItsTrianglesOutTheSameHoweverItRuns) {
     startSolver(32, 32, 32);
-    setParticles(particlesWhere(float3{3.2f, 3.2f, 3.2f}, 0.05f, [](float x, float y, float z) {
-        return (x - 1.5f) * (x - 1.5f) + (y - 1.6f) * (y - 1.6f) + (z - 1.4f) * (z - 1.4f) < 0.36f;
-    }));
+    setParticles(ballOfParticles(3.2f, float3{1.5f, 1.6f, 1.4f}, 0.6f));
     MesherParams params = plainParams();
     params.sparse = 1;
     const auto passOn = [&](int workers, bool shuffled, unsigned long long seed) {
-        kfxsim::setCpuThreads(workers);
-        kfxsim::setGpuFaults({shuffled, true, true, false, seed});
-        const Soup soup = readSoup(buildSurfaceMesh(params));
-        kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
-        kfxsim::setCpuThreads(0);
-        return soup.triangles;
+        return runOnWorkers(workers, shuffled, seed,
+                            [&] { return readSoup(buildSurfaceMesh(params)).triangles; });
     };
     const std::vector<Triangle> inOrder = passOn(1, false, 1);
     ASSERT_GT(inOrder.size(), 1000u);

@@ -94,12 +94,8 @@ TEST_F(SuppliedFieldTest, SphereIsClosedCrackFreeOutwardWithItsVolume) {
 TEST_F(SuppliedFieldTest, TheMarchLaysItsTrianglesOutTheSameHoweverItRuns) {
     const SphereField sphere;
     const auto marchOn = [&](int workers, bool shuffled, unsigned long long seed) {
-        kfxsim::setCpuThreads(workers);
-        kfxsim::setGpuFaults({shuffled, true, true, false, seed});
-        const Soup soup = march(sphere.field, plainParams());
-        kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
-        kfxsim::setCpuThreads(0);
-        return soup.triangles;
+        return runOnWorkers(workers, shuffled, seed,
+                            [&] { return march(sphere.field, plainParams()).triangles; });
     };
     const std::vector<Triangle> inOrder = marchOn(1, false, 1);
     ASSERT_GT(inOrder.size(), 1000u);
