@@ -17,6 +17,14 @@ inline long long chunksOf(long long elements) {
     return (elements + kChunkElements - 1) / kChunkElements;
 }
 
+// A pass's threads go in blocks of a warp: a thread does the work of 32 elements, and a list of a few
+// thousand (a small surface's cells) must still make enough blocks for every worker.
+constexpr int kChunkBlockThreads = 32;
+
+inline unsigned chunkBlocks(long long elements) {
+    return static_cast<unsigned>((chunksOf(elements) + kChunkBlockThreads - 1) / kChunkBlockThreads);
+}
+
 // countChunks(first, elements, counts) launches the counting pass over elements [first, first + elements):
 // counts[c] for chunk c, elements first + c kChunkElements on. writeChunks(first, elements, chunkStart,
 // base) launches the writing pass over them: chunk c's outputs from base + chunkStart[c] on. The elements
