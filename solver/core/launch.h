@@ -13,6 +13,15 @@ inline unsigned blocksFor(long long elements) {
     return static_cast<unsigned>((elements + kBlockThreads - 1) / kBlockThreads);
 }
 
+// Passes whose thread does the work of a run of elements (particles, cells) go in blocks of a warp: in
+// blocks of 256, the few tens of thousands of particles of a small scene made two or three blocks, and no
+// more workers than blocks ran them.
+constexpr int kWarpBlockThreads = 32;
+
+inline unsigned warpBlocksFor(long long threads) {
+    return static_cast<unsigned>((threads + kWarpBlockThreads - 1) / kWarpBlockThreads);
+}
+
 __device__ __forceinline__ long long threadIndex() {
     return static_cast<long long>(blockIdx.x) * blockDim.x + threadIdx.x;
 }

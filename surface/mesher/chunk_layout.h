@@ -4,6 +4,8 @@
 // however the device's threads ran. The active-cell list and the march's triangles are laid out so.
 #pragma once
 
+#include "solver/core/launch.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -17,12 +19,9 @@ inline long long chunksOf(long long elements) {
     return (elements + kChunkElements - 1) / kChunkElements;
 }
 
-// A pass's threads go in blocks of a warp: a thread does the work of 32 elements, and a list of a few
-// thousand (a small surface's cells) must still make enough blocks for every worker.
-constexpr int kChunkBlockThreads = 32;
-
+// A pass's blocks (of a warp: a list of a few thousand cells must still make a block for every worker).
 inline unsigned chunkBlocks(long long elements) {
-    return static_cast<unsigned>((chunksOf(elements) + kChunkBlockThreads - 1) / kChunkBlockThreads);
+    return warpBlocksFor(chunksOf(elements));
 }
 
 // countChunks(first, elements, counts) launches the counting pass over elements [first, first + elements):

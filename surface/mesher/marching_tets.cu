@@ -151,11 +151,11 @@ long long listActiveCells(const float* field, const GridP& nodes, float iso, boo
     const long long listed = layOutInChunks(
         cells,
         [&](long long first, long long count, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(kSfCountActive, chunkBlocks(count), kChunkBlockThreads)
+            KFX_LAUNCH(kSfCountActive, chunkBlocks(count), kWarpBlockThreads)
             (field, nodes, iso, closed, first, count, chunkCounts);
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(kSfListActive, chunkBlocks(count), kChunkBlockThreads)
+            KFX_LAUNCH(kSfListActive, chunkBlocks(count), kWarpBlockThreads)
             (field, nodes, iso, closed, first, count, chunkStart, base, m.activeCells, m.activeCapacity);
         });
     return listed >= 0 && listed <= m.activeCapacity ? listed : -1;
@@ -173,11 +173,11 @@ int marchOnce(const MesherParams& params, const GridP& nodes, long long listed) 
     const long long triangles = layOutInChunks(
         listed >= 0 ? listed : latticeCellCount(nodes),
         [&](long long first, long long count, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(kMarchCount, chunkBlocks(count), kChunkBlockThreads)
+            KFX_LAUNCH(kMarchCount, chunkBlocks(count), kWarpBlockThreads)
             (m.surfaceField, nodes, params.isoLevel, closedWalls, list, first, count, chunkCounts);
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(kMarchTets, chunkBlocks(count), kChunkBlockThreads)
+            KFX_LAUNCH(kMarchTets, chunkBlocks(count), kWarpBlockThreads)
             (m.surfaceField, attribute, nodes, params.isoLevel, closedWalls, list, first, count, chunkStart,
              base, sink);
         });

@@ -69,11 +69,11 @@ int marchOnce(const MesherParams& params, const SpGrid& grid) {
     const long long triangles = layOutInChunks(
         static_cast<long long>(grid.active) * kBrickNodes,
         [&](long long first, long long count, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(kSpMarchCount, chunkBlocks(count), kChunkBlockThreads)
+            KFX_LAUNCH(kSpMarchCount, chunkBlocks(count), kWarpBlockThreads)
             (m.sparse.field, grid, first, count, params.isoLevel, closedWalls, chunkCounts);
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(kSpMarch, chunkBlocks(count), kChunkBlockThreads)
+            KFX_LAUNCH(kSpMarch, chunkBlocks(count), kWarpBlockThreads)
             (m.sparse.field, attributes ? m.sparse.attribute : nullptr, grid, first, count, params.isoLevel,
              closedWalls, chunkStart, base, sink);
         });
