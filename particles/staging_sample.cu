@@ -104,8 +104,7 @@ int readParticleSample(float4* staged, int n, int mode, float4* velocities, std:
         cudaGetLastError();
         return 0;
     }
-    KFX_LAUNCH(kStage, warpBlocksFor((pool.live + kParticlesPerStageThread - 1) / kParticlesPerStageThread),
-               kWarpBlockThreads)
+    KFX_LAUNCH(kStage, warpBlocksFor(pool.live, kParticlesPerStageThread), kWarpBlockThreads)
     (in);
     std::int32_t appended = 0;
     if (!copyToHost(&appended, s.words.counter, sizeof appended)) return 0;

@@ -28,8 +28,7 @@ namespace whitewater {
 void scanFreeSlots(WhitewaterPool& ww) {
     if (!ww.position || !ww.scan || ww.window <= 0) return;
     deviceZero(ww.scan, 1);
-    KFX_LAUNCH(kWWScanFree, warpBlocksFor((ww.window + kSlotsPerScanThread - 1) / kSlotsPerScanThread),
-               kWarpBlockThreads)
+    KFX_LAUNCH(kWWScanFree, warpBlocksFor(ww.window, kSlotsPerScanThread), kWarpBlockThreads)
     (ww.position, ww.window, ww.freeList, ww.scan);
 }
 

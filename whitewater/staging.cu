@@ -49,8 +49,7 @@ int readWhitewaterSample(float4* out, int n) {
     std::int32_t* counter = s.words.counter;
     if (!counter || ww.window <= 0) return 0;
     deviceZero(counter, 1);
-    KFX_LAUNCH(kStageWW, warpBlocksFor((ww.window + kSlotsPerStageThread - 1) / kSlotsPerStageThread),
-               kWarpBlockThreads)
+    KFX_LAUNCH(kStageWW, warpBlocksFor(ww.window, kSlotsPerStageThread), kWarpBlockThreads)
     (ww.position, ww.velocity, ww.window, keepRatio, counter, ww.staging, n);
     std::int32_t staged = 0;
     if (!copyToHost(&staged, counter, sizeof staged)) return 0;

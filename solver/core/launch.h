@@ -15,10 +15,11 @@ inline unsigned blocksFor(long long elements) {
 
 // Passes whose thread does the work of a run of elements (particles, cells) go in blocks of a warp: in
 // blocks of 256, the few tens of thousands of particles of a small scene made two or three blocks, and no
-// more workers than blocks ran them.
+// more workers than blocks ran them. The blocks for `elements` elements, `perThread` to a thread.
 constexpr int kWarpBlockThreads = 32;
 
-inline unsigned warpBlocksFor(long long threads) {
+inline unsigned warpBlocksFor(long long elements, int perThread) {
+    const long long threads = (elements + perThread - 1) / perThread;
     return static_cast<unsigned>((threads + kWarpBlockThreads - 1) / kWarpBlockThreads);
 }
 

@@ -140,7 +140,7 @@ void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt) {
     p.bodyKickDt = bodyKickDt;
     if (p.anySolid) extendFacesIntoSolids(g_solver.grid, g_solver.config.grid);
     if (cudaMemcpyToSymbol(c_g2p, &p, sizeof p) != cudaSuccess) return;
-    KFX_LAUNCH(kG2P, warpBlocksFor((p.live + kStencilLanes - 1) / kStencilLanes), kWarpBlockThreads)();
+    KFX_LAUNCH(kG2P, warpBlocksFor(p.live, kStencilLanes), kWarpBlockThreads)();
 }
 
 } // namespace FluidCuda

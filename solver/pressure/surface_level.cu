@@ -275,8 +275,7 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     const unsigned blocks = blocksFor(cells);
     clearFloats(m.surfaceLevel, cells);
     if (s.pool.live > 0)
-        KFX_LAUNCH(kSplatFill, warpBlocksFor((s.pool.live + kFillRunParticles - 1) / kFillRunParticles),
-                   kWarpBlockThreads)
+        KFX_LAUNCH(kSplatFill, warpBlocksFor(s.pool.live, kFillRunParticles), kWarpBlockThreads)
     (s.pool.position, s.pool.live, m.solidMask, g, reinterpret_cast<unsigned int*>(m.surfaceLevel));
     KFX_LAUNCH(kFillOfSums, blocks, kBlockThreads)
     (m.surfaceLevel, cells, static_cast<float>(fillParticlesPerCell(s.stats)));

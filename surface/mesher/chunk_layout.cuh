@@ -3,8 +3,6 @@
 
 #include "surface/mesher/chunk_layout.h"
 
-#include "solver/core/launch.h"
-
 namespace FluidCuda {
 
 // The elements [begin, end) of this thread's chunk in a launch over `count` elements from `first`; false

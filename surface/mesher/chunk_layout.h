@@ -21,7 +21,7 @@ inline long long chunksOf(long long elements) {
 
 // A pass's blocks (of a warp: a list of a few thousand cells must still make a block for every worker).
 inline unsigned chunkBlocks(long long elements) {
-    return warpBlocksFor(chunksOf(elements));
+    return warpBlocksFor(elements, kChunkElements);
 }
 
 // countChunks(first, elements, counts) launches the counting pass over elements [first, first + elements):

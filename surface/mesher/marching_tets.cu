@@ -53,22 +53,23 @@ __global__ void kSfListActive(const float* field, GridP nodes, float iso, int cl
 }
 
 // The march's elements: the listed cells when list is given, else the cells themselves.
-__device__ __forceinline__ int3 marchedCell(const GridP& nodes, const std::int32_t* list, long long element) {
-    return latticeCellCoords(nodes, list ? list[element] : element);
-}
+struct MarchedCell {
+    GridP nodes;
+    const std::int32_t* list;
+
+    __device__ __forceinline__ bool operator()(long long element, int3& at) const {
+        at = latticeCellCoords(nodes, list ? list[element] : element);
+        return true;
+    }
+};
 
 __global__ void kMarchCount(const float* field, GridP nodes, float iso, int closedWalls,
                             const std::int32_t* list, long long first, long long count,
                             std::int32_t* chunkCounts) {
     long long begin, end;
     if (!chunkOfThread(first, count, begin, end)) return;
-    const DenseCellNodes reader{field, nullptr, nodes};
-    std::int32_t triangles = 0;
-    for (long long element = begin; element < end; ++element) {
-        const int3 at = marchedCell(nodes, list, element);
-        triangles += cellTriangleCount(reader, nodes, at.x, at.y, at.z, iso, closedWalls != 0);
-    }
-    chunkCounts[threadIndex()] = triangles;
+    chunkCounts[threadIndex()] = chunkTriangleCount(DenseCellNodes{field, nullptr, nodes}, nodes, iso,
+                                                    closedWalls != 0, begin, end, MarchedCell{nodes, list});
 }
 
 __global__ void kMarchTets(const float* field, const float* attribute, GridP nodes, float iso,
@@ -76,12 +77,8 @@ __global__ void kMarchTets(const float* field, const float* attribute, GridP nod
                            const std::int32_t* chunkStart, long long base, TriangleSink sink) {
     long long begin, end;
     if (!chunkOfThread(first, count, begin, end)) return;
-    const DenseCellNodes reader{field, attribute, nodes};
-    long long slot = base + chunkStart[threadIndex()];
-    for (long long element = begin; element < end; ++element) {
-        const int3 at = marchedCell(nodes, list, element);
-        slot += marchCell(reader, nodes, at.x, at.y, at.z, iso, closedWalls != 0, sink, slot);
-    }
+    marchChunk(DenseCellNodes{field, attribute, nodes}, nodes, iso, closedWalls != 0, begin, end,
+               MarchedCell{nodes, list}, sink, base + chunkStart[threadIndex()]);
 }
 
 namespace {

@@ -219,6 +219,33 @@ __device__ __forceinline__ int marchCell(const Reader& reader, const GridP& node
     return triangles;
 }
 
+// The triangles of the cells of elements [begin, end) of a chunked march (see layOutInChunks), each
+// element's cell from cellOf(element, at), false for an element with no cell to march.
+template <class Reader, class CellOf>
+__device__ __forceinline__ int chunkTriangleCount(const Reader& reader, const GridP& nodes, float iso,
+                                                  bool closedWalls, long long begin, long long end,
+                                                  CellOf cellOf) {
+    int triangles = 0;
+    for (long long element = begin; element < end; ++element) {
+        int3 at;
+        if (cellOf(element, at))
+            triangles += cellTriangleCount(reader, nodes, at.x, at.y, at.z, iso, closedWalls);
+    }
+    return triangles;
+}
+
+// Marches the same cells into consecutive slots from `slot` on.
+template <class Reader, class CellOf>
+__device__ __forceinline__ void marchChunk(const Reader& reader, const GridP& nodes, float iso,
+                                           bool closedWalls, long long begin, long long end, CellOf cellOf,
+                                           const TriangleSink& sink, long long slot) {
+    for (long long element = begin; element < end; ++element) {
+        int3 at;
+        if (cellOf(element, at))
+            slot += marchCell(reader, nodes, at.x, at.y, at.z, iso, closedWalls, sink, slot);
+    }
+}
+
 // A cell crosses the surface when a corner is at or above iso (above) and another is below it (below), or,
 // with closed walls, when it touches the border (its border corners will read 0).
 __host__ __device__ __forceinline__ bool cellCrossesIso(bool above, bool below, const GridP& nodes, int i,

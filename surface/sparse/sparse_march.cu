@@ -18,12 +18,18 @@ namespace FluidCuda {
 
 // Whether stored node `address` is the lowest corner of a cell the sparse march takes: then `at` holds the
 // cell.
-__device__ __forceinline__ bool sparseMarchedCell(const float* field, const SpGrid& grid, long long address,
-                                                  float iso, int closedWalls, int3& at) {
-    at = sparseNodeCoords(grid, address);
-    return at.x < grid.nodes.nx - 1 && at.y < grid.nodes.ny - 1 && at.z < grid.nodes.nz - 1 &&
-           sparseCellCrosses(grid, field, address, at, iso, closedWalls != 0);
-}
+struct SparseMarchedCell {
+    const float* field;
+    SpGrid grid;
+    float iso;
+    bool closedWalls;
+
+    __device__ __forceinline__ bool operator()(long long address, int3& at) const {
+        at = sparseNodeCoords(grid, address);
+        return at.x < grid.nodes.nx - 1 && at.y < grid.nodes.ny - 1 && at.z < grid.nodes.nz - 1 &&
+               sparseCellCrosses(grid, field, address, at, iso, closedWalls);
+    }
+};
 
 // The stored nodes in chunks of consecutive addresses (see layOutInChunks): each chunk's triangles counted,
 // then written in the order of the addresses, which is the order of the slots and so of the bricks.
@@ -31,14 +37,9 @@ __global__ void kSpMarchCount(const float* field, SpGrid grid, long long first, 
                               int closedWalls, std::int32_t* chunkCounts) {
     long long begin, end;
     if (!chunkOfThread(first, count, begin, end)) return;
-    const SparseCellNodes reader{field, nullptr, grid};
-    std::int32_t triangles = 0;
-    for (long long address = begin; address < end; ++address) {
-        int3 at;
-        if (sparseMarchedCell(field, grid, address, iso, closedWalls, at))
-            triangles += cellTriangleCount(reader, grid.nodes, at.x, at.y, at.z, iso, closedWalls != 0);
-    }
-    chunkCounts[threadIndex()] = triangles;
+    chunkCounts[threadIndex()] =
+        chunkTriangleCount(SparseCellNodes{field, nullptr, grid}, grid.nodes, iso, closedWalls != 0, begin,
+                           end, SparseMarchedCell{field, grid, iso, closedWalls != 0});
 }
 
 __global__ void kSpMarch(const float* field, const float* attribute, SpGrid grid, long long first,
@@ -46,13 +47,8 @@ __global__ void kSpMarch(const float* field, const float* attribute, SpGrid grid
                          long long base, TriangleSink sink) {
     long long begin, end;
     if (!chunkOfThread(first, count, begin, end)) return;
-    const SparseCellNodes reader{field, attribute, grid};
-    long long slot = base + chunkStart[threadIndex()];
-    for (long long address = begin; address < end; ++address) {
-        int3 at;
-        if (sparseMarchedCell(field, grid, address, iso, closedWalls, at))
-            slot += marchCell(reader, grid.nodes, at.x, at.y, at.z, iso, closedWalls != 0, sink, slot);
-    }
+    marchChunk(SparseCellNodes{field, attribute, grid}, grid.nodes, iso, closedWalls != 0, begin, end,
+               SparseMarchedCell{field, grid, iso, closedWalls != 0}, sink, base + chunkStart[threadIndex()]);
 }
 
 namespace {

@@ -12,8 +12,6 @@ namespace {
 
 using kfxtest::DeviceBuffer;
 
-constexpr int kBlockSize = 256;
-
 // The elements a chunk keeps: every `stride`-th.
 __device__ bool kept(long long element, long long stride) {
     return element % stride == 0;
@@ -37,10 +35,6 @@ __global__ void writeKept(long long first, long long count, long long stride, co
         if (kept(element, stride)) out[at++] = element;
 }
 
-unsigned blocksOf(long long elements) {
-    return static_cast<unsigned>((FluidCuda::chunksOf(elements) + kBlockSize - 1) / kBlockSize);
-}
-
 // Lays out every stride-th of `count` elements; the total and what was written.
 std::pair<long long, std::vector<long long>> layOut(long long count, long long stride) {
     const long long expected = count > 0 ? (count - 1) / stride + 1 : 0;
@@ -48,10 +42,11 @@ std::pair<long long, std::vector<long long>> layOut(long long count, long long s
     const long long total = FluidCuda::layOutInChunks(
         count,
         [&](long long first, long long elements, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(countKept, blocksOf(elements), kBlockSize)(first, elements, stride, chunkCounts);
+            KFX_LAUNCH(countKept, FluidCuda::chunkBlocks(elements), FluidCuda::kWarpBlockThreads)
+            (first, elements, stride, chunkCounts);
         },
         [&](long long first, long long elements, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(writeKept, blocksOf(elements), kBlockSize)
+            KFX_LAUNCH(writeKept, FluidCuda::chunkBlocks(elements), FluidCuda::kWarpBlockThreads)
             (first, elements, stride, chunkStart, base, out.get());
         });
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
