@@ -79,6 +79,7 @@ void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], con
             record.vertices[c] = vertices[c];
         }
         record.passId = passId;
+        record.faceBefore = builder.faceCount();
         record.flat = flat;
     }
     if (flat) return;

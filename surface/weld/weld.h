@@ -23,6 +23,9 @@ struct WeldedTriangle {
     float attributes[3];
     std::int32_t vertices[3];
     std::int32_t passId;
+    // The faces the builder held when the triangle was welded: its own face's index when it made one, else
+    // where a face of it would go.
+    std::int32_t faceBefore;
     bool flat;
 };
 

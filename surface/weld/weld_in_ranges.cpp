@@ -28,8 +28,12 @@ float cornerAttribute(const float* attributes, const std::int32_t* index, std::i
     return attributes ? attributes[3 * std::size_t(index[corner / 3]) + std::size_t(corner % 3)] : 0.0f;
 }
 
-void weldRange(RangeWeld& range, const float* triangles, const std::int32_t* index, std::int64_t first,
-               std::int64_t end, float tolerance) {
+// Built apart and moved in once done: the ranges' records lie side by side, and threads writing their
+// vectors' ends and face counts there at every corner would keep taking each other's cache lines (the
+// ranges took twice as long).
+RangeWeld weldRange(const float* triangles, const std::int32_t* index, std::int64_t first, std::int64_t end,
+                    float tolerance) {
+    RangeWeld range;
     range.map.reserve(std::size_t(end - first) / 2 + 64);
     range.corners.assign(3 * std::size_t(end - first), -1);
     for (std::int64_t n = first; n < end; ++n) {
@@ -52,6 +56,7 @@ void weldRange(RangeWeld& range, const float* triangles, const std::int32_t* ind
         }
         range.faces += vertices[0] != vertices[1] && vertices[1] != vertices[2] && vertices[0] != vertices[2];
     }
+    return range;
 }
 
 // The ranges' vertices joined into the builder's, range by range in order: a key the builder holds already
@@ -111,7 +116,7 @@ void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, con
     std::vector<std::int64_t> rangeStart(std::size_t(ranges) + 1, count);
     runOnRanges(count, ranges, [&](int r, std::int64_t first, std::int64_t end) {
         rangeStart[std::size_t(r)] = first;
-        weldRange(welds[std::size_t(r)], triangles, index, first, end, tolerance);
+        welds[std::size_t(r)] = weldRange(triangles, index, first, end, tolerance);
     });
     const std::int32_t firstMade = builder.vertexCount();
     const std::vector<std::int32_t> madeBy = joinRanges(builder, welds, triangles, attributes, index);
@@ -145,6 +150,7 @@ void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, con
                 }
             }
             record.passId = passId;
+            record.faceBefore = std::int32_t(face);
             const std::int32_t* v = record.vertices;
             if (record.flat || v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
             std::copy_n(v, 3, builder.faceIndices.begin() + 3 * std::ptrdiff_t(face));

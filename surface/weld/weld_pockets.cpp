@@ -55,10 +55,16 @@ bool distinctVertices(const std::int32_t v[3]) {
 // The welded triangles stand for the faces one for one (in order, the collapsed ones left out) unless faces
 // were added or removed by other means.
 bool weldedTrianglesMatchFaces(const SurfaceMeshBuilder& b) {
-    std::size_t kept = 0;
-    for (const WeldedTriangle& t : b.welded)
-        kept += !t.flat && distinctVertices(t.vertices) ? 1 : 0;
-    return !b.welded.empty() && kept == b.faceIds.size();
+    const std::int64_t count = std::int64_t(b.welded.size());
+    const int ranges = workerRangeCount(count, kFacesPerThread);
+    std::vector<std::size_t> kept(static_cast<std::size_t>(ranges), 0);
+    runOnRanges(count, ranges, [&](int r, std::int64_t first, std::int64_t end) {
+        std::size_t faces = 0;
+        for (std::int64_t n = first; n < end; ++n)
+            faces += !b.welded[std::size_t(n)].flat && distinctVertices(b.welded[std::size_t(n)].vertices);
+        kept[std::size_t(r)] = faces;
+    });
+    return count > 0 && std::accumulate(kept.begin(), kept.end(), std::size_t(0)) == b.faceIds.size();
 }
 
 // A corner's bits and its pass: the corners of one pass with the same bits are one crossing of the march.
@@ -113,11 +119,14 @@ void placeSplitVertices(SurfaceMeshBuilder& b, const SplitVertices& split) {
         const SplitVertices::Made& made = split.made[std::size_t(v - oldCount)];
         return made.part == 0 ? shellStart + made.index : oldCount + mainAdded + made.index;
     };
-    for (std::int32_t& v : b.faceIndices)
-        v = placed(v);
-    for (WeldedTriangle& t : b.welded)
-        for (std::int32_t& v : t.vertices)
+    // With no shell's vertices to go after them, every vertex already stands where it goes.
+    if (shellStart < oldCount) {
+        for (std::int32_t& v : b.faceIndices)
             v = placed(v);
+        for (WeldedTriangle& t : b.welded)
+            for (std::int32_t& v : t.vertices)
+                v = placed(v);
+    }
     const auto insert = [&](auto& list, const auto& main, const auto& shell) {
         list.insert(list.begin() + shellStart, main.begin(), main.end());
         list.insert(list.end(), shell.begin(), shell.end());
@@ -159,23 +168,36 @@ std::uint64_t edgeKey(std::int32_t u, std::int32_t v) {
     return std::uint64_t(std::uint32_t(std::min(u, v))) << 32 | std::uint32_t(std::max(u, v));
 }
 
-// Rebuilds the faces from the welded triangles with the corners of every split vertex on a vertex of their
-// own crossing; faces the weld collapsed there come back. New vertices are numbered from the builder's
-// vertex count on, in `split`; the welded triangles then name the vertices of the rebuilt faces.
-void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::uint8_t>& splitting, SplitVertices& split) {
+// Rebuilds the faces with the corners of every split vertex on a vertex of their own crossing; faces the
+// weld collapsed there come back. `touched` lists, in order, the welded triangles naming a split vertex
+// (every vertex named), which the welded triangles must stand for the faces one for one: only their faces
+// change, each where its welded triangle's face is or would go, and the faces between are kept as they
+// are. New vertices are numbered from the builder's vertex count on, in the order of the touched
+// triangles' corners, in `split`; the touched triangles then name the vertices of their rebuilt faces.
+void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::uint8_t>& splitting,
+                  const std::vector<std::int32_t>& touched, SplitVertices& split) {
     const std::int32_t oldCount = b.vertexCount();
     std::unordered_map<CornerKey, std::int32_t, CornerKeyHash> crossings;
     split = SplitVertices{};
-    b.faceIndices.clear();
-    b.faceIds.clear();
-    for (std::size_t n = 0; n < b.welded.size(); ++n) {
-        WeldedTriangle& t = b.welded[n];
-        if (std::find(t.vertices, t.vertices + 3, -1) != t.vertices + 3) continue;
-        bool touched = false;
+    std::vector<std::int32_t> faceIndices;
+    std::vector<std::int32_t> faceIds;
+    faceIndices.reserve(b.faceIndices.size() + 3 * touched.size());
+    faceIds.reserve(b.faceIds.size() + touched.size());
+    std::size_t kept = 0; // the welded surface's faces taken so far
+    const auto keepFacesUpTo = [&](std::size_t end) {
+        faceIndices.insert(faceIndices.end(), b.faceIndices.begin() + 3 * std::ptrdiff_t(kept),
+                           b.faceIndices.begin() + 3 * std::ptrdiff_t(end));
+        faceIds.insert(faceIds.end(), b.faceIds.begin() + std::ptrdiff_t(kept),
+                       b.faceIds.begin() + std::ptrdiff_t(end));
+        kept = end;
+    };
+    for (const std::int32_t n : touched) {
+        WeldedTriangle& t = b.welded[std::size_t(n)];
+        keepFacesUpTo(std::size_t(t.faceBefore));
+        if (!t.flat && distinctVertices(t.vertices)) ++kept; // its welded face gives way
         for (int c = 0; c < 3; ++c) {
             const std::int32_t old = t.vertices[c];
             if (!splitting[std::size_t(old)]) continue;
-            touched = true;
             const auto [slot, isNew] =
                 crossings.try_emplace(crossingOf(t, c), oldCount + std::int32_t(split.made.size()));
             const int part = old >= b.shellStart ? 1 : 0;
@@ -191,10 +213,13 @@ void rebuildFaces(SurfaceMeshBuilder& b, const std::vector<std::uint8_t>& splitt
             }
             t.vertices[c] = slot->second;
         }
-        if (!distinctVertices(t.vertices) || (t.flat && !touched)) continue;
-        b.faceIndices.insert(b.faceIndices.end(), t.vertices, t.vertices + 3);
-        b.faceIds.push_back(t.passId);
+        if (!distinctVertices(t.vertices)) continue;
+        faceIndices.insert(faceIndices.end(), t.vertices, t.vertices + 3);
+        faceIds.push_back(t.passId);
     }
+    keepFacesUpTo(b.faceIds.size());
+    b.faceIndices.swap(faceIndices);
+    b.faceIds.swap(faceIds);
 }
 
 // The rounds of undoing a weld, carried forward a round at a time. A round rebuilds the faces with the
@@ -236,6 +261,14 @@ public:
             for (const std::uint64_t edge : changedEdges)
                 markIfDefective(edge);
         }
+    }
+
+    // The welded triangles that name a split vertex (every vertex named), in order: only their faces
+    // differ from the welded surface's.
+    std::vector<std::int32_t> touchedTriangles() const {
+        std::vector<std::int32_t> sorted = touched_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
     }
 
     // Whether an edge is still in more than two faces once settled (two crossings whose vertices are split
@@ -312,6 +345,7 @@ private:
     void replaceFace(std::size_t n, std::vector<std::uint64_t>& changedEdges) {
         Face& known = rebuilt_[n];
         if (known == kNotRebuilt) {
+            touched_.push_back(std::int32_t(n));
             const Face weld = weldOf(n);
             known = namesEveryVertex(weld) && distinctVertices(weld.data()) && !b_.welded[n].flat ? weld
                                                                                                   : kNoFace;
@@ -361,7 +395,8 @@ private:
     std::vector<std::uint8_t>& splitting_;
     const std::int32_t oldCount_;
     std::vector<std::int32_t> trianglesStart_, triangles_;
-    std::vector<Face> rebuilt_; // per welded triangle, its face as last rebuilt
+    std::vector<Face> rebuilt_;         // per welded triangle, its face as last rebuilt
+    std::vector<std::int32_t> touched_; // the welded triangles rebuilt, as first rebuilt
     std::unordered_map<CornerKey, std::int32_t, CornerKeyHash> crossings_;
     std::vector<std::int32_t> crossingWelded_;
     std::unordered_map<std::uint64_t, std::int32_t, WeldKeyHash> addedFaces_; // faces added less those taken
@@ -384,7 +419,7 @@ bool undoPinchedWelds(SurfaceMeshBuilder& b) {
     PinchRounds rounds(b, edges, splitting);
     rounds.settle();
     SplitVertices split;
-    rebuildFaces(b, splitting, split);
+    rebuildFaces(b, splitting, rounds.touchedTriangles(), split);
     placeSplitVertices(b, split);
     return rounds.anyCrowdedEdge();
 }

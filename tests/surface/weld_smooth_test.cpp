@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -270,8 +271,8 @@ TEST(SmoothingRules, FactorsAndThreadCounts) {
 }
 
 // Memory running out in the weld's or the smoother's threads is an exception like any other: it reaches the
-// caller, whichever range threw it, and only after every other range has run to its end and its thread is
-// joined (a thread left running would end the process).
+// caller, whichever range threw it, and only after every other range has run to its end (a range still
+// running would work on what the caller has let go).
 TEST(WorkerRanges, AnExceptionOfAnyRangeReachesTheCallerOnceEveryRangeIsDone) {
     for (const int throwing : {0, 3}) {
         SCOPED_TRACE(throwing);
@@ -285,6 +286,49 @@ TEST(WorkerRanges, AnExceptionOfAnyRangeReachesTheCallerOnceEveryRangeIsDone) {
                      std::bad_alloc);
         EXPECT_EQ(finished.load(), 5);
     }
+}
+
+// The ranges of a call run side by side, a thread each, and the threads are kept: a second call's ranges
+// run on the first call's threads. A call made from within a range, or from a second thread while one
+// runs, runs its ranges where it is called: neither waits on threads busy with another call.
+TEST(WorkerRanges, RangesRunSideBySideOnKeptThreadsAndNestedOrConcurrentCallsFinish) {
+    const auto threadsOfOneCall = [] {
+        std::mutex held;
+        std::set<std::thread::id> threads;
+        std::atomic<int> started{0};
+        std::atomic<bool> allStarted{true};
+        runOnRanges(4, 4, [&](int, std::int64_t, std::int64_t) {
+            ++started;
+            // All four can only have started if they run side by side.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (started.load() < 4 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            if (started.load() < 4) allStarted = false;
+            const std::lock_guard<std::mutex> lock(held);
+            threads.insert(std::this_thread::get_id());
+        });
+        EXPECT_TRUE(allStarted.load());
+        return threads;
+    };
+    const std::set<std::thread::id> first = threadsOfOneCall();
+    EXPECT_EQ(first.size(), 4u);
+    EXPECT_EQ(threadsOfOneCall(), first);
+
+    std::atomic<int> nested{0};
+    runOnRanges(3, 3, [&](int, std::int64_t, std::int64_t) {
+        runOnRanges(5, 5, [&](int, std::int64_t, std::int64_t) { ++nested; });
+    });
+    EXPECT_EQ(nested.load(), 15);
+
+    std::atomic<int> ranRanges{0};
+    const auto manyCalls = [&] {
+        for (int call = 0; call < 50; ++call)
+            runOnRanges(8, 8, [&](int, std::int64_t, std::int64_t) { ++ranRanges; });
+    };
+    std::thread second(manyCalls);
+    manyCalls();
+    second.join();
+    EXPECT_EQ(ranRanges.load(), 800);
 }
 
 // What a fold of the weld leaves on an edge of the surface: a closed pocket (a thin tetrahedron) and a
@@ -336,7 +380,7 @@ void expectSameBuilder(const SurfaceMeshBuilder& a, const SurfaceMeshBuilder& b)
         ASSERT_TRUE(std::memcmp(x.corners, y.corners, sizeof x.corners) == 0 &&
                     std::memcmp(x.attributes, y.attributes, sizeof x.attributes) == 0 &&
                     std::equal(x.vertices, x.vertices + 3, y.vertices) && x.passId == y.passId &&
-                    x.flat == y.flat)
+                    x.faceBefore == y.faceBefore && x.flat == y.flat)
             << "welded triangle " << n;
     }
 }

@@ -1,0 +1,109 @@
+// The threads runOnRanges hands its ranges to. Starting a thread and joining it cost some forty
+// microseconds each on a virtual machine, and a frame's surface makes a dozen calls of six or seven ranges:
+// the threads are kept, each asleep on a word of its own until it is given a range, and they never spin,
+// so that they leave the cores to the solver's workers between calls.
+#include "surface/weld/worker_ranges.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+constexpr int kMostHelpers = 15;
+// A woken thread takes tens of microseconds to run on a virtual machine, and a step's calls come in
+// bursts (count, place, write): a helper looks for its next range this long before it sleeps, and the
+// caller for the last range's end.
+constexpr std::chrono::microseconds kSpinBudget{50};
+
+template <class Busy> void spinWhile(Busy busy) {
+    const auto until = std::chrono::steady_clock::now() + kSpinBudget;
+    while (busy() && std::chrono::steady_clock::now() < until)
+        for (int k = 0; k < 64 && busy(); ++k)
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+}
+
+// One kept thread: its turn counts the ranges it was given, each publishing the task and the range.
+struct alignas(64) Helper {
+    std::atomic<std::uint32_t> turn{0};
+    const RangeTask* task = nullptr;
+    int range = 0;
+};
+
+class RangeHelpers {
+public:
+    // Runs the task's ranges with as many helpers as can be had; false, running nothing, when another
+    // call holds the helpers (a call from within a range, or from a second thread).
+    bool run(int ranges, const RangeTask& task) {
+        std::unique_lock<std::mutex> held(turn_, std::try_to_lock);
+        if (!held) return false;
+        const int helpers = startHelpers(std::min(ranges - 1, kMostHelpers));
+        pending_.store(helpers, std::memory_order_relaxed);
+        for (int h = 0; h < helpers; ++h) {
+            Helper& helper = *helpers_[std::size_t(h)];
+            helper.task = &task;
+            helper.range = h + 1;
+            helper.turn.fetch_add(1, std::memory_order_release);
+            helper.turn.notify_one();
+        }
+        task.call(task.context, 0);
+        for (int r = helpers + 1; r < ranges; ++r)
+            task.call(task.context, r);
+        spinWhile([&] { return pending_.load(std::memory_order_acquire) != 0; });
+        for (int left = pending_.load(std::memory_order_acquire); left != 0;
+             left = pending_.load(std::memory_order_acquire))
+            pending_.wait(left, std::memory_order_acquire);
+        return true;
+    }
+
+private:
+    // Helpers up to `wanted`, as many as the system gives; returns how many there are.
+    int startHelpers(int wanted) {
+        while (int(helpers_.size()) < wanted) {
+            auto helper = std::make_unique<Helper>();
+            try {
+                std::thread(&RangeHelpers::serve, this, helper.get()).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+            helpers_.push_back(std::move(helper));
+        }
+        return std::min(wanted, int(helpers_.size()));
+    }
+
+    void serve(Helper* helper) {
+        std::uint32_t seen = 0;
+        for (;;) {
+            spinWhile([&] { return helper->turn.load(std::memory_order_acquire) == seen; });
+            helper->turn.wait(seen, std::memory_order_acquire);
+            seen = helper->turn.load(std::memory_order_acquire);
+            helper->task->call(helper->task->context, helper->range);
+            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        }
+    }
+
+    std::mutex turn_;
+    std::vector<std::unique_ptr<Helper>> helpers_; // grown under turn_
+    std::atomic<int> pending_{0};
+};
+
+// Never destroyed: its threads sleep until the process ends, so a library unload or an exit never waits on
+// them.
+RangeHelpers& rangeHelpers() {
+    static RangeHelpers* const instance = new RangeHelpers;
+    return *instance;
+}
+
+} // namespace
+
+void runRangeTask(int ranges, const RangeTask& task) {
+    if (ranges > 1 && rangeHelpers().run(ranges, task)) return;
+    for (int r = 0; r < ranges; ++r)
+        task.call(task.context, r);
+}
