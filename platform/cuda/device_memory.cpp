@@ -2,6 +2,7 @@
 // copies, fills and symbol copies. Every device-side range is checked against the allocation holding it.
 #include "platform/cuda/sim_device.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +69,49 @@ bool rangeValid(const SimDevice& sim, const void* address, size_t count, bool mu
     return count <= found->second.size - (reinterpret_cast<std::uintptr_t>(address) - found->first);
 }
 
+// A GPU fills and copies at the device's bandwidth, not one core's: fills and copies of a megabyte or more
+// are cut into pieces the workers share, as a launch's blocks are.
+constexpr size_t kSharedMoveBytes = size_t(1) << 20;
+constexpr size_t kMovePieceBytes = size_t(256) << 10;
+
+struct MovePieces {
+    char* dst;
+    const char* src; // null: fill with value
+    int value;
+    size_t count;
+};
+
+void movePieces(const void* arguments, const kfxcuda::BlockRange& range) {
+    const MovePieces& move = *static_cast<const MovePieces*>(arguments);
+    for (unsigned long long piece = range.firstBlock; piece < range.endBlock; ++piece) {
+        const size_t first = size_t(piece) * kMovePieceBytes;
+        const size_t bytes = std::min(kMovePieceBytes, move.count - first);
+        if (move.src)
+            std::memcpy(move.dst + first, move.src + first, bytes);
+        else
+            std::memset(move.dst + first, move.value, bytes);
+    }
+}
+
+// Copies (src set) or fills count bytes at dst; ranges that overlap are moved on this thread.
+void move(void* dst, const void* src, int value, size_t count) {
+    const auto* from = static_cast<const char*>(src);
+    auto* to = static_cast<char*>(dst);
+    const bool overlapping = from && from < to + count && to < from + count;
+    if (count < kSharedMoveBytes || overlapping) {
+        if (from)
+            std::memmove(to, from, count);
+        else
+            std::memset(to, value, count);
+        return;
+    }
+    const MovePieces pieces{to, from, value, count};
+    const unsigned long long blocks = (count + kMovePieceBytes - 1) / kMovePieceBytes;
+    kfxcuda::runOnWorkers(
+        movePieces, &pieces,
+        kfxcuda::BlockRange{dim3(unsigned(blocks)), dim3(1), 0, blocks, nullptr, nullptr, false});
+}
+
 cudaError_t checkedCopy(void* dst, const void* src, size_t count, bool dstOnDevice, bool srcOnDevice) {
     if (count == 0) return cudaSuccess;
     if (dst == nullptr || src == nullptr) return cudaErrorInvalidValue;
@@ -77,7 +121,7 @@ cudaError_t checkedCopy(void* dst, const void* src, size_t count, bool dstOnDevi
         if (!rangeValid(sim, dst, count, dstOnDevice) || !rangeValid(sim, src, count, srcOnDevice))
             return cudaErrorInvalidValue;
     }
-    std::memmove(dst, src, count);
+    move(dst, src, 0, count);
     return cudaSuccess;
 }
 
@@ -114,7 +158,7 @@ cudaError_t cudaMemset(void* devPtr, int value, size_t count) {
         if (devPtr == nullptr || !rangeValid(sim, devPtr, count, true))
             return recordError(cudaErrorInvalidValue);
     }
-    std::memset(devPtr, value, count);
+    move(devPtr, nullptr, value, count);
     return cudaSuccess;
 }
 

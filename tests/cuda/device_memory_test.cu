@@ -2,7 +2,9 @@
 // checks on copies, fills and symbol copies.
 #include "tests/cuda/device_test_support.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,34 @@ TEST_F(DeviceMemory, CopiesRefuseNullPointersAndFillsStayInside) {
     ASSERT_EQ(cudaMemcpy(&last, device + 99, 1, cudaMemcpyDeviceToHost), cudaSuccess);
     EXPECT_EQ(last, 0xab);
     EXPECT_EQ(cudaFree(device), cudaSuccess);
+}
+
+// Fills and copies of a megabyte or more are shared out in pieces: every byte of a size that ends inside a
+// piece, or just past the sharing size, is filled and copied, nothing beyond it is touched, and a copy
+// between overlapping ranges of one allocation moves as memmove does.
+TEST_F(DeviceMemory, LargeFillsAndCopiesReachEveryByteAndOverlapsMoveWhole) {
+    for (const size_t count : {megabyte - 1, megabyte + 1, 3 * megabyte + 12345}) {
+        SCOPED_TRACE(count);
+        unsigned char* device = nullptr;
+        ASSERT_EQ(cudaMalloc(&device, count + 64), cudaSuccess);
+        ASSERT_EQ(cudaMemset(device, 0x11, count + 64), cudaSuccess);
+        ASSERT_EQ(cudaMemset(device, 0xab, count), cudaSuccess);
+        std::vector<unsigned char> seen(count + 64);
+        ASSERT_EQ(cudaMemcpy(seen.data(), device, count + 64, cudaMemcpyDeviceToHost), cudaSuccess);
+        EXPECT_EQ(std::count(seen.begin(), seen.begin() + std::ptrdiff_t(count), 0xab),
+                  std::ptrdiff_t(count));
+        EXPECT_EQ(std::count(seen.begin() + std::ptrdiff_t(count), seen.end(), 0x11), 64);
+
+        std::vector<unsigned char> pattern(count);
+        for (size_t i = 0; i < count; ++i)
+            pattern[i] = static_cast<unsigned char>(i * 7 + i / 4099);
+        ASSERT_EQ(cudaMemcpy(device, pattern.data(), count, cudaMemcpyHostToDevice), cudaSuccess);
+        ASSERT_EQ(cudaMemcpy(device + 64, device, count, cudaMemcpyDeviceToDevice), cudaSuccess);
+        ASSERT_EQ(cudaMemcpy(seen.data(), device, count + 64, cudaMemcpyDeviceToHost), cudaSuccess);
+        EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), seen.begin() + 64)) << "moved up by 64 bytes";
+        EXPECT_TRUE(std::equal(pattern.begin(), pattern.begin() + 64, seen.begin()));
+        EXPECT_EQ(cudaFree(device), cudaSuccess);
+    }
 }
 
 __constant__ float table[8];
