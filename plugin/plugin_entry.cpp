@@ -16,6 +16,7 @@
 #include "platform/os/text.h"
 #include "resources/module_handle.h"
 #include "solver/solver.h"
+#include "surface/weld/worker_ranges.h"
 
 #include <commctrl.h>
 #include <maxapi.h>
@@ -125,5 +126,6 @@ KFX_PLUGIN_EXPORT int LibShutdown() {
     logEvent(kEventInfo, "boot", "shutting down");
     closeEventSession();
     setEventForwarder(nullptr);
+    stopRangeHelpers();
     return 1;
 }

@@ -29,11 +29,13 @@ template <class Busy> void spinWhile(Busy busy) {
 #endif
 }
 
-// One kept thread: its turn counts the ranges it was given, each publishing the task and the range.
+// One kept thread: its turn counts the ranges it was given, each publishing the task and the range (no
+// task: the thread ends).
 struct alignas(64) Helper {
     std::atomic<std::uint32_t> turn{0};
     const RangeTask* task = nullptr;
     int range = 0;
+    std::thread thread;
 };
 
 class RangeHelpers {
@@ -62,13 +64,26 @@ public:
         return true;
     }
 
+    // Ends every helper once the running call is done, and waits for them: their code goes with the library.
+    void stop() {
+        const std::lock_guard<std::mutex> held(turn_);
+        for (const std::unique_ptr<Helper>& helper : helpers_) {
+            helper->task = nullptr;
+            helper->turn.fetch_add(1, std::memory_order_release);
+            helper->turn.notify_one();
+        }
+        for (const std::unique_ptr<Helper>& helper : helpers_)
+            helper->thread.join();
+        helpers_.clear();
+    }
+
 private:
     // Helpers up to `wanted`, as many as the system gives; returns how many there are.
     int startHelpers(int wanted) {
         while (int(helpers_.size()) < wanted) {
             auto helper = std::make_unique<Helper>();
             try {
-                std::thread(&RangeHelpers::serve, this, helper.get()).detach();
+                helper->thread = std::thread(&RangeHelpers::serve, this, helper.get());
             } catch (const std::system_error&) {
                 break;
             }
@@ -83,6 +98,7 @@ private:
             spinWhile([&] { return helper->turn.load(std::memory_order_acquire) == seen; });
             helper->turn.wait(seen, std::memory_order_acquire);
             seen = helper->turn.load(std::memory_order_acquire);
+            if (!helper->task) return;
             helper->task->call(helper->task->context, helper->range);
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
         }
@@ -93,14 +109,18 @@ private:
     std::atomic<int> pending_{0};
 };
 
-// Never destroyed: its threads sleep until the process ends, so a library unload or an exit never waits on
-// them.
+// Never destroyed: its threads sleep until the process ends, or until stopRangeHelpers ends them before
+// the library that holds their code is unloaded; an exit never waits on them.
 RangeHelpers& rangeHelpers() {
     static RangeHelpers* const instance = new RangeHelpers;
     return *instance;
 }
 
 } // namespace
+
+void stopRangeHelpers() {
+    rangeHelpers().stop();
+}
 
 void runRangeTask(int ranges, const RangeTask& task) {
     if (ranges > 1 && rangeHelpers().run(ranges, task)) return;

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -329,6 +331,24 @@ TEST(WorkerRanges, RangesRunSideBySideOnKeptThreadsAndNestedOrConcurrentCallsFin
     manyCalls();
     second.join();
     EXPECT_EQ(ranRanges.load(), 800);
+}
+
+// The kept threads end when asked, before the library holding their code is unloaded: none is left
+// behind, and a later call starts new ones.
+TEST(WorkerRanges, StoppingEndsTheKeptThreadsAndALaterCallStartsAfresh) {
+    const auto threadsOfProcess = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    std::atomic<int> ran{0};
+    runOnRanges(4, 4, [&](int, std::int64_t, std::int64_t) { ++ran; });
+    const auto kept = threadsOfProcess();
+    stopRangeHelpers();
+    const auto stopped = threadsOfProcess();
+    EXPECT_LE(stopped, kept - 3);
+    runOnRanges(4, 4, [&](int, std::int64_t, std::int64_t) { ++ran; });
+    EXPECT_EQ(ran.load(), 8);
+    EXPECT_GE(threadsOfProcess(), stopped + 3);
 }
 
 // What a fold of the weld leaves on an edge of the surface: a closed pocket (a thin tetrahedron) and a
