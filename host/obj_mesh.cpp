@@ -209,16 +209,19 @@ private:
         if (i == 0 || mesh_.faces[order_[i - 1]].getMatID() != id)
             text += "usemtl " + materialName(id) + "\n";
         const DWORD* v = mesh_.faces[f].v;
-        text += 'f';
+        char line[2 + 3 * (2 + 2 * os::kIntegerChars)];
+        char* out = line;
+        *out++ = 'f';
         for (int c = 0; c < 3; ++c) {
-            text += ' ';
-            os::appendInteger(text, v[c] + 1u);
+            *out++ = ' ';
+            out = os::writeInteger(out, v[c] + 1u);
             if (uvs_) {
-                text += '/';
-                os::appendInteger(text, mesh_.Map(1).tf[f].t[c] + 1u);
+                *out++ = '/';
+                out = os::writeInteger(out, mesh_.Map(1).tf[f].t[c] + 1u);
             }
         }
-        text += '\n';
+        *out++ = '\n';
+        text.append(line, out);
     }
 
     const Mesh& mesh_;

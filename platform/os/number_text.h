@@ -4,6 +4,8 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <concepts>
 #include <string>
 
@@ -18,18 +20,69 @@ template <int Decimals> void appendFixed(std::string& text, double value) {
     text.append(digits, end.ptr);
 }
 
-// A line "<tag> v1 v2 ...\n" of values in "%.<Decimals>f", such as an OBJ vertex.
+// As printf("%.<Decimals>f", value) for a float, written at `out` (room for kFixedFloatChars<Decimals>),
+// returning the end: most of what the OBJ writers print, in integer arithmetic. A float's 24 significant
+// bits times 10^Decimals (5^Decimals, at most 21 bits, times a power of two) fit a double's 53, so the
+// product is exact, and its rounding to an integer, ties to even, is the rounding printf makes of the
+// exact decimal. The sign is the float's own, as printf writes "-0.000000". Values beyond what the integer
+// holds, infinities and NaNs go the general way.
+template <int Decimals>
+inline constexpr int kFixedFloatChars = 48 + Decimals; // sign, a float's 39 integer digits, point, decimals
+
+template <int Decimals> char* writeFixed(char* out, float value) {
+    static_assert(Decimals >= 0 && Decimals <= 9);
+    constexpr std::uint64_t unit = [] {
+        std::uint64_t power = 1;
+        for (int d = 0; d < Decimals; ++d)
+            power *= 10;
+        return power;
+    }();
+    const double scaled = std::fabs(double(value)) * double(unit);
+    if (!(scaled < 9.0e15))
+        return std::to_chars(out, out + kFixedFloatChars<Decimals>, double(value), std::chars_format::fixed,
+                             Decimals)
+            .ptr;
+    const auto whole = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    if (std::signbit(value)) *out++ = '-';
+    out = std::to_chars(out, out + kFixedFloatChars<Decimals>, whole / unit).ptr;
+    if constexpr (Decimals > 0) {
+        *out = '.';
+        std::uint64_t rest = whole % unit;
+        for (int d = Decimals; d > 0; --d, rest /= 10)
+            out[d] = char('0' + rest % 10);
+        out += Decimals + 1;
+    }
+    return out;
+}
+
+template <int Decimals> void appendFixed(std::string& text, float value) {
+    char digits[kFixedFloatChars<Decimals>];
+    text.append(digits, writeFixed<Decimals>(digits, value));
+}
+
+// A line "<tag> v1 v2 ...\n" of floats in "%.<Decimals>f", such as an OBJ vertex: the numbers are made in
+// one piece and appended at once.
 template <int Decimals, class... Values>
 void appendFixedLine(std::string& text, const char* tag, Values... values) {
+    static_assert((std::same_as<Values, float> && ...));
+    char numbers[sizeof...(Values) * (1 + kFixedFloatChars<Decimals>)+1];
+    char* out = numbers;
+    ((*out++ = ' ', out = writeFixed<Decimals>(out, values)), ...);
+    *out++ = '\n';
     text += tag;
-    ((text += ' ', appendFixed<Decimals>(text, double(values))), ...);
-    text += '\n';
+    text.append(numbers, out);
+}
+
+// As printf's "%d" or "%u", written at `out` (room for kIntegerChars), returning the end.
+inline constexpr int kIntegerChars = 24;
+
+template <std::integral Integer> char* writeInteger(char* out, Integer value) {
+    return std::to_chars(out, out + kIntegerChars, value).ptr;
 }
 
 template <std::integral Integer> void appendInteger(std::string& text, Integer value) {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, end.ptr);
+    char digits[kIntegerChars];
+    text.append(digits, writeInteger(digits, value));
 }
 
 // The shortest decimal text, without an exponent, that reads back as exactly this float: 0.35f is "0.35",

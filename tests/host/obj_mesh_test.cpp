@@ -4,6 +4,7 @@
 // good file.
 #include "material_shades.h"
 #include "obj_mesh.h"
+#include "platform/os/number_text.h"
 
 #include "tests/file_text.h"
 #include "tests/write_failures.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -139,6 +141,42 @@ TEST_F(ObjMeshWriteTest, TextIsWhatPrintfMakesOfEveryNumber) {
         ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), mesh, kfx::host::materialShade, error)) << error;
         EXPECT_EQ(fileText(path), expectedText(mesh, c.uvs));
         EXPECT_TRUE(temporaryFilesIn(folder).empty());
+    }
+}
+
+// A float's fixed-point text, taken in integer arithmetic, is printf's "%.Nf" of it: across the whole range
+// of float bit patterns (sampled), at exact ties of the last decimal (rounded to even, as printf does),
+// for negative values that round to zero, and where the integer no longer holds the value.
+TEST(FixedFloatText, IsWhatPrintfMakesOfTheFloat) {
+    const auto expectPrintf = [](float value) {
+        const auto printedAs = [](const char* format, float v) {
+            char line[400];
+            std::snprintf(line, sizeof line, format, double(v));
+            return std::string(line);
+        };
+        std::string six, none, nine;
+        kfx::os::appendFixed<6>(six, value);
+        kfx::os::appendFixed<0>(none, value);
+        kfx::os::appendFixed<9>(nine, value);
+        EXPECT_EQ(six, printedAs("%.6f", value)) << std::hexfloat << value;
+        EXPECT_EQ(none, printedAs("%.0f", value)) << std::hexfloat << value;
+        EXPECT_EQ(nine, printedAs("%.9f", value)) << std::hexfloat << value;
+    };
+    for (const float value : kAwkwardValues)
+        expectPrintf(value);
+    // 2^-7 = 0.0078125 and its odd multiples sit exactly halfway between two sixth decimals; 0.5 and 2.5
+    // halfway between whole numbers; 8.99e9 is near where the integer path ends.
+    for (const float tie : {0.0078125f, 0.0234375f, -0.0390625f, 0.5f, 1.5f, 2.5f, -2.5f, 8.99e9f, 9.01e9f,
+                            1.0e-45f, -1.0e-45f, 4.0e9f, 123.4567885f})
+        expectPrintf(tie);
+    std::uint32_t bits = 0x9E3779B9u;
+    for (int n = 0; n < 200000; ++n) {
+        bits ^= bits << 13, bits ^= bits >> 17, bits ^= bits << 5;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        expectPrintf(value);
+        // Values of the size a mesh holds, where every decimal counts.
+        expectPrintf(value == value ? std::fmod(value, 1000.0f) : 0.0f);
     }
 }
 
@@ -302,7 +340,8 @@ TEST_F(ObjMeshWriteTest, AFailedWriteKeepsTheLastGoodFile) {
                                    [&]() -> const char* {
                                        Mesh large = awkwardMesh(60000, false);
                                        std::string why;
-                                       if (kfx::host::writeObjMesh(path.string(), large, kfx::host::materialShade, why))
+                                       if (kfx::host::writeObjMesh(path.string(), large,
+                                                                   kfx::host::materialShade, why))
                                            return "a failed write reported success";
                                        if (why.find("keep.obj") == std::string::npos) return "no file named";
                                        if (fileText(path) != good) return "the good file was damaged";
