@@ -55,17 +55,13 @@ template <int Decimals> char* writeFixed(char* out, float value) {
     return out;
 }
 
-template <int Decimals> void appendFixed(std::string& text, float value) {
-    char digits[kFixedFloatChars<Decimals>];
-    text.append(digits, writeFixed<Decimals>(digits, value));
-}
-
 // A line "<tag> v1 v2 ...\n" of floats in "%.<Decimals>f", such as an OBJ vertex: the numbers are made in
 // one piece and appended at once.
 template <int Decimals, class... Values>
 void appendFixedLine(std::string& text, const char* tag, Values... values) {
     static_assert((std::same_as<Values, float> && ...));
-    char numbers[sizeof...(Values) * (1 + kFixedFloatChars<Decimals>)+1];
+    constexpr int kNumberChars = 1 + kFixedFloatChars<Decimals>; // a space and the number
+    char numbers[sizeof...(Values) * kNumberChars + 1];
     char* out = numbers;
     ((*out++ = ' ', out = writeFixed<Decimals>(out, values)), ...);
     *out++ = '\n';

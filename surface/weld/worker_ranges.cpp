@@ -1,13 +1,15 @@
 // The threads runOnRanges hands its ranges to. Starting a thread and joining it cost some forty
 // microseconds each on a virtual machine, and a frame's surface makes a dozen calls of six or seven ranges:
-// the threads are kept, each asleep on a word of its own until it is given a range, and they never spin,
-// so that they leave the cores to the solver's workers between calls.
+// the threads are kept, each asleep on a word of its own until it is given a range. After a range a thread
+// looks for the next one only briefly before it sleeps, so that it leaves the cores to the solver's
+// workers once the surface's steps are done.
 #include "surface/weld/worker_ranges.h"
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -80,14 +82,15 @@ public:
 private:
     // Helpers up to `wanted`, as many as the system gives; returns how many there are.
     int startHelpers(int wanted) {
-        while (int(helpers_.size()) < wanted) {
-            auto helper = std::make_unique<Helper>();
-            try {
+        try {
+            helpers_.reserve(std::size_t(kMostHelpers)); // so that a started thread is always kept
+            while (int(helpers_.size()) < wanted) {
+                auto helper = std::make_unique<Helper>();
                 helper->thread = std::thread(&RangeHelpers::serve, this, helper.get());
-            } catch (const std::system_error&) {
-                break;
+                helpers_.push_back(std::move(helper));
             }
-            helpers_.push_back(std::move(helper));
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
         return std::min(wanted, int(helpers_.size()));
     }

@@ -20,6 +20,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <unistd.h>
 
@@ -154,10 +155,13 @@ TEST(FixedFloatText, IsWhatPrintfMakesOfTheFloat) {
             std::snprintf(line, sizeof line, format, double(v));
             return std::string(line);
         };
-        std::string six, none, nine;
-        kfx::os::appendFixed<6>(six, value);
-        kfx::os::appendFixed<0>(none, value);
-        kfx::os::appendFixed<9>(nine, value);
+        const auto written = [value](auto decimals) {
+            char text[kfx::os::kFixedFloatChars<decltype(decimals)::value>];
+            return std::string(text, kfx::os::writeFixed<decltype(decimals)::value>(text, value));
+        };
+        const std::string six = written(std::integral_constant<int, 6>{});
+        const std::string none = written(std::integral_constant<int, 0>{});
+        const std::string nine = written(std::integral_constant<int, 9>{});
         EXPECT_EQ(six, printedAs("%.6f", value)) << std::hexfloat << value;
         EXPECT_EQ(none, printedAs("%.0f", value)) << std::hexfloat << value;
         EXPECT_EQ(nine, printedAs("%.9f", value)) << std::hexfloat << value;
