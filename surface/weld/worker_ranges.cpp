@@ -112,17 +112,26 @@ private:
     std::atomic<int> pending_{0};
 };
 
-// Never destroyed: its threads sleep until the process ends, or until stopRangeHelpers ends them before
-// the library that holds their code is unloaded; an exit never waits on them.
+// The helpers, made by the first call that wants them. Not destroyed at exit, so that an exit (a forked
+// child's among them) never waits on their threads: they sleep until the process ends, or until
+// stopRangeHelpers ends them and lets the record go before the library holding their code is unloaded.
+std::mutex recordTurn;
+RangeHelpers* record = nullptr; // guarded by recordTurn
+
 RangeHelpers& rangeHelpers() {
-    static RangeHelpers* const instance = new RangeHelpers;
-    return *instance;
+    const std::lock_guard<std::mutex> held(recordTurn);
+    if (!record) record = new RangeHelpers;
+    return *record;
 }
 
 } // namespace
 
 void stopRangeHelpers() {
-    rangeHelpers().stop();
+    const std::lock_guard<std::mutex> held(recordTurn);
+    if (!record) return;
+    record->stop();
+    delete record;
+    record = nullptr;
 }
 
 void runRangeTask(int ranges, const RangeTask& task) {

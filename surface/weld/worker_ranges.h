@@ -28,8 +28,9 @@ struct RangeTask {
 // (after range 0), and so does every range of a call made while another call runs.
 void runRangeTask(int ranges, const RangeTask& task);
 
-// Ends the kept threads and waits for them, once any call running is done; a later call starts new ones.
-// Called before the library is unloaded: a thread left asleep in its code would wake into nothing.
+// Ends the kept threads and waits for them, once any call running is done, and lets go of what held them;
+// a later call starts new ones. Called before the library is unloaded: a thread left asleep in its code
+// would wake into nothing.
 void stopRangeHelpers();
 
 // Calls work(range, first, end) for `ranges` contiguous ranges of [0, count), range r on a thread of its own
