@@ -38,6 +38,9 @@ constexpr long long kGatherBlocks = 64;
 // fewer, the test at every row costs more than the additions it skips.
 constexpr long long kInteriorShareToSkip = 16;
 
+// Consecutive particles a thread of the column placement takes.
+constexpr int kParticlesPerPlacer = 16;
+
 // Beyond this many nodes from the lattice a kernel reaches nothing worth sorting (and no int overflows).
 constexpr float kFarOutside = 1.0e6f;
 
@@ -58,14 +61,13 @@ struct ColumnSplat {
     float perRadius2;
 };
 
-// Particle p's splat, its column (nearest node row in y and z, clamped to the lattice) and rank there.
-// Returns the particle's reach in columns, 0 when its kernel reaches no layer (its column is then -1).
+// Particle p's splat and its column (nearest node row in y and z, clamped to the lattice). Returns the
+// particle's reach in columns, 0 when its kernel reaches no layer (its column is then -1).
 __device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, const float4* velocities,
                                                       const std::uint32_t* flags, long long p, GridP nodes,
                                                       const SplatShape& settings, const CellGrid& density,
                                                       const CellGrid& foam, const LiquidDepth& depth,
-                                                      ColumnSplat* splats, std::int32_t* column,
-                                                      std::int32_t* rank, std::int32_t* columnCount) {
+                                                      ColumnSplat* splats, std::int32_t* column) {
     column[p] = -1;
     if (!keepsMaterial(settings.materialMask, flags, p)) return 0;
     const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
@@ -89,28 +91,48 @@ __device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, c
         ColumnSplat{k0, k1, j0, j1, g, f, splat.world, splat.attribute, 1.0f / (splat.radius * splat.radius)};
     const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
     const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
-    const std::int32_t c = j + k * nodes.ny;
-    rank[p] = atomicAdd(&columnCount[c], 1);
-    column[p] = c;
+    column[p] = j + k * nodes.ny;
     // The rows a kernel reaches lie within its marginal extent of the centre, and the centre within half a
     // node of its column (or beyond the clamped edge, farther from every row): a hundredth of a node more
     // covers the spans' slack and rounding.
     return static_cast<std::int32_t>(ceilf(FluidCuda::atLeast(reachY, reachZ) + 0.51f));
 }
 
-// Every particle placed in its column, and the widest reach in columns of any kernel: a block maximum, so
-// that the particles do not all contend for one word.
+// Every particle placed in its column with its rank there, and the widest reach in columns of any kernel:
+// a block maximum, so that the particles do not all contend for one word. A thread places a run of
+// consecutive particles, and those that fall in one column one after another (the pool is kept in cell
+// order) take their ranks with one atomic: with one per particle the column counts' cache lines went from
+// worker to worker and the pass ran at a third of its speed.
 __global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
                                     const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
                                     CellGrid density, CellGrid foam, LiquidDepth depth, ColumnSplat* splats,
                                     std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount,
                                     std::int32_t* reach) {
-    const long long p = threadIndex();
-    const std::int32_t columns = p < count
-                                     ? placeInColumn(positions, velocities, flags, p, nodes, settings,
-                                                     density, foam, depth, splats, column, rank, columnCount)
-                                     : 0;
-    kfxBlockMax(reach, columns);
+    const long long first = threadIndex() * kParticlesPerPlacer;
+    const long long end = min(first + kParticlesPerPlacer, static_cast<long long>(count));
+    std::int32_t widest = 0;
+    std::int32_t runColumn = -1, runLength = 0;
+    long long run[kParticlesPerPlacer];
+    const auto rankRun = [&] {
+        if (runLength == 0) return;
+        const std::int32_t firstRank = atomicAdd(&columnCount[runColumn], runLength);
+        for (std::int32_t i = 0; i < runLength; ++i)
+            rank[run[i]] = firstRank + i;
+    };
+    for (long long p = first; p < end; ++p) {
+        widest = max(widest, placeInColumn(positions, velocities, flags, p, nodes, settings, density, foam,
+                                           depth, splats, column));
+        const std::int32_t c = column[p];
+        if (c < 0) continue;
+        if (c != runColumn) {
+            rankRun();
+            runColumn = c;
+            runLength = 0;
+        }
+        run[runLength++] = p;
+    }
+    rankRun();
+    kfxBlockMax(reach, widest);
 }
 
 __global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
@@ -457,7 +479,7 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     if (pool.live <= 0) return true;
     const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
     if (!prepareColumnSort(sort, pool.live, columns)) return false;
-    KFX_LAUNCH(kSfColumnOfParticle, blocksFor(pool.live), kBlockThreads)
+    KFX_LAUNCH(kSfColumnOfParticle, warpBlocksFor(pool.live, kParticlesPerPlacer), kWarpBlockThreads)
     (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth, sort.splats,
      sort.column, sort.rank, sort.columnCount, sort.reach);
     scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
