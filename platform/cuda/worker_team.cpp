@@ -4,6 +4,7 @@
 // when some are asleep, and runs chunks itself while the workers claim theirs from the same ticket.
 // Workers spin for a short while after a launch, since the next one usually follows within microseconds.
 #include "platform/cuda/worker_team.h"
+#include "platform/os/spin_wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,26 +18,6 @@ namespace {
 
 // How long an idle worker (or a launcher waiting for the last chunks) spins before it sleeps (yields).
 constexpr std::chrono::microseconds spinBudget{50};
-
-void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Spins until done() holds or the budget runs out; true when done() held.
-template <class Done> bool spinFor(Done done) {
-    const auto until = std::chrono::steady_clock::now() + spinBudget;
-    for (;;) {
-        for (int k = 0; k < 64; ++k) {
-            if (done()) return true;
-            pause();
-        }
-        if (std::chrono::steady_clock::now() >= until) return done();
-    }
-}
 
 // The ticket packs the launch's generation (high 32 bits), its chunk count and the next unclaimed chunk
 // (16 bits each: a launch has at most 16 chunks for each of at most 1,024 workers).
@@ -79,7 +60,7 @@ public:
             return finished_.load(std::memory_order_acquire) == launch.chunkCount;
         };
         // A worker the system preempted mid-chunk may take a while: yield the core to it after a spin.
-        if (!spinFor(allFinished))
+        if (!kfx::os::spinUntil(allFinished, spinBudget))
             while (!allFinished())
                 std::this_thread::yield();
     }
@@ -96,7 +77,7 @@ private:
 
     std::uint32_t awaitGeneration(std::uint32_t seen) {
         const auto changed = [&] { return generation_.load(std::memory_order_acquire) != seen; };
-        if (!spinFor(changed)) {
+        if (!kfx::os::spinUntil(changed, spinBudget)) {
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             while (generation_.load(std::memory_order_seq_cst) == seen)
                 generation_.wait(seen, std::memory_order_seq_cst);

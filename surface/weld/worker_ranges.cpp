@@ -5,6 +5,8 @@
 // workers once the surface's steps are done.
 #include "surface/weld/worker_ranges.h"
 
+#include "platform/os/spin_wait.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -19,17 +21,6 @@ constexpr int kMostHelpers = 15;
 // bursts (count, place, write): a helper looks for its next range this long before it sleeps, and the
 // caller for the last range's end.
 constexpr std::chrono::microseconds kSpinBudget{50};
-
-template <class Busy> void spinWhile(Busy busy) {
-    const auto until = std::chrono::steady_clock::now() + kSpinBudget;
-    while (busy() && std::chrono::steady_clock::now() < until)
-        for (int k = 0; k < 64 && busy(); ++k)
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#else
-            std::this_thread::yield();
-#endif
-}
 
 // One kept thread: its turn counts the ranges it was given, each publishing the task and the range (no
 // task: the thread ends).
@@ -59,7 +50,7 @@ public:
         task.call(task.context, 0);
         for (int r = helpers + 1; r < ranges; ++r)
             task.call(task.context, r);
-        spinWhile([&] { return pending_.load(std::memory_order_acquire) != 0; });
+        kfx::os::spinUntil([&] { return pending_.load(std::memory_order_acquire) == 0; }, kSpinBudget);
         for (int left = pending_.load(std::memory_order_acquire); left != 0;
              left = pending_.load(std::memory_order_acquire))
             pending_.wait(left, std::memory_order_acquire);
@@ -98,7 +89,8 @@ private:
     void serve(Helper* helper) {
         std::uint32_t seen = 0;
         for (;;) {
-            spinWhile([&] { return helper->turn.load(std::memory_order_acquire) == seen; });
+            kfx::os::spinUntil([&] { return helper->turn.load(std::memory_order_acquire) != seen; },
+                               kSpinBudget);
             helper->turn.wait(seen, std::memory_order_acquire);
             seen = helper->turn.load(std::memory_order_acquire);
             if (!helper->task) return;
