@@ -9,6 +9,7 @@
 #include "png_writer.h"
 #include "scene_builder.h"
 #include "scene_input.h"
+#include "side_by_side.h"
 
 #include <box3.h>
 #include <triobj.h>
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace kfx::host {
 
@@ -248,11 +248,7 @@ MapSamples shadeMapSamples(Texmap& map, int size, TimeValue t, const TopSurface&
             }
         }
     };
-    std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
-    for (std::thread& thread : threads)
-        thread = std::thread(worker);
-    for (std::thread& thread : threads)
-        thread.join();
+    runSideBySide(hostThreads(), [&worker](int) { worker(); });
     return samples;
 }
 

@@ -3,6 +3,7 @@
 #include "obj_mesh.h"
 
 #include "material_shades.h"
+#include "side_by_side.h"
 #include "platform/os/file_replacement.h"
 #include "platform/os/format_text.h"
 #include "platform/os/number_text.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace kfx::host {
@@ -237,24 +237,18 @@ private:
 void writeLines(const ObjLines& lines, StagedTextFile& file) {
     const std::size_t pieces = (lines.count() + kObjLinesPerPiece - 1) / kObjLinesPerPiece;
     const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(pieces, 1));
+        std::clamp<std::size_t>(std::size_t(hostThreads()), 1, std::max<std::size_t>(pieces, 1));
     std::vector<std::string> round(2 * threads);
     for (std::size_t first = 0; first < pieces && file.ok(); first += round.size()) {
         const std::size_t inRound = std::min(round.size(), pieces - first);
         std::atomic<std::size_t> next{0};
-        const auto work = [&] {
+        runSideBySide(int(std::min(threads, inRound)), [&](int) {
             for (std::size_t p; (p = next++) < inRound;) {
                 const std::size_t begin = (first + p) * kObjLinesPerPiece;
                 round[p].clear();
                 lines.format(begin, std::min(lines.count(), begin + kObjLinesPerPiece), round[p]);
             }
-        };
-        std::vector<std::thread> team;
-        for (std::size_t t = 1; t < std::min(threads, inRound); ++t)
-            team.emplace_back(work);
-        work();
-        for (std::thread& worker : team)
-            worker.join();
+        });
         for (std::size_t p = 0; p < inRound; ++p)
             file.write(round[p]);
     }

@@ -71,41 +71,28 @@ std::vector<PreviewOutline> pluginObjectBoxes(TimeValue t, bool undrawnOnly = fa
     return boxes;
 }
 
-Point3 unpackColour(std::uint32_t packed) {
-    return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
-}
-
-// A triangle-list draw: each triangle's corners and normals taken through tm, in the vertices' colours or
-// the material's, with the plug-in geometry's highlight. Faces of a material id other than 0 (a second
-// substance, the foam shell) take that id's shade, as a Multi/Sub-Object material would show them apart
-// from the water.
-void collectTriangles(const MaxSDK::Graphics::RecordedDraw& draw, const Point3* positions, std::size_t first,
-                      const Matrix3& tm, PreviewItems& items) {
+// A triangle-list draw: its streams' triangles, in the vertices' colours or the material's, with the
+// plug-in geometry's highlight. Faces of a material id other than 0 (a second substance, the foam shell)
+// take that id's shade, as a Multi/Sub-Object material would show them apart from the water.
+void collectTriangles(const MaxSDK::Graphics::RecordedDraw& draw, std::size_t first, const Matrix3& tm,
+                      PreviewItems& items) {
     const auto& streams = draw.streams;
-    if (streams[1].GetVertexStride() != sizeof(Point3)) return;
     const bool coloured = draw.vertexColours;
-    if (coloured && (streams.size() < 3 || streams[2].GetVertexStride() != sizeof(std::uint32_t))) return;
-    std::size_t available = std::min(streams[0].GetNumberOfVertices(), streams[1].GetNumberOfVertices());
-    if (coloured) available = std::min(available, streams[2].GetNumberOfVertices());
-    const auto* normals = reinterpret_cast<const Point3*>(streams[1].Bytes().data());
-    const auto* colours =
-        coloured ? reinterpret_cast<const std::uint32_t*>(streams[2].Bytes().data()) : nullptr;
-    const Point3 solid = draw.materialId != 0
-                             ? materialShade(draw.materialId)
-                             : Point3(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
-    const std::size_t end = first + 3 * std::size_t(std::max(0, draw.primitiveCount));
-    for (std::size_t v = first; v + 2 < end && v + 2 < available; v += 3) {
-        PreviewTriangle triangle{{}, {}, {}, kWaterShininess};
-        for (std::size_t c = 0; c < 3; ++c) {
-            triangle.corners[c] = positions[v + c] * tm;
-            triangle.normals[c] = tm.VectorTransform(normals[v + c]);
-            triangle.colours[c] = coloured ? unpackColour(colours[v + c]) : solid;
-        }
-        items.triangles.push_back(triangle);
-    }
+    if (coloured && streams.size() < 3) return;
+    PreviewTriangleList list;
+    list.positions = streams[0];
+    list.normals = streams[1];
+    if (coloured) list.colours = streams[2];
+    list.first = first;
+    list.count = std::size_t(std::max(0, draw.primitiveCount));
+    list.tm = tm;
+    list.colour = draw.materialId != 0 ? materialShade(draw.materialId)
+                                       : Point3(draw.solidColour.r, draw.solidColour.g, draw.solidColour.b);
+    list.shininess = kWaterShininess;
+    if (list.drawable() > 0) items.triangleLists.push_back(std::move(list));
 }
 
-// Each recorded draw in world space: point and line lists with their stream 0 positions taken through tm
+// Each recorded draw: point and line lists with their stream 0 positions taken through tm into world space
 // and stream 1 packed colours unpacked; triangle lists (a mesh's items) with stream 0 positions, stream 1
 // normals and, for the vertex-colour material, stream 2 packed colours, else the material's one colour.
 void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, const Matrix3& tm,
@@ -113,12 +100,12 @@ void collectDraws(const std::vector<MaxSDK::Graphics::RecordedDraw>& draws, cons
     using namespace MaxSDK::Graphics;
     for (const RecordedDraw& draw : draws) {
         if (draw.streams.size() < 2 || draw.streams[0].GetVertexStride() != sizeof(Point3)) continue;
-        const auto* positions = reinterpret_cast<const Point3*>(draw.streams[0].Bytes().data());
         const std::size_t first = std::size_t(std::max(0, draw.start));
         if (draw.primitive == PrimitiveTriangleList) {
-            collectTriangles(draw, positions, first, tm, items);
+            collectTriangles(draw, first, tm, items);
             continue;
         }
+        const auto* positions = reinterpret_cast<const Point3*>(draw.streams[0].Bytes().data());
         const bool lines = draw.primitive == PrimitiveLineList;
         if ((!lines && draw.primitive != PrimitivePointList) ||
             draw.streams[1].GetVertexStride() != sizeof(std::uint32_t))

@@ -46,9 +46,9 @@ struct FramePicture {
 };
 
 // What the frame's picture shows at t, copied out of the scene so that it can be drawn once the scene has
-// moved on: the camera, the outlines of the domains that draw no cage of their own, what the plug-in objects' render items drew (made into world
-// space when the picture is drawn) and their legacy display's markers, the meshes shaded as they stand,
-// and the render meshes of the objects seen only in a render, one panel each.
+// moved on: the camera, the outlines of the domains that draw no cage of their own, what the plug-in objects'
+// render items drew (made into world space when the picture is drawn) and their legacy display's markers, the
+// meshes shaded as they stand, and the render meshes of the objects seen only in a render, one panel each.
 struct PreviewScene {
     struct NodeDraws {
         std::vector<MaxSDK::Graphics::RecordedDraw> draws; // in the node's object space

@@ -3,11 +3,11 @@
 #include "preview_render.h"
 
 #include "material_shades.h"
+#include "side_by_side.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace kfx::host {
 
@@ -128,8 +128,10 @@ void fillSky(Image& image) {
     for (int y = 0; y < image.height; ++y) {
         const float t = float(y) / float(std::max(1, image.height - 1));
         const Point3 sky = Point3(0.80f, 0.86f, 0.92f) * (1.0f - t) + Point3(0.46f, 0.50f, 0.56f) * t;
-        for (int x = 0; x < image.width; ++x)
-            image.put(x, y, sky);
+        image.put(0, y, sky);
+        std::uint8_t* row = image.rgba.data() + 4 * std::size_t(y) * std::size_t(image.width);
+        for (int x = 1; x < image.width; ++x)
+            std::copy_n(row, 4, row + 4 * std::size_t(x));
     }
 }
 
@@ -189,8 +191,11 @@ std::vector<Point3> cornerNormals(const Mesh& mesh, const std::vector<Point3>& w
     return normals;
 }
 
+// The key light's direction, from above and behind the viewer's left shoulder.
+const Point3 kKeyLight = Point3(-0.35f, -0.55f, 0.76f).Normalize();
+
 Point3 shade(float shininess, const Point3& base, Point3 normal, const Point3& toEye) {
-    const Point3 key = Point3(-0.35f, -0.55f, 0.76f).Normalize();
+    const Point3& key = kKeyLight;
     normal = normal.Normalize();
     if (normal % toEye < 0.0f) normal = -normal; // both sides lit, as a viewport does
     const float diffuse = std::max(0.0f, normal % key);
@@ -315,25 +320,26 @@ void rasteriseBox(Image& image, const CameraFrame& frame, float shininess, const
         }
 }
 
-// Rows first..last of the picture: what one worker draws. Bands hold whole tiles, so that no two workers
-// share a pixel, a tile or a block, and each pixel meets the triangles in the same order as in one band.
-struct RowBand {
-    int first, last;
+// A rectangle of the picture, columns x0..x1 and rows y0..y1: what one worker draws at a time. Regions hold
+// whole tiles, so that no two workers share a pixel, a tile or a block, and each pixel meets the triangles
+// in the same order as in one region.
+struct PictureRegion {
+    int x0, x1, y0, y1;
     std::size_t* weighed; // the worker's count of pixels weighed
 };
 
 void rasterise(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3],
-               RowBand band) {
+               PictureRegion region) {
     Projected p[3];
     for (int c = 0; c < 3; ++c)
         p[c] = project(frame, corner[c].world);
     const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
     if (std::fabs(area) < 1e-12f) return;
-    const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-    const int x1 = std::min(image.width - 1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-    const int y0 = std::max(band.first, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-    const int y1 = std::min(band.last, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
-    if (y0 > y1) return;
+    const int x0 = std::max(region.x0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+    const int x1 = std::min(region.x1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+    const int y0 = std::max(region.y0, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+    const int y1 = std::min(region.y1, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+    if (x0 > x1 || y0 > y1) return;
     // Depth is linear over the triangle in view space, so its nearest point is a corner; the margin covers
     // the rounding of the interpolated depth. A tile whose every pixel is nearer than that is skipped, and
     // so is one the triangle misses or lies behind in (boxMayDraw).
@@ -357,7 +363,7 @@ void rasterise(Image& image, const CameraFrame& frame, float shininess, const Co
                     if (!(farthest > nearest && boxMayDraw(triangle, margins, block, farthest))) continue;
                     rasteriseBox(image, frame, shininess, corner, triangle, block,
                                  image.tiles.squareOf(tx, ty), image.blocks.squareOf(bx, by));
-                    *band.weighed +=
+                    *region.weighed +=
                         std::size_t(block.x1 - block.x0 + 1) * std::size_t(block.y1 - block.y0 + 1);
                 }
         }
@@ -366,7 +372,7 @@ void rasterise(Image& image, const CameraFrame& frame, float shininess, const Co
 // A triangle crossing the near plane is cut there (a ground or sea plane running past the camera keeps
 // its near part); one wholly behind is left out.
 void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3],
-                  RowBand band) {
+                  PictureRegion region) {
     constexpr float kClip = 2.0f * kNear;
     float depth[3];
     int behind = 0;
@@ -374,7 +380,7 @@ void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const
         depth[c] = (corner[c].world - frame.eye) % frame.forward;
         behind += depth[c] < kClip ? 1 : 0;
     }
-    if (behind == 0) return rasterise(image, frame, shininess, corner, band);
+    if (behind == 0) return rasterise(image, frame, shininess, corner, region);
     if (behind == 3) return;
     Corner kept[4];
     int count = 0;
@@ -385,74 +391,107 @@ void drawTriangle(Image& image, const CameraFrame& frame, float shininess, const
             kept[count++] = lerp(corner[c], corner[n], (kClip - depth[c]) / (depth[n] - depth[c]));
     }
     for (int i = 1; i + 1 < count; ++i)
-        rasterise(image, frame, shininess, {kept[0], kept[i], kept[i + 1]}, band);
+        rasterise(image, frame, shininess, {kept[0], kept[i], kept[i + 1]}, region);
 }
 
-// Workers the picture's bands are drawn on; 0 for one per hardware thread.
+// Workers the picture's regions are drawn on; 0 for one per hardware thread.
 std::atomic<int> previewWorkers{0};
 
-// The bands a triangle's rows may meet, for its corners in world space: those its projected rows reach,
-// give or take a row, so that the rounding of the projection never leaves out a band it draws in; every
-// band for a triangle that crosses the near plane or projects to no finite rows (the band decides then).
-struct BandRange {
-    int first, last;
+// The picture cut into regions of whole tiles: `across` columns of `columnWidth` pixels by `down` rows of
+// `rowHeight`.
+struct RegionGrid {
+    int width, height, columnWidth, rowHeight, across, down;
+
+    RegionGrid(int pictureWidth, int pictureHeight, int columns, int rows)
+        : width(pictureWidth), height(pictureHeight),
+          columnWidth(((pictureWidth + kTile - 1) / kTile + columns - 1) / columns * kTile),
+          rowHeight(((pictureHeight + kTile - 1) / kTile + rows - 1) / rows * kTile),
+          across((pictureWidth + columnWidth - 1) / columnWidth),
+          down((pictureHeight + rowHeight - 1) / rowHeight) {}
+    int count() const { return across * down; }
+    PictureRegion region(int r, std::size_t* weighed) const {
+        const int x = r % across * columnWidth, y = r / across * rowHeight;
+        return {x, std::min(width, x + columnWidth) - 1, y, std::min(height, y + rowHeight) - 1, weighed};
+    }
 };
 
-BandRange bandsMet(const CameraFrame& frame, const Point3 (&world)[3], int rowsPerBand, int bands) {
-    float top = 0.0f, bottom = 0.0f;
+// The regions a triangle may draw in, for its corners in world space, as first and last column and row:
+// those its projected corners reach, give or take a pixel, so that the rounding of the projection never
+// leaves out a region it draws in; every region for a triangle that crosses the near plane or projects to
+// no finite point (the region decides then); none (last before first) for one wholly outside the picture.
+struct RegionRange {
+    int firstColumn, lastColumn, firstRow, lastRow;
+};
+
+RegionRange regionsMet(const CameraFrame& frame, const Point3 (&world)[3], const RegionGrid& grid) {
+    const RegionRange every{0, grid.across - 1, 0, grid.down - 1};
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
     for (int c = 0; c < 3; ++c) {
         const float depth = (world[c] - frame.eye) % frame.forward;
-        if (!(depth >= 4.0f * kNear)) return {0, bands - 1};
-        const float y = project(frame, world[c]).y;
-        top = c == 0 ? y : std::min(top, y);
-        bottom = c == 0 ? y : std::max(bottom, y);
+        if (!(depth >= 4.0f * kNear)) return every;
+        const Projected p = project(frame, world[c]);
+        left = c == 0 ? p.x : std::min(left, p.x);
+        right = c == 0 ? p.x : std::max(right, p.x);
+        top = c == 0 ? p.y : std::min(top, p.y);
+        bottom = c == 0 ? p.y : std::max(bottom, p.y);
     }
-    if (!std::isfinite(top) || !std::isfinite(bottom)) return {0, bands - 1};
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom))
+        return every;
+    const float firstColumn = std::floor(left) - 1.0f, lastColumn = std::ceil(right) + 1.0f;
     const float firstRow = std::floor(top) - 1.0f, lastRow = std::ceil(bottom) + 1.0f;
-    if (lastRow < 0.0f || firstRow >= float(bands * rowsPerBand)) return {1, 0};
-    return {std::max(0, int(firstRow) / rowsPerBand), std::min(bands - 1, int(lastRow) / rowsPerBand)};
+    if (lastColumn < 0.0f || firstColumn >= float(grid.width) || lastRow < 0.0f ||
+        firstRow >= float(grid.height))
+        return {1, 0, 1, 0};
+    return {std::max(0, int(firstColumn) / grid.columnWidth),
+            std::min(grid.across - 1, int(std::min(lastColumn, float(grid.width))) / grid.columnWidth),
+            std::max(0, int(firstRow) / grid.rowHeight),
+            std::min(grid.down - 1, int(std::min(lastRow, float(grid.height))) / grid.rowHeight)};
 }
 
-// Draws triangles 0..count-1 over bands of the picture's rows on the preview's workers, so that a picture
-// full of large solids costs its rows, not one core: draw(i, band) draws triangle i within the band's rows,
-// worldCorners(i, corners) gives its corners in world space (false for one that is not drawn). Each band
-// meets only the triangles that may reach it, in order, sorted out once before the workers start. There
-// are twice as many bands as workers, each taken by the next worker free, so that a band of sky does not
-// leave a worker idle.
+// Draws triangles 0..count-1 over regions of the picture on the preview's workers, so that a picture full
+// of large solids costs its pixels, not one core, and one whose triangles crowd into a corner of it still
+// shares them out: draw(i, region) draws triangle i within the region, worldCorners(i, corners) gives its
+// corners in world space (false for one that is not drawn). Each region meets only the triangles that may
+// reach it, in order: the workers sort out a share of the triangles each, a list per region, and a region's
+// triangles are its lists taken share by share. Each worker then takes the next region not yet drawn, of
+// some eight a worker, so that regions of sky leave no worker idle.
 template <class WorldCorners, class Draw>
-void drawInBands(Image& image, const CameraFrame& frame, std::size_t count, const WorldCorners& worldCorners,
-                 const Draw& draw) {
-    const int tileRows = (image.height + kTile - 1) / kTile;
+void drawInRegions(Image& image, const CameraFrame& frame, std::size_t count,
+                   const WorldCorners& worldCorners, const Draw& draw) {
     const int asked = previewWorkers.load();
-    const int workers =
-        std::clamp(asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency()), 1, tileRows);
-    const int bands = std::min(tileRows, 2 * workers);
-    const int rowsPerBand = (tileRows + bands - 1) / bands * kTile;
-    std::vector<std::vector<std::size_t>> reaching(static_cast<std::size_t>(bands));
-    for (std::size_t i = 0; i < count; ++i) {
-        Point3 world[3];
-        if (!worldCorners(i, world)) continue;
-        const BandRange met = bandsMet(frame, world, rowsPerBand, bands);
-        for (int band = met.first; band <= met.last; ++band)
-            reaching[std::size_t(band)].push_back(i);
-    }
+    const int workers = asked > 0 ? asked : hostThreads();
+    const int columns = workers == 1 ? 1 : 4;
+    const RegionGrid grid(image.width, image.height, columns, std::max(1, 2 * workers));
+    // A few thousand triangles are sorted out on one thread in less time than it takes to start another.
+    constexpr std::size_t kTrianglesPerSortingThread = 4096;
+    const int sorting =
+        int(std::clamp<std::size_t>(count / kTrianglesPerSortingThread, 1, std::size_t(workers)));
+    const std::size_t share = (count + std::size_t(sorting) - 1) / std::size_t(sorting);
+    // reaching[w][r]: the triangles of share w that may reach region r.
+    std::vector<std::vector<std::vector<std::size_t>>> reaching(
+        std::size_t(sorting), std::vector<std::vector<std::size_t>>(std::size_t(grid.count())));
+    runSideBySide(sorting, [&](int w) {
+        const std::size_t end = std::min(count, (std::size_t(w) + 1) * share);
+        for (std::size_t i = std::size_t(w) * share; i < end; ++i) {
+            Point3 world[3];
+            if (!worldCorners(i, world)) continue;
+            const RegionRange met = regionsMet(frame, world, grid);
+            for (int row = met.firstRow; row <= met.lastRow; ++row)
+                for (int column = met.firstColumn; column <= met.lastColumn; ++column)
+                    reaching[std::size_t(w)][std::size_t(row * grid.across + column)].push_back(i);
+        }
+    });
     std::atomic<int> next{0};
-    const auto work = [&] {
+    runSideBySide(workers, [&](int) {
         std::size_t weighed = 0;
-        for (int band; (band = next++) * rowsPerBand < image.height;) {
-            const RowBand rows{band * rowsPerBand, std::min(image.height, (band + 1) * rowsPerBand) - 1,
-                               &weighed};
-            for (const std::size_t i : reaching[std::size_t(band)])
-                draw(i, rows);
+        for (int r; (r = next++) < grid.count();) {
+            const PictureRegion region = grid.region(r, &weighed);
+            for (const auto& shareReaching : reaching)
+                for (const std::size_t i : shareReaching[std::size_t(r)])
+                    draw(i, region);
         }
         image.pixelsWeighed += weighed;
-    };
-    std::vector<std::thread> team;
-    for (int w = 1; w < workers; ++w)
-        team.emplace_back(work);
-    work();
-    for (std::thread& worker : team)
-        worker.join();
+    });
 }
 
 // A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
@@ -499,6 +538,41 @@ void drawOutline(Image& image, const CameraFrame& frame, const PreviewOutline& o
 }
 
 } // namespace
+
+Point3 unpackColour(std::uint32_t packed) {
+    return Point3(float((packed >> 16) & 0xff), float((packed >> 8) & 0xff), float(packed & 0xff)) / 255.0f;
+}
+
+std::size_t PreviewTriangleList::drawable() const {
+    if (positions.GetVertexStride() != sizeof(Point3) || normals.GetVertexStride() != sizeof(Point3) ||
+        (colours.IsValid() && colours.GetVertexStride() != sizeof(std::uint32_t)))
+        return 0;
+    std::size_t vertices = std::min(positions.GetNumberOfVertices(), normals.GetNumberOfVertices());
+    if (colours.IsValid()) vertices = std::min(vertices, colours.GetNumberOfVertices());
+    return vertices > first ? std::min(count, (vertices - first) / 3) : 0;
+}
+
+PreviewTriangle PreviewTriangleList::triangle(std::size_t i) const {
+    const std::size_t v = first + 3 * i;
+    const auto* at = reinterpret_cast<const Point3*>(positions.Bytes().data()) + v;
+    const auto* normal = reinterpret_cast<const Point3*>(normals.Bytes().data()) + v;
+    const auto* packed =
+        colours.IsValid() ? reinterpret_cast<const std::uint32_t*>(colours.Bytes().data()) + v : nullptr;
+    PreviewTriangle triangle{{}, {}, {}, shininess};
+    for (std::size_t c = 0; c < 3; ++c) {
+        triangle.corners[c] = at[c] * tm;
+        triangle.normals[c] = tm.VectorTransform(normal[c]);
+        triangle.colours[c] = packed ? unpackColour(packed[c]) : colour;
+    }
+    return triangle;
+}
+
+std::size_t PreviewItems::triangleCount() const {
+    std::size_t triangles = 0;
+    for (const PreviewTriangleList& list : triangleLists)
+        triangles += list.drawable();
+    return triangles;
+}
 
 Matrix3 cameraWorldToView(const PreviewCamera& camera) {
     const CameraFrame frame = cameraFrame(camera);
@@ -554,31 +628,34 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                 corners[c] = world[mesh.faces[f].v[c]];
             return true;
         };
-        drawInBands(image, frame, std::size_t(std::max(0, mesh.numFaces)), faceCorners,
-                    [&](std::size_t face, RowBand band) {
-                        const int f = int(face);
-                        const DWORD* v = mesh.faces[f].v;
-                        const Point3 faceColour =
-                            shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
-                        Corner corners[3];
-                        for (int c = 0; c < 3; ++c)
-                            corners[c] = {world[v[c]], normals[3 * face + std::size_t(c)],
-                                          coloured ? vertexColour(mesh, f, c) : faceColour};
-                        drawTriangle(image, frame, shape.shininess, corners, band);
-                    });
+        drawInRegions(image, frame, std::size_t(std::max(0, mesh.numFaces)), faceCorners,
+                      [&](std::size_t face, PictureRegion region) {
+                          const int f = int(face);
+                          const DWORD* v = mesh.faces[f].v;
+                          const Point3 faceColour =
+                              shape.byMaterial ? materialShade(mesh.faces[f].getMatID()) : shape.colour;
+                          Corner corners[3];
+                          for (int c = 0; c < 3; ++c)
+                              corners[c] = {world[v[c]], normals[3 * face + std::size_t(c)],
+                                            coloured ? vertexColour(mesh, f, c) : faceColour};
+                          drawTriangle(image, frame, shape.shininess, corners, region);
+                      });
     }
-    const auto itemCorners = [&items](std::size_t i, Point3(&corners)[3]) {
-        for (std::size_t c = 0; c < 3; ++c)
-            corners[c] = items.triangles[i].corners[c];
-        return true;
-    };
-    drawInBands(image, frame, items.triangles.size(), itemCorners, [&](std::size_t i, RowBand band) {
-        const PreviewTriangle& triangle = items.triangles[i];
-        Corner corners[3];
-        for (std::size_t c = 0; c < 3; ++c)
-            corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
-        drawTriangle(image, frame, triangle.shininess, corners, band);
-    });
+    for (const PreviewTriangleList& list : items.triangleLists) {
+        const auto* positions = reinterpret_cast<const Point3*>(list.positions.Bytes().data()) + list.first;
+        const auto listCorners = [&](std::size_t i, Point3(&corners)[3]) {
+            for (std::size_t c = 0; c < 3; ++c)
+                corners[c] = positions[3 * i + c] * list.tm;
+            return true;
+        };
+        drawInRegions(image, frame, list.drawable(), listCorners, [&](std::size_t i, PictureRegion region) {
+            const PreviewTriangle triangle = list.triangle(i);
+            Corner corners[3];
+            for (std::size_t c = 0; c < 3; ++c)
+                corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
+            drawTriangle(image, frame, triangle.shininess, corners, region);
+        });
+    }
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
         drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);
     for (std::size_t i = 0; i < items.points.size() && i < items.pointColours.size(); ++i)

@@ -2,6 +2,7 @@
 // lighting, smooth within each smoothing group, into an RGBA picture, seen through a perspective camera.
 #pragma once
 
+#include <Graphics/IObjectDisplay2.h>
 #include <box3.h>
 #include <matrix3.h>
 #include <mesh.h>
@@ -46,19 +47,43 @@ struct PreviewOutline {
     Point3 colour;
 };
 
-// A shaded triangle a render item drew: its corners and their normals in world space, each corner's 0..1
-// colour, and the shape's highlight as in PreviewShape.
+// A shaded triangle: its corners and their normals in world space, each corner's 0..1 colour, and the
+// shape's highlight as in PreviewShape.
 struct PreviewTriangle {
     std::array<Point3, 3> corners, normals, colours;
     float shininess;
 };
 
-// What the objects' viewport render items drew, in world space: shaded triangles (their meshes), lines
+// A packed colour (0xAARRGGBB, as a colour stream holds it) as 0..1 red, green and blue.
+Point3 unpackColour(std::uint32_t packed);
+
+// The shaded triangles a render item drew from its vertex streams, in its object space: triangle i has
+// vertices first + 3 i to first + 3 i + 2 of the position and normal streams (three floats each), taken into
+// world space by tm, each corner in its colour from the colour stream (packed) when there is one, else in
+// `colour`. The streams' buffers are the render item's own, shared rather than copied: a surface's hundred
+// thousand triangles are taken into world space as they are drawn, on the preview's workers.
+struct PreviewTriangleList {
+    MaxSDK::Graphics::VertexBufferHandle positions, normals, colours; // colours left invalid for one colour
+    std::size_t first = 0, count = 0;
+    Matrix3 tm;
+    Point3 colour;
+    float shininess = 0.0f;
+
+    // The triangles the streams hold: count, or fewer when the streams end before them (or are not of
+    // three floats a vertex, and four bytes a colour).
+    std::size_t drawable() const;
+    // Triangle i (below drawable()) in world space.
+    PreviewTriangle triangle(std::size_t i) const;
+};
+
+// What the objects' viewport render items drew: shaded triangles (their meshes), and in world space lines
 // (point pairs) and points, each point with its 0..1 colour.
 struct PreviewItems {
-    std::vector<PreviewTriangle> triangles;
+    std::vector<PreviewTriangleList> triangleLists;
     std::vector<Point3> linePoints, lineColours;
     std::vector<Point3> points, pointColours;
+
+    std::size_t triangleCount() const;
 };
 
 // What drawing a picture cost: the pixels weighed one by one against a triangle (its edges and depth).
@@ -70,8 +95,8 @@ struct PreviewWork {
 
 // The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out. The
 // meshes and the render items' triangles are shaded alike; the items' lines and points are drawn over them
-// (depth-tested, points as 2 x 2 pixel dots), then outlines. Bands of rows are drawn side by side on the
-// preview's workers (setPreviewWorkers); the picture is the same for any number of them. `work`, when
+// (depth-tested, points as 2 x 2 pixel dots), then outlines. Regions of the picture are drawn side by side on
+// the preview's workers (setPreviewWorkers); the picture is the same for any number of them. `work`, when
 // given, receives what the picture cost.
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,

@@ -38,7 +38,8 @@ TEST(FrameWriter, WritesEveryFileInOrderBeforeItGoes) {
     ASSERT_EQ(written.size(), 40u);
     for (int frame = 0; frame < 20; ++frame) {
         EXPECT_EQ(written[2 * std::size_t(frame)], std::string("f").append(std::to_string(frame)) + ".obj");
-        EXPECT_EQ(written[2 * std::size_t(frame) + 1], std::string("f").append(std::to_string(frame)) + ".png");
+        EXPECT_EQ(written[2 * std::size_t(frame) + 1],
+                  std::string("f").append(std::to_string(frame)) + ".png");
     }
 }
 

@@ -191,3 +191,44 @@ TEST(Mesh, RenderItemsDrawEachMaterialIdApart) {
     EXPECT_EQ(draws[1].start, 6) << "after the two faces of id 0";
     EXPECT_EQ(streamOf<Point3>(draws[1], 0)[6], mesh.verts[mesh.faces[0].v[0]]);
 }
+
+// Vertex buffer handles are counted references, as the viewport's are: a copy (a bound stream, a recorded
+// draw) shares the buffer, vertices written through a lock show through every copy, and initialising a
+// handle again gives it a buffer of its own while the copies keep the old one. A lock past the buffer's end
+// is refused.
+TEST(Mesh, VertexBufferCopiesShareOneBufferWrittenInPlace) {
+    VertexBufferHandle buffer;
+    ASSERT_TRUE(buffer.Initialize(sizeof(Point3), 4));
+    const VertexBufferHandle copy = buffer;
+    auto* vertices = reinterpret_cast<Point3*>(buffer.Lock(1, 3));
+    ASSERT_NE(vertices, nullptr);
+    vertices[0] = Point3(1.0f, 2.0f, 3.0f);
+    buffer.Unlock();
+    EXPECT_EQ(copy.Bytes().data(), buffer.Bytes().data());
+    EXPECT_EQ(reinterpret_cast<const Point3*>(copy.Bytes().data())[1], Point3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(buffer.Lock(2, 3), nullptr);
+    EXPECT_EQ(buffer.Lock(5, 0), nullptr);
+    const Point3 fresh[2] = {Point3(7.0f, 7.0f, 7.0f), Point3(8.0f, 8.0f, 8.0f)};
+    ASSERT_TRUE(buffer.Initialize(sizeof(Point3), 2, fresh));
+    EXPECT_EQ(buffer.GetNumberOfVertices(), 2u);
+    EXPECT_EQ(reinterpret_cast<const Point3*>(buffer.Bytes().data())[1], fresh[1]);
+    EXPECT_EQ(copy.GetNumberOfVertices(), 4u);
+    EXPECT_EQ(reinterpret_cast<const Point3*>(copy.Bytes().data())[1], Point3(1.0f, 2.0f, 3.0f));
+    buffer.Release();
+    EXPECT_TRUE(buffer.Bytes().empty());
+    EXPECT_EQ(copy.Bytes().size(), 4 * sizeof(Point3));
+
+    // A mesh's item draws from its own buffers each time it is displayed: nothing is copied per draw.
+    Mesh mesh = quad();
+    const RecordedDraw first = drawOfItems(mesh, AColor(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(first.streams[0].Bytes().size(), 6 * sizeof(Point3));
+    auto* display = static_cast<IMeshDisplay2*>(mesh.GetInterface(IMesh_DISPLAY2_INTERFACE_ID));
+    GenerateMeshRenderItemsContext generate;
+    UpdateNodeContext node;
+    IRenderItemContainer container;
+    ASSERT_TRUE(display->GetRenderItems(generate, node.GetRenderNode(), container));
+    DrawContext context;
+    container.GetRenderItem(0).GetCustomImplementation()->Display(context);
+    EXPECT_EQ(context.GetVirtualDevice().Draws().front().streams[0].Bytes().data(),
+              first.streams[0].Bytes().data());
+}

@@ -1,5 +1,6 @@
 // PNG pictures read back pixel for pixel as they were given: every channel, alpha included, on pictures
-// of the shapes the encoder treats apart (one pixel, odd widths, gradients, noise).
+// of the shapes the encoder treats apart (one pixel, odd widths, gradients, noise). An opaque picture is
+// stored without its alpha channel.
 #include "png_writer.h"
 #include "probe_host.h"
 
@@ -7,6 +8,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,18 +32,26 @@ TEST(PngWriter, PicturesReadBackPixelForPixel) {
         const char* name;
         int width, height;
         std::uint8_t (*channel)(int x, int y, int c);
+        int colourType; // as the file's header gives it: 2 red, green and blue; 6 with alpha
     };
     const Case cases[] = {
-        {"one pixel", 1, 1, [](int, int, int c) { return std::uint8_t(60 * c + 7); }},
+        {"one pixel", 1, 1, [](int, int, int c) { return std::uint8_t(60 * c + 7); }, 6},
         {"a sky gradient, opaque", 97, 64,
          [](int x, int y, int c) {
              return c == 3 ? std::uint8_t(255) : std::uint8_t(200 - y + c * 9 + x / 40);
-         }},
+         },
+         2},
         {"noise in every channel, alpha included", 33, 17,
          [](int x, int y, int c) {
              return std::uint8_t((x * 7919 + y * 104729 + c * 1299709) * 2654435761u >> 24);
-         }},
-        {"hard edges", 64, 3, [](int x, int, int c) { return std::uint8_t((x / 4 + c) % 2 ? 255 : 0); }},
+         },
+         6},
+        {"hard edges", 64, 3, [](int x, int, int c) { return std::uint8_t((x / 4 + c) % 2 ? 255 : 0); }, 6},
+        {"opaque hard edges", 64, 3,
+         [](int x, int, int c) {
+             return c == 3 ? std::uint8_t(255) : std::uint8_t((x / 4 + c) % 2 ? 255 : 0);
+         },
+         2},
     };
     ScratchFolder folder("png");
     for (const Case& c : cases) {
@@ -58,6 +68,10 @@ TEST(PngWriter, PicturesReadBackPixelForPixel) {
         EXPECT_EQ(decoded(path, width, height), rgba);
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
+        std::ifstream file(path, std::ios::binary);
+        char header[26] = {};
+        file.read(header, sizeof header);
+        EXPECT_EQ(int(header[25]), c.colourType);
     }
 }
 

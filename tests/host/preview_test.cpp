@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,18 @@ struct Pixel {
 Pixel pixelAt(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
     const std::size_t at = 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
     return {rgba[at], rgba[at + 1], rgba[at + 2]};
+}
+
+// Triangles as a render item draws them: three vertices each in the position and normal streams, one colour.
+kfx::host::PreviewTriangleList triangleList(const std::vector<Point3>& corners,
+                                            const std::vector<Point3>& normals, const Point3& colour) {
+    kfx::host::PreviewTriangleList list;
+    list.positions.Initialize(sizeof(Point3), corners.size(), corners.data());
+    list.normals.Initialize(sizeof(Point3), normals.size(), normals.data());
+    list.count = corners.size() / 3;
+    list.tm = Matrix3(TRUE);
+    list.colour = colour;
+    return list;
 }
 
 PreviewCamera lookingAlongY(int width, int height) {
@@ -223,7 +237,7 @@ TEST(PreviewRender, TrianglesAreWeighedOnlyWhereTheyMayShow) {
         const std::vector<std::uint8_t> alone = kfx::host::renderPreview(shapes, {}, camera, {}, &work);
         EXPECT_LE(work.pixelsWeighed, c.mostWeighed) << "of " << kPixels << " pixels";
         kfx::host::setPreviewWorkers(4);
-        EXPECT_EQ(kfx::host::renderPreview(shapes, {}, camera), alone) << "drawn in bands side by side";
+        EXPECT_EQ(kfx::host::renderPreview(shapes, {}, camera), alone) << "drawn in regions side by side";
         kfx::host::setPreviewWorkers(0);
         if (!c.sideways) {
             EXPECT_EQ(kfx::host::renderPreview({shapes.front()}, {}, camera), alone)
@@ -232,34 +246,78 @@ TEST(PreviewRender, TrianglesAreWeighedOnlyWhereTheyMayShow) {
     }
 }
 
-// Each band of rows meets only the triangles sorted out to it: many small triangles, some across the bands'
-// borders and the picture's edges, and one crossing the near plane, are each drawn wherever they show, and
-// the picture is the same for every layout of bands.
-TEST(PreviewRender, EveryBandDrawsEveryTriangleThatReachesIt) {
+// A render item's triangle list draws the triangles its streams hold and no more: a draw that asks for more
+// than the streams reach, or starts late in them, stops at their end, and streams that are not three floats
+// a vertex (four bytes a colour) draw nothing. Each triangle comes into world space through the node's
+// transform, in its packed vertex colours or the list's one colour.
+TEST(PreviewRender, ATriangleListDrawsOnlyWhatItsStreamsHold) {
+    const std::vector<Point3> corners{Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 0.0f, 0.0f),
+                                      Point3(0.0f, 0.0f, 1.0f), Point3(2.0f, 0.0f, 0.0f),
+                                      Point3(3.0f, 0.0f, 0.0f), Point3(2.0f, 0.0f, 1.0f),
+                                      Point3(4.0f, 0.0f, 0.0f)};
+    const std::vector<Point3> normals(corners.size(), Point3(0.0f, -1.0f, 0.0f));
+    const std::uint32_t packed[7] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffffffu,
+                                     0xff000000u, 0xff808080u, 0xff102030u};
+    struct Case {
+        const char* name;
+        std::size_t first, count, colours;
+        bool floatNormals;
+        std::size_t drawable;
+    };
+    const Case cases[] = {
+        {"as many as asked", 0, 2, 0, true, 2},
+        {"asked past the streams' end", 0, 5, 0, true, 2},
+        {"starting late", 3, 5, 0, true, 1},
+        {"starting past the end", 9, 1, 0, true, 0},
+        {"colours for one triangle only", 0, 2, 4, true, 1},
+        {"normals of another layout", 0, 2, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kfx::host::PreviewTriangleList list = triangleList(corners, normals, Point3(0.5f, 0.5f, 0.5f));
+        list.first = c.first;
+        list.count = c.count;
+        if (c.colours > 0) list.colours.Initialize(sizeof(std::uint32_t), c.colours, packed);
+        if (!c.floatNormals) list.normals.Initialize(sizeof(float), normals.size() * 3, normals.data());
+        EXPECT_EQ(list.drawable(), c.drawable);
+    }
+    kfx::host::PreviewTriangleList list = triangleList(corners, normals, Point3(0.5f, 0.5f, 0.5f));
+    list.count = 2;
+    list.tm = TransMatrix(Point3(10.0f, 0.0f, 0.0f));
+    list.tm.PreRotateZ(3.14159265f);
+    const kfx::host::PreviewTriangle second = list.triangle(1);
+    EXPECT_LT(Length(second.corners[1] - Point3(7.0f, 0.0f, 0.0f)), 1e-5f);
+    EXPECT_LT(Length(second.normals[0] - Point3(0.0f, 1.0f, 0.0f)), 1e-5f);
+    EXPECT_EQ(second.colours[2], Point3(0.5f, 0.5f, 0.5f));
+    list.colours.Initialize(sizeof(std::uint32_t), 7, packed);
+    EXPECT_EQ(list.triangle(0).colours[1], Point3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(list.triangle(1).colours[0], Point3(1.0f, 1.0f, 1.0f));
+}
+
+// Each region of the picture meets only the triangles sorted out to it: many small triangles, some across the
+// regions' borders and the picture's edges, and one crossing the near plane, are each drawn wherever they
+// show, and the picture is the same for every layout of regions.
+TEST(PreviewRender, EveryRegionDrawsEveryTriangleThatReachesIt) {
     constexpr int kWidth = 160, kHeight = 200;
     const PreviewCamera camera = lookingAlongY(kWidth, kHeight);
     const float focal = 0.5f * float(kHeight) / std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
-    kfx::host::PreviewItems items;
+    std::vector<Point3> corners, normals;
     std::vector<std::pair<int, int>> centres; // the pixels at the small triangles' centroids
     for (float x = -3.2f; x <= 3.2f; x += 0.25f)
         for (float z = -4.0f; z <= 4.0f; z += 0.25f) {
-            const kfx::host::PreviewTriangle triangle{
-                {Point3(x - 0.1f, 10.0f, z - 0.1f), Point3(x + 0.1f, 10.0f, z - 0.1f),
-                 Point3(x, 10.0f, z + 0.1f)},
-                {Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, -1.0f, 0.0f)},
-                {Point3(0.9f, 0.2f, 0.1f), Point3(0.9f, 0.2f, 0.1f), Point3(0.9f, 0.2f, 0.1f)},
-                0.0f};
-            items.triangles.push_back(triangle);
+            corners.insert(corners.end(), {Point3(x - 0.1f, 10.0f, z - 0.1f),
+                                           Point3(x + 0.1f, 10.0f, z - 0.1f), Point3(x, 10.0f, z + 0.1f)});
+            normals.insert(normals.end(), 3, Point3(0.0f, -1.0f, 0.0f));
             const int px = int(0.5f * kWidth + x * focal / 10.0f),
                       py = int(0.5f * kHeight - (z - 0.033f) * focal / 10.0f);
             if (px >= 0 && px < kWidth && py >= 0 && py < kHeight) centres.emplace_back(px, py);
         }
+    kfx::host::PreviewItems items;
+    items.triangleLists.push_back(triangleList(corners, normals, Point3(0.9f, 0.2f, 0.1f)));
     // From behind the camera to past the small ones, low in the picture.
-    items.triangles.push_back(
-        {{Point3(-1.0f, -2.0f, -3.0f), Point3(1.0f, -2.0f, -3.0f), Point3(0.0f, 30.0f, -3.5f)},
-         {Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, 1.0f)},
-         {Point3(0.1f, 0.8f, 0.1f), Point3(0.1f, 0.8f, 0.1f), Point3(0.1f, 0.8f, 0.1f)},
-         0.0f});
+    items.triangleLists.push_back(
+        triangleList({Point3(-1.0f, -2.0f, -3.0f), Point3(1.0f, -2.0f, -3.0f), Point3(0.0f, 30.0f, -3.5f)},
+                     std::vector<Point3>(3, Point3(0.0f, 0.0f, 1.0f)), Point3(0.1f, 0.8f, 0.1f)));
     const std::vector<std::uint8_t> sky = kfx::host::renderPreview({}, {}, camera);
     kfx::host::setPreviewWorkers(1);
     const std::vector<std::uint8_t> picture = kfx::host::renderPreview({}, {}, camera, items);

@@ -40,11 +40,11 @@ TEST_F(ViewportPreviewTest, AMeshedFrameDrawnFromItsRenderItemsLooksAsItsShadedM
         EXPECT_EQ(mesh.numCVerts > 0, c.meshColorMode != 0);
 
         kfx::host::PreviewItems items = kfx::host::pluginPreviewItems(t);
-        EXPECT_GE(items.triangles.size(), std::size_t(mesh.numFaces) - 2)
+        EXPECT_GE(items.triangleCount(), std::size_t(mesh.numFaces) - 2)
             << "the surface came as render items";
         const kfx::host::PreviewCamera camera = kfx::host::frameCamera(t, std::nullopt);
         const std::vector<std::uint8_t> fromItems = kfx::host::renderPreview({}, {}, camera, items);
-        items.triangles.clear();
+        items.triangleLists.clear();
         const std::vector<std::uint8_t> shaded = kfx::host::renderPreview(
             {kfx::host::pluginGeometryShape(mesh, node->GetObjectTM(t))}, {}, camera, items);
 
@@ -69,10 +69,12 @@ TEST_F(ViewportPreviewTest, ASecondSubstancesFacesShowInTheirIdsShade) {
     const kfx::host::PreviewItems items = kfx::host::pluginPreviewItems(t);
     const Point3 honey = kfx::host::materialShade(6);
     int amber = 0, blue = 0;
-    for (const kfx::host::PreviewTriangle& triangle : items.triangles) {
-        amber += triangle.colours[0] == honey;
-        blue += triangle.colours[0].z > triangle.colours[0].x + 0.3f;
-    }
+    for (const kfx::host::PreviewTriangleList& list : items.triangleLists)
+        for (std::size_t i = 0; i < list.drawable(); ++i) {
+            const Point3 colour = list.triangle(i).colours[0];
+            amber += colour == honey;
+            blue += colour.z > colour.x + 0.3f;
+        }
     EXPECT_EQ(amber, honeyFaces);
     EXPECT_GE(blue, mesh.numFaces - honeyFaces - 2);
 }

@@ -85,36 +85,46 @@ bool MeshDisplay::PrepareDisplay(const GenerateMeshRenderItemsContext&) {
     Mesh& mesh = mesh_;
     mesh.buildNormals();
     const bool coloured = carriesVertexColours(mesh);
-    std::vector<int> order;
+    // The faces in the mesh, grouped by material id in ascending order, each group in mesh order.
+    std::vector<int> firstOfId(std::size_t(FACE_MATID_MASK) + 2, 0);
     for (int f = 0; f < mesh.numFaces; ++f)
-        if (faceInMesh(mesh, mesh.faces[f])) order.push_back(f);
-    std::stable_sort(order.begin(), order.end(),
-                     [&mesh](int a, int b) { return mesh.faces[a].getMatID() < mesh.faces[b].getMatID(); });
-    std::vector<Point3> positions, normals;
-    std::vector<std::uint32_t> colours;
-    for (const int f : order) {
+        if (faceInMesh(mesh, mesh.faces[f])) ++firstOfId[std::size_t(mesh.faces[f].getMatID()) + 1];
+    for (std::size_t id = 1; id < firstOfId.size(); ++id)
+        firstOfId[id] += firstOfId[id - 1];
+    std::vector<int> order(std::size_t(firstOfId.back()));
+    for (int f = 0; f < mesh.numFaces; ++f)
+        if (faceInMesh(mesh, mesh.faces[f])) order[std::size_t(firstOfId[mesh.faces[f].getMatID()]++)] = f;
+    if (order.empty()) return true;
+    // Each corner written straight into the vertex buffers.
+    const std::size_t corners = 3 * order.size();
+    VertexBufferHandle position, normal, colour;
+    if (!position.Initialize(sizeof(Point3), corners) || !normal.Initialize(sizeof(Point3), corners) ||
+        (coloured && !colour.Initialize(sizeof(std::uint32_t), corners)))
+        return false;
+    auto* positions = reinterpret_cast<Point3*>(position.Lock(0, corners));
+    auto* normals = reinterpret_cast<Point3*>(normal.Lock(0, corners));
+    auto* colours = coloured ? reinterpret_cast<std::uint32_t*>(colour.Lock(0, corners)) : nullptr;
+    for (std::size_t triangle = 0; triangle < order.size(); ++triangle) {
+        const int f = order[triangle];
         const Face& face = mesh.faces[f];
-        const int triangle = int(positions.size() / 3);
         if (runs_.empty() || runs_.back().id != face.getMatID())
-            runs_.push_back({face.getMatID(), triangle, 0});
+            runs_.push_back({face.getMatID(), int(triangle), 0});
         ++runs_.back().triangles;
         for (int corner = 0; corner < 3; ++corner) {
-            positions.push_back(mesh.verts[face.v[corner]]);
-            normals.push_back(mesh.getNormal(int(face.v[corner])));
+            const std::size_t at = 3 * triangle + std::size_t(corner);
+            positions[at] = mesh.verts[face.v[corner]];
+            normals[at] = mesh.getNormal(int(face.v[corner]));
             if (!coloured) continue;
             const DWORD index = mesh.vcFace[f].t[corner];
-            colours.push_back(packed(index < DWORD(mesh.numCVerts) ? Point3(mesh.vertCol[index]) : Point3()));
+            colours[at] = packed(index < DWORD(mesh.numCVerts) ? Point3(mesh.vertCol[index]) : Point3());
         }
     }
-    if (positions.empty()) return true;
-    VertexBufferHandle position, normal, colour;
-    if (!position.Initialize(sizeof(Point3), positions.size(), positions.data()) ||
-        !normal.Initialize(sizeof(Point3), normals.size(), normals.data()) ||
-        (coloured && !colour.Initialize(sizeof(std::uint32_t), colours.size(), colours.data())))
-        return false;
+    position.Unlock();
+    normal.Unlock();
+    if (coloured) colour.Unlock();
     buffers_ = {position, normal};
     if (coloured) buffers_.push_back(colour);
-    triangles_ = int(positions.size() / 3);
+    triangles_ = int(order.size());
     return true;
 }
 

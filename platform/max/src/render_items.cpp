@@ -1,23 +1,33 @@
 // The recording virtual device and the buffers and materials of the modern viewport's render items.
 #include <Graphics/IObjectDisplay2.h>
 
-#include <cstring>
-
 namespace MaxSDK::Graphics {
 
 bool VertexBufferHandle::Initialize(std::size_t stride, std::size_t count, const void* initialData) {
     if (stride == 0) return false;
     stride_ = stride;
     count_ = count;
-    bytes_.assign(stride * count, 0);
-    if (initialData && !bytes_.empty()) std::memcpy(bytes_.data(), initialData, bytes_.size());
+    // A new buffer: handles copied from this one keep the buffer they share.
+    const auto* data = static_cast<const std::uint8_t*>(initialData);
+    bytes_ = data ? std::make_shared<std::vector<std::uint8_t>>(data, data + stride * count)
+                  : std::make_shared<std::vector<std::uint8_t>>(stride * count, 0);
     return true;
 }
 
 void VertexBufferHandle::Release() {
     stride_ = 0;
     count_ = 0;
-    bytes_ = {};
+    bytes_.reset();
+}
+
+unsigned char* VertexBufferHandle::Lock(std::size_t offsetInVertex, std::size_t numVertices) {
+    if (!bytes_ || offsetInVertex > count_ || numVertices > count_ - offsetInVertex) return nullptr;
+    return bytes_->data() + offsetInVertex * stride_;
+}
+
+const std::vector<std::uint8_t>& VertexBufferHandle::Bytes() const {
+    static const std::vector<std::uint8_t> none;
+    return bytes_ ? *bytes_ : none;
 }
 
 std::size_t MaterialRequiredStreams::AddStream(const MaterialRequiredStreamElement& element) {

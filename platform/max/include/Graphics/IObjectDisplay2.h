@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #define IOBJECT_DISPLAY2_INTERFACE_ID Interface_ID(0x471404b6, 0x71ee66a1)
@@ -31,7 +32,9 @@ enum MaterialRequiredStreamUsage {
     MeshChannelVertexColor = 3
 };
 
-// A block of vertices in device memory: `count` vertices of `stride` bytes.
+// A block of vertices in device memory: `count` vertices of `stride` bytes. Copies of a handle refer to one
+// buffer, as the viewport's handles do: binding a mesh's streams or recording a draw of them shares its
+// bytes rather than copying them.
 class CoreExport VertexBufferHandle {
 public:
     // False for a zero stride; the data (when given) fills the whole buffer.
@@ -40,13 +43,17 @@ public:
     void Release();
     std::size_t GetVertexStride() const { return stride_; }
     std::size_t GetNumberOfVertices() const { return count_; }
+    // Vertices offsetInVertex to offsetInVertex + numVertices - 1 to write in place, for every handle that
+    // shares the buffer; null when they lie beyond it. Unlock when written.
+    unsigned char* Lock(std::size_t offsetInVertex, std::size_t numVertices);
+    void Unlock() {}
     // The buffer's bytes as uploaded.
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    const std::vector<std::uint8_t>& Bytes() const;
 
 private:
     std::size_t stride_ = 0;
     std::size_t count_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
 };
 using VertexBufferHandleArray = std::vector<VertexBufferHandle>;
 
