@@ -174,60 +174,76 @@ public:
     ObjLines(const Mesh& mesh, const std::vector<int>& order)
         : mesh_(mesh), order_(order), colours_(vertexColours(mesh)),
           uvs_(mesh.mapSupport(1) && mesh.Map(1).fnum == mesh.numFaces),
+          textureFaces_(uvs_ ? mesh.Map(1).tf : nullptr), textureVertexAt_(uvs_ ? mesh.Map(1).tv : nullptr),
           vertices_(std::size_t(std::max(mesh.numVerts, 0))),
           textureVertices_(uvs_ ? std::size_t(std::max(mesh.Map(1).vnum, 0)) : 0) {}
 
     std::size_t count() const { return vertices_ + textureVertices_ + order_.size(); }
+    // Lines are made in a batch on the stack and appended to the text a batch at a time: appending each
+    // line on its own cost as much as making it.
     void format(std::size_t begin, std::size_t end, std::string& text) const {
+        char batch[kBatchChars];
+        char* out = batch;
         for (std::size_t line = begin; line < end; ++line) {
+            if (out + kLineChars > batch + kBatchChars) {
+                text.append(batch, out);
+                out = batch;
+            }
             if (line < vertices_)
-                formatVertex(int(line), text);
+                out = formatVertex(int(line), out);
             else if (line < vertices_ + textureVertices_)
-                formatTextureVertex(int(line - vertices_), text);
+                out = formatTextureVertex(int(line - vertices_), out);
             else
-                formatFace(line - vertices_ - textureVertices_, text);
+                out = formatFace(line - vertices_ - textureVertices_, out);
         }
+        text.append(batch, out);
     }
 
 private:
-    void formatVertex(int v, std::string& text) const {
+    // The longest line: a face opening its material group, or a vertex with its colour.
+    static constexpr std::size_t kUseMaterialChars = 16; // "usemtl id65536\n"
+    static constexpr std::size_t kFaceChars = 2 + 3 * (2 + 2 * os::kIntegerChars);
+    static constexpr std::size_t kLineChars =
+        std::max(kUseMaterialChars + kFaceChars, std::size_t(os::kFixedLineChars<6, 6>));
+    static constexpr std::size_t kBatchChars = 64 * 1024;
+
+    char* formatVertex(int v, char* out) const {
         const Point3& p = mesh_.verts[v];
-        if (colours_.empty()) {
-            os::appendFixedLine<6>(text, "v", p.x, p.y, p.z);
-        } else {
-            const VertColor& c = colours_[std::size_t(v)];
-            os::appendFixedLine<6>(text, "v", p.x, p.y, p.z, c.x, c.y, c.z);
-        }
+        if (colours_.empty()) return os::writeFixedLine<6>(out, "v", p.x, p.y, p.z);
+        const VertColor& c = colours_[std::size_t(v)];
+        return os::writeFixedLine<6>(out, "v", p.x, p.y, p.z, c.x, c.y, c.z);
     }
-    void formatTextureVertex(int v, std::string& text) const {
-        const UVVert& uvw = mesh_.Map(1).tv[v];
-        os::appendFixedLine<6>(text, "vt", uvw.x, uvw.y, uvw.z);
+    char* formatTextureVertex(int v, char* out) const {
+        const UVVert& uvw = textureVertexAt_[v];
+        return os::writeFixedLine<6>(out, "vt", uvw.x, uvw.y, uvw.z);
     }
-    void formatFace(std::size_t i, std::string& text) const {
+    char* formatFace(std::size_t i, char* out) const {
         const int f = order_[i];
         const MtlID id = mesh_.faces[f].getMatID();
-        if (i == 0 || mesh_.faces[order_[i - 1]].getMatID() != id)
-            text += "usemtl " + materialName(id) + "\n";
+        if (i == 0 || mesh_.faces[order_[i - 1]].getMatID() != id) {
+            const std::string opening = "usemtl " + materialName(id) + "\n";
+            out = std::copy_n(opening.data(), std::min(opening.size(), kUseMaterialChars), out);
+        }
         const DWORD* v = mesh_.faces[f].v;
-        char line[2 + 3 * (2 + 2 * os::kIntegerChars)];
-        char* out = line;
         *out++ = 'f';
         for (int c = 0; c < 3; ++c) {
             *out++ = ' ';
             out = os::writeInteger(out, v[c] + 1u);
             if (uvs_) {
                 *out++ = '/';
-                out = os::writeInteger(out, mesh_.Map(1).tf[f].t[c] + 1u);
+                out = os::writeInteger(out, textureFaces_[f].t[c] + 1u);
             }
         }
         *out++ = '\n';
-        text.append(line, out);
+        return out;
     }
 
     const Mesh& mesh_;
     const std::vector<int>& order_;
     const std::vector<VertColor> colours_;
     const bool uvs_;
+    const TVFace* const textureFaces_; // map channel 1, when the mesh has it
+    const UVVert* const textureVertexAt_;
     const std::size_t vertices_, textureVertices_;
 };
 

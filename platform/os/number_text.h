@@ -3,11 +3,14 @@
 // fewest digits that read back as it.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <concepts>
 #include <string>
+#include <string_view>
 
 namespace kfx::os {
 
@@ -29,6 +32,15 @@ template <int Decimals> void appendFixed(std::string& text, double value) {
 template <int Decimals>
 inline constexpr int kFixedFloatChars = 48 + Decimals; // sign, a float's 39 integer digits, point, decimals
 
+// The longest tag a fixed-point line starts with ("Kd", "v", "vt").
+inline constexpr int kFixedLineTagChars = 8;
+
+// "00" to "99": decimals are written two at a time.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 template <int Decimals> char* writeFixed(char* out, float value) {
     static_assert(Decimals >= 0 && Decimals <= 9);
     constexpr std::uint64_t unit = [] {
@@ -42,31 +54,46 @@ template <int Decimals> char* writeFixed(char* out, float value) {
         return std::to_chars(out, out + kFixedFloatChars<Decimals>, double(value), std::chars_format::fixed,
                              Decimals)
             .ptr;
-    const auto whole = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    // Rounded to the nearest integer, ties to even, as nearbyint does, without a call: below 2^52, adding
+    // 2^52 leaves no bit below the units, and from 2^52 on every double is whole already.
+    constexpr double kNoFraction = 4503599627370496.0; // 2^52
+    const auto whole =
+        static_cast<std::uint64_t>(scaled < kNoFraction ? (scaled + kNoFraction) - kNoFraction : scaled);
     if (std::signbit(value)) *out++ = '-';
     out = std::to_chars(out, out + kFixedFloatChars<Decimals>, whole / unit).ptr;
     if constexpr (Decimals > 0) {
         *out = '.';
-        std::uint64_t rest = whole % unit;
-        for (int d = Decimals; d > 0; --d, rest /= 10)
-            out[d] = char('0' + rest % 10);
+        auto rest = static_cast<std::uint32_t>(whole % unit);
+        int d = Decimals;
+        for (; d > 1; d -= 2, rest /= 100)
+            std::memcpy(out + d - 1, kDigitPairs + 2 * (rest % 100), 2);
+        if (d == 1) out[1] = char('0' + rest % 10);
         out += Decimals + 1;
     }
     return out;
 }
 
-// A line "<tag> v1 v2 ...\n" of floats in "%.<Decimals>f", such as an OBJ vertex: the numbers are made in
-// one piece and appended at once.
+// The longest line writeFixedLine writes: the tag, then a space and a number for each value, then the
+// newline.
+template <int Decimals, int Values>
+inline constexpr int kFixedLineChars = kFixedLineTagChars + Values*(1 + kFixedFloatChars<Decimals>)+1;
+
+// A line "<tag> v1 v2 ...\n" of floats in "%.<Decimals>f", such as an OBJ vertex, written at `out` (room for
+// kFixedLineChars), returning the end. The tag is at most kFixedLineTagChars long.
 template <int Decimals, class... Values>
-void appendFixedLine(std::string& text, const char* tag, Values... values) {
+char* writeFixedLine(char* out, std::string_view tag, Values... values) {
     static_assert((std::same_as<Values, float> && ...));
-    constexpr int kNumberChars = 1 + kFixedFloatChars<Decimals>; // a space and the number
-    char numbers[sizeof...(Values) * kNumberChars + 1];
-    char* out = numbers;
+    out = std::copy_n(tag.data(), std::min(tag.size(), std::size_t(kFixedLineTagChars)), out);
     ((*out++ = ' ', out = writeFixed<Decimals>(out, values)), ...);
     *out++ = '\n';
-    text += tag;
-    text.append(numbers, out);
+    return out;
+}
+
+// The same line appended to text at once.
+template <int Decimals, class... Values>
+void appendFixedLine(std::string& text, std::string_view tag, Values... values) {
+    char line[kFixedLineChars<Decimals, int(sizeof...(Values))>];
+    text.append(line, writeFixedLine<Decimals>(line, tag, values...));
 }
 
 // As printf's "%d" or "%u", written at `out` (room for kIntegerChars), returning the end.

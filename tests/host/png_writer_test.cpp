@@ -1,6 +1,6 @@
 // PNG pictures read back pixel for pixel as they were given: every channel, alpha included, on pictures
-// of the shapes the encoder treats apart (one pixel, odd widths, gradients, noise). An opaque picture is
-// stored without its alpha channel.
+// of the shapes the encoder treats apart (one pixel, odd widths, gradients, noise, pictures tall enough to
+// be compressed in many bands). An opaque picture is stored without its alpha channel.
 #include "png_writer.h"
 #include "probe_host.h"
 
@@ -47,6 +47,17 @@ TEST(PngWriter, PicturesReadBackPixelForPixel) {
          },
          6},
         {"hard edges", 64, 3, [](int x, int, int c) { return std::uint8_t((x / 4 + c) % 2 ? 255 : 0); }, 6},
+        // Compressed in bands side by side that join into one stream.
+        {"a tall picture in many bands, noise in every channel", 37, 700,
+         [](int x, int y, int c) {
+             return std::uint8_t((x * 7919 + y * 104729 + c * 1299709) * 2654435761u >> 24);
+         },
+         6},
+        {"a tall opaque picture in many bands", 301, 517,
+         [](int x, int y, int c) {
+             return c == 3 ? std::uint8_t(255) : std::uint8_t((x * x + y * 3 + c * 50) / 7);
+         },
+         2},
         {"opaque hard edges", 64, 3,
          [](int x, int, int c) {
              return c == 3 ? std::uint8_t(255) : std::uint8_t((x / 4 + c) % 2 ? 255 : 0);

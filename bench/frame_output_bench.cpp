@@ -1,6 +1,7 @@
-// The preview picture of a finely meshed liquid surface, as kfx draws one a frame: some 110,000 small shaded
-// triangles and 12,000 whitewater dots over a ground box, drawn on one worker and on all of them, and the
-// picture written as PNG.
+// What kfx writes a frame for a finely meshed liquid surface: its preview picture (some 110,000 small shaded
+// triangles and 12,000 whitewater dots over a ground box) drawn on one worker and on all of them, the
+// picture written as PNG, and the surface, with a map channel of velocities, written as OBJ.
+#include "host/obj_mesh.h"
 #include "host/png_writer.h"
 #include "host/preview_render.h"
 
@@ -118,6 +119,56 @@ void BM_PreviewPng(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_PreviewPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sheet as a mesh of 2 x 234 x 234 faces over shared vertices, each vertex with a velocity in map
+// channel 1, as the liquid's surface comes.
+Mesh surfaceMesh() {
+    constexpr int kQuads = 234, kAcross = kQuads + 1;
+    constexpr float kWidth = 400.0f, kDepth = 120.0f;
+    Mesh mesh;
+    mesh.setNumVerts(kAcross * kAcross);
+    for (int j = 0; j <= kQuads; ++j)
+        for (int i = 0; i <= kQuads; ++i) {
+            const float x = -0.5f * kWidth + kWidth * float(i) / kQuads,
+                        y = -0.5f * kDepth + kDepth * float(j) / kQuads;
+            mesh.verts[j * kAcross + i] = Point3(x, y, surfaceHeight(x, y));
+        }
+    mesh.setNumFaces(2 * kQuads * kQuads);
+    for (int j = 0; j < kQuads; ++j)
+        for (int i = 0; i < kQuads; ++i) {
+            const int a = j * kAcross + i, f = 2 * (j * kQuads + i);
+            mesh.faces[f].setVerts(a, a + 1, a + kAcross + 1);
+            mesh.faces[f + 1].setVerts(a, a + kAcross + 1, a + kAcross);
+        }
+    mesh.setMapSupport(1);
+    mesh.Map(1).setNumVerts(mesh.numVerts);
+    mesh.Map(1).setNumFaces(mesh.numFaces);
+    for (int v = 0; v < mesh.numVerts; ++v)
+        mesh.Map(1).tv[v] = surfaceNormal(mesh.verts[v].x, mesh.verts[v].y) * 37.3f;
+    for (int f = 0; f < mesh.numFaces; ++f)
+        mesh.Map(1).tf[f].setTVerts(mesh.faces[f].v[0], mesh.faces[f].v[1], mesh.faces[f].v[2]);
+    return mesh;
+}
+
+// Into a folder emptied before each write, as a first run writes its frames: replacing an earlier file
+// costs what the file system takes to let the old one go.
+void BM_SurfaceObj(benchmark::State& state) {
+    const Mesh mesh = surfaceMesh();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kfx_frame_output_bench";
+    std::string error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        state.ResumeTiming();
+        if (!writeObjMesh((folder / "Surface_0000.obj").string(), mesh,
+                          [](MtlID) { return Point3(0.3f, 0.5f, 0.9f); }, error))
+            state.SkipWithError(error.c_str());
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["faces"] = double(mesh.numFaces);
+}
+BENCHMARK(BM_SurfaceObj)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
