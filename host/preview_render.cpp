@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 namespace kfx::host {
 
@@ -85,6 +87,11 @@ struct FarthestDepths {
     }
 };
 
+// The pixels of rows y0..y1 and columns x0..x1.
+struct PixelBox {
+    int x0, x1, y0, y1;
+};
+
 struct Image {
     int width, height;
     std::vector<std::uint8_t> rgba;
@@ -113,6 +120,25 @@ struct Image {
                 found = std::max(found, blocks.in(bx, by, depth, width, height));
         tiles.stale[square] = 0;
         return tiles.farthest[square] = found;
+    }
+
+    // The columns and rows holding every pixel drawn since startFrom (none while x0 > x1).
+    PixelBox drawn{std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
+
+    void noteDrawn(const PixelBox& box) {
+        drawn = {std::min(drawn.x0, box.x0), std::max(drawn.x1, box.x1), std::min(drawn.y0, box.y0),
+                 std::max(drawn.y1, box.y1)};
+    }
+
+    // The depths of `picture` as they stand, with what is known of its squares, and nothing drawn yet: a
+    // share of the triangles draws on this where it comes nearer than the picture.
+    void startFrom(const Image& picture) {
+        depth = picture.depth;
+        tiles.farthest = picture.tiles.farthest;
+        tiles.stale = picture.tiles.stale;
+        blocks.farthest = picture.blocks.farthest;
+        blocks.stale = picture.blocks.stale;
+        drawn = {std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
     }
 
     void put(int x, int y, const Point3& c) {
@@ -218,11 +244,6 @@ Corner lerp(const Corner& a, const Corner& b, float t) {
             a.colour + (b.colour - a.colour) * t};
 }
 
-// The pixels of rows y0..y1 and columns x0..x1, all in one tile.
-struct PixelBox {
-    int x0, x1, y0, y1;
-};
-
 // A triangle on the screen: its projected corners and twice its signed area, and the corner weights and
 // 1 / depth that rasteriseBox works out per pixel, as affine functions of the pixel centre (in double, so
 // that their own rounding lies far below the margins of BoxMargins).
@@ -287,11 +308,12 @@ bool boxMayDraw(const ScreenTriangle& t, const BoxMargins& m, const PixelBox& bo
            largestInverse * double(farthest) > 1.0 - 1e-5;
 }
 
-// The box's pixels, each weighed in float; the tile and block holding the box are marked for their
-// farthest depth to be found again when one changes.
+// The box's pixels (all in one block), each weighed in float; the tile and block holding the box are marked
+// for their farthest depth to be found again when one changes.
 void rasteriseBox(Image& image, const CameraFrame& frame, float shininess, const Corner (&corner)[3],
                   const ScreenTriangle& t, PixelBox box, std::size_t tile, std::size_t block) {
     const Projected(&p)[3] = t.p;
+    bool drew = false;
     for (int y = box.y0; y <= box.y1; ++y)
         for (int x = box.x0; x <= box.x1; ++x) {
             const float px = float(x) + 0.5f, py = float(y) + 0.5f;
@@ -307,6 +329,7 @@ void rasteriseBox(Image& image, const CameraFrame& frame, float shininess, const
             float& stored = image.depth[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
             if (depth >= stored) continue;
             stored = depth;
+            drew = true;
             image.tiles.stale[tile] = 1;
             image.blocks.stale[block] = 1;
             Point3 normal(0.0f, 0.0f, 0.0f), at(0.0f, 0.0f, 0.0f), colour(0.0f, 0.0f, 0.0f);
@@ -318,6 +341,7 @@ void rasteriseBox(Image& image, const CameraFrame& frame, float shininess, const
             }
             image.put(x, y, shade(shininess, colour, normal, (frame.eye - at).Normalize()));
         }
+    if (drew) image.noteDrawn(box);
 }
 
 // A rectangle of the picture, columns x0..x1 and rows y0..y1: what one worker draws at a time. Regions hold
@@ -488,10 +512,78 @@ void drawInRegions(Image& image, const CameraFrame& frame, std::size_t count,
             const PictureRegion region = grid.region(r, &weighed);
             for (const auto& shareReaching : reaching)
                 for (const std::size_t i : shareReaching[std::size_t(r)])
-                    draw(i, region);
+                    draw(image, i, region);
         }
         image.pixelsWeighed += weighed;
     });
+}
+
+// Draws triangles 0..count-1 in shares of consecutive triangles side by side, each share on a picture of its
+// own that starts from the picture's depths (sharePictures, made once a picture and kept for its next
+// triangles), then keeps at each pixel the colour of the share that came nearest, the first share among
+// equals, where it came nearer than the picture: the picture the triangles make drawn one after another,
+// in which each pixel keeps the first of its nearest triangles. A surface's many small triangles crowd where
+// the liquid is, a part of the picture that regions of it would leave to a few workers; shares hold as
+// many triangles each.
+template <class Draw>
+void drawInShares(Image& image, std::vector<std::unique_ptr<Image>>& sharePictures, int shares,
+                  std::size_t count, const Draw& draw) {
+    if (sharePictures.size() < std::size_t(shares)) sharePictures.resize(std::size_t(shares));
+    const std::size_t share = (count + std::size_t(shares) - 1) / std::size_t(shares);
+    runSideBySide(shares, [&](int w) {
+        std::unique_ptr<Image>& own = sharePictures[std::size_t(w)];
+        if (!own) own = std::make_unique<Image>(image.width, image.height);
+        own->startFrom(image);
+        std::size_t weighed = 0;
+        const PictureRegion whole{0, image.width - 1, 0, image.height - 1, &weighed};
+        for (std::size_t i = std::size_t(w) * share; i < std::min(count, (std::size_t(w) + 1) * share); ++i)
+            draw(*own, i, whole);
+        image.pixelsWeighed += weighed;
+    });
+    PixelBox merged{std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
+    for (int w = 0; w < shares; ++w) {
+        const PixelBox& d = sharePictures[std::size_t(w)]->drawn;
+        if (d.x0 > d.x1) continue;
+        merged = {std::min(merged.x0, d.x0), std::max(merged.x1, d.x1), std::min(merged.y0, d.y0),
+                  std::max(merged.y1, d.y1)};
+    }
+    if (merged.x0 > merged.x1) return;
+    const int rows = (merged.y1 - merged.y0 + shares) / shares;
+    runSideBySide(shares, [&](int w) {
+        for (int y = merged.y0 + w * rows; y <= std::min(merged.y1, merged.y0 + (w + 1) * rows - 1); ++y)
+            for (const std::unique_ptr<Image>& own : sharePictures) {
+                if (!own || y < own->drawn.y0 || y > own->drawn.y1) continue;
+                const std::size_t row = std::size_t(y) * std::size_t(image.width);
+                for (std::size_t at = row + std::size_t(own->drawn.x0);
+                     at <= row + std::size_t(own->drawn.x1); ++at)
+                    if (own->depth[at] < image.depth[at]) {
+                        image.depth[at] = own->depth[at];
+                        std::copy_n(own->rgba.data() + 4 * at, 4, image.rgba.data() + 4 * at);
+                    }
+            }
+    });
+    for (int by = merged.y0 / kBlock; by <= merged.y1 / kBlock; ++by)
+        for (int bx = merged.x0 / kBlock; bx <= merged.x1 / kBlock; ++bx)
+            image.blocks.stale[image.blocks.squareOf(bx, by)] = 1;
+    for (int ty = merged.y0 / kTile; ty <= merged.y1 / kTile; ++ty)
+        for (int tx = merged.x0 / kTile; tx <= merged.x1 / kTile; ++tx)
+            image.tiles.stale[image.tiles.squareOf(tx, ty)] = 1;
+    image.noteDrawn(merged);
+}
+
+// Draws triangles 0..count-1 on the preview's workers: many in shares of them, few over regions of the
+// picture (a few large solids cost their pixels, which regions share out).
+template <class WorldCorners, class Draw>
+void drawTriangles(Image& image, std::vector<std::unique_ptr<Image>>& sharePictures, const CameraFrame& frame,
+                   std::size_t count, const WorldCorners& worldCorners, const Draw& draw) {
+    constexpr std::size_t kLeastTrianglesPerShare = 2048;
+    const int asked = previewWorkers.load();
+    const int workers = asked > 0 ? asked : hostThreads();
+    const int shares = int(std::min(std::size_t(workers), count / kLeastTrianglesPerShare));
+    if (shares >= 2)
+        drawInShares(image, sharePictures, shares, count, draw);
+    else
+        drawInRegions(image, frame, count, worldCorners, draw);
 }
 
 // A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
@@ -613,6 +705,7 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const PreviewCamera& camera, const PreviewItems& items,
                                         PreviewWork* work) {
     Image image(camera.width, camera.height);
+    std::vector<std::unique_ptr<Image>> sharePictures;
     fillSky(image);
     const CameraFrame frame = cameraFrame(camera);
     for (const PreviewShape& shape : shapes) {
@@ -628,8 +721,8 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                 corners[c] = world[mesh.faces[f].v[c]];
             return true;
         };
-        drawInRegions(image, frame, std::size_t(std::max(0, mesh.numFaces)), faceCorners,
-                      [&](std::size_t face, PictureRegion region) {
+        drawTriangles(image, sharePictures, frame, std::size_t(std::max(0, mesh.numFaces)), faceCorners,
+                      [&](Image& target, std::size_t face, PictureRegion region) {
                           const int f = int(face);
                           const DWORD* v = mesh.faces[f].v;
                           const Point3 faceColour =
@@ -638,7 +731,7 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                           for (int c = 0; c < 3; ++c)
                               corners[c] = {world[v[c]], normals[3 * face + std::size_t(c)],
                                             coloured ? vertexColour(mesh, f, c) : faceColour};
-                          drawTriangle(image, frame, shape.shininess, corners, region);
+                          drawTriangle(target, frame, shape.shininess, corners, region);
                       });
     }
     for (const PreviewTriangleList& list : items.triangleLists) {
@@ -648,13 +741,14 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                 corners[c] = positions[3 * i + c] * list.tm;
             return true;
         };
-        drawInRegions(image, frame, list.drawable(), listCorners, [&](std::size_t i, PictureRegion region) {
-            const PreviewTriangle triangle = list.triangle(i);
-            Corner corners[3];
-            for (std::size_t c = 0; c < 3; ++c)
-                corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
-            drawTriangle(image, frame, triangle.shininess, corners, region);
-        });
+        drawTriangles(image, sharePictures, frame, list.drawable(), listCorners,
+                      [&](Image& target, std::size_t i, PictureRegion region) {
+                          const PreviewTriangle triangle = list.triangle(i);
+                          Corner corners[3];
+                          for (std::size_t c = 0; c < 3; ++c)
+                              corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
+                          drawTriangle(target, frame, triangle.shininess, corners, region);
+                      });
     }
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
         drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);

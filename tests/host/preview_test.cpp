@@ -294,6 +294,55 @@ TEST(PreviewRender, ATriangleListDrawsOnlyWhatItsStreamsHold) {
     EXPECT_EQ(list.triangle(1).colours[0], Point3(1.0f, 1.0f, 1.0f));
 }
 
+// Many triangles are drawn in shares side by side, each on a picture of its own, and the pictures joined:
+// the picture is the one they make drawn one after another, each pixel showing the nearest of its triangles
+// and, among equally near ones, the first. Three layers of small triangles: a red one, a blue one over it
+// exactly (its triangles each as near as a red one, so red shows), and a green one nearer over part of them
+// (so green shows there), in one list, the layers in shares of their own or sharing shares.
+TEST(PreviewRender, ManyTrianglesDrawnInSharesMakeThePictureDrawnInOrder) {
+    constexpr int kWidth = 200, kHeight = 160;
+    const PreviewCamera camera = lookingAlongY(kWidth, kHeight);
+    const float focal = 0.5f * float(kHeight) / std::tan(0.5f * camera.fovDegrees * 3.14159265f / 180.0f);
+    struct Layer {
+        float depth, reach; // the layer covers x and z within +-reach
+        std::uint32_t colour;
+    };
+    const Layer layers[] = {
+        {10.0f, 4.0f, 0xffff0000u}, {10.0f, 4.0f, 0xff0000ffu}, {9.0f, 1.5f, 0xff00ff00u}};
+    std::vector<Point3> corners, normals;
+    std::vector<std::uint32_t> colours;
+    for (const Layer& layer : layers)
+        for (float x = -layer.reach; x < layer.reach; x += 0.1f)
+            for (float z = -layer.reach; z < layer.reach; z += 0.1f) {
+                for (const Point3& corner :
+                     {Point3(x, layer.depth, z), Point3(x + 0.1f, layer.depth, z),
+                      Point3(x + 0.1f, layer.depth, z + 0.1f), Point3(x, layer.depth, z),
+                      Point3(x + 0.1f, layer.depth, z + 0.1f), Point3(x, layer.depth, z + 0.1f)}) {
+                    corners.push_back(corner);
+                    normals.push_back(Point3(0.0f, -1.0f, 0.0f));
+                    colours.push_back(layer.colour);
+                }
+            }
+    kfx::host::PreviewItems items;
+    items.triangleLists.push_back(triangleList(corners, normals, Point3()));
+    items.triangleLists.back().colours.Initialize(sizeof(std::uint32_t), colours.size(), colours.data());
+    ASSERT_GT(items.triangleCount(), 16000u);
+    kfx::host::setPreviewWorkers(1);
+    const std::vector<std::uint8_t> inOrder = kfx::host::renderPreview({}, {}, camera, items);
+    for (const int workers : {2, 3, 8}) {
+        kfx::host::setPreviewWorkers(workers);
+        EXPECT_EQ(kfx::host::renderPreview({}, {}, camera, items), inOrder) << workers << " workers";
+    }
+    kfx::host::setPreviewWorkers(0);
+    const auto at = [&](float x, float z, float depth) {
+        return pixelAt(inOrder, kWidth, int(0.5f * kWidth + x * focal / depth),
+                       int(0.5f * kHeight - z * focal / depth));
+    };
+    const Pixel red = at(-3.0f, 3.0f, 10.0f), green = at(0.05f, 0.05f, 9.0f);
+    EXPECT_GT(red.r, 3 * red.b) << "the first of two equally near layers shows";
+    EXPECT_GT(green.g, 3 * green.r) << "the nearest layer shows";
+}
+
 // Each region of the picture meets only the triangles sorted out to it: many small triangles, some across the
 // regions' borders and the picture's edges, and one crossing the near plane, are each drawn wherever they
 // show, and the picture is the same for every layout of regions.
