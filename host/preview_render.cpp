@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace kfx::host {
 
@@ -734,22 +735,34 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                           drawTriangle(target, frame, shape.shininess, corners, region);
                       });
     }
-    for (const PreviewTriangleList& list : items.triangleLists) {
-        const auto* positions = reinterpret_cast<const Point3*>(list.positions.Bytes().data()) + list.first;
-        const auto listCorners = [&](std::size_t i, Point3(&corners)[3]) {
-            for (std::size_t c = 0; c < 3; ++c)
-                corners[c] = positions[3 * i + c] * list.tm;
-            return true;
-        };
-        drawTriangles(image, sharePictures, frame, list.drawable(), listCorners,
-                      [&](Image& target, std::size_t i, PictureRegion region) {
-                          const PreviewTriangle triangle = list.triangle(i);
-                          Corner corners[3];
-                          for (std::size_t c = 0; c < 3; ++c)
-                              corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
-                          drawTriangle(target, frame, triangle.shininess, corners, region);
-                      });
-    }
+    // The render items' triangles, list after list, drawn as one run: a surface comes as a list for each
+    // material id, and the lists are drawn in shares together.
+    std::vector<std::size_t> listStarts{0};
+    for (const PreviewTriangleList& list : items.triangleLists)
+        listStarts.push_back(listStarts.back() + list.drawable());
+    const auto listTriangle = [&](std::size_t i) {
+        const std::size_t list =
+            std::size_t(std::upper_bound(listStarts.begin(), listStarts.end(), i) - listStarts.begin()) - 1;
+        return std::pair<const PreviewTriangleList&, std::size_t>(items.triangleLists[list],
+                                                                  i - listStarts[list]);
+    };
+    const auto listCorners = [&](std::size_t i, Point3(&corners)[3]) {
+        const auto [list, t] = listTriangle(i);
+        const auto* positions =
+            reinterpret_cast<const Point3*>(list.positions.Bytes().data()) + list.first + 3 * t;
+        for (std::size_t c = 0; c < 3; ++c)
+            corners[c] = positions[c] * list.tm;
+        return true;
+    };
+    drawTriangles(image, sharePictures, frame, listStarts.back(), listCorners,
+                  [&](Image& target, std::size_t i, PictureRegion region) {
+                      const auto [list, t] = listTriangle(i);
+                      const PreviewTriangle triangle = list.triangle(t);
+                      Corner corners[3];
+                      for (std::size_t c = 0; c < 3; ++c)
+                          corners[c] = {triangle.corners[c], triangle.normals[c], triangle.colours[c]};
+                      drawTriangle(target, frame, triangle.shininess, corners, region);
+                  });
     for (std::size_t i = 0; i + 1 < items.linePoints.size() && i + 1 < items.lineColours.size(); i += 2)
         drawLine(image, frame, items.linePoints[i], items.linePoints[i + 1], items.lineColours[i]);
     for (std::size_t i = 0; i < items.points.size() && i < items.pointColours.size(); ++i)
