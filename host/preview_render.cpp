@@ -552,8 +552,9 @@ void drawInShares(Image& image, std::vector<std::unique_ptr<Image>>& sharePictur
     const int rows = (merged.y1 - merged.y0 + shares) / shares;
     runSideBySide(shares, [&](int w) {
         for (int y = merged.y0 + w * rows; y <= std::min(merged.y1, merged.y0 + (w + 1) * rows - 1); ++y)
-            for (const std::unique_ptr<Image>& own : sharePictures) {
-                if (!own || y < own->drawn.y0 || y > own->drawn.y1) continue;
+            for (int k = 0; k < shares; ++k) {
+                const std::unique_ptr<Image>& own = sharePictures[std::size_t(k)];
+                if (y < own->drawn.y0 || y > own->drawn.y1) continue;
                 const std::size_t row = std::size_t(y) * std::size_t(image.width);
                 for (std::size_t at = row + std::size_t(own->drawn.x0);
                      at <= row + std::size_t(own->drawn.x1); ++at)
@@ -578,9 +579,14 @@ template <class WorldCorners, class Draw>
 void drawTriangles(Image& image, std::vector<std::unique_ptr<Image>>& sharePictures, const CameraFrame& frame,
                    std::size_t count, const WorldCorners& worldCorners, const Draw& draw) {
     constexpr std::size_t kLeastTrianglesPerShare = 2048;
+    // The shares' pictures, a depth and a colour for each pixel, held within this: a large picture is
+    // drawn in fewer shares, or over regions.
+    constexpr std::size_t kSharePictureBytes = std::size_t(256) << 20;
+    const std::size_t pictureBytes = std::size_t(image.width) * std::size_t(image.height) * 8;
     const int asked = previewWorkers.load();
     const int workers = asked > 0 ? asked : hostThreads();
-    const int shares = int(std::min(std::size_t(workers), count / kLeastTrianglesPerShare));
+    const int shares = int(
+        std::min({std::size_t(workers), count / kLeastTrianglesPerShare, kSharePictureBytes / pictureBytes}));
     if (shares >= 2)
         drawInShares(image, sharePictures, shares, count, draw);
     else

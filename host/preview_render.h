@@ -95,9 +95,9 @@ struct PreviewWork {
 
 // The picture, rows top to bottom, 4 bytes a pixel; faces and lines behind the camera are left out. The
 // meshes and the render items' triangles are shaded alike; the items' lines and points are drawn over them
-// (depth-tested, points as 2 x 2 pixel dots), then outlines. Regions of the picture are drawn side by side on
-// the preview's workers (setPreviewWorkers); the picture is the same for any number of them. `work`, when
-// given, receives what the picture cost.
+// (depth-tested, points as 2 x 2 pixel dots), then outlines. The triangles are drawn on the preview's
+// workers (setPreviewWorkers), many in shares of them side by side, a few over regions of the picture; the
+// picture is the same for any number of workers. `work`, when given, receives what the picture cost.
 std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
                                         const std::vector<PreviewOutline>& outlines,
                                         const PreviewCamera& camera, const PreviewItems& items = {},

@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -61,9 +62,8 @@ void noteMovedNodes(const std::map<INode*, Matrix3>& before, TimeValue t, std::s
 
 // The OBJ file of a mesh the writer thread owns.
 FileWrite objFile(std::string path, std::unique_ptr<Mesh> mesh, Point3 (*shadeOf)(MtlID)) {
-    return [path = std::move(path), mesh = std::shared_ptr<Mesh>(std::move(mesh)), shadeOf](std::string& error) {
-        return writeObjMesh(path, *mesh, shadeOf, error);
-    };
+    return [path = std::move(path), mesh = std::shared_ptr<Mesh>(std::move(mesh)),
+            shadeOf](std::string& error) { return writeObjMesh(path, *mesh, shadeOf, error); };
 }
 
 std::string frameFilePath(const std::string& folder, const std::string& stem, const char* suffix, int frame) {
@@ -116,9 +116,8 @@ void gatherRenderMeshes(TimeValue t, int frame, const std::string& folder,
         if (!mesh) continue;
         // A copy the object handed over is taken as it is; one it keeps is copied.
         std::unique_ptr<Mesh> owned(needDelete ? mesh : new Mesh(*mesh));
-        files.push_back(
-            objFile(frameFilePath(folder, names.stemOf(node, err), "_render", frame), std::move(owned),
-                    renderOnly ? materialShade : objectMeshShade));
+        files.push_back(objFile(frameFilePath(folder, names.stemOf(node, err), "_render", frame),
+                                std::move(owned), renderOnly ? materialShade : objectMeshShade));
     }
 }
 
@@ -126,8 +125,13 @@ void gatherRenderMeshes(TimeValue t, int frame, const std::string& folder,
 FileWrite previewFile(std::string path, PreviewScene scene) {
     return [path = std::move(path),
             scene = std::make_shared<PreviewScene>(std::move(scene))](std::string& error) {
-        const FramePicture picture = drawPreviewScene(*scene);
-        return writePng(path, picture.width, picture.height, picture.rgba, error);
+        try {
+            const FramePicture picture = drawPreviewScene(*scene);
+            return writePng(path, picture.width, picture.height, picture.rgba, error);
+        } catch (const std::bad_alloc&) {
+            error = "cannot write " + path + ": out of memory for the picture";
+            return false;
+        }
     };
 }
 
