@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 namespace kfx::host {
 
@@ -72,8 +73,17 @@ void FrameWriter::run() {
         const Clock::time_point start = Clock::now();
         std::string error;
         bool written = true;
-        for (FileWrite& file : frame.files)
-            if (!(written = file(error))) break;
+        // Memory running out while a file is made (a picture, a mesh's text) fails that frame, as a file
+        // that cannot be written does, rather than ending the process from this thread.
+        for (FileWrite& file : frame.files) {
+            try {
+                written = file(error);
+            } catch (const std::bad_alloc&) {
+                error = "out of memory while making its files";
+                written = false;
+            }
+            if (!written) break;
+        }
         frame.files.clear(); // the copies they own go before the next frame's arrive
         const double spentMs = millisecondsSince(start);
         lock.lock();

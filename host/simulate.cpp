@@ -36,7 +36,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <new>
 #include <optional>
 #include <set>
 
@@ -125,13 +124,8 @@ void gatherRenderMeshes(TimeValue t, int frame, const std::string& folder,
 FileWrite previewFile(std::string path, PreviewScene scene) {
     return [path = std::move(path),
             scene = std::make_shared<PreviewScene>(std::move(scene))](std::string& error) {
-        try {
-            const FramePicture picture = drawPreviewScene(*scene);
-            return writePng(path, picture.width, picture.height, picture.rgba, error);
-        } catch (const std::bad_alloc&) {
-            error = "cannot write " + path + ": out of memory for the picture";
-            return false;
-        }
+        const FramePicture picture = drawPreviewScene(*scene);
+        return writePng(path, picture.width, picture.height, picture.rgba, error);
     };
 }
 

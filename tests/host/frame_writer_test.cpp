@@ -1,9 +1,11 @@
 // kfx simulate's writer thread: files are written in the order they were handed over, all of them before
-// the writer goes; a failed file stops it naming its frame, and the files after it are not written.
+// the writer goes; a failed file (memory running out while it is made included) stops it naming its frame,
+// and the files after it are not written.
 #include "frame_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,15 @@ TEST(FrameWriter, AFailedFileStopsTheWriterNamingItsFrame) {
     EXPECT_FALSE(writer.submit(6, {noted(written, "a_0006.obj")})) << "a stopped writer takes no more";
     EXPECT_FALSE(writer.finish());
     EXPECT_EQ(written.size(), 2u);
+
+    FrameWriter shortOfMemory;
+    written.clear();
+    shortOfMemory.submit(7,
+                         {noted(written, "a_0007.obj"), [](std::string&) -> bool { throw std::bad_alloc(); },
+                          noted(written, "a_render_0007.obj")});
+    EXPECT_FALSE(shortOfMemory.finish());
+    EXPECT_EQ(shortOfMemory.failure(), "frame 7: out of memory while making its files");
+    EXPECT_EQ(written, std::vector<std::string>{"a_0007.obj"});
 }
 
 } // namespace
