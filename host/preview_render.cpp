@@ -88,9 +88,18 @@ struct FarthestDepths {
     }
 };
 
-// The pixels of rows y0..y1 and columns x0..x1.
+// The pixels of rows y0..y1 and columns x0..x1; none while x0 > x1.
 struct PixelBox {
     int x0, x1, y0, y1;
+
+    static constexpr PixelBox none() {
+        return {std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
+    }
+    // Grown to hold `box` as well.
+    void include(const PixelBox& box) {
+        if (box.x0 > box.x1) return;
+        *this = {std::min(x0, box.x0), std::max(x1, box.x1), std::min(y0, box.y0), std::max(y1, box.y1)};
+    }
 };
 
 struct Image {
@@ -123,13 +132,8 @@ struct Image {
         return tiles.farthest[square] = found;
     }
 
-    // The columns and rows holding every pixel drawn since startFrom (none while x0 > x1).
-    PixelBox drawn{std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
-
-    void noteDrawn(const PixelBox& box) {
-        drawn = {std::min(drawn.x0, box.x0), std::max(drawn.x1, box.x1), std::min(drawn.y0, box.y0),
-                 std::max(drawn.y1, box.y1)};
-    }
+    // The columns and rows holding every pixel drawn since startFrom.
+    PixelBox drawn = PixelBox::none();
 
     // The depths of `picture` as they stand, with what is known of its squares, and nothing drawn yet: a
     // share of the triangles draws on this where it comes nearer than the picture.
@@ -139,7 +143,7 @@ struct Image {
         tiles.stale = picture.tiles.stale;
         blocks.farthest = picture.blocks.farthest;
         blocks.stale = picture.blocks.stale;
-        drawn = {std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
+        drawn = PixelBox::none();
     }
 
     void put(int x, int y, const Point3& c) {
@@ -342,7 +346,7 @@ void rasteriseBox(Image& image, const CameraFrame& frame, float shininess, const
             }
             image.put(x, y, shade(shininess, colour, normal, (frame.eye - at).Normalize()));
         }
-    if (drew) image.noteDrawn(box);
+    if (drew) image.drawn.include(box);
 }
 
 // A rectangle of the picture, columns x0..x1 and rows y0..y1: what one worker draws at a time. Regions hold
@@ -481,10 +485,8 @@ RegionRange regionsMet(const CameraFrame& frame, const Point3 (&world)[3], const
 // triangles are its lists taken share by share. Each worker then takes the next region not yet drawn, of
 // some eight a worker, so that regions of sky leave no worker idle.
 template <class WorldCorners, class Draw>
-void drawInRegions(Image& image, const CameraFrame& frame, std::size_t count,
+void drawInRegions(Image& image, const CameraFrame& frame, int workers, std::size_t count,
                    const WorldCorners& worldCorners, const Draw& draw) {
-    const int asked = previewWorkers.load();
-    const int workers = asked > 0 ? asked : hostThreads();
     const int columns = workers == 1 ? 1 : 4;
     const RegionGrid grid(image.width, image.height, columns, std::max(1, 2 * workers));
     // A few thousand triangles are sorted out on one thread in less time than it takes to start another.
@@ -541,13 +543,9 @@ void drawInShares(Image& image, std::vector<std::unique_ptr<Image>>& sharePictur
             draw(*own, i, whole);
         image.pixelsWeighed += weighed;
     });
-    PixelBox merged{std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
-    for (int w = 0; w < shares; ++w) {
-        const PixelBox& d = sharePictures[std::size_t(w)]->drawn;
-        if (d.x0 > d.x1) continue;
-        merged = {std::min(merged.x0, d.x0), std::max(merged.x1, d.x1), std::min(merged.y0, d.y0),
-                  std::max(merged.y1, d.y1)};
-    }
+    PixelBox merged = PixelBox::none();
+    for (int w = 0; w < shares; ++w)
+        merged.include(sharePictures[std::size_t(w)]->drawn);
     if (merged.x0 > merged.x1) return;
     const int rows = (merged.y1 - merged.y0 + shares) / shares;
     runSideBySide(shares, [&](int w) {
@@ -570,7 +568,7 @@ void drawInShares(Image& image, std::vector<std::unique_ptr<Image>>& sharePictur
     for (int ty = merged.y0 / kTile; ty <= merged.y1 / kTile; ++ty)
         for (int tx = merged.x0 / kTile; tx <= merged.x1 / kTile; ++tx)
             image.tiles.stale[image.tiles.squareOf(tx, ty)] = 1;
-    image.noteDrawn(merged);
+    image.drawn.include(merged);
 }
 
 // Draws triangles 0..count-1 on the preview's workers: many in shares of them, few over regions of the
@@ -590,7 +588,7 @@ void drawTriangles(Image& image, std::vector<std::unique_ptr<Image>>& sharePictu
     if (shares >= 2)
         drawInShares(image, sharePictures, shares, count, draw);
     else
-        drawInRegions(image, frame, count, worldCorners, draw);
+        drawInRegions(image, frame, workers, count, worldCorners, draw);
 }
 
 // A depth-tested line, pulled slightly towards the camera so that it shows on the surfaces it lies on.
@@ -651,15 +649,18 @@ std::size_t PreviewTriangleList::drawable() const {
     return vertices > first ? std::min(count, (vertices - first) / 3) : 0;
 }
 
+Point3 PreviewTriangleList::corner(std::size_t i, std::size_t c) const {
+    return reinterpret_cast<const Point3*>(positions.Bytes().data())[first + 3 * i + c] * tm;
+}
+
 PreviewTriangle PreviewTriangleList::triangle(std::size_t i) const {
     const std::size_t v = first + 3 * i;
-    const auto* at = reinterpret_cast<const Point3*>(positions.Bytes().data()) + v;
     const auto* normal = reinterpret_cast<const Point3*>(normals.Bytes().data()) + v;
     const auto* packed =
         colours.IsValid() ? reinterpret_cast<const std::uint32_t*>(colours.Bytes().data()) + v : nullptr;
     PreviewTriangle triangle{{}, {}, {}, shininess};
     for (std::size_t c = 0; c < 3; ++c) {
-        triangle.corners[c] = at[c] * tm;
+        triangle.corners[c] = corner(i, c);
         triangle.normals[c] = tm.VectorTransform(normal[c]);
         triangle.colours[c] = packed ? unpackColour(packed[c]) : colour;
     }
@@ -754,10 +755,8 @@ std::vector<std::uint8_t> renderPreview(const std::vector<PreviewShape>& shapes,
     };
     const auto listCorners = [&](std::size_t i, Point3(&corners)[3]) {
         const auto [list, t] = listTriangle(i);
-        const auto* positions =
-            reinterpret_cast<const Point3*>(list.positions.Bytes().data()) + list.first + 3 * t;
         for (std::size_t c = 0; c < 3; ++c)
-            corners[c] = positions[c] * list.tm;
+            corners[c] = list.corner(t, c);
         return true;
     };
     drawTriangles(image, sharePictures, frame, listStarts.back(), listCorners,

@@ -72,7 +72,8 @@ struct PreviewTriangleList {
     // The triangles the streams hold: count, or fewer when the streams end before them (or are not of
     // three floats a vertex, and four bytes a colour).
     std::size_t drawable() const;
-    // Triangle i (below drawable()) in world space.
+    // Corner c of triangle i (below drawable()) in world space, alone, and the whole triangle.
+    Point3 corner(std::size_t i, std::size_t c) const;
     PreviewTriangle triangle(std::size_t i) const;
 };
 
