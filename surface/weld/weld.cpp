@@ -51,6 +51,11 @@ std::uint64_t weldKey(const Point3& position, float tolerance) {
            axisKey(position.z, inverse);
 }
 
+std::int32_t weldKeyAxis(std::uint64_t key, int axis) {
+    const std::uint64_t bits = (key >> (21 * (2 - axis))) & kAxisBits;
+    return std::int32_t(bits) - (bits > (kAxisBits >> 1) ? std::int32_t(kAxisBits) + 1 : 0);
+}
+
 bool flatTriangle(const float triangle[9]) {
     const Point3 corners[3] = {Point3(triangle), Point3(triangle + 3), Point3(triangle + 6)};
     return ((corners[1] - corners[0]) ^ (corners[2] - corners[0])).LengthSquared() <= 1e-12f;
@@ -81,21 +86,28 @@ void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], con
         record.passId = passId;
         record.faceBefore = builder.faceCount();
         record.flat = flat;
+        if (flat && std::find(vertices, vertices + 3, -1) != vertices + 3)
+            builder.unnamedFlat.push_back(std::int32_t(builder.welded.size() - 1));
     }
     if (flat) return;
     if (vertices[0] == vertices[1] || vertices[1] == vertices[2] || vertices[0] == vertices[2]) return;
     builder.faceIndices.insert(builder.faceIndices.end(), vertices, vertices + 3);
     builder.faceIds.push_back(passId);
+    if (tolerance > 0.0f) ++builder.weldedFaces;
 }
 
 void nameLateCorners(SurfaceMeshBuilder& builder, float tolerance, std::int32_t passId) {
     if (tolerance <= 0.0f) return;
-    for (WeldedTriangle& t : builder.welded) {
-        if (!t.flat || t.passId != passId) continue;
-        for (int c = 0; c < 3; ++c) {
+    std::size_t stillUnnamed = 0;
+    for (const std::int32_t n : builder.unnamedFlat) {
+        WeldedTriangle& t = builder.welded[std::size_t(n)];
+        for (int c = 0; c < 3 && t.passId == passId; ++c) {
             if (t.vertices[c] >= 0) continue;
             const std::int32_t* found = builder.weldMap.find(weldKey(Point3(t.corners + 3 * c), tolerance));
             if (found) t.vertices[c] = *found;
         }
+        if (std::find(t.vertices, t.vertices + 3, -1) != t.vertices + 3)
+            builder.unnamedFlat[stillUnnamed++] = n;
     }
+    builder.unnamedFlat.resize(stillUnnamed);
 }

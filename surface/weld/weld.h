@@ -37,8 +37,12 @@ struct SurfaceMeshBuilder {
     std::vector<std::int32_t> faceIndices;    // 3 vertex indices per face
     std::vector<std::int32_t> faceIds;        // per face, the id of the pass that made it
     WeldMap weldMap;                          // quantised corner -> vertex
-    // Every triangle welded with a tolerance since the last dropWeldLeftovers, in the order of its face.
+    // Every triangle welded with a tolerance since the last dropWeldLeftovers, in the order of its face; of
+    // those, the flat ones with a corner no vertex has been named for yet (in order), and how many made a
+    // face.
     std::vector<WeldedTriangle> welded;
+    std::vector<std::int32_t> unnamedFlat;
+    std::size_t weldedFaces = 0;
     // Vertices from here on belong to the foam shell (its pass comes last and welds to nothing before it).
     std::int32_t shellStart = INT32_MAX;
 
@@ -51,6 +55,9 @@ struct SurfaceMeshBuilder {
 // The weld key of a position: per axis q = llrint(coordinate x (1 / tolerance)), whose low 21 bits (two's
 // complement) go to bits 42-62 (x), 21-41 (y) and 0-20 (z). Corners weld exactly when their keys agree.
 std::uint64_t weldKey(const Point3& position, float tolerance);
+// A key's q along axis 0 (x), 1 (y) or 2 (z), its 21 bits taken as two's complement: keys that agree agree
+// here.
+std::int32_t weldKeyAxis(std::uint64_t key, int axis);
 
 // Adds one triangle (9 floats: corners 0, 1, 2) with its 3 corner attributes (null: 0). Dropped when
 // its doubled area squared is at most 1e-12. With tolerance > 0 each corner joins the vertex of its key
@@ -66,7 +73,7 @@ bool flatTriangle(const float triangle[9]);
 // attributes + 3 * index[n], null: 0) added as that many calls of addWeldedTriangle in that order would add
 // them, followed by nameLateCorners: the same vertices, numbering, sums, faces and welded records. The
 // corners are joined on `ranges` threads, each taking a range of the order, and the ranges' vertices then
-// joined into the builder's in order.
+// joined into the builder's as in order, on those threads too.
 void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, const float* attributes,
                         const std::int32_t* index, std::int64_t count, float tolerance, std::int32_t passId,
                         int ranges);

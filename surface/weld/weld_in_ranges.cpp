@@ -1,10 +1,12 @@
 // addWeldedTriangles: a pass's triangles welded with a tolerance on worker threads, each taking a range of
 // the order and joining its corners into vertices of its own, then the ranges' vertices joined into the
-// builder's in order. The result is the one addWeldedTriangle gives triangle by triangle.
+// builder's as in order. The result is the one addWeldedTriangle gives triangle by triangle.
 #include "surface/weld/weld.h"
 #include "surface/weld/worker_ranges.h"
 
 #include <algorithm>
+#include <climits>
+#include <numeric>
 
 namespace {
 
@@ -18,6 +20,17 @@ struct RangeWeld {
     std::vector<std::int32_t> corners;       // per corner of the range's triangles: its vertex, -1 when flat
     std::vector<std::int32_t> builderVertex; // per vertex of the range: the builder's, once joined
     std::size_t faces = 0;                   // triangles of the range that make a face
+    // The bounds of the range's keys along each axis (weldKeyAxis): a key beyond them is not the range's.
+    std::int32_t least[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+    std::int32_t most[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+
+    bool mayHold(std::uint64_t key) const {
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::int32_t q = weldKeyAxis(key, axis);
+            if (q < least[axis] || q > most[axis]) return false;
+        }
+        return true;
+    }
 };
 
 const float* triangleAt(const float* triangles, const std::int32_t* index, std::int64_t n) {
@@ -47,6 +60,10 @@ RangeWeld weldRange(const float* triangles, const std::int32_t* index, std::int6
             if (isNew) {
                 vertex = std::int32_t(range.keys.size());
                 range.keys.push_back(key);
+                for (int axis = 0; axis < 3; ++axis) {
+                    range.least[axis] = std::min(range.least[axis], weldKeyAxis(key, axis));
+                    range.most[axis] = std::max(range.most[axis], weldKeyAxis(key, axis));
+                }
                 range.firstCorner.push_back(std::int32_t(3 * n + c));
                 range.cornerCounts.push_back(1);
             } else {
@@ -59,30 +76,83 @@ RangeWeld weldRange(const float* triangles, const std::int32_t* index, std::int6
     return range;
 }
 
-// The ranges' vertices joined into the builder's, range by range in order: a key the builder holds already
-// takes the range's corners, a new one becomes a vertex at the corner that made it. Returns, per vertex made
-// here, the corner that made it.
+// Where a vertex of a range goes: a vertex the builder held before (range -1), the vertex of the earliest
+// range before it that holds its key, or a new vertex (its own range and vertex).
+struct JoinedVertex {
+    std::int32_t range;
+    std::int32_t vertex;
+};
+
+// The ranges' vertices joined into the builder's as if range by range in order: a key the builder holds
+// already, or an earlier range, takes the range's corners; a new one becomes a vertex at the corner that
+// made it, the new vertices numbered range by range in the order they came. Found, numbered and placed on
+// worker threads, a range each; only the keys several ranges share are joined one by one. Returns, per
+// vertex made here, the corner that made it.
 std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<RangeWeld>& ranges,
                                      const float* triangles, const float* attributes,
                                      const std::int32_t* index) {
-    std::vector<std::int32_t> madeBy;
-    for (RangeWeld& range : ranges) {
-        range.builderVertex.resize(range.keys.size());
+    const int count = int(ranges.size());
+    const bool builderHoldsKeys = builder.weldMap.entries() > 0;
+    std::vector<std::vector<JoinedVertex>> joined(ranges.size());
+    std::vector<std::vector<std::int32_t>> shared(ranges.size()); // per range, its vertices joined elsewhere
+    std::vector<std::int32_t> made(ranges.size() + 1, 0);
+    runOnRanges(count, count, [&](int r, std::int64_t, std::int64_t) {
+        const RangeWeld& range = ranges[std::size_t(r)];
+        std::vector<JoinedVertex>& to = joined[std::size_t(r)];
+        to.resize(range.keys.size());
         for (std::size_t v = 0; v < range.keys.size(); ++v) {
-            bool isNew = false;
-            std::int32_t& vertex = builder.weldMap.findOrInsert(range.keys[v], isNew);
-            if (isNew) {
-                const std::int64_t corner = range.firstCorner[v];
-                vertex = builder.vertexCount();
-                builder.positions.push_back(
-                    Point3(triangleAt(triangles, index, corner / 3) + 3 * (corner % 3)));
-                builder.attributeSum.push_back(cornerAttribute(attributes, index, corner));
-                builder.attributeCount.push_back(range.cornerCounts[v]);
-                madeBy.push_back(std::int32_t(corner));
+            const std::uint64_t key = range.keys[v];
+            JoinedVertex at{r, std::int32_t(v)};
+            if (const std::int32_t* held = builderHoldsKeys ? builder.weldMap.find(key) : nullptr) {
+                at = {-1, *held};
             } else {
-                builder.attributeCount[std::size_t(vertex)] += range.cornerCounts[v];
+                for (int earlier = 0; earlier < r; ++earlier) {
+                    const RangeWeld& other = ranges[std::size_t(earlier)];
+                    const std::int32_t* found = other.mayHold(key) ? other.map.find(key) : nullptr;
+                    if (!found) continue;
+                    at = {earlier, *found};
+                    break;
+                }
             }
-            range.builderVertex[v] = vertex;
+            to[v] = at;
+            if (at.range != r) shared[std::size_t(r)].push_back(std::int32_t(v));
+        }
+        made[std::size_t(r) + 1] = std::int32_t(range.keys.size() - shared[std::size_t(r)].size());
+    });
+    const std::int32_t firstMade = builder.vertexCount();
+    std::partial_sum(made.begin(), made.end(), made.begin());
+    const std::size_t vertices = std::size_t(firstMade) + std::size_t(made.back());
+    builder.positions.resize(vertices);
+    builder.attributeSum.resize(vertices);
+    builder.attributeCount.resize(vertices);
+    builder.weldMap.reserve(builder.weldMap.entries() + std::size_t(made.back()));
+    std::vector<std::int32_t> madeBy(std::size_t(made.back()));
+    runOnRanges(count, count, [&](int r, std::int64_t, std::int64_t) {
+        RangeWeld& range = ranges[std::size_t(r)];
+        range.builderVertex.resize(range.keys.size());
+        std::int32_t next = firstMade + made[std::size_t(r)];
+        for (std::size_t v = 0; v < range.keys.size(); ++v) {
+            if (joined[std::size_t(r)][v].range != r) continue;
+            const std::int64_t corner = range.firstCorner[v];
+            const std::size_t vertex = std::size_t(next);
+            builder.positions[vertex] = Point3(triangleAt(triangles, index, corner / 3) + 3 * (corner % 3));
+            builder.attributeSum[vertex] = cornerAttribute(attributes, index, corner);
+            builder.attributeCount[vertex] = range.cornerCounts[v];
+            madeBy[vertex - std::size_t(firstMade)] = std::int32_t(corner);
+            builder.weldMap.insertAbsent(range.keys[v], next);
+            range.builderVertex[v] = next++;
+        }
+    });
+    builder.weldMap.noteInserted(std::size_t(made.back()));
+    for (int r = 0; r < count; ++r) {
+        RangeWeld& range = ranges[std::size_t(r)];
+        for (const std::int32_t v : shared[std::size_t(r)]) {
+            const JoinedVertex at = joined[std::size_t(r)][std::size_t(v)];
+            const std::int32_t vertex =
+                at.range < 0 ? at.vertex
+                             : ranges[std::size_t(at.range)].builderVertex[std::size_t(at.vertex)];
+            builder.attributeCount[std::size_t(vertex)] += range.cornerCounts[std::size_t(v)];
+            range.builderVertex[std::size_t(v)] = vertex;
         }
     }
     return madeBy;
@@ -130,6 +200,8 @@ void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, con
     builder.welded.resize(recordBase + std::size_t(count));
     builder.faceIndices.resize(3 * faceStart.back());
     builder.faceIds.resize(faceStart.back());
+    builder.weldedFaces += faceStart.back() - faceStart.front();
+    std::vector<std::vector<std::int32_t>> unnamedFlat(static_cast<std::size_t>(ranges));
     runOnRanges(count, ranges, [&](int r, std::int64_t first, std::int64_t end) {
         const RangeWeld& range = welds[std::size_t(r)];
         std::size_t face = faceStart[std::size_t(r)];
@@ -152,9 +224,13 @@ void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, con
             record.passId = passId;
             record.faceBefore = std::int32_t(face);
             const std::int32_t* v = record.vertices;
+            if (record.flat && std::find(v, v + 3, -1) != v + 3)
+                unnamedFlat[std::size_t(r)].push_back(std::int32_t(recordBase + std::size_t(n)));
             if (record.flat || v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
             std::copy_n(v, 3, builder.faceIndices.begin() + 3 * std::ptrdiff_t(face));
             builder.faceIds[face++] = passId;
         }
     });
+    for (const std::vector<std::int32_t>& range : unnamedFlat)
+        builder.unnamedFlat.insert(builder.unnamedFlat.end(), range.begin(), range.end());
 }

@@ -1,6 +1,8 @@
 // The weld's open-addressing table: slots kept at most half full, so that a probe ends within a few slots.
 #include "surface/weld/weld_map.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr std::size_t kFewestSlots = 1024;
@@ -51,6 +53,18 @@ const std::int32_t* WeldMap::find(std::uint64_t key) const {
     if (keys_.empty()) return nullptr;
     const std::size_t slot = slotOf(key);
     return keys_[slot] == kEmpty ? nullptr : &vertices_[slot];
+}
+
+void WeldMap::insertAbsent(std::uint64_t key, std::int32_t vertex) {
+    const std::size_t mask = keys_.size() - 1;
+    for (std::size_t slot = WeldKeyHash{}(key)&mask;; slot = (slot + 1) & mask) {
+        std::uint64_t empty = kEmpty;
+        if (std::atomic_ref<std::uint64_t>(keys_[slot])
+                .compare_exchange_strong(empty, key, std::memory_order_relaxed)) {
+            vertices_[slot] = vertex;
+            return;
+        }
+    }
 }
 
 void WeldMap::clear() {

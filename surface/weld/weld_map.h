@@ -1,6 +1,7 @@
 // WeldMap: the weld's quantised corner key -> vertex table, open addressing with linear probing in two
-// flat arrays. A surface build looks up every corner of every triangle here, single-threaded: one probe
-// into contiguous memory instead of a node-based map's bucket and node.
+// flat arrays. A surface build looks up every corner of every triangle in such tables: one probe into
+// contiguous memory instead of a node-based map's bucket and node. The keys a pass makes new are inserted
+// side by side from the weld's threads.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,11 @@ public:
     std::int32_t& findOrInsert(std::uint64_t key, bool& inserted);
     // The vertex of `key`, or null.
     const std::int32_t* find(std::uint64_t key) const;
+    // Inserts `key`, which the map does not hold, with its vertex. Threads may insert different keys side by
+    // side once reserve has made room for all of them, and nothing else uses the map meanwhile; entries()
+    // counts them once noteInserted is told how many there were.
+    void insertAbsent(std::uint64_t key, std::int32_t vertex);
+    void noteInserted(std::size_t keys) { count_ += keys; }
     // Room for `entries` keys in all without growing.
     void reserve(std::size_t entries);
     void clear();

@@ -18,6 +18,11 @@ constexpr std::int32_t kPocketFaces = 32;
 // vertex's bucket costs several times what a face's shape or a bucket's search for pairs does.
 constexpr std::int64_t kEdgeBucketsPerThread = 4096;
 constexpr std::int64_t kFacesPerThread = 16384;
+// The rounds of undoing a weld that find the triangles around their split vertices by searching all the
+// welded triangles: most surfaces settle in a round or two, and listing every vertex's triangles costs
+// about as much as ten searches; a split running along a crease a vertex at a time, for hundreds of
+// rounds, lists them after these.
+constexpr int kSearchedRounds = 4;
 
 // The undirected edges of every face, bucketed by their smaller vertex (a counting sort): each edge's
 // faces are found by a short scan of one bucket.
@@ -55,16 +60,7 @@ bool distinctVertices(const std::int32_t v[3]) {
 // The welded triangles stand for the faces one for one (in order, the collapsed ones left out) unless faces
 // were added or removed by other means.
 bool weldedTrianglesMatchFaces(const SurfaceMeshBuilder& b) {
-    const std::int64_t count = std::int64_t(b.welded.size());
-    const int ranges = workerRangeCount(count, kFacesPerThread);
-    std::vector<std::size_t> kept(static_cast<std::size_t>(ranges), 0);
-    runOnRanges(count, ranges, [&](int r, std::int64_t first, std::int64_t end) {
-        std::size_t faces = 0;
-        for (std::int64_t n = first; n < end; ++n)
-            faces += !b.welded[std::size_t(n)].flat && distinctVertices(b.welded[std::size_t(n)].vertices);
-        kept[std::size_t(r)] = faces;
-    });
-    return count > 0 && std::accumulate(kept.begin(), kept.end(), std::size_t(0)) == b.faceIds.size();
+    return !b.welded.empty() && b.weldedFaces == b.faceIds.size();
 }
 
 // A corner's bits and its pass: the corners of one pass with the same bits are one crossing of the march.
@@ -235,9 +231,7 @@ class PinchRounds {
 public:
     // `splitting` holds the vertices of the welded surface's crowded edges, `edges` its edges.
     PinchRounds(const SurfaceMeshBuilder& b, const EdgeBuckets& edges, std::vector<std::uint8_t>& splitting)
-        : b_(b), edges_(edges), splitting_(splitting), oldCount_(b.vertexCount()),
-          rebuilt_(b.welded.size(), kNotRebuilt) {
-        listTrianglesByVertex();
+        : b_(b), edges_(edges), splitting_(splitting), oldCount_(b.vertexCount()) {
         for (std::int32_t v = 0; v < oldCount_; ++v)
             if (splitting_[std::size_t(v)]) newlySplit_.push_back(v);
     }
@@ -245,19 +239,14 @@ public:
     // Rounds until one splits nothing more: splitting then holds every vertex the undoing splits.
     void settle() {
         std::vector<std::uint64_t> changedEdges;
-        std::vector<std::uint32_t> stamp(b_.welded.size(), 0);
-        for (std::uint32_t round = 1; !newlySplit_.empty(); ++round) {
+        for (int round = 0; !newlySplit_.empty(); ++round) {
             const std::vector<std::int32_t> split = std::move(newlySplit_);
             newlySplit_.clear();
             changedEdges.clear();
-            for (const std::int32_t v : split)
-                for (std::int32_t at = trianglesStart_[std::size_t(v)];
-                     at < trianglesStart_[std::size_t(v) + 1]; ++at) {
-                    const std::int32_t n = triangles_[std::size_t(at)];
-                    if (stamp[std::size_t(n)] == round) continue;
-                    stamp[std::size_t(n)] = round;
-                    replaceFace(std::size_t(n), changedEdges);
-                }
+            if (round == kSearchedRounds) listTrianglesByVertex();
+            for (const std::int32_t n :
+                 round < kSearchedRounds ? searchTrianglesAround(split) : listedTrianglesAround(split))
+                replaceFace(std::size_t(n), changedEdges);
             for (const std::uint64_t edge : changedEdges)
                 markIfDefective(edge);
         }
@@ -283,7 +272,6 @@ public:
 private:
     using Face = std::array<std::int32_t, 3>;
     static constexpr Face kNoFace{-1, -1, -1};
-    static constexpr Face kNotRebuilt{-2, -2, -2};
 
     // The vertices the weld gave welded triangle n.
     Face weldOf(std::size_t n) const {
@@ -293,6 +281,40 @@ private:
 
     static bool namesEveryVertex(const Face& weld) {
         return std::find(weld.begin(), weld.end(), -1) == weld.end();
+    }
+
+    // The welded triangles naming a vertex of `split`, in order, found by searching every welded triangle on
+    // worker ranges (those naming a vertex -1 make no face).
+    std::vector<std::int32_t> searchTrianglesAround(const std::vector<std::int32_t>& split) {
+        std::vector<std::uint8_t> named(std::size_t(oldCount_), 0);
+        for (const std::int32_t v : split)
+            named[std::size_t(v)] = 1;
+        const std::int64_t count = std::int64_t(b_.welded.size());
+        const int ranges = workerRangeCount(count, kFacesPerThread);
+        std::vector<std::vector<std::int32_t>> found(static_cast<std::size_t>(ranges));
+        runOnRanges(count, ranges, [&](int r, std::int64_t first, std::int64_t end) {
+            for (std::int64_t n = first; n < end; ++n) {
+                const Face weld = weldOf(std::size_t(n));
+                if (namesEveryVertex(weld) && (named[std::size_t(weld[0])] || named[std::size_t(weld[1])] ||
+                                               named[std::size_t(weld[2])]))
+                    found[std::size_t(r)].push_back(std::int32_t(n));
+            }
+        });
+        std::vector<std::int32_t> around;
+        for (const std::vector<std::int32_t>& range : found)
+            around.insert(around.end(), range.begin(), range.end());
+        return around;
+    }
+
+    // The same from the list of the triangles around each vertex.
+    std::vector<std::int32_t> listedTrianglesAround(const std::vector<std::int32_t>& split) const {
+        std::vector<std::int32_t> around;
+        for (const std::int32_t v : split)
+            around.insert(around.end(), triangles_.begin() + trianglesStart_[std::size_t(v)],
+                          triangles_.begin() + trianglesStart_[std::size_t(v) + 1]);
+        std::sort(around.begin(), around.end());
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+        return around;
     }
 
     // The welded triangles around each of the weld's vertices (those naming a vertex -1 make no face).
@@ -343,8 +365,9 @@ private:
 
     // Triangle n's face rebuilt: the one it had before (the welded surface's, the first time) gives way.
     void replaceFace(std::size_t n, std::vector<std::uint64_t>& changedEdges) {
-        Face& known = rebuilt_[n];
-        if (known == kNotRebuilt) {
+        const auto [at, first] = rebuilt_.try_emplace(std::int32_t(n));
+        Face& known = at->second;
+        if (first) {
             touched_.push_back(std::int32_t(n));
             const Face weld = weldOf(n);
             known = namesEveryVertex(weld) && distinctVertices(weld.data()) && !b_.welded[n].flat ? weld
@@ -394,9 +417,9 @@ private:
     const EdgeBuckets& edges_;
     std::vector<std::uint8_t>& splitting_;
     const std::int32_t oldCount_;
-    std::vector<std::int32_t> trianglesStart_, triangles_;
-    std::vector<Face> rebuilt_;         // per welded triangle, its face as last rebuilt
-    std::vector<std::int32_t> touched_; // the welded triangles rebuilt, as first rebuilt
+    std::vector<std::int32_t> trianglesStart_, triangles_; // once rounds are many
+    std::unordered_map<std::int32_t, Face> rebuilt_; // per welded triangle rebuilt, its face as last rebuilt
+    std::vector<std::int32_t> touched_;              // the welded triangles rebuilt, as first rebuilt
     std::unordered_map<CornerKey, std::int32_t, CornerKeyHash> crossings_;
     std::vector<std::int32_t> crossingWelded_;
     std::unordered_map<std::uint64_t, std::int32_t, WeldKeyHash> addedFaces_; // faces added less those taken
@@ -566,6 +589,8 @@ void markPockets(const SurfaceMeshBuilder& builder, std::vector<std::uint8_t>& d
 int dropWeldLeftovers(SurfaceMeshBuilder& builder) {
     const bool mayBeCrowded = !weldedTrianglesMatchFaces(builder) || undoPinchedWelds(builder);
     builder.welded.clear();
+    builder.unnamedFlat.clear();
+    builder.weldedFaces = 0;
     std::vector<std::uint8_t> dropped(builder.faceIds.size(), 0);
     markCancellingPairs(builder, dropped);
     int removed = removeFaces(builder, dropped);

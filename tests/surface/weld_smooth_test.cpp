@@ -394,6 +394,8 @@ void expectSameBuilder(const SurfaceMeshBuilder& a, const SurfaceMeshBuilder& b)
     EXPECT_EQ(a.attributeCount, b.attributeCount);
     EXPECT_EQ(a.faceIndices, b.faceIndices);
     EXPECT_EQ(a.faceIds, b.faceIds);
+    EXPECT_EQ(a.unnamedFlat, b.unnamedFlat);
+    EXPECT_EQ(a.weldedFaces, b.weldedFaces);
     ASSERT_EQ(a.welded.size(), b.welded.size());
     for (std::size_t n = 0; n < a.welded.size(); ++n) {
         const WeldedTriangle &x = a.welded[n], &y = b.welded[n];
