@@ -2,15 +2,8 @@
 #include "surface/weld/weld.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-constexpr std::uint64_t kAxisBits = 0x1FFFFF;
-
-std::uint64_t axisKey(float coordinate, float inverseTolerance) {
-    return static_cast<std::uint64_t>(std::llrint(coordinate * inverseTolerance)) & kAxisBits;
-}
 
 std::int32_t appendVertex(SurfaceMeshBuilder& builder, const Point3& position, float attribute) {
     builder.positions.push_back(position);
@@ -43,17 +36,6 @@ void SurfaceMeshBuilder::reserveMore(std::size_t vertices, std::size_t faces) {
     faceIds.reserve(faceIds.size() + faces);
     weldMap.reserve(weldMap.entries() + vertices);
     welded.reserve(welded.size() + faces);
-}
-
-std::uint64_t weldKey(const Point3& position, float tolerance) {
-    const float inverse = 1.0f / tolerance;
-    return (axisKey(position.x, inverse) << 42) | (axisKey(position.y, inverse) << 21) |
-           axisKey(position.z, inverse);
-}
-
-std::int32_t weldKeyAxis(std::uint64_t key, int axis) {
-    const std::uint64_t bits = (key >> (21 * (2 - axis))) & kAxisBits;
-    return std::int32_t(bits) - (bits > (kAxisBits >> 1) ? std::int32_t(kAxisBits) + 1 : 0);
 }
 
 bool flatTriangle(const float triangle[9]) {

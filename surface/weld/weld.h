@@ -4,6 +4,8 @@
 
 #include "surface/weld/weld_map.h"
 
+#include "platform/os/float_rounding.h"
+
 #include <point3.h>
 
 #include <cstddef>
@@ -52,12 +54,26 @@ struct SurfaceMeshBuilder {
     void reserveMore(std::size_t vertices, std::size_t faces);
 };
 
+// The 21 bits a weld key keeps of each axis's q.
+inline constexpr std::uint64_t kWeldKeyAxisBits = 0x1FFFFF;
+
 // The weld key of a position: per axis q = llrint(coordinate x (1 / tolerance)), whose low 21 bits (two's
 // complement) go to bits 42-62 (x), 21-41 (y) and 0-20 (z). Corners weld exactly when their keys agree.
-std::uint64_t weldKey(const Point3& position, float tolerance);
+// Inline, as the weld keys every corner of every triangle.
+inline std::uint64_t weldKey(const Point3& position, float tolerance) {
+    const float inverse = 1.0f / tolerance;
+    const auto axisKey = [inverse](float coordinate) {
+        return static_cast<std::uint64_t>(kfx::os::roundToLongLong(coordinate * inverse)) & kWeldKeyAxisBits;
+    };
+    return (axisKey(position.x) << 42) | (axisKey(position.y) << 21) | axisKey(position.z);
+}
+
 // A key's q along axis 0 (x), 1 (y) or 2 (z), its 21 bits taken as two's complement: keys that agree agree
 // here.
-std::int32_t weldKeyAxis(std::uint64_t key, int axis);
+inline std::int32_t weldKeyAxis(std::uint64_t key, int axis) {
+    const std::uint64_t bits = (key >> (21 * (2 - axis))) & kWeldKeyAxisBits;
+    return std::int32_t(bits) - (bits > (kWeldKeyAxisBits >> 1) ? std::int32_t(kWeldKeyAxisBits) + 1 : 0);
+}
 
 // Adds one triangle (9 floats: corners 0, 1, 2) with its 3 corner attributes (null: 0). Dropped when
 // its doubled area squared is at most 1e-12. With tolerance > 0 each corner joins the vertex of its key

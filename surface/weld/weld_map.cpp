@@ -3,20 +3,6 @@
 
 #include <atomic>
 
-namespace {
-
-constexpr std::size_t kFewestSlots = 1024;
-
-} // namespace
-
-std::size_t WeldMap::slotOf(std::uint64_t key) const {
-    const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = WeldKeyHash{}(key)&mask;
-    while (keys_[slot] != key && keys_[slot] != kEmpty)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
 void WeldMap::grow(std::size_t slots) {
     std::vector<std::uint64_t> keys(slots, kEmpty);
     std::vector<std::int32_t> vertices(slots, 0);
@@ -35,24 +21,6 @@ void WeldMap::reserve(std::size_t entries) {
     while (slots < 2 * entries)
         slots *= 2;
     if (slots > keys_.size()) grow(slots);
-}
-
-std::int32_t& WeldMap::findOrInsert(std::uint64_t key, bool& inserted) {
-    if (2 * (count_ + 1) > keys_.size()) grow(keys_.empty() ? kFewestSlots : 2 * keys_.size());
-    const std::size_t slot = slotOf(key);
-    inserted = keys_[slot] == kEmpty;
-    if (inserted) {
-        keys_[slot] = key;
-        vertices_[slot] = 0;
-        ++count_;
-    }
-    return vertices_[slot];
-}
-
-const std::int32_t* WeldMap::find(std::uint64_t key) const {
-    if (keys_.empty()) return nullptr;
-    const std::size_t slot = slotOf(key);
-    return keys_[slot] == kEmpty ? nullptr : &vertices_[slot];
 }
 
 void WeldMap::insertAbsent(std::uint64_t key, std::int32_t vertex) {

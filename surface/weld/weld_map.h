@@ -23,10 +23,25 @@ struct WeldKeyHash {
 
 class WeldMap {
 public:
-    // The vertex of `key`, inserted as 0 when the key is new (then `inserted` is set).
-    std::int32_t& findOrInsert(std::uint64_t key, bool& inserted);
+    // The vertex of `key`, inserted as 0 when the key is new (then `inserted` is set). Inline with find, as
+    // the weld probes for every corner.
+    std::int32_t& findOrInsert(std::uint64_t key, bool& inserted) {
+        if (2 * (count_ + 1) > keys_.size()) grow(keys_.empty() ? kFewestSlots : 2 * keys_.size());
+        const std::size_t slot = slotOf(key);
+        inserted = keys_[slot] == kEmpty;
+        if (inserted) {
+            keys_[slot] = key;
+            vertices_[slot] = 0;
+            ++count_;
+        }
+        return vertices_[slot];
+    }
     // The vertex of `key`, or null.
-    const std::int32_t* find(std::uint64_t key) const;
+    const std::int32_t* find(std::uint64_t key) const {
+        if (keys_.empty()) return nullptr;
+        const std::size_t slot = slotOf(key);
+        return keys_[slot] == kEmpty ? nullptr : &vertices_[slot];
+    }
     // Inserts `key`, which the map does not hold, with its vertex. Threads may insert different keys side by
     // side once reserve has made room for all of them, and nothing else uses the map meanwhile; entries()
     // counts them once noteInserted is told how many there were.
@@ -40,7 +55,16 @@ public:
 private:
     // Weld keys use 63 bits, so no key is all ones.
     static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
-    std::size_t slotOf(std::uint64_t key) const;
+    static constexpr std::size_t kFewestSlots = 1024;
+    // The slot holding `key`, or the empty slot where it would go: slots are kept at most half full, so
+    // that a probe ends within a few slots.
+    std::size_t slotOf(std::uint64_t key) const {
+        const std::size_t mask = keys_.size() - 1;
+        std::size_t slot = WeldKeyHash{}(key)&mask;
+        while (keys_[slot] != key && keys_[slot] != kEmpty)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
     void grow(std::size_t slots);
 
     std::vector<std::uint64_t> keys_;

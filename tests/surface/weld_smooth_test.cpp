@@ -171,6 +171,33 @@ TEST_F(WeldTest, CornersWeldByTheirKey) {
     }
 }
 
+// A key takes each axis's q as llrint rounds it (ties to even, negatives too), keeps its low 21 bits, and
+// gives them back as two's complement, for coordinates across many tolerances, exact ties among them.
+TEST_F(WeldTest, KeysRoundEachAxisAsLlrint) {
+    std::uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        const float tolerance = n % 4 == 0 ? 0.5f : 0.001f + float(next() % 100000u) * 0.0001f;
+        // Every fourth position lies on ties of a tolerance of a half: q = k + 0.5 exactly.
+        const auto coordinate = [&] {
+            return n % 4 == 0 ? (float(int(next() % 2001u) - 1000) + 0.5f) * 0.5f
+                              : (float(next() % 2000001u) - 1000000.0f) * 0.0137f;
+        };
+        const Point3 p(coordinate(), coordinate(), coordinate());
+        const std::uint64_t key = weldKey(p, tolerance);
+        const float inverse = 1.0f / tolerance;
+        const float axes[3] = {p.x, p.y, p.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            const long long q = std::llrint(axes[axis] * inverse);
+            ASSERT_EQ((key >> (21 * (2 - axis))) & 0x1FFFFF, std::uint64_t(q) & 0x1FFFFF) << axes[axis];
+            if (q >= -(1 << 20) && q < (1 << 20)) ASSERT_EQ(weldKeyAxis(key, axis), q);
+        }
+    }
+}
+
 // A sliver without area is dropped; a face whose corners share a key keeps no face but its vertices.
 TEST_F(WeldTest, DegenerateTrianglesKeepNoFace) {
     SurfaceMeshBuilder builder;
