@@ -127,8 +127,14 @@ int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& se
     }
     s.relaxedVertices = 0;
     if (s.meshRelax > 0 && s.meshRelaxAmt > 0.001f && builder.faceCount() <= kMaxSmoothedFaces) {
-        taubinSmooth(builder.positions, builder.faceIndices, s.meshRelax, s.meshRelaxAmt,
-                     smoothingThreadCount(builder.vertexCount(), std::thread::hardware_concurrency()));
+        // On the device, where a thread a vertex does each step; on the host when the device is short of
+        // memory for it.
+        static_assert(sizeof(Point3) == 3 * sizeof(float), "positions go to the device as x, y, z floats");
+        if (!smoothSurfaceOnDevice(&builder.positions[0].x, builder.vertexCount(), builder.faceIndices.data(),
+                                   builder.faceCount(), taubinStepCount(s.meshRelax),
+                                   taubinFactors(s.meshRelaxAmt)))
+            taubinSmooth(builder.positions, builder.faceIndices, s.meshRelax, s.meshRelaxAmt,
+                         smoothingThreadCount(builder.vertexCount(), std::thread::hardware_concurrency()));
         s.relaxedVertices = builder.vertexCount();
     }
     writeSurfaceMesh(builder, mesh);

@@ -29,6 +29,15 @@ template <class T> void deviceFree(T*& ptr) {
     ptr = nullptr;
 }
 
+// Whether arrays kept from one pass to the next may stay: while at least a quarter of the device's memory is
+// still free with them held, little else on the device can be short of memory for them.
+inline bool deviceMemoryToSpare() {
+    std::size_t freeBytes = 0, totalBytes = 0;
+    const bool spare = cudaMemGetInfo(&freeBytes, &totalBytes) == cudaSuccess && freeBytes >= totalBytes / 4;
+    cudaGetLastError();
+    return spare;
+}
+
 template <class T> void hostMappedFree(T*& ptr) {
     if (ptr) cudaFreeHost(ptr);
     ptr = nullptr;

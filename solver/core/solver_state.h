@@ -309,6 +309,26 @@ struct ColumnSortBuffers {
 // Frees every column sort array and forgets their sizes.
 void freeColumnSort(ColumnSortBuffers& sort);
 
+// The welded surface's smoothing on the device (surface_smoothing.cu): its faces and their vertices'
+// neighbour rows, and the positions in two buffers. Kept between frames while the device has memory to
+// spare, grown when a surface needs more; released with the dense mesher's buffers.
+struct SmoothingBuffers {
+    std::int32_t* faces = nullptr;      // 3 vertices a face
+    std::int32_t* neighbours = nullptr; // 6 a face: each corner's two other vertices
+    long long faceCapacity = 0;         // faces the two arrays above hold
+    std::int32_t* incidentFaces = nullptr;
+    std::int32_t* faceStart = nullptr; // vertices + 1
+    std::int32_t* listed = nullptr;
+    std::int32_t* distinct = nullptr;
+    std::int32_t* scanScratch = nullptr;
+    std::uint8_t* fixed = nullptr;
+    float* positions[2] = {};     // 3 floats a vertex
+    long long vertexCapacity = 0; // vertices the arrays above hold
+};
+
+// Frees every smoothing array and forgets their sizes.
+void freeSmoothing(SmoothingBuffers& smoothing);
+
 // The surface mesher's device buffers and status (one mesher per process).
 struct MesherBuffers {
     float* weightField = nullptr;
@@ -334,6 +354,7 @@ struct MesherBuffers {
     long long sparseDenseCells = 0; // cells the dense lattice of the last sparse pass would have marched
     SparseBrickBuffers sparse;
     ColumnSortBuffers columnSort;
+    SmoothingBuffers smoothing;
     std::int32_t* activeCells = nullptr; // capacity only grows; kept until releaseSolver
     long long activeCapacity = 0;
 };

@@ -217,6 +217,17 @@ void freeColumnSort(ColumnSortBuffers& sort) {
     sort = ColumnSortBuffers{};
 }
 
+void freeSmoothing(SmoothingBuffers& smoothing) {
+    for (std::int32_t** array :
+         {&smoothing.faces, &smoothing.neighbours, &smoothing.incidentFaces, &smoothing.faceStart,
+          &smoothing.listed, &smoothing.distinct, &smoothing.scanScratch})
+        deviceFree(*array);
+    deviceFree(smoothing.fixed);
+    deviceFree(smoothing.positions[0]);
+    deviceFree(smoothing.positions[1]);
+    smoothing = SmoothingBuffers{};
+}
+
 } // namespace FluidCuda
 
 void freeSurfaceMesher() {
@@ -228,6 +239,7 @@ void freeSurfaceMesher() {
         deviceFree(*field);
     freeSparseBricks(m.sparse);
     freeColumnSort(m.columnSort);
+    freeSmoothing(m.smoothing);
     m.fieldNodes = 0;
     m.hasPositionSums = false;
     m.hasAttribute = false;

@@ -457,19 +457,6 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
     return prepared;
 }
 
-// A pass keeps its column sort while at least this share of the device's memory is still free with it
-// held: then the next pass skips the allocation (and on the CPU the first touch of every page) of about
-// 240 bytes a particle, and little else on the device can be short of memory for it.
-constexpr std::size_t kKeepWhenFreeShare = 4;
-
-bool memoryToSpare() {
-    std::size_t freeBytes = 0, totalBytes = 0;
-    const bool spare = cudaMemGetInfo(&freeBytes, &totalBytes) == cudaSuccess &&
-                       freeBytes >= totalBytes / kKeepWhenFreeShare;
-    cudaGetLastError();
-    return spare;
-}
-
 bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
                     const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth,
                     bool keepColumnSort) {
@@ -510,7 +497,9 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
     if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
     (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, interiorRuns, reach, targets);
-    if (!keepColumnSort || !memoryToSpare()) freeColumnSort(sort);
+    // Kept, the next pass skips the allocation (and on the CPU the first touch of every page) of about 240
+    // bytes a particle.
+    if (!keepColumnSort || !deviceMemoryToSpare()) freeColumnSort(sort);
     return true;
 }
 

@@ -80,6 +80,10 @@ TaubinFactors taubinFactors(float amount) {
     return {lambda, 1.0f / (0.1f - 1.0f / lambda)};
 }
 
+int taubinStepCount(int relaxPasses) {
+    return 2 * std::clamp(relaxPasses, 0, kMaxRelaxPasses);
+}
+
 int smoothingThreadCount(std::int64_t vertices, unsigned hardwareThreads) {
     const int available =
         std::min(hardwareThreads == 0 ? 4 : int(std::min(hardwareThreads, 1024u)), kMaxThreads);
@@ -106,7 +110,7 @@ void taubinSmooth(std::vector<Point3>& positions, const std::vector<std::int32_t
                   int relaxPasses, float amount, int threads) {
     static SmoothingScratch scratch;
     const std::int32_t vertices = std::int32_t(positions.size());
-    const int steps = 2 * std::min(relaxPasses, kMaxRelaxPasses);
+    const int steps = taubinStepCount(relaxPasses);
     if (vertices < 1 || steps < 1) return;
     buildAdjacency(scratch, vertices, faceIndices);
     scratch.next.resize(positions.size());

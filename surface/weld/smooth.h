@@ -15,6 +15,9 @@ struct TaubinFactors {
 };
 TaubinFactors taubinFactors(float amount);
 
+// The steps of `relaxPasses` passes: 2 x min(relaxPasses, 10), none for none.
+int taubinStepCount(int relaxPasses);
+
 // Worker threads for the steps over a mesh of `vertices`: one per 16,384 vertices, at least 1 and at
 // most the hardware thread count (4 when it reports 0) or 16.
 int smoothingThreadCount(std::int64_t vertices, unsigned hardwareThreads);

@@ -9,6 +9,7 @@
 #include "surface/weld/smooth.h"
 #include "surface/weld/worker_ranges.h"
 
+#include "platform/cuda/kfx_sim_device.h"
 #include "settings/settings_record.h"
 #include "solver/core/solver_state.h"
 
@@ -193,7 +194,9 @@ TEST_F(WeldTest, KeysRoundEachAxisAsLlrint) {
         for (int axis = 0; axis < 3; ++axis) {
             const long long q = std::llrint(axes[axis] * inverse);
             ASSERT_EQ((key >> (21 * (2 - axis))) & 0x1FFFFF, std::uint64_t(q) & 0x1FFFFF) << axes[axis];
-            if (q >= -(1 << 20) && q < (1 << 20)) ASSERT_EQ(weldKeyAxis(key, axis), q);
+            if (q >= -(1 << 20) && q < (1 << 20)) {
+                ASSERT_EQ(weldKeyAxis(key, axis), q);
+            }
         }
     }
 }
@@ -279,6 +282,64 @@ TEST_F(SmoothTest, BordersStayWhereTheyAre) {
               std::vector<Point3>(fan.begin() + 1, fan.end()));
     const TaubinFactors f = taubinFactors(0.6f);
     EXPECT_NEAR(relaxed[0].z, 0.5f * (1.0f - f.lambda) * (1.0f - f.mu), 1e-6f);
+}
+
+// The device takes the host's steps bit for bit: a closed surface, every vertex on a border, a fan with its
+// rim, a vertex where two fans meet (its distinct neighbours outnumber no face, yet it pinches) and an edge
+// in three faces, a vertex of forty. Refused its memory, it leaves the positions as they were, and the next
+// surface goes through again.
+TEST_F(SmoothTest, TheDeviceSmoothsAsTheHostDoes) {
+    struct Surface {
+        const char* name;
+        std::vector<Point3> positions;
+        std::vector<std::int32_t> faces;
+    };
+    const Marched unwelded = marchAndWeld(sphere, false);
+    const std::vector<Point3> fans = {Point3(0.0f, 0.0f, 0.5f),  Point3(1, 0, 0),
+                                      Point3(0, 1, 0),           Point3(-1, 0, 0),
+                                      Point3(0, -1, 0),          Point3(0.3f, 0.2f, 1.4f),
+                                      Point3(-0.2f, 0.4f, 1.1f), Point3(0.1f, -0.5f, 1.2f)};
+    // A vertex of forty faces, its neighbours listed in a row longer than a short sort takes.
+    std::vector<Point3> wideFan = {Point3(0.1f, -0.2f, 0.7f)};
+    std::vector<std::int32_t> wideFanFaces;
+    for (int i = 0; i < 40; ++i) {
+        const float angle = 0.157f * float(i);
+        wideFan.push_back(Point3(std::cos(angle), std::sin(angle), 0.05f * float(i % 3)));
+        wideFanFaces.insert(wideFanFaces.end(), {0, 1 + i, 1 + (i + 1) % 40});
+    }
+    const std::vector<Surface> surfaces = {
+        {"noisy sphere", noisy, marched.builder.faceIndices},
+        {"every vertex on a border", unwelded.builder.positions, unwelded.builder.faceIndices},
+        {"fan and rim", fans, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}},
+        {"two fans at one vertex", fans, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 0, 5, 6, 0, 6, 7, 0, 7, 5}},
+        {"an edge in three faces", fans, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 0, 1, 5, 1, 0, 6, 5, 6, 7}},
+        {"a vertex of forty faces", wideFan, wideFanFaces},
+    };
+    for (const Surface& surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        for (const auto& [passes, amount] : {std::pair{1, 0.6f}, std::pair{3, 0.8f}, std::pair{10, 1.2f}}) {
+            std::vector<Point3> host = surface.positions, device = surface.positions;
+            taubinSmooth(host, surface.faces, passes, amount, 1);
+            ASSERT_TRUE(smoothSurfaceOnDevice(&device[0].x, std::int32_t(device.size()), surface.faces.data(),
+                                              std::int64_t(surface.faces.size() / 3), taubinStepCount(passes),
+                                              taubinFactors(amount)));
+            for (std::size_t v = 0; v < host.size(); ++v)
+                ASSERT_TRUE(std::memcmp(&host[v], &device[v], sizeof(Point3)) == 0) << "vertex " << v;
+        }
+    }
+
+    freeSurfaceMesher();
+    std::vector<Point3> refused = noisy;
+    kfxsim::failAllocation(1);
+    EXPECT_FALSE(
+        smoothSurfaceOnDevice(&refused[0].x, std::int32_t(refused.size()), marched.builder.faceIndices.data(),
+                              std::int64_t(marched.builder.faceIndices.size() / 3), 6, taubinFactors(0.8f)));
+    kfxsim::failAllocation(0);
+    EXPECT_EQ(refused, noisy);
+    EXPECT_TRUE(
+        smoothSurfaceOnDevice(&refused[0].x, std::int32_t(refused.size()), marched.builder.faceIndices.data(),
+                              std::int64_t(marched.builder.faceIndices.size() / 3), 6, taubinFactors(0.8f)));
+    EXPECT_EQ(refused, smoothed(3, 0.8f, 1));
 }
 
 TEST(SmoothingRules, FactorsAndThreadCounts) {
