@@ -285,8 +285,8 @@ TEST_F(SmoothTest, BordersStayWhereTheyAre) {
 }
 
 // The device takes the host's steps bit for bit: a closed surface, every vertex on a border, a fan with its
-// rim, a vertex where two fans meet (its distinct neighbours outnumber no face, yet it pinches) and an edge
-// in three faces, a vertex of forty. Refused its memory, it leaves the positions as they were, and the next
+// rim, a vertex where two fans meet (as many distinct neighbours as faces, yet pinched), an edge in four
+// faces and a vertex of forty. Refused its memory, it leaves the positions as they were, and the next
 // surface goes through again.
 TEST_F(SmoothTest, TheDeviceSmoothsAsTheHostDoes) {
     struct Surface {
@@ -312,7 +312,7 @@ TEST_F(SmoothTest, TheDeviceSmoothsAsTheHostDoes) {
         {"every vertex on a border", unwelded.builder.positions, unwelded.builder.faceIndices},
         {"fan and rim", fans, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}},
         {"two fans at one vertex", fans, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 0, 5, 6, 0, 6, 7, 0, 7, 5}},
-        {"an edge in three faces", fans, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 0, 1, 5, 1, 0, 6, 5, 6, 7}},
+        {"an edge in four faces", fans, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 0, 1, 5, 1, 0, 6, 5, 6, 7}},
         {"a vertex of forty faces", wideFan, wideFanFaces},
     };
     for (const Surface& surface : surfaces) {
