@@ -61,8 +61,9 @@ RangeWeld weldRange(const float* triangles, const std::int32_t* index, std::int6
                 vertex = std::int32_t(range.keys.size());
                 range.keys.push_back(key);
                 for (int axis = 0; axis < 3; ++axis) {
-                    range.least[axis] = std::min(range.least[axis], weldKeyAxis(key, axis));
-                    range.most[axis] = std::max(range.most[axis], weldKeyAxis(key, axis));
+                    const std::int32_t q = weldKeyAxis(key, axis);
+                    range.least[axis] = std::min(range.least[axis], q);
+                    range.most[axis] = std::max(range.most[axis], q);
                 }
                 range.firstCorner.push_back(std::int32_t(3 * n + c));
                 range.cornerCounts.push_back(1);
@@ -76,11 +77,12 @@ RangeWeld weldRange(const float* triangles, const std::int32_t* index, std::int6
     return range;
 }
 
-// Where a vertex of a range goes: a vertex the builder held before (range -1), the vertex of the earliest
-// range before it that holds its key, or a new vertex (its own range and vertex).
-struct JoinedVertex {
-    std::int32_t range;
-    std::int32_t vertex;
+// A vertex of a range whose key the builder held before, or an earlier range holds (the earliest): it joins
+// that vertex instead of becoming one.
+struct SharedVertex {
+    std::int32_t vertex; // the range's
+    std::int32_t range;  // the range it joins, -1: the builder
+    std::int32_t joins;  // that range's vertex, or the builder's
 };
 
 // The ranges' vertices joined into the builder's as if range by range in order: a key the builder holds
@@ -93,31 +95,26 @@ std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<Ra
                                      const std::int32_t* index) {
     const int count = int(ranges.size());
     const bool builderHoldsKeys = builder.weldMap.entries() > 0;
-    std::vector<std::vector<JoinedVertex>> joined(ranges.size());
-    std::vector<std::vector<std::int32_t>> shared(ranges.size()); // per range, its vertices joined elsewhere
+    std::vector<std::vector<SharedVertex>> shared(ranges.size()); // per range, in the order of its vertices
     std::vector<std::int32_t> made(ranges.size() + 1, 0);
     runOnRanges(count, count, [&](int r, std::int64_t, std::int64_t) {
         const RangeWeld& range = ranges[std::size_t(r)];
-        std::vector<JoinedVertex>& to = joined[std::size_t(r)];
-        to.resize(range.keys.size());
+        std::vector<SharedVertex>& joining = shared[std::size_t(r)];
         for (std::size_t v = 0; v < range.keys.size(); ++v) {
             const std::uint64_t key = range.keys[v];
-            JoinedVertex at{r, std::int32_t(v)};
             if (const std::int32_t* held = builderHoldsKeys ? builder.weldMap.find(key) : nullptr) {
-                at = {-1, *held};
-            } else {
-                for (int earlier = 0; earlier < r; ++earlier) {
-                    const RangeWeld& other = ranges[std::size_t(earlier)];
-                    const std::int32_t* found = other.mayHold(key) ? other.map.find(key) : nullptr;
-                    if (!found) continue;
-                    at = {earlier, *found};
+                joining.push_back({std::int32_t(v), -1, *held});
+                continue;
+            }
+            for (int earlier = 0; earlier < r; ++earlier) {
+                const RangeWeld& other = ranges[std::size_t(earlier)];
+                if (const std::int32_t* found = other.mayHold(key) ? other.map.find(key) : nullptr) {
+                    joining.push_back({std::int32_t(v), earlier, *found});
                     break;
                 }
             }
-            to[v] = at;
-            if (at.range != r) shared[std::size_t(r)].push_back(std::int32_t(v));
         }
-        made[std::size_t(r) + 1] = std::int32_t(range.keys.size() - shared[std::size_t(r)].size());
+        made[std::size_t(r) + 1] = std::int32_t(range.keys.size() - joining.size());
     });
     const std::int32_t firstMade = builder.vertexCount();
     std::partial_sum(made.begin(), made.end(), made.begin());
@@ -131,8 +128,12 @@ std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<Ra
         RangeWeld& range = ranges[std::size_t(r)];
         range.builderVertex.resize(range.keys.size());
         std::int32_t next = firstMade + made[std::size_t(r)];
+        auto joining = shared[std::size_t(r)].begin();
         for (std::size_t v = 0; v < range.keys.size(); ++v) {
-            if (joined[std::size_t(r)][v].range != r) continue;
+            if (joining != shared[std::size_t(r)].end() && std::size_t(joining->vertex) == v) {
+                ++joining;
+                continue;
+            }
             const std::int64_t corner = range.firstCorner[v];
             const std::size_t vertex = std::size_t(next);
             builder.positions[vertex] = Point3(triangleAt(triangles, index, corner / 3) + 3 * (corner % 3));
@@ -146,13 +147,13 @@ std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<Ra
     builder.weldMap.noteInserted(std::size_t(made.back()));
     for (int r = 0; r < count; ++r) {
         RangeWeld& range = ranges[std::size_t(r)];
-        for (const std::int32_t v : shared[std::size_t(r)]) {
-            const JoinedVertex at = joined[std::size_t(r)][std::size_t(v)];
+        for (const SharedVertex& joining : shared[std::size_t(r)]) {
             const std::int32_t vertex =
-                at.range < 0 ? at.vertex
-                             : ranges[std::size_t(at.range)].builderVertex[std::size_t(at.vertex)];
-            builder.attributeCount[std::size_t(vertex)] += range.cornerCounts[std::size_t(v)];
-            range.builderVertex[std::size_t(v)] = vertex;
+                joining.range < 0
+                    ? joining.joins
+                    : ranges[std::size_t(joining.range)].builderVertex[std::size_t(joining.joins)];
+            builder.attributeCount[std::size_t(vertex)] += range.cornerCounts[std::size_t(joining.vertex)];
+            range.builderVertex[std::size_t(joining.vertex)] = vertex;
         }
     }
     return madeBy;
