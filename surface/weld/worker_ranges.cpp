@@ -1,8 +1,11 @@
 // The threads runOnRanges hands its ranges to. Starting a thread and joining it cost some forty
 // microseconds each on a virtual machine, and a frame's surface makes a dozen calls of six or seven ranges:
-// the threads are kept, each asleep on a word of its own until it is given a range. After a range a thread
-// looks for the next one only briefly before it sleeps, so that it leaves the cores to the solver's
-// workers once the surface's steps are done.
+// the threads are kept, each asleep on a word of its own until a call wants it. After a call a thread looks
+// for the next one only briefly before it sleeps, so that it leaves the cores to the solver's workers once
+// the surface's steps are done. The ranges of a call are claimed, not given: the system may start a woken
+// thread late, or on a core busy with another (on a virtual machine it often put two of seven on one core,
+// and the last thread began hundreds of microseconds after the call), and the threads already running,
+// the caller among them, then take the ranges it has not claimed instead of waiting for it.
 #include "surface/weld/worker_ranges.h"
 
 #include "platform/os/spin_wait.h"
@@ -18,50 +21,66 @@ namespace {
 
 constexpr int kMostHelpers = 15;
 // A woken thread takes tens of microseconds to run on a virtual machine, and a step's calls come in
-// bursts (count, place, write): a helper looks for its next range this long before it sleeps, and the
+// bursts (count, place, write): a helper looks for its next call this long before it sleeps, and the
 // caller for the last range's end.
 constexpr std::chrono::microseconds kSpinBudget{50};
 
-// One kept thread: its turn counts the ranges it was given, each publishing the task and the range (no
-// task: the thread ends).
+// A call's claims: its number (high 32 bits), its range count and the next unclaimed range (16 bits each).
+constexpr std::uint64_t claimsOf(std::uint32_t call, std::uint64_t ranges, std::uint64_t next) {
+    return std::uint64_t(call) << 32 | ranges << 16 | next;
+}
+constexpr std::uint32_t callOf(std::uint64_t claims) {
+    return std::uint32_t(claims >> 32);
+}
+constexpr int rangesOf(std::uint64_t claims) {
+    return int(claims >> 16 & 0xFFFF);
+}
+constexpr int nextOf(std::uint64_t claims) {
+    return int(claims & 0xFFFF);
+}
+constexpr int kMostClaimedRanges = 0xFFFF;
+
+// One kept thread: its turn counts the calls that wanted it.
 struct alignas(64) Helper {
     std::atomic<std::uint32_t> turn{0};
-    const RangeTask* task = nullptr;
-    int range = 0;
     std::thread thread;
 };
 
 class RangeHelpers {
 public:
     // Runs the task's ranges with as many helpers as can be had; false, running nothing, when another
-    // call holds the helpers (a call from within a range, or from a second thread).
+    // call holds the helpers (a call from within a range, or from a second thread) or the ranges are more
+    // than its claims count.
     bool run(int ranges, const RangeTask& task) {
+        if (ranges > kMostClaimedRanges) return false;
         std::unique_lock<std::mutex> held(turn_, std::try_to_lock);
         if (!held) return false;
         const int helpers = startHelpers(std::min(ranges - 1, kMostHelpers));
-        pending_.store(helpers, std::memory_order_relaxed);
+        // The task and the count are published by the claims' release store; a helper reads the task only
+        // after claiming a range of this call, which cannot end before that range is done.
+        task_ = &task;
+        done_.store(0, std::memory_order_relaxed);
+        const std::uint32_t call = ++calls_;
+        claims_.store(claimsOf(call, std::uint64_t(ranges), 0), std::memory_order_release);
         for (int h = 0; h < helpers; ++h) {
             Helper& helper = *helpers_[std::size_t(h)];
-            helper.task = &task;
-            helper.range = h + 1;
             helper.turn.fetch_add(1, std::memory_order_release);
             helper.turn.notify_one();
         }
-        task.call(task.context, 0);
-        for (int r = helpers + 1; r < ranges; ++r)
-            task.call(task.context, r);
-        kfx::os::spinUntil([&] { return pending_.load(std::memory_order_acquire) == 0; }, kSpinBudget);
-        for (int left = pending_.load(std::memory_order_acquire); left != 0;
-             left = pending_.load(std::memory_order_acquire))
-            pending_.wait(left, std::memory_order_acquire);
+        runRanges(call);
+        const auto allDone = [&] { return done_.load(std::memory_order_acquire) == ranges; };
+        kfx::os::spinUntil(allDone, kSpinBudget);
+        for (int left = done_.load(std::memory_order_acquire); left != ranges;
+             left = done_.load(std::memory_order_acquire))
+            done_.wait(left, std::memory_order_acquire);
         return true;
     }
 
     // Ends every helper once the running call is done, and waits for them: their code goes with the library.
     void stop() {
         const std::lock_guard<std::mutex> held(turn_);
+        stopping_.store(true, std::memory_order_relaxed);
         for (const std::unique_ptr<Helper>& helper : helpers_) {
-            helper->task = nullptr;
             helper->turn.fetch_add(1, std::memory_order_release);
             helper->turn.notify_one();
         }
@@ -86,6 +105,20 @@ private:
         return std::min(wanted, int(helpers_.size()));
     }
 
+    // Claims and runs ranges of the given call until none is left (or a later call has begun).
+    void runRanges(std::uint32_t call) {
+        std::uint64_t claims = claims_.load(std::memory_order_acquire);
+        for (;;) {
+            if (callOf(claims) != call || nextOf(claims) >= rangesOf(claims)) return;
+            if (!claims_.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+                continue;
+            task_->call(task_->context, nextOf(claims));
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == rangesOf(claims)) done_.notify_one();
+            claims = claims_.load(std::memory_order_acquire);
+        }
+    }
+
     void serve(Helper* helper) {
         std::uint32_t seen = 0;
         for (;;) {
@@ -93,15 +126,18 @@ private:
                                kSpinBudget);
             helper->turn.wait(seen, std::memory_order_acquire);
             seen = helper->turn.load(std::memory_order_acquire);
-            if (!helper->task) return;
-            helper->task->call(helper->task->context, helper->range);
-            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+            if (stopping_.load(std::memory_order_relaxed)) return;
+            runRanges(callOf(claims_.load(std::memory_order_acquire)));
         }
     }
 
     std::mutex turn_;
     std::vector<std::unique_ptr<Helper>> helpers_; // grown under turn_
-    std::atomic<int> pending_{0};
+    std::uint32_t calls_ = 0;                      // under turn_
+    const RangeTask* task_ = nullptr;
+    std::atomic<std::uint64_t> claims_{0};
+    std::atomic<int> done_{0};
+    std::atomic<bool> stopping_{false};
 };
 
 // The helpers, made by the first call that wants them. Not destroyed at exit, so that an exit (a forked

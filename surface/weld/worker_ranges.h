@@ -23,9 +23,9 @@ struct RangeTask {
     void (*call)(void* context, int range);
 };
 
-// Runs every range of the task, range 0 on the calling thread and the others on threads kept asleep
-// between calls; returns once all are done. A range no thread can be had for runs on the calling thread
-// (after range 0), and so does every range of a call made while another call runs.
+// Runs every range of the task once, on the calling thread and on threads kept asleep between calls, each
+// claiming the next range not yet taken; returns once all are done. Without threads every range runs on
+// the calling thread, and so does every range of a call made while another call runs.
 void runRangeTask(int ranges, const RangeTask& task);
 
 // Ends the kept threads and waits for them, once any call running is done, and lets go of what held them;
@@ -33,11 +33,11 @@ void runRangeTask(int ranges, const RangeTask& task);
 // would wake into nothing.
 void stopRangeHelpers();
 
-// Calls work(range, first, end) for `ranges` contiguous ranges of [0, count), range r on a thread of its own
-// but the first, which runs on the calling thread; a range no thread can be had for runs here too, so the
-// result never depends on how many threads could be had. Every range is done before the call returns or
-// throws: an exception of any range (memory running out, say) reaches the caller, the first range's first,
-// as it would from work done on the calling thread alone.
+// Calls work(range, first, end) for `ranges` contiguous ranges of [0, count), each once, on the calling
+// thread and the kept threads as they claim them: the ranges are fixed by count and ranges alone, so the
+// result never depends on which thread ran which, or on how many threads could be had. Every range is done
+// before the call returns or throws: an exception of any range (memory running out, say) reaches the
+// caller, the first range's first, as it would from work done on the calling thread alone.
 template <class Work> void runOnRanges(std::int64_t count, int ranges, Work&& work) {
     ranges = int(std::clamp<std::int64_t>(ranges, 1, std::max<std::int64_t>(count, 1)));
     const std::int64_t size = (count + ranges - 1) / ranges;

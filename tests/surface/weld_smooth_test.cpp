@@ -421,6 +421,26 @@ TEST(WorkerRanges, RangesRunSideBySideOnKeptThreadsAndNestedOrConcurrentCallsFin
     EXPECT_EQ(ranRanges.load(), 800);
 }
 
+// The ranges are claimed by whichever thread comes first, the caller among them: every range runs once with
+// the bounds its number gives, however many more ranges there are than threads, and a call of more ranges
+// than the claims can count runs them all on the caller.
+TEST(WorkerRanges, EveryRangeRunsOnceWithItsOwnBoundsHoweverManyAreClaimed) {
+    for (const int ranges : {2, 17, 300, 65535, 70000}) {
+        SCOPED_TRACE(ranges);
+        const std::int64_t count = 3 * std::int64_t(ranges) + 1;
+        const std::int64_t size = (count + ranges - 1) / ranges;
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(ranges));
+        std::atomic<bool> boundsRight{true};
+        runOnRanges(count, ranges, [&](int range, std::int64_t first, std::int64_t end) {
+            ++runs[std::size_t(range)];
+            if (first != std::min(count, range * size) || end != std::min(count, first + size))
+                boundsRight = false;
+        });
+        EXPECT_TRUE(boundsRight.load());
+        EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; }));
+    }
+}
+
 // The kept threads end when asked, before the library holding their code is unloaded: none is left
 // behind, and a later call starts new ones.
 TEST(WorkerRanges, StoppingEndsTheKeptThreadsAndALaterCallStartsAfresh) {
