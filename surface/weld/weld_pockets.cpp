@@ -9,12 +9,13 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 
 namespace {
 
 constexpr std::int32_t kPocketFaces = 32;
-// The least work a thread takes: a thread's start and join cost tens of microseconds. Sorting the edges of a
+// The least work a thread takes: waking a thread costs tens of microseconds. Sorting the edges of a
 // vertex's bucket costs several times what a face's shape or a bucket's search for pairs does.
 constexpr std::int64_t kEdgeBucketsPerThread = 4096;
 constexpr std::int64_t kFacesPerThread = 16384;
@@ -24,34 +25,142 @@ constexpr std::int64_t kFacesPerThread = 16384;
 // rounds, lists them after these.
 constexpr int kSearchedRounds = 4;
 
-// The undirected edges of every face, bucketed by their smaller vertex (a counting sort): each edge's
-// faces are found by a short scan of one bucket.
-struct EdgeBuckets {
-    std::vector<std::int32_t> start;                            // per vertex + 1
-    std::vector<std::pair<std::int32_t, std::int32_t>> entries; // (larger vertex, face)
+// The keys of each of `ranges` runs of [0, vertices) (at least 1).
+std::int32_t runLength(std::int32_t vertices, int ranges) {
+    return std::max(1, (vertices + ranges - 1) / ranges);
+}
+
+// A run of the vertices, [first, first + vertices), and for each the entries keyed by it, in the order of the
+// faces that gave them.
+template <class Entry> struct VertexRun {
+    std::int32_t first = 0;
+    std::vector<std::int32_t> start; // per vertex of the run + 1
+    std::vector<Entry> entries;
+
+    std::int32_t vertices() const { return std::int32_t(start.size()) - 1; }
+    std::span<const Entry> of(std::int32_t v) const {
+        const std::size_t local = std::size_t(v - first);
+        return {entries.data() + start[local], entries.data() + start[local + 1]};
+    }
 };
 
-EdgeBuckets bucketEdges(const std::vector<std::int32_t>& faceIndices, std::size_t vertexCount) {
-    EdgeBuckets e;
-    e.start.assign(vertexCount + 1, 0);
-    const std::size_t faces = faceIndices.size() / 3;
-    for (std::size_t f = 0; f < faces; ++f)
-        for (int c = 0; c < 3; ++c)
-            ++e.start[std::size_t(std::min(faceIndices[3 * f + c], faceIndices[3 * f + (c + 1) % 3])) + 1];
-    std::partial_sum(e.start.begin(), e.start.end(), e.start.begin());
-    e.entries.resize(3 * faces);
-    std::vector<std::int32_t> fill(e.start.begin(), e.start.end() - 1);
-    for (std::size_t f = 0; f < faces; ++f)
-        for (int c = 0; c < 3; ++c) {
-            const std::int32_t u = faceIndices[3 * f + c], v = faceIndices[3 * f + (c + 1) % 3];
-            e.entries[std::size_t(fill[std::size_t(std::min(u, v))]++)] = {std::max(u, v), std::int32_t(f)};
-        }
-    return e;
+// The entries entriesOf(f, add) gives for each face f (add(key, entry) for each, keys below `vertices`),
+// bucketed by key in the order of the faces: a counting sort on `ranges` worker ranges in two steps. Each
+// range sends the entries of a range of the faces to the runs of keys they fall in; then each run sorts what
+// came to it, range after range, and then(run) follows on the same thread. Returns the runs, each
+// runLength(vertices, ranges) keys long but the last.
+template <class Entry, class EntriesOf, class Then>
+std::vector<VertexRun<Entry>> bucketByVertex(std::size_t faces, std::int32_t vertices, int ranges,
+                                             EntriesOf entriesOf, Then then) {
+    const std::int32_t length = runLength(vertices, ranges);
+    using Sent = std::vector<std::pair<std::int32_t, Entry>>;
+    std::vector<std::vector<Sent>> sent(static_cast<std::size_t>(ranges),
+                                        std::vector<Sent>(static_cast<std::size_t>(ranges)));
+    runOnRanges(std::int64_t(faces), ranges, [&](int r, std::int64_t first, std::int64_t end) {
+        std::vector<Sent>& out = sent[std::size_t(r)];
+        // The vertices are numbered in about the order of the faces that made them: most of a range's
+        // entries go to the run of the same number.
+        out[std::size_t(r)].reserve(std::size_t(end - first) * 4);
+        for (std::int64_t f = first; f < end; ++f)
+            entriesOf(std::size_t(f), [&](std::int32_t key, const Entry& entry) {
+                out[std::size_t(key / length)].emplace_back(key, entry);
+            });
+    });
+    std::vector<VertexRun<Entry>> runs(static_cast<std::size_t>(ranges));
+    runOnRanges(ranges, ranges, [&](int i, std::int64_t, std::int64_t) {
+        VertexRun<Entry>& run = runs[std::size_t(i)];
+        run.first = std::min(vertices, i * length);
+        run.start.assign(std::size_t(std::min(vertices, run.first + length) - run.first) + 1, 0);
+        for (const std::vector<Sent>& from : sent)
+            for (const auto& [key, entry] : from[std::size_t(i)])
+                ++run.start[std::size_t(key - run.first) + 1];
+        std::partial_sum(run.start.begin(), run.start.end(), run.start.begin());
+        run.entries.resize(std::size_t(run.start.back()));
+        std::vector<std::int32_t> fill(run.start.begin(), run.start.end() - 1);
+        for (const std::vector<Sent>& from : sent)
+            for (const auto& [key, entry] : from[std::size_t(i)])
+                run.entries[std::size_t(fill[std::size_t(key - run.first)]++)] = entry;
+        then(run, i);
+    });
+    return runs;
 }
 
-EdgeBuckets bucketEdges(const SurfaceMeshBuilder& b) {
-    return bucketEdges(b.faceIndices, b.positions.size());
-}
+// The undirected edges of every face, bucketed by their smaller vertex in the order of the faces (and of
+// their corners): each edge's faces are found by a short scan of one bucket. The buckets lie in runs of
+// the vertices, one per worker range that sorted them.
+class EdgeBuckets {
+public:
+    using Edge = std::pair<std::int32_t, std::int32_t>; // (larger vertex, face)
+
+    // Built on worker ranges; with `crowded`, the edges (u < v) in more than two faces are found there
+    // too, in the order of u.
+    EdgeBuckets(const std::vector<std::int32_t>& faceIndices, std::size_t vertexCount,
+                std::vector<std::pair<std::int32_t, std::int32_t>>* crowded)
+        : vertices_(std::int32_t(vertexCount)) {
+        const std::size_t faces = faceIndices.size() / 3;
+        const int ranges = workerRangeCount(std::int64_t(vertexCount), kEdgeBucketsPerThread);
+        runLength_ = runLength(vertices_, ranges);
+        std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(
+            static_cast<std::size_t>(ranges));
+        runs_ = bucketByVertex<Edge>(
+            faces, vertices_, ranges,
+            [&](std::size_t f, auto&& add) {
+                const std::int32_t* v = faceIndices.data() + 3 * f;
+                for (int c = 0; c < 3; ++c) {
+                    const std::int32_t a = v[c], b = v[(c + 1) % 3];
+                    add(std::min(a, b), Edge{std::max(a, b), std::int32_t(f)});
+                }
+            },
+            [&](const VertexRun<Edge>& run, int i) {
+                if (crowded) findCrowded(run, found[std::size_t(i)]);
+            });
+        if (crowded)
+            for (const auto& range : found)
+                crowded->insert(crowded->end(), range.begin(), range.end());
+    }
+
+    std::int32_t vertices() const { return vertices_; }
+    // Vertex v's edges to larger vertices, with their faces.
+    std::span<const Edge> of(std::int32_t v) const { return runs_[std::size_t(v / runLength_)].of(v); }
+
+private:
+    // The edges of the run's buckets in more than two faces. A bucket holds a handful of edges, which are
+    // counted against each other where sorting them cost more; a large one (a vertex of a degenerate
+    // surface) is sorted.
+    static void findCrowded(const VertexRun<Edge>& run,
+                            std::vector<std::pair<std::int32_t, std::int32_t>>& found) {
+        constexpr std::size_t kCountedEdges = 32;
+        std::vector<std::int32_t> others;
+        for (std::int32_t v = run.first; v < run.first + run.vertices(); ++v) {
+            const std::span<const Edge> edges = run.of(v);
+            if (edges.size() <= kCountedEdges) {
+                for (std::size_t i = 0; i < edges.size(); ++i) {
+                    const std::int32_t other = edges[i].first;
+                    const auto same = [other](const Edge& e) { return e.first == other; };
+                    if (std::any_of(edges.begin(), edges.begin() + std::ptrdiff_t(i), same)) continue;
+                    if (std::count_if(edges.begin() + std::ptrdiff_t(i), edges.end(), same) > 2)
+                        found.emplace_back(v, other);
+                }
+                continue;
+            }
+            others.clear();
+            for (const Edge& edge : edges)
+                others.push_back(edge.first);
+            std::sort(others.begin(), others.end());
+            for (std::size_t i = 0; i < others.size();) {
+                std::size_t j = i;
+                while (j < others.size() && others[j] == others[i])
+                    ++j;
+                if (j - i > 2) found.emplace_back(v, others[i]);
+                i = j;
+            }
+        }
+    }
+
+    std::int32_t vertices_;
+    std::int32_t runLength_ = 1;
+    std::vector<VertexRun<Edge>> runs_;
+};
 
 bool distinctVertices(const std::int32_t v[3]) {
     return v[0] != v[1] && v[1] != v[2] && v[0] != v[2];
@@ -131,33 +240,6 @@ void placeSplitVertices(SurfaceMeshBuilder& b, const SplitVertices& split) {
     insert(b.attributeSum, split.attributeSum[0], split.attributeSum[1]);
     insert(b.attributeCount, split.attributeCount[0], split.attributeCount[1]);
     if (hasShell) b.shellStart = shellStart + mainAdded;
-}
-
-// The edges (u < v) in more than two faces, found on worker threads each taking a range of the buckets.
-std::vector<std::pair<std::int32_t, std::int32_t>> crowdedEdges(const EdgeBuckets& edges) {
-    const std::int64_t buckets = std::int64_t(edges.start.size()) - 1;
-    const int ranges = workerRangeCount(buckets, kEdgeBucketsPerThread);
-    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(static_cast<std::size_t>(ranges));
-    runOnRanges(buckets, ranges, [&](int r, std::int64_t first, std::int64_t end) {
-        std::vector<std::int32_t> others;
-        for (std::int64_t v = first; v < end; ++v) {
-            others.assign(edges.start[std::size_t(v) + 1] - edges.start[std::size_t(v)], 0);
-            for (std::int32_t e = edges.start[std::size_t(v)]; e < edges.start[std::size_t(v) + 1]; ++e)
-                others[std::size_t(e - edges.start[std::size_t(v)])] = edges.entries[std::size_t(e)].first;
-            std::sort(others.begin(), others.end());
-            for (std::size_t i = 0; i < others.size();) {
-                std::size_t j = i;
-                while (j < others.size() && others[j] == others[i])
-                    ++j;
-                if (j - i > 2) found[std::size_t(r)].emplace_back(std::int32_t(v), others[i]);
-                i = j;
-            }
-        }
-    });
-    std::vector<std::pair<std::int32_t, std::int32_t>> all;
-    for (const auto& range : found)
-        all.insert(all.end(), range.begin(), range.end());
-    return all;
 }
 
 std::uint64_t edgeKey(std::int32_t u, std::int32_t v) {
@@ -383,8 +465,8 @@ private:
     // Faces of the welded surface on an edge between two of its vertices.
     std::int32_t weldedFaces(std::int32_t u, std::int32_t v) const {
         std::int32_t faces = 0;
-        for (std::int32_t e = edges_.start[std::size_t(u)]; e < edges_.start[std::size_t(u) + 1]; ++e)
-            faces += edges_.entries[std::size_t(e)].first == v ? 1 : 0;
+        for (const EdgeBuckets::Edge& edge : edges_.of(u))
+            faces += edge.first == v ? 1 : 0;
         return faces;
     }
 
@@ -434,8 +516,8 @@ private:
 bool undoPinchedWelds(SurfaceMeshBuilder& b) {
     const std::int32_t oldCount = b.vertexCount();
     std::vector<std::uint8_t> splitting(std::size_t(oldCount), 0);
-    const EdgeBuckets edges = bucketEdges(b);
-    const std::vector<std::pair<std::int32_t, std::int32_t>> crowded = crowdedEdges(edges);
+    std::vector<std::pair<std::int32_t, std::int32_t>> crowded;
+    const EdgeBuckets edges(b.faceIndices, b.positions.size(), &crowded);
     if (crowded.empty()) return false;
     for (const auto& [u, v] : crowded)
         splitting[std::size_t(u)] = splitting[std::size_t(v)] = 1;
@@ -461,38 +543,31 @@ FaceShape shapeOf(const std::int32_t* v) {
 }
 
 // Marks pairs of one triangle wound both ways: faces bucketed by their smallest vertex, partners looked
-// for within a bucket (the shapes and the buckets' searches on worker threads: a face lies in one bucket).
+// for within a bucket in the order of the faces, on worker ranges each taking a run of the buckets (a face
+// lies in one bucket, so a range marks only its own faces).
 void markCancellingPairs(const SurfaceMeshBuilder& b, std::vector<std::uint8_t>& dropped) {
     const std::int32_t faces = b.faceCount();
-    std::vector<FaceShape> shapes(static_cast<std::size_t>(faces));
-    runOnRanges(faces, workerRangeCount(faces, kFacesPerThread),
-                [&](int, std::int64_t first, std::int64_t end) {
-                    for (std::int64_t f = first; f < end; ++f)
-                        shapes[std::size_t(f)] = shapeOf(b.faceIndices.data() + 3 * std::size_t(f));
-                });
-    std::vector<std::int32_t> start(b.positions.size() + 1, 0);
-    for (const FaceShape& shape : shapes)
-        ++start[std::size_t(shape.sorted[0]) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::int32_t> bucketed(static_cast<std::size_t>(faces)), fill(start.begin(), start.end() - 1);
-    for (std::int32_t f = 0; f < faces; ++f)
-        bucketed[std::size_t(fill[std::size_t(shapes[std::size_t(f)].sorted[0])]++)] = f;
-    const std::int64_t buckets = std::int64_t(start.size()) - 1;
-    runOnRanges(buckets, workerRangeCount(buckets, kFacesPerThread),
-                [&](int, std::int64_t first, std::int64_t end) {
-                    for (std::int64_t v = first; v < end; ++v)
-                        for (std::int32_t i = start[std::size_t(v)]; i < start[std::size_t(v) + 1]; ++i)
-                            for (std::int32_t j = i + 1; j < start[std::size_t(v) + 1]; ++j) {
-                                const FaceShape &x = shapes[std::size_t(bucketed[std::size_t(i)])],
-                                                &y = shapes[std::size_t(bucketed[std::size_t(j)])];
-                                if (dropped[std::size_t(bucketed[std::size_t(i)])] ||
-                                    dropped[std::size_t(bucketed[std::size_t(j)])] || x.sorted != y.sorted ||
-                                    x.ascending == y.ascending)
-                                    continue;
-                                dropped[std::size_t(bucketed[std::size_t(i)])] =
-                                    dropped[std::size_t(bucketed[std::size_t(j)])] = 1;
-                            }
-                });
+    bucketByVertex<std::int32_t>(
+        std::size_t(faces), b.vertexCount(), workerRangeCount(faces, kFacesPerThread),
+        [&](std::size_t f, auto&& add) {
+            const std::int32_t* v = b.faceIndices.data() + 3 * f;
+            add(std::min({v[0], v[1], v[2]}), std::int32_t(f));
+        },
+        [&](const VertexRun<std::int32_t>& run, int) {
+            std::vector<FaceShape> shapes(run.entries.size());
+            for (std::size_t i = 0; i < shapes.size(); ++i)
+                shapes[i] = shapeOf(b.faceIndices.data() + 3 * std::size_t(run.entries[i]));
+            for (std::int32_t v = 0; v < run.vertices(); ++v)
+                for (std::int32_t i = run.start[std::size_t(v)]; i < run.start[std::size_t(v) + 1]; ++i)
+                    for (std::int32_t j = i + 1; j < run.start[std::size_t(v) + 1]; ++j) {
+                        const std::size_t fi = std::size_t(run.entries[std::size_t(i)]),
+                                          fj = std::size_t(run.entries[std::size_t(j)]);
+                        const FaceShape &x = shapes[std::size_t(i)], &y = shapes[std::size_t(j)];
+                        if (dropped[fi] || dropped[fj] || x.sorted != y.sorted || x.ascending == y.ascending)
+                            continue;
+                        dropped[fi] = dropped[fj] = 1;
+                    }
+        });
 }
 
 // Removes the marked faces, keeping the order of the others; returns how many went.
@@ -540,15 +615,16 @@ void dropUnusedVertices(SurfaceMeshBuilder& builder) {
 
 // Around each edge of more than two faces, every piece of fewer than kPocketFaces but the largest there.
 void markPockets(const SurfaceMeshBuilder& builder, std::vector<std::uint8_t>& dropped) {
-    const EdgeBuckets edges = bucketEdges(builder);
+    const EdgeBuckets edges(builder.faceIndices, builder.positions.size(), nullptr);
     const std::int32_t faces = builder.faceCount();
     std::vector<std::int32_t> parent(static_cast<std::size_t>(faces));
     std::iota(parent.begin(), parent.end(), 0);
     // The entries of one edge lie together once a bucket is sorted by the larger vertex.
     std::vector<std::pair<std::int32_t, std::int32_t>> bucket;
     std::vector<std::vector<std::int32_t>> crowdedEdges; // the faces of each edge of more than two
-    for (std::size_t v = 0; v + 1 < edges.start.size(); ++v) {
-        bucket.assign(edges.entries.begin() + edges.start[v], edges.entries.begin() + edges.start[v + 1]);
+    for (std::int32_t v = 0; v < edges.vertices(); ++v) {
+        const std::span<const EdgeBuckets::Edge> edgesOfV = edges.of(v);
+        bucket.assign(edgesOfV.begin(), edgesOfV.end());
         std::sort(bucket.begin(), bucket.end());
         for (std::size_t i = 0; i < bucket.size();) {
             std::size_t j = i;
