@@ -36,6 +36,7 @@ void runTiles(SurfaceBuild& build, MesherParams params, bool weld, const std::ve
         for (const SurfaceTile& tile : tiles) {
             params.slabStart = tile.slabStart;
             params.slabEnd = tile.slabEnd;
+            build.keepWeldKeys = &tile != &tiles.back();
             if (appendSurfacePass(build, params, weld, 0, tile.zlo, tile.zhi) >= 1 &&
                 meshRefinement() < params.detail) {
                 params.detail = meshRefinement();
@@ -52,6 +53,9 @@ bool runMainPasses(SurfaceBuild& build, const GridP& grid, float time) {
     MesherParams params = mainSurfaceParams(s, time);
     const bool weld = s.meshWeld != 0;
     const int substances = std::min(getMaterialsInUse(), kMaxSubstancePasses);
+    // Substances never weld to each other, and the foam shell after them welds to nothing before it: only
+    // tiles weld onto an earlier pass.
+    build.keepWeldKeys = false;
     if (s.meshEachSubstance && substances > 1) {
         for (int m = 0; m < substances; ++m) {
             build.builder.weldMap.clear(); // substances never weld to each other

@@ -15,13 +15,16 @@ struct SimSettings;
 
 // What one surface build carries across its passes: the welded mesh, the host copies of a pass's
 // triangles (9 floats each) and corner attributes (3 floats each), reused pass after pass, and the
-// settings whose read-outs the passes write (meshTriangles, surfaceBuildCounter).
+// settings whose read-outs the passes write (meshTriangles, surfaceBuildCounter). keepWeldKeys is set
+// while a later pass welds onto the next pass's vertices (a tile before the last): the weld keys of the
+// others are not kept in the builder.
 struct SurfaceBuild {
     SimSettings& settings;
     SurfaceMeshBuilder builder;
     std::vector<float> triangles;
     std::vector<float> attributes;
     std::vector<std::int32_t> order; // the copied triangles in the pass's band, in the march's order
+    bool keepWeldKeys = true;
 };
 
 // A centroid band with no limit on either side.

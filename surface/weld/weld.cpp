@@ -34,7 +34,6 @@ void SurfaceMeshBuilder::reserveMore(std::size_t vertices, std::size_t faces) {
     attributeCount.reserve(attributeCount.size() + vertices);
     faceIndices.reserve(faceIndices.size() + 3 * faces);
     faceIds.reserve(faceIds.size() + faces);
-    weldMap.reserve(weldMap.entries() + vertices);
     welded.reserve(welded.size() + faces);
 }
 

@@ -85,14 +85,17 @@ void addWeldedTriangle(SurfaceMeshBuilder& builder, const float triangle[9], con
 // Whether a triangle (9 floats) is too small to keep: its doubled area squared is at most 1e-12.
 bool flatTriangle(const float triangle[9]);
 
-// With tolerance > 0: the `count` triangles triangles + 9 * index[n], n = 0..count-1 (corner attributes at
-// attributes + 3 * index[n], null: 0) added as that many calls of addWeldedTriangle in that order would add
-// them, followed by nameLateCorners: the same vertices, numbering, sums, faces and welded records. The
-// corners are joined on `ranges` threads, each taking a range of the order, and the ranges' vertices then
-// joined into the builder's as in order, on those threads too.
+// With tolerance > 0: the `count` triangles triangles + 9 * index[n], n = 0..count-1 (index null: n; corner
+// attributes at attributes + 3 * index[n], null: 0) added as that many calls of addWeldedTriangle in that
+// order would add them, followed by nameLateCorners: the same vertices, numbering, sums, faces and welded
+// records. The corners are joined on `ranges` threads, each taking a range of the order, and the ranges'
+// vertices then joined into the builder's as in order, on those threads too. Without keepKeys the pass's
+// keys are left out of the builder's weld map, for a pass that no later pass welds onto (filling the map
+// cost more than the rest of the join): the flat triangles of earlier calls with the same pass id are then
+// named here as nameLateCorners would name them from the map.
 void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, const float* attributes,
                         const std::int32_t* index, std::int64_t count, float tolerance, std::int32_t passId,
-                        int ranges);
+                        int ranges, bool keepKeys = true);
 
 // A flat triangle names -1 for a corner whose key had no vertex yet when it came, and a later triangle of its
 // pass may have made that vertex: once a pass is welded, such corners of its flat triangles take the vertex

@@ -33,12 +33,28 @@ struct RangeWeld {
     }
 };
 
+// Triangle n of the order (the n-th triangle itself without an order).
+std::size_t triangleOf(const std::int32_t* index, std::int64_t n) {
+    return index ? std::size_t(index[n]) : std::size_t(n);
+}
+
 const float* triangleAt(const float* triangles, const std::int32_t* index, std::int64_t n) {
-    return triangles + 9 * std::size_t(index[n]);
+    return triangles + 9 * triangleOf(index, n);
 }
 
 float cornerAttribute(const float* attributes, const std::int32_t* index, std::int64_t corner) {
-    return attributes ? attributes[3 * std::size_t(index[corner / 3]) + std::size_t(corner % 3)] : 0.0f;
+    return attributes ? attributes[3 * triangleOf(index, corner / 3) + std::size_t(corner % 3)] : 0.0f;
+}
+
+// The builder's vertex of `key` once the ranges are joined: the builder's own from an earlier pass, else
+// that of the first range holding it; null when no corner had it.
+const std::int32_t* joinedVertex(const SurfaceMeshBuilder& builder, const std::vector<RangeWeld>& ranges,
+                                 std::uint64_t key) {
+    if (const std::int32_t* held = builder.weldMap.find(key)) return held;
+    for (const RangeWeld& range : ranges)
+        if (const std::int32_t* found = range.mayHold(key) ? range.map.find(key) : nullptr)
+            return &range.builderVertex[std::size_t(*found)];
+    return nullptr;
 }
 
 // Built apart and moved in once done: the ranges' records lie side by side, and threads writing their
@@ -92,7 +108,7 @@ struct SharedVertex {
 // vertex made here, the corner that made it.
 std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<RangeWeld>& ranges,
                                      const float* triangles, const float* attributes,
-                                     const std::int32_t* index) {
+                                     const std::int32_t* index, bool keepKeys) {
     const int count = int(ranges.size());
     const bool builderHoldsKeys = builder.weldMap.entries() > 0;
     std::vector<std::vector<SharedVertex>> shared(ranges.size()); // per range, in the order of its vertices
@@ -122,7 +138,7 @@ std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<Ra
     builder.positions.resize(vertices);
     builder.attributeSum.resize(vertices);
     builder.attributeCount.resize(vertices);
-    builder.weldMap.reserve(builder.weldMap.entries() + std::size_t(made.back()));
+    if (keepKeys) builder.weldMap.reserve(builder.weldMap.entries() + std::size_t(made.back()));
     std::vector<std::int32_t> madeBy(std::size_t(made.back()));
     runOnRanges(count, count, [&](int r, std::int64_t, std::int64_t) {
         RangeWeld& range = ranges[std::size_t(r)];
@@ -140,11 +156,11 @@ std::vector<std::int32_t> joinRanges(SurfaceMeshBuilder& builder, std::vector<Ra
             builder.attributeSum[vertex] = cornerAttribute(attributes, index, corner);
             builder.attributeCount[vertex] = range.cornerCounts[v];
             madeBy[vertex - std::size_t(firstMade)] = std::int32_t(corner);
-            builder.weldMap.insertAbsent(range.keys[v], next);
+            if (keepKeys) builder.weldMap.insertAbsent(range.keys[v], next);
             range.builderVertex[v] = next++;
         }
     });
-    builder.weldMap.noteInserted(std::size_t(made.back()));
+    if (keepKeys) builder.weldMap.noteInserted(std::size_t(made.back()));
     for (int r = 0; r < count; ++r) {
         RangeWeld& range = ranges[std::size_t(r)];
         for (const SharedVertex& joining : shared[std::size_t(r)]) {
@@ -181,7 +197,7 @@ void sumAttributes(SurfaceMeshBuilder& builder, const std::vector<RangeWeld>& ra
 
 void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, const float* attributes,
                         const std::int32_t* index, std::int64_t count, float tolerance, std::int32_t passId,
-                        int ranges) {
+                        int ranges, bool keepKeys) {
     ranges = int(std::clamp<std::int64_t>(ranges, 1, std::max<std::int64_t>(count, 1)));
     std::vector<RangeWeld> welds(static_cast<std::size_t>(ranges));
     std::vector<std::int64_t> rangeStart(std::size_t(ranges) + 1, count);
@@ -190,7 +206,8 @@ void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, con
         welds[std::size_t(r)] = weldRange(triangles, index, first, end, tolerance);
     });
     const std::int32_t firstMade = builder.vertexCount();
-    const std::vector<std::int32_t> madeBy = joinRanges(builder, welds, triangles, attributes, index);
+    const std::vector<std::int32_t> madeBy =
+        joinRanges(builder, welds, triangles, attributes, index, keepKeys);
     if (attributes) sumAttributes(builder, welds, rangeStart, attributes, index, firstMade, madeBy);
 
     // Records and faces written by the ranges side by side, each where the one-by-one weld puts it.
@@ -215,8 +232,9 @@ void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, con
             for (int c = 0; c < 3; ++c) {
                 record.attributes[c] = cornerAttribute(attributes, index, 3 * n + c);
                 if (record.flat) {
+                    const std::uint64_t key = weldKey(Point3(triangle + 3 * c), tolerance);
                     const std::int32_t* found =
-                        builder.weldMap.find(weldKey(Point3(triangle + 3 * c), tolerance));
+                        keepKeys ? builder.weldMap.find(key) : joinedVertex(builder, welds, key);
                     record.vertices[c] = found ? *found : -1;
                 } else {
                     record.vertices[c] = range.builderVertex[std::size_t(local[c])];
@@ -232,6 +250,17 @@ void addWeldedTriangles(SurfaceMeshBuilder& builder, const float* triangles, con
             builder.faceIds[face++] = passId;
         }
     });
+    // The flat triangles of earlier calls of this pass still waiting for a corner's vertex take it now, as
+    // nameLateCorners would from the weld map that is left without this call's keys.
+    if (!keepKeys)
+        for (const std::int32_t n : builder.unnamedFlat) {
+            WeldedTriangle& t = builder.welded[std::size_t(n)];
+            for (int c = 0; c < 3 && t.passId == passId; ++c)
+                if (t.vertices[c] < 0)
+                    if (const std::int32_t* found =
+                            joinedVertex(builder, welds, weldKey(Point3(t.corners + 3 * c), tolerance)))
+                        t.vertices[c] = *found;
+        }
     for (const std::vector<std::int32_t>& range : unnamedFlat)
         builder.unnamedFlat.insert(builder.unnamedFlat.end(), range.begin(), range.end());
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <iterator>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <vector>
@@ -566,17 +567,31 @@ TEST_F(WeldTest, WeldingInRangesGivesTheWeldOfOneTriangleAtATime) {
     ASSERT_TRUE(std::any_of(oneByOne.welded.begin(), oneByOne.welded.end(), [](const WeldedTriangle& t) {
         return t.flat && std::find(t.vertices, t.vertices + 3, -1) == t.vertices + 3;
     }));
-    for (const int ranges : {1, 2, 5, 16}) {
-        SCOPED_TRACE(ranges);
-        SurfaceMeshBuilder inRanges;
-        addWeldedTriangles(inRanges, triangles.data(), attributes.data(), order.data(), std::int64_t(half),
-                           tolerance, 3, ranges);
-        nameLateCorners(inRanges, tolerance, 3);
-        addWeldedTriangles(inRanges, triangles.data(), attributes.data(), order.data() + half,
-                           std::int64_t(count - half), tolerance, 3, ranges);
-        nameLateCorners(inRanges, tolerance, 3);
-        expectSameBuilder(oneByOne, inRanges);
-    }
+    // The second tile, which no pass welds onto, leaves its keys out of the weld map or keeps them.
+    for (const int ranges : {1, 2, 5, 16})
+        for (const bool keepLastKeys : {true, false}) {
+            SCOPED_TRACE(testing::Message() << ranges << " ranges, last keys kept " << keepLastKeys);
+            SurfaceMeshBuilder inRanges;
+            addWeldedTriangles(inRanges, triangles.data(), attributes.data(), order.data(),
+                               std::int64_t(half), tolerance, 3, ranges);
+            nameLateCorners(inRanges, tolerance, 3);
+            const std::size_t keysOfFirstTile = inRanges.weldMap.entries();
+            addWeldedTriangles(inRanges, triangles.data(), attributes.data(), order.data() + half,
+                               std::int64_t(count - half), tolerance, 3, ranges, keepLastKeys);
+            nameLateCorners(inRanges, tolerance, 3);
+            expectSameBuilder(oneByOne, inRanges);
+            EXPECT_EQ(inRanges.weldMap.entries() > keysOfFirstTile, keepLastKeys);
+        }
+
+    // Without an order the triangles are welded as they lie.
+    SurfaceMeshBuilder inOrder, unordered;
+    std::vector<std::int32_t> identity(count);
+    std::iota(identity.begin(), identity.end(), 0);
+    addWeldedTriangles(inOrder, triangles.data(), attributes.data(), identity.data(), std::int64_t(count),
+                       tolerance, 3, 5);
+    addWeldedTriangles(unordered, triangles.data(), attributes.data(), nullptr, std::int64_t(count),
+                       tolerance, 3, 5);
+    expectSameBuilder(inOrder, unordered);
 }
 
 struct PinchCase {
