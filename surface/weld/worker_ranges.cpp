@@ -20,10 +20,12 @@
 namespace {
 
 constexpr int kMostHelpers = 15;
-// A woken thread takes tens of microseconds to run on a virtual machine, and a step's calls come in
-// bursts (count, place, write): a helper looks for its next call this long before it sleeps, and the
-// caller for the last range's end.
-constexpr std::chrono::microseconds kSpinBudget{50};
+// A woken thread takes tens to hundreds of microseconds to run on a virtual machine, and a surface's calls
+// come one after another with a few hundred microseconds of the caller's own work between them (the weld's
+// ranges, their join, the records; the clean-up's buckets and searches): a helper looks for its next call
+// this long before it sleeps, and the caller for the last range's end. With 50 microseconds most calls
+// found the helpers asleep, and the weld and the clean-up took a fifth longer.
+constexpr std::chrono::microseconds kSpinBudget{200};
 
 // A call's claims: its number (high 32 bits), its range count and the next unclaimed range (16 bits each).
 constexpr std::uint64_t claimsOf(std::uint32_t call, std::uint64_t ranges, std::uint64_t next) {
