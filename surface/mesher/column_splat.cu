@@ -377,13 +377,16 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     const GridP& nodes = grid.nodes;
     // Block b takes row groups b, b + blocks, b + 2 blocks, ...: every block samples the whole lattice, the
     // rows crossing the surface with the rest, so that blocks weigh about the same however small they are.
+    // The groups are numbered across the rows of a layer first: liquid lying on the floor leaves most of the
+    // work in the lowest layers' groups, which then start first instead of after every layer's first row
+    // group (a small lattice has only a few groups a worker, and the last to start ended the pass).
     const long long group = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
     const int groupsPerLayer = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread;
     const int layerGroups = (nodes.nz + kLayersPerThread - 1) / kLayersPerThread;
     if (group >= static_cast<long long>(groupsPerLayer) * layerGroups) return;
-    const int firstLayer = static_cast<int>(group % layerGroups) * kLayersPerThread;
+    const int firstLayer = static_cast<int>(group / groupsPerLayer) * kLayersPerThread;
     const int lastLayer = min(firstLayer + kLayersPerThread - 1, nodes.nz - 1);
-    const int firstRow = static_cast<int>(group / layerGroups) * kRowsPerThread;
+    const int firstRow = static_cast<int>(group % groupsPerLayer) * kRowsPerThread;
     const int lastRow = min(firstRow + kRowsPerThread - 1, nodes.ny - 1);
     if (!rowsTakeNodes(grid, firstRow, lastRow, firstLayer)) return;
     if (targets.sumX && targets.attribute)
