@@ -24,6 +24,43 @@ namespace {
 constexpr int kMaxSubstancePasses = 16;
 constexpr int kMaxSmoothedFaces = 24000000;
 
+// The host copies of the passes' triangles and corner attributes, kept from one build to the next: made
+// afresh every frame, the copy of a few megabytes took its memory's first writes a page at a time on the
+// calling thread (some 0.4 ms a frame in README's dam break). Copies beyond kKeptCopyBytes
+// are let go once the build is done, so that one large surface does not hold its memory for good.
+constexpr std::size_t kKeptCopyBytes = std::size_t(64) << 20;
+
+struct HostCopies {
+    std::vector<float> triangles;
+    std::vector<float> attributes;
+};
+
+HostCopies& keptHostCopies() {
+    static HostCopies copies; // builds run on the main thread alone
+    return copies;
+}
+
+// Lends the kept copies to a build for its lifetime.
+class LentHostCopies {
+public:
+    explicit LentHostCopies(SurfaceBuild& build) : build_(build) { swapWithKept(); }
+    ~LentHostCopies() {
+        swapWithKept();
+        HostCopies& kept = keptHostCopies();
+        for (std::vector<float>* copy : {&kept.triangles, &kept.attributes})
+            if (copy->capacity() * sizeof(float) > kKeptCopyBytes) std::vector<float>().swap(*copy);
+    }
+    LentHostCopies(const LentHostCopies&) = delete;
+    LentHostCopies& operator=(const LentHostCopies&) = delete;
+
+private:
+    void swapWithKept() {
+        build_.triangles.swap(keptHostCopies().triangles);
+        build_.attributes.swap(keptHostCopies().attributes);
+    }
+    SurfaceBuild& build_;
+};
+
 // Tiles share one refinement, so that their lattices coincide and their seams weld: when a tile had to
 // be meshed coarser than asked (its slab did not fit the node budget), every tile is meshed again at that
 // refinement. The refinement only falls, so this ends.
@@ -112,6 +149,7 @@ void buildWaterSurface(KestrineFluidObject& object, Mesh& mesh, SimSettings& set
 int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
                       const SurfaceDisplaySample& display) {
     SurfaceBuild build{settings, {}, {}, {}, {}};
+    const LentHostCopies copies(build);
     SimSettings& s = settings;
     const bool perSubstance = runMainPasses(build, grid, time);
     s.meshDetailUsed = meshRefinement();
