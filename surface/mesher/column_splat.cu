@@ -475,14 +475,14 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
     KFX_LAUNCH(kSfScatterToColumns, blocksFor(pool.live), kBlockThreads)
     (sort.column, sort.rank, pool.live, sort.columnStart, sort.order);
-    KFX_LAUNCH(kSfOrderWithinColumns, blocksFor(columns), kBlockThreads)
+    KFX_LAUNCH(kSfOrderWithinColumns, warpBlocksFor(columns, 1), kWarpBlockThreads)
     (sort.columnStart, columns, sort.order);
     KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
     (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
-    KFX_LAUNCH(kSfColumnBounds, blocksFor(columns), kBlockThreads)
+    KFX_LAUNCH(kSfColumnBounds, warpBlocksFor(columns, 1), kWarpBlockThreads)
     (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
     // The bricks' nodes are left whole: only the dense lattice skips its interior runs.
-    if (!grid.slots && depth.depth) KFX_LAUNCH(kSfInteriorRuns, blocksFor(columns), kBlockThreads)
+    if (!grid.slots && depth.depth) KFX_LAUNCH(kSfInteriorRuns, warpBlocksFor(columns, 1), kWarpBlockThreads)
     (nodes, depth, columns, sort.interiorRuns, sort.reach + 1);
     std::int32_t reachAndInterior[2] = {0, 0};
     if (cudaMemcpy(reachAndInterior, sort.reach, sizeof reachAndInterior, cudaMemcpyDeviceToHost) !=
