@@ -34,8 +34,9 @@ constexpr int kLayersPerThread = 2;
 static_assert(kBrickSide % kLayersPerThread == 0, "a thread's layers lie in one brick layer");
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
-// The rows test their interior runs only when at least this share of the lattice's nodes lies in them: with
-// fewer, the test at every row costs more than the additions it skips.
+// The rows test their interior runs only when at least this share of the nodes they add to (the lattice's,
+// or the active bricks') lies in them: with fewer, the test at every row costs more than the additions it
+// skips.
 constexpr long long kInteriorShareToSkip = 16;
 
 // Consecutive particles a thread of the column placement takes.
@@ -177,37 +178,72 @@ __global__ void kSfColumnBounds(const int4* packedBounds, const std::int32_t* co
     columnBounds[c] = reached;
 }
 
+// Whether rows firstRow..lastRow of layer k have a node to add to: always in the dense lattice; in the
+// bricks, when one of the bricks they cross is active, so that the rows of a mostly empty domain test none
+// of the particles around them.
+__device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, int lastRow, int k) {
+    if (!grid.slots) return true;
+    for (int bj = firstRow / kBrickSide; bj <= lastRow / kBrickSide; ++bj)
+        for (int bi = 0; bi < grid.bx; ++bi)
+            if (grid.slots[brickIndex(grid, bi, bj, k / kBrickSide)] >= 0) return true;
+    return false;
+}
+
 // The longest run of row (j, k)'s nodes that the field shaping overwrites with the inside value
-// (interiorNode), as its first and last node (x > y: none). The row's nodes share their cells in y and z.
-__device__ __forceinline__ int2 interiorRunOfRow(const LiquidDepth& depth, const GridP& nodes, int j, int k) {
+// (interiorNode), as its first and last node (x > y: none), and how many of the row's nodes the gather adds
+// to are inside. In the bricks only the active bricks' nodes are looked at: an inactive brick takes no
+// addition, so its nodes neither end a run nor count (a span that crosses it is skipped or added alike). The
+// row's nodes share their cells in y and z.
+struct InteriorRun {
+    int2 run;
+    std::int32_t insideNodes;
+};
+
+__device__ __forceinline__ InteriorRun interiorRunOfRow(const SpGrid& grid, const LiquidDepth& depth, int j,
+                                                        int k) {
+    const GridP& nodes = grid.nodes;
     const GridP& cells = depth.cells;
     const float3 rowStart = nodePosition(nodes, 0, j, k);
     const long long rowCells = cellIndex(cells, 0, depthCellAlong(rowStart.y, cells.oy, cells.h, cells.ny),
                                          depthCellAlong(rowStart.z, cells.oz, cells.h, cells.nz));
-    int2 longest = make_int2(0, -1);
+    InteriorRun found{make_int2(0, -1), 0};
     int first = 0;
-    for (int i = 0; i < nodes.nx; ++i) {
+    const auto look = [&](int i) {
         const int cell = depthCellAlong(nodePosition(nodes, i, j, k).x, cells.ox, cells.h, cells.nx);
         if (!(depth.depth[rowCells + cell] > depth.interior)) {
             first = i + 1;
-            continue;
+            return;
         }
-        if (i - first > longest.y - longest.x) longest = make_int2(first, i);
+        ++found.insideNodes;
+        if (i - first > found.run.y - found.run.x) found.run = make_int2(first, i);
+    };
+    if (!grid.slots) {
+        for (int i = 0; i < nodes.nx; ++i)
+            look(i);
+        return found;
     }
-    return longest;
+    for (int bi = 0; bi < grid.bx; ++bi)
+        if (grid.slots[brickIndex(grid, bi, j / kBrickSide, k / kBrickSide)] >= 0)
+            for (int i = bi * kBrickSide; i < min((bi + 1) * kBrickSide, nodes.nx); ++i)
+                look(i);
+    return found;
 }
 
-// Per node row, which is also the node column of the same (j, k), its longest interior run, and the runs'
-// nodes summed into `interiorNodes`.
-__global__ void kSfInteriorRuns(GridP nodes, LiquidDepth depth, long long columns, int2* runs,
+// Per node row, which is also the node column of the same (j, k), its longest interior run (none for a row
+// of the bricks that crosses no active brick: the gather adds nothing there), and, summed into
+// `interiorNodes`, the run's nodes in the dense lattice or the row's inside nodes in the bricks.
+__global__ void kSfInteriorRuns(SpGrid grid, LiquidDepth depth, long long columns, int2* runs,
                                 std::int32_t* interiorNodes) {
+    const GridP& nodes = grid.nodes;
     const long long c = threadIndex();
-    int2 run = make_int2(0, -1);
+    std::int32_t inside = 0;
     if (c < columns) {
-        run = interiorRunOfRow(depth, nodes, static_cast<int>(c % nodes.ny), static_cast<int>(c / nodes.ny));
-        runs[c] = run;
+        const InteriorRun found =
+            interiorRunOfRow(grid, depth, static_cast<int>(c % nodes.ny), static_cast<int>(c / nodes.ny));
+        runs[c] = found.run;
+        inside = grid.slots ? found.insideNodes : found.run.y - found.run.x + 1;
     }
-    kfxBlockAdd(interiorNodes, run.y - run.x + 1);
+    kfxBlockAdd(interiorNodes, inside);
 }
 
 // Where one particle's weights fall along a row: the weight's squared distance in radii at node n of a span
@@ -286,17 +322,6 @@ __device__ __forceinline__ void addToLatticeRow(const SpGrid& grid, const SplatT
                 targets, brickRowAddress(slot, j, k), min(kBrickSide, nodes.nx - first),
                 RowWeights{row.u + (static_cast<float>(first) - s.g.x), row.along2, row.least}, s);
     }
-}
-
-// Whether rows firstRow..lastRow of layer k have a node to add to: always in the dense lattice; in the
-// bricks, when one of the bricks they cross is active, so that the rows of a mostly empty domain test none
-// of the particles around them.
-__device__ __forceinline__ bool rowsTakeNodes(const SpGrid& grid, int firstRow, int lastRow, int k) {
-    if (!grid.slots) return true;
-    for (int bj = firstRow / kBrickSide; bj <= lastRow / kBrickSide; ++bj)
-        for (int bi = 0; bi < grid.bx; ++bi)
-            if (grid.slots[brickIndex(grid, bi, bj, k / kBrickSide)] >= 0) return true;
-    return false;
 }
 
 // The interior run of row (j, k), none without runs.
@@ -481,9 +506,8 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
     KFX_LAUNCH(kSfColumnBounds, warpBlocksFor(columns, 1), kWarpBlockThreads)
     (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
-    // The bricks' nodes are left whole: only the dense lattice skips its interior runs.
-    if (!grid.slots && depth.depth) KFX_LAUNCH(kSfInteriorRuns, warpBlocksFor(columns, 1), kWarpBlockThreads)
-    (nodes, depth, columns, sort.interiorRuns, sort.reach + 1);
+    if (depth.depth) KFX_LAUNCH(kSfInteriorRuns, warpBlocksFor(columns, 1), kWarpBlockThreads)
+    (grid, depth, columns, sort.interiorRuns, sort.reach + 1);
     std::int32_t reachAndInterior[2] = {0, 0};
     if (cudaMemcpy(reachAndInterior, sort.reach, sizeof reachAndInterior, cudaMemcpyDeviceToHost) !=
         cudaSuccess) {
@@ -493,8 +517,11 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     const std::int32_t reach = std::min(reachAndInterior[0], std::max(nodes.ny, nodes.nz));
+    const long long nodesAdded =
+        grid.slots ? static_cast<long long>(grid.active) * kBrickSide * kBrickSide * kBrickSide
+                   : latticeNodeCount(nodes);
     const int2* interiorRuns =
-        reachAndInterior[1] * kInteriorShareToSkip >= latticeNodeCount(nodes) ? sort.interiorRuns : nullptr;
+        reachAndInterior[1] * kInteriorShareToSkip >= nodesAdded ? sort.interiorRuns : nullptr;
     const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread *
                              static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
     const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
