@@ -26,8 +26,8 @@ constexpr int kMaxSmoothedFaces = 24000000;
 
 // The host copies of the passes' triangles and corner attributes, kept from one build to the next: made
 // afresh every frame, the copy of a few megabytes took its memory's first writes a page at a time on the
-// calling thread (some 0.4 ms a frame in README's dam break). Copies beyond kKeptCopyBytes
-// are let go once the build is done, so that one large surface does not hold its memory for good.
+// calling thread (some 0.4 ms a frame in README's dam break). Copies beyond kKeptCopyBytes are let go once
+// the build is done, so that one large surface does not hold its memory for good.
 constexpr std::size_t kKeptCopyBytes = std::size_t(64) << 20;
 
 struct HostCopies {

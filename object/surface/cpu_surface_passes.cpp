@@ -161,8 +161,9 @@ void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool wi
         // A band without limits keeps every triangle, in order.
         const bool wholeBand = zlo == kBandBelowAll && zhi == kBandAboveAll;
         build.order.clear();
-        for (std::int32_t t = 0; t < copied && !wholeBand; ++t)
-            if (inBand(t)) build.order.push_back(t);
+        if (!wholeBand)
+            for (std::int32_t t = 0; t < copied; ++t)
+                if (inBand(t)) build.order.push_back(t);
         const std::int64_t count = wholeBand ? copied : std::int64_t(build.order.size());
         addWeldedTriangles(build.builder, build.triangles.data(), cornerAttributes,
                            wholeBand ? nullptr : build.order.data(), count, tolerance, passId,
