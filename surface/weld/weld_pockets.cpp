@@ -2,6 +2,7 @@
 // the welded triangles), small pockets its tolerance folds out of the surface (faces are joined into
 // pieces across edges of exactly two faces; small pieces on an edge of more than two go) and vertices
 // whose faces all collapsed.
+#include "surface/weld/edge_buckets.h"
 #include "surface/weld/weld.h"
 #include "surface/weld/worker_ranges.h"
 
@@ -9,158 +10,18 @@
 #include <array>
 #include <cstring>
 #include <numeric>
-#include <span>
 #include <unordered_map>
 
 namespace {
 
 constexpr std::int32_t kPocketFaces = 32;
-// The least work a thread takes: waking a thread costs tens of microseconds. Sorting the edges of a
-// vertex's bucket costs several times what a face's shape or a bucket's search for pairs does.
-constexpr std::int64_t kEdgeBucketsPerThread = 4096;
+// The least work a thread takes: waking a thread costs tens of microseconds.
 constexpr std::int64_t kFacesPerThread = 16384;
 // The rounds of undoing a weld that find the triangles around their split vertices by searching all the
 // welded triangles: most surfaces settle in a round or two, and listing every vertex's triangles costs
 // about as much as ten searches; a split running along a crease a vertex at a time, for hundreds of
 // rounds, lists them after these.
 constexpr int kSearchedRounds = 4;
-
-// The keys of each of `ranges` runs of [0, vertices) (at least 1).
-std::int32_t runLength(std::int32_t vertices, int ranges) {
-    return std::max(1, (vertices + ranges - 1) / ranges);
-}
-
-// A run of the vertices, [first, first + vertices), and for each the entries keyed by it, in the order of the
-// faces that gave them.
-template <class Entry> struct VertexRun {
-    std::int32_t first = 0;
-    std::vector<std::int32_t> start; // per vertex of the run + 1
-    std::vector<Entry> entries;
-
-    std::int32_t vertices() const { return std::int32_t(start.size()) - 1; }
-    std::span<const Entry> of(std::int32_t v) const {
-        const std::size_t local = std::size_t(v - first);
-        return {entries.data() + start[local], entries.data() + start[local + 1]};
-    }
-};
-
-// The entries entriesOf(f, add) gives for each face f (add(key, entry) for each, keys below `vertices`),
-// bucketed by key in the order of the faces: a counting sort on `ranges` worker ranges in two steps. Each
-// range sends the entries of a range of the faces to the runs of keys they fall in; then each run sorts what
-// came to it, range after range, and then(run) follows on the same thread. Returns the runs, each
-// runLength(vertices, ranges) keys long but the last.
-template <class Entry, class EntriesOf, class Then>
-std::vector<VertexRun<Entry>> bucketByVertex(std::size_t faces, std::int32_t vertices, int ranges,
-                                             EntriesOf entriesOf, Then then) {
-    const std::int32_t length = runLength(vertices, ranges);
-    using Sent = std::vector<std::pair<std::int32_t, Entry>>;
-    std::vector<std::vector<Sent>> sent(static_cast<std::size_t>(ranges),
-                                        std::vector<Sent>(static_cast<std::size_t>(ranges)));
-    runOnRanges(std::int64_t(faces), ranges, [&](int r, std::int64_t first, std::int64_t end) {
-        std::vector<Sent>& out = sent[std::size_t(r)];
-        // The vertices are numbered in about the order of the faces that made them: most of a range's
-        // entries go to the run of the same number.
-        out[std::size_t(r)].reserve(std::size_t(end - first) * 4);
-        for (std::int64_t f = first; f < end; ++f)
-            entriesOf(std::size_t(f), [&](std::int32_t key, const Entry& entry) {
-                out[std::size_t(key / length)].emplace_back(key, entry);
-            });
-    });
-    std::vector<VertexRun<Entry>> runs(static_cast<std::size_t>(ranges));
-    runOnRanges(ranges, ranges, [&](int i, std::int64_t, std::int64_t) {
-        VertexRun<Entry>& run = runs[std::size_t(i)];
-        run.first = std::min(vertices, i * length);
-        run.start.assign(std::size_t(std::min(vertices, run.first + length) - run.first) + 1, 0);
-        for (const std::vector<Sent>& from : sent)
-            for (const auto& [key, entry] : from[std::size_t(i)])
-                ++run.start[std::size_t(key - run.first) + 1];
-        std::partial_sum(run.start.begin(), run.start.end(), run.start.begin());
-        run.entries.resize(std::size_t(run.start.back()));
-        std::vector<std::int32_t> fill(run.start.begin(), run.start.end() - 1);
-        for (const std::vector<Sent>& from : sent)
-            for (const auto& [key, entry] : from[std::size_t(i)])
-                run.entries[std::size_t(fill[std::size_t(key - run.first)]++)] = entry;
-        then(run, i);
-    });
-    return runs;
-}
-
-// The undirected edges of every face, bucketed by their smaller vertex in the order of the faces (and of
-// their corners): each edge's faces are found by a short scan of one bucket. The buckets lie in runs of
-// the vertices, one per worker range that sorted them.
-class EdgeBuckets {
-public:
-    using Edge = std::pair<std::int32_t, std::int32_t>; // (larger vertex, face)
-
-    // Built on worker ranges; with `crowded`, the edges (u < v) in more than two faces are found there
-    // too, in the order of u.
-    EdgeBuckets(const std::vector<std::int32_t>& faceIndices, std::size_t vertexCount,
-                std::vector<std::pair<std::int32_t, std::int32_t>>* crowded)
-        : vertices_(std::int32_t(vertexCount)) {
-        const std::size_t faces = faceIndices.size() / 3;
-        const int ranges = workerRangeCount(std::int64_t(vertexCount), kEdgeBucketsPerThread);
-        runLength_ = runLength(vertices_, ranges);
-        std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(
-            static_cast<std::size_t>(ranges));
-        runs_ = bucketByVertex<Edge>(
-            faces, vertices_, ranges,
-            [&](std::size_t f, auto&& add) {
-                const std::int32_t* v = faceIndices.data() + 3 * f;
-                for (int c = 0; c < 3; ++c) {
-                    const std::int32_t a = v[c], b = v[(c + 1) % 3];
-                    add(std::min(a, b), Edge{std::max(a, b), std::int32_t(f)});
-                }
-            },
-            [&](const VertexRun<Edge>& run, int i) {
-                if (crowded) findCrowded(run, found[std::size_t(i)]);
-            });
-        if (crowded)
-            for (const auto& range : found)
-                crowded->insert(crowded->end(), range.begin(), range.end());
-    }
-
-    std::int32_t vertices() const { return vertices_; }
-    // Vertex v's edges to larger vertices, with their faces.
-    std::span<const Edge> of(std::int32_t v) const { return runs_[std::size_t(v / runLength_)].of(v); }
-
-private:
-    // The edges of the run's buckets in more than two faces. A bucket holds a handful of edges, which are
-    // counted against each other where sorting them cost more; a large one (a vertex of a degenerate
-    // surface) is sorted.
-    static void findCrowded(const VertexRun<Edge>& run,
-                            std::vector<std::pair<std::int32_t, std::int32_t>>& found) {
-        constexpr std::size_t kCountedEdges = 32;
-        std::vector<std::int32_t> others;
-        for (std::int32_t v = run.first; v < run.first + run.vertices(); ++v) {
-            const std::span<const Edge> edges = run.of(v);
-            if (edges.size() <= kCountedEdges) {
-                for (std::size_t i = 0; i < edges.size(); ++i) {
-                    const std::int32_t other = edges[i].first;
-                    const auto same = [other](const Edge& e) { return e.first == other; };
-                    if (std::any_of(edges.begin(), edges.begin() + std::ptrdiff_t(i), same)) continue;
-                    if (std::count_if(edges.begin() + std::ptrdiff_t(i), edges.end(), same) > 2)
-                        found.emplace_back(v, other);
-                }
-                continue;
-            }
-            others.clear();
-            for (const Edge& edge : edges)
-                others.push_back(edge.first);
-            std::sort(others.begin(), others.end());
-            for (std::size_t i = 0; i < others.size();) {
-                std::size_t j = i;
-                while (j < others.size() && others[j] == others[i])
-                    ++j;
-                if (j - i > 2) found.emplace_back(v, others[i]);
-                i = j;
-            }
-        }
-    }
-
-    std::int32_t vertices_;
-    std::int32_t runLength_ = 1;
-    std::vector<VertexRun<Edge>> runs_;
-};
 
 bool distinctVertices(const std::int32_t v[3]) {
     return v[0] != v[1] && v[1] != v[2] && v[0] != v[2];
