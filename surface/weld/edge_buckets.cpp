@@ -16,8 +16,8 @@ void findCrowded(const VertexRun<EdgeBuckets::Edge>& run,
     using Edge = EdgeBuckets::Edge;
     constexpr std::size_t kCountedEdges = 32;
     std::vector<std::int32_t> others;
-    for (std::int32_t v = run.first; v < run.first + run.vertices(); ++v) {
-        const std::span<const Edge> edges = run.of(v);
+    for (std::int32_t v = run.first; v < run.first + run.runVertices(); ++v) {
+        const std::span<const Edge> edges = run.bucketOf(v);
         if (edges.size() <= kCountedEdges) {
             for (std::size_t i = 0; i < edges.size(); ++i) {
                 const std::int32_t other = edges[i].first;

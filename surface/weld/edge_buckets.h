@@ -25,8 +25,8 @@ template <class Entry> struct VertexRun {
     std::vector<std::int32_t> start; // per vertex of the run + 1
     std::vector<Entry> entries;
 
-    std::int32_t vertices() const { return std::int32_t(start.size()) - 1; }
-    std::span<const Entry> of(std::int32_t v) const {
+    std::int32_t runVertices() const { return std::int32_t(start.size()) - 1; }
+    std::span<const Entry> bucketOf(std::int32_t v) const {
         const std::size_t local = std::size_t(v - first);
         return {entries.data() + start[local], entries.data() + start[local + 1]};
     }
@@ -84,9 +84,11 @@ public:
     EdgeBuckets(const std::vector<std::int32_t>& faceIndices, std::size_t vertexCount,
                 std::vector<std::pair<std::int32_t, std::int32_t>>* crowded);
 
-    std::int32_t vertices() const { return vertices_; }
+    std::int32_t vertexCount() const { return vertices_; }
     // Vertex v's edges to larger vertices, with their faces.
-    std::span<const Edge> of(std::int32_t v) const { return runs_[std::size_t(v / runLength_)].of(v); }
+    std::span<const Edge> edgesOf(std::int32_t v) const {
+        return runs_[std::size_t(v / runLength_)].bucketOf(v);
+    }
 
 private:
     std::int32_t vertices_;

@@ -326,7 +326,7 @@ private:
     // Faces of the welded surface on an edge between two of its vertices.
     std::int32_t weldedFaces(std::int32_t u, std::int32_t v) const {
         std::int32_t faces = 0;
-        for (const EdgeBuckets::Edge& edge : edges_.of(u))
+        for (const EdgeBuckets::Edge& edge : edges_.edgesOf(u))
             faces += edge.first == v ? 1 : 0;
         return faces;
     }
@@ -418,7 +418,7 @@ void markCancellingPairs(const SurfaceMeshBuilder& b, std::vector<std::uint8_t>&
             std::vector<FaceShape> shapes(run.entries.size());
             for (std::size_t i = 0; i < shapes.size(); ++i)
                 shapes[i] = shapeOf(b.faceIndices.data() + 3 * std::size_t(run.entries[i]));
-            for (std::int32_t v = 0; v < run.vertices(); ++v)
+            for (std::int32_t v = 0; v < run.runVertices(); ++v)
                 for (std::int32_t i = run.start[std::size_t(v)]; i < run.start[std::size_t(v) + 1]; ++i)
                     for (std::int32_t j = i + 1; j < run.start[std::size_t(v) + 1]; ++j) {
                         const std::size_t fi = std::size_t(run.entries[std::size_t(i)]),
@@ -483,8 +483,8 @@ void markPockets(const SurfaceMeshBuilder& builder, std::vector<std::uint8_t>& d
     // The entries of one edge lie together once a bucket is sorted by the larger vertex.
     std::vector<std::pair<std::int32_t, std::int32_t>> bucket;
     std::vector<std::vector<std::int32_t>> crowdedEdges; // the faces of each edge of more than two
-    for (std::int32_t v = 0; v < edges.vertices(); ++v) {
-        const std::span<const EdgeBuckets::Edge> edgesOfV = edges.of(v);
+    for (std::int32_t v = 0; v < edges.vertexCount(); ++v) {
+        const std::span<const EdgeBuckets::Edge> edgesOfV = edges.edgesOf(v);
         bucket.assign(edgesOfV.begin(), edgesOfV.end());
         std::sort(bucket.begin(), bucket.end());
         for (std::size_t i = 0; i < bucket.size();) {
