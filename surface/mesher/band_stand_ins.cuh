@@ -25,24 +25,31 @@ inline BandStandIns bandStandIns(const SolverState& s) {
                         holds ? 8LL * cells.nx * cells.ny * cells.nz : 0};
 }
 
-// Stand-in t (cell t / 8, octant t mod 8): its world position, when its cell is deep and, for a substance
-// pass (materialMask not 0), the liquid that sank there was of a selected material.
-__device__ __forceinline__ bool bandStandIn(const BandStandIns& band, std::uint32_t materialMask, long long t,
-                                            float3& world) {
-    const long long cell = t >> 3;
-    if (t >= band.count || !band.deep[cell]) return false;
-    if (materialMask != 0u) {
-        const std::uint32_t key = band.heldMaterial ? band.heldMaterial[cell] : kNoHeldMaterial;
-        const unsigned material = key == kNoHeldMaterial ? 0u : key & 0xFu;
-        if (!(materialMask & (1u << material))) return false;
-    }
-    const GridP& g = band.cells;
-    const int octant = static_cast<int>(t & 7);
+// Whether the band holds `cell` without particles and, for a substance pass (materialMask not 0), the
+// liquid that sank there was of a selected material.
+__device__ __forceinline__ bool bandHoldsCell(const BandStandIns& band, std::uint32_t materialMask,
+                                              long long cell) {
+    if (cell >= band.count / 8 || !band.deep[cell]) return false;
+    if (materialMask == 0u) return true;
+    const std::uint32_t key = band.heldMaterial ? band.heldMaterial[cell] : kNoHeldMaterial;
+    const unsigned material = key == kNoHeldMaterial ? 0u : key & 0xFu;
+    return (materialMask & (1u << material)) != 0u;
+}
+
+// The world position of the stand-in at the centre of octant `octant` (0-7: x, y, z bits) of `cell`.
+__device__ __forceinline__ float3 standInPosition(const GridP& g, long long cell, int octant) {
     const int i = static_cast<int>(cell % g.nx), j = static_cast<int>((cell / g.nx) % g.ny),
               k = static_cast<int>(cell / (static_cast<long long>(g.nx) * g.ny));
-    world = make_float3(g.ox + g.h * (i + 0.25f + 0.5f * (octant & 1)),
-                        g.oy + g.h * (j + 0.25f + 0.5f * ((octant >> 1) & 1)),
-                        g.oz + g.h * (k + 0.25f + 0.5f * (octant >> 2)));
+    return make_float3(g.ox + g.h * (i + 0.25f + 0.5f * (octant & 1)),
+                       g.oy + g.h * (j + 0.25f + 0.5f * ((octant >> 1) & 1)),
+                       g.oz + g.h * (k + 0.25f + 0.5f * (octant >> 2)));
+}
+
+// Stand-in t (cell t / 8, octant t mod 8): its world position, when the band holds its cell for the pass.
+__device__ __forceinline__ bool bandStandIn(const BandStandIns& band, std::uint32_t materialMask, long long t,
+                                            float3& world) {
+    if (t >= band.count || !bandHoldsCell(band, materialMask, t >> 3)) return false;
+    world = standInPosition(band.cells, t >> 3, static_cast<int>(t & 7));
     return true;
 }
 

@@ -1,6 +1,9 @@
-// kSfColumnOfParticle, kSfScatterToColumns, kSfOrderWithinColumns, kSfInteriorRuns and kSfGatherRows: the
-// counting sort of the main pool by node column and the row-by-row gather that replaces one float atomic per
-// node and sum, into the dense lattice or into the sparse mesher's active bricks.
+// kSfColumnOfParticle, kSfColumnOfStandIn, kSfScatterToColumns, kSfOrderWithinColumns, kSfInteriorRuns and
+// kSfGatherRows: the counting sort of the main pool (with the narrow band's stand-ins) by node column and the
+// row-by-row gather that replaces one float atomic per node and sum, into the dense lattice or into the
+// sparse mesher's active bricks.
+#include "surface/mesher/band_stand_ins.cuh"
+#include "surface/mesher/chunk_layout.cuh"
 #include "surface/mesher/column_splat.h"
 #include "surface/mesher/liquid_depth.cuh"
 #include "surface/mesher/splat.cuh"
@@ -62,16 +65,13 @@ struct ColumnSplat {
     float perRadius2;
 };
 
-// Particle p's splat and its column (nearest node row in y and z, clamped to the lattice). Returns the
-// particle's reach in columns, 0 when its kernel reaches no layer (its column is then -1).
-__device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, const float4* velocities,
-                                                      const std::uint32_t* flags, long long p, GridP nodes,
-                                                      const SplatShape& settings, const CellGrid& density,
-                                                      const CellGrid& foam, const LiquidDepth& depth,
-                                                      ColumnSplat* splats, std::int32_t* column) {
-    column[p] = -1;
-    if (!keepsMaterial(settings.materialMask, flags, p)) return 0;
-    const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
+// A splat's record in slot `slot` and its column (nearest node row in y and z, clamped to the lattice).
+// Returns the splat's reach in columns, 0 when its kernel reaches no layer or only interior nodes (its
+// column is then -1).
+__device__ __forceinline__ std::int32_t placeSplatInColumn(const PoolSplat& splat, long long slot,
+                                                           GridP nodes, const LiquidDepth& depth,
+                                                           ColumnSplat* splats, std::int32_t* column) {
+    column[slot] = -1;
     const float reach = splat.radius * fmaxf(splat.shape.along, splat.shape.across) * nodes.h;
     if (deepParticle(depth, splat.world, reach)) return 0;
     const float3 g = nodeCoordinates(nodes, splat.world);
@@ -88,29 +88,26 @@ __device__ __forceinline__ std::int32_t placeInColumn(const float4* positions, c
     int j0, j1;
     footprintSpan(g.y, reachY + 0.01f, nodes.ny, j0, j1);
     if (j0 > j1) return 0;
-    splats[p] =
+    splats[slot] =
         ColumnSplat{k0, k1, j0, j1, g, f, splat.world, splat.attribute, 1.0f / (splat.radius * splat.radius)};
     const int j = min(max(__float2int_rn(g.y), 0), nodes.ny - 1);
     const int k = min(max(__float2int_rn(g.z), 0), nodes.nz - 1);
-    column[p] = j + k * nodes.ny;
+    column[slot] = j + k * nodes.ny;
     // The rows a kernel reaches lie within its marginal extent of the centre, and the centre within half a
     // node of its column (or beyond the clamped edge, farther from every row): a hundredth of a node more
     // covers the spans' slack and rounding.
     return static_cast<std::int32_t>(ceilf(FluidCuda::atLeast(reachY, reachZ) + 0.51f));
 }
 
-// Every particle placed in its column with its rank there, and the widest reach in columns of any kernel:
-// a block maximum, so that the particles do not all contend for one word. A thread places a run of
-// consecutive particles, and those that fall in one column one after another (the pool is kept in cell
-// order) take their ranks with one atomic: with one per particle the column counts' cache lines went from
-// worker to worker and the pass ran at a third of its speed.
-__global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
-                                    const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
-                                    CellGrid density, CellGrid foam, LiquidDepth depth, ColumnSplat* splats,
-                                    std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount,
-                                    std::int32_t* reach) {
-    const long long first = threadIndex() * kParticlesPerPlacer;
-    const long long end = min(first + kParticlesPerPlacer, static_cast<long long>(count));
+// Places slots [first, end) with place(slot), which writes a slot's record and column and returns its reach,
+// and ranks them in their columns; the widest reach in columns goes to `reach` as a block maximum, so that
+// the slots do not all contend for one word. Slots that fall in one column one after another (the pool is
+// kept in cell order) take their ranks with one atomic: with one per particle the column counts' cache lines
+// went from worker to worker and the pass ran at a third of its speed.
+template <class Place>
+__device__ __forceinline__ void placeAndRank(long long first, long long end, Place place,
+                                             const std::int32_t* column, std::int32_t* rank,
+                                             std::int32_t* columnCount, std::int32_t* reach) {
     std::int32_t widest = 0;
     std::int32_t runColumn = -1, runLength = 0;
     long long run[kParticlesPerPlacer];
@@ -120,20 +117,83 @@ __global__ void kSfColumnOfParticle(const float4* positions, const float4* veloc
         for (std::int32_t i = 0; i < runLength; ++i)
             rank[run[i]] = firstRank + i;
     };
-    for (long long p = first; p < end; ++p) {
-        widest = max(widest, placeInColumn(positions, velocities, flags, p, nodes, settings, density, foam,
-                                           depth, splats, column));
-        const std::int32_t c = column[p];
+    for (long long slot = first; slot < end; ++slot) {
+        widest = max(widest, place(slot));
+        const std::int32_t c = column[slot];
         if (c < 0) continue;
         if (c != runColumn) {
             rankRun();
             runColumn = c;
             runLength = 0;
         }
-        run[runLength++] = p;
+        run[runLength++] = slot;
     }
     rankRun();
     kfxBlockMax(reach, widest);
+}
+
+// Every particle of the pool placed in its column with its rank there; a thread places a run of
+// consecutive particles.
+__global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
+                                    const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
+                                    CellGrid density, CellGrid foam, LiquidDepth depth, ColumnSplat* splats,
+                                    std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount,
+                                    std::int32_t* reach) {
+    const long long first = threadIndex() * kParticlesPerPlacer;
+    const long long end = min(first + kParticlesPerPlacer, static_cast<long long>(count));
+    placeAndRank(
+        first, end,
+        [&](long long p) -> std::int32_t {
+            if (!keepsMaterial(settings.materialMask, flags, p)) {
+                column[p] = -1;
+                return 0;
+            }
+            return placeSplatInColumn(poolParticleSplat(positions[p], velocities[p], settings, density, foam),
+                                      p, nodes, depth, splats, column);
+        },
+        column, rank, columnCount, reach);
+}
+
+// The stand-ins of the band's held cells placed after the pool's particles, from slot firstSlot on: stand-in
+// s is octant s mod 8 of listed cell s / 8, a plain sphere of the pass's radius carrying no attribute.
+__global__ void kSfColumnOfStandIn(const std::int32_t* heldCells, long long standIns, long long firstSlot,
+                                   GridP cells, GridP nodes, float radius, LiquidDepth depth,
+                                   ColumnSplat* splats, std::int32_t* column, std::int32_t* rank,
+                                   std::int32_t* columnCount, std::int32_t* reach) {
+    const long long first = threadIndex() * kParticlesPerPlacer;
+    const long long end = min(first + kParticlesPerPlacer, standIns);
+    placeAndRank(
+        firstSlot + first, firstSlot + end,
+        [&](long long slot) {
+            const long long s = slot - firstSlot;
+            const float3 world = standInPosition(cells, heldCells[s >> 3], static_cast<int>(s & 7));
+            return placeSplatInColumn(PoolSplat{world, sphericalKernel(), radius, 0.0f}, slot, nodes, depth,
+                                      splats, column);
+        },
+        column, rank, columnCount, reach);
+}
+
+// The cells the band holds for the pass, listed in cell order (layOutInChunks).
+__global__ void kSfCountHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
+                                  long long count, std::int32_t* chunkCounts) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end)) return;
+    std::int32_t held = 0;
+    for (long long cell = begin; cell < end; ++cell)
+        held += bandHoldsCell(band, materialMask, cell) ? 1 : 0;
+    chunkCounts[threadIndex()] = held;
+}
+
+__global__ void kSfListHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
+                                 long long count, const std::int32_t* chunkStart, long long base,
+                                 std::int32_t* list) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end) ||
+        chunkStart[threadIndex()] == chunkStart[threadIndex() + 1])
+        return;
+    long long entry = base + chunkStart[threadIndex()];
+    for (long long cell = begin; cell < end; ++cell)
+        if (bandHoldsCell(band, materialMask, cell)) list[entry++] = static_cast<std::int32_t>(cell);
 }
 
 __global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
@@ -485,25 +545,68 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
     return prepared;
 }
 
-bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                    const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth,
-                    bool keepColumnSort) {
+// The cells the band holds for the pass, listed in cell order into a new array (freed by the caller); -1
+// when the device refused the list or its scratch.
+long long listHeldCells(const BandStandIns& band, std::uint32_t materialMask, std::int32_t*& list) {
+    list = nullptr;
+    const long long cells = band.count / 8;
+    if (cells > INT_MAX || deviceAlloc(list, cells) != cudaSuccess) {
+        cudaGetLastError();
+        return -1;
+    }
+    const long long listed = layOutInChunks(
+        cells,
+        [&](long long first, long long count, std::int32_t* chunkCounts) {
+            KFX_LAUNCH(kSfCountHeldCells, chunkBlocks(count), kWarpBlockThreads)
+            (band, materialMask, first, count, chunkCounts);
+        },
+        [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
+            KFX_LAUNCH(kSfListHeldCells, chunkBlocks(count), kWarpBlockThreads)
+            (band, materialMask, first, count, chunkStart, base, list);
+        });
+    if (listed < 0) {
+        deviceFree(list);
+        cudaGetLastError();
+    }
+    return listed;
+}
+
+GatheredSplat gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth,
+                             bool keepColumnSort) {
     const GridP& nodes = grid.nodes;
     const ParticlePool& pool = g_solver.pool;
     ColumnSortBuffers& sort = g_solver.mesher.columnSort;
-    if (pool.live <= 0) return true;
     const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
-    if (!prepareColumnSort(sort, pool.live, columns)) return false;
-    KFX_LAUNCH(kSfColumnOfParticle, warpBlocksFor(pool.live, kParticlesPerPlacer), kWarpBlockThreads)
+    // The band's stand-ins join the particles after the pool's, eight a held cell, when their list can be
+    // had and the slots stay within the sort's int range.
+    const BandStandIns band = bandStandIns(g_solver);
+    std::int32_t* heldCells = nullptr;
+    const long long held = band.count > 0 ? listHeldCells(band, settings.materialMask, heldCells) : 0;
+    const long long live = std::max(pool.live, 0);
+    const bool withStandIns = held >= 0 && live + 8 * held <= INT_MAX;
+    const long long standIns = withStandIns ? 8 * held : 0;
+    const int slots = static_cast<int>(live + standIns);
+    const auto done = [&](GatheredSplat gathered) {
+        deviceFree(heldCells);
+        return gathered;
+    };
+    if (slots <= 0) return done({true, withStandIns});
+    if (!prepareColumnSort(sort, slots, columns)) return done({false, false});
+    if (live > 0) KFX_LAUNCH(kSfColumnOfParticle, warpBlocksFor(live, kParticlesPerPlacer), kWarpBlockThreads)
     (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth, sort.splats,
      sort.column, sort.rank, sort.columnCount, sort.reach);
+    if (standIns > 0)
+        KFX_LAUNCH(kSfColumnOfStandIn, warpBlocksFor(standIns, kParticlesPerPlacer), kWarpBlockThreads)
+    (heldCells, standIns, live, band.cells, nodes, settings.radius, depth, sort.splats, sort.column,
+     sort.rank, sort.columnCount, sort.reach);
     scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
-    KFX_LAUNCH(kSfScatterToColumns, blocksFor(pool.live), kBlockThreads)
-    (sort.column, sort.rank, pool.live, sort.columnStart, sort.order);
+    KFX_LAUNCH(kSfScatterToColumns, blocksFor(slots), kBlockThreads)
+    (sort.column, sort.rank, slots, sort.columnStart, sort.order);
     KFX_LAUNCH(kSfOrderWithinColumns, warpBlocksFor(columns, 1), kWarpBlockThreads)
     (sort.columnStart, columns, sort.order);
-    KFX_LAUNCH(kSfPackColumns, blocksFor(pool.live), kBlockThreads)
-    (sort.splats, sort.order, pool.live, sort.columnStart, columns, sort.packed, sort.packedBounds);
+    KFX_LAUNCH(kSfPackColumns, blocksFor(slots), kBlockThreads)
+    (sort.splats, sort.order, slots, sort.columnStart, columns, sort.packed, sort.packedBounds);
     KFX_LAUNCH(kSfColumnBounds, warpBlocksFor(columns, 1), kWarpBlockThreads)
     (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
     if (depth.depth) KFX_LAUNCH(kSfInteriorRuns, warpBlocksFor(columns, 1), kWarpBlockThreads)
@@ -513,7 +616,7 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
         cudaSuccess) {
         freeColumnSort(sort);
         cudaGetLastError();
-        return false;
+        return done({false, false});
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     const std::int32_t reach = std::min(reachAndInterior[0], std::max(nodes.ny, nodes.nz));
@@ -530,19 +633,21 @@ bool gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGr
     // Kept, the next pass skips the allocation (and on the CPU the first touch of every page) of about 240
     // bytes a particle.
     if (!keepColumnSort || !deviceMemoryToSpare()) freeColumnSort(sort);
-    return true;
+    return done({true, withStandIns});
 }
 
 } // namespace
 
-bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
-                            const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
+GatheredSplat splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
+                                     const CellGrid& foam, const SplatTargets& targets,
+                                     const LiquidDepth& depth) {
     return gatherMainPool(SpGrid{nodes, 0, 0, 0, nullptr, nullptr, 0}, settings, density, foam, targets,
                           depth, true);
 }
 
-bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth) {
+GatheredSplat splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                                      const CellGrid& foam, const SplatTargets& targets,
+                                      const LiquidDepth& depth) {
     return gatherMainPool(grid, settings, density, foam, targets, depth, false);
 }
 

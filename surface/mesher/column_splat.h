@@ -10,16 +10,25 @@ struct SpGrid;
 
 namespace FluidCuda {
 
-// Splats the live main-pool particles into the mesher's targets through the column sort, leaving out those
-// deep inside by `depth`; false (nothing added, error cleared) when its arrays cannot be had, and the
-// caller splats with atomics instead. The arrays stay in the mesher's buffers for the next pass while the
-// device has memory to spare.
-bool splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
-                            const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth);
+// What a gather splatted: the pool's particles, and the stand-ins of the cells the narrow band holds.
+struct GatheredSplat {
+    bool pool;
+    bool standIns;
+};
+
+// Splats the live main-pool particles, and the narrow band's stand-ins after them, into the mesher's targets
+// through the column sort, leaving out those deep inside by `depth`. What it could not splat (nothing when
+// the sort's arrays cannot be had, the stand-ins when their list cannot) the caller splats with atomics; the
+// error is cleared. The arrays stay in the mesher's buffers for the next pass while the device has memory
+// to spare.
+GatheredSplat splatMainPoolByColumns(const GridP& nodes, const SplatShape& settings, const CellGrid& density,
+                                     const CellGrid& foam, const SplatTargets& targets,
+                                     const LiquidDepth& depth);
 
 // The same into the active bricks of a sparse pass: the nodes of inactive bricks take nothing. Its arrays
 // are given back after the pass.
-bool splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth);
+GatheredSplat splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                                      const CellGrid& foam, const SplatTargets& targets,
+                                      const LiquidDepth& depth);
 
 } // namespace FluidCuda

@@ -1,5 +1,6 @@
 // kSfMarkOccupied and kSfDepthAlong with their host stage: the cells the pass's particles occupy, and their
 // depth inside the liquid by three passes along the axes (the Chebyshev distance transform is separable).
+#include "surface/mesher/band_stand_ins.cuh"
 #include "surface/mesher/liquid_depth.cuh"
 #include "surface/mesher/mesher_stages.h"
 #include "surface/mesher/splat.cuh"
@@ -25,11 +26,21 @@ __global__ void kSfMarkOccupied(const float4* positions, const std::uint32_t* fl
     occupied[cellIndex(cells, i, j, k)] = kDepthCap + 1;
 }
 
+// The cells the narrow band holds without particles (of the pass's materials) are liquid as well: marked
+// like the particles' cells, so that the deep water the band holds reads deep and its stand-ins reach no
+// node the march needs (without them, the band's whole ballast read as air and every stand-in was
+// splatted, most of the mesher's time in a deep tank).
+__global__ void kSfMarkBandDeep(BandStandIns band, std::uint32_t materialMask, std::uint8_t* occupied) {
+    const long long cell = threadIndex();
+    float3 world;
+    if (bandStandIn(band, materialMask, 8 * cell, world)) occupied[cell] = kDepthCap + 1;
+}
+
 // One pass of the distance transform along `axis`: out = min over |t| <= kDepthCap of max(|t|, in at t
 // cells along the axis); a cell beyond the grid counts as at depth 0 when the walls are surface.
 __global__ void kSfDepthAlong(const std::uint8_t* in, std::uint8_t* out, GridP cells, int axis,
                               int wallsAreSurface) {
-        const long long cell = threadIndex();
+    const long long cell = threadIndex();
     if (cell >= cellCountOf(cells)) return;
     // A cell without particles is at depth 0 whatever lies around it: most of a mostly empty domain.
     if (in[cell] == 0) {
@@ -86,6 +97,9 @@ LiquidDepth measureLiquidDepth(const MesherParams& params, float refinement) {
     }
     KFX_LAUNCH(kSfMarkOccupied, blocksFor(s.pool.live), kBlockThreads)
     (s.pool.position, s.pool.flags, s.pool.live, params.materialMask, cells, depth);
+    const BandStandIns band = bandStandIns(s);
+    if (band.count > 0)
+        KFX_LAUNCH(kSfMarkBandDeep, blocksFor(count), kBlockThreads)(band, params.materialMask, depth);
     const int walls = params.closedWalls ? 1 : 0;
     KFX_LAUNCH(kSfDepthAlong, blocksFor(count), kBlockThreads)(depth, scratch, cells, 0, walls);
     KFX_LAUNCH(kSfDepthAlong, blocksFor(count), kBlockThreads)(scratch, depth, cells, 1, walls);

@@ -3,6 +3,7 @@
 // the narrow band holds without particles.
 #include "surface/mesher/band_stand_ins.cuh"
 #include "surface/mesher/column_splat.h"
+#include "surface/mesher/liquid_depth.cuh"
 #include "surface/mesher/mesher_stages.h"
 #include "surface/mesher/splat.cuh"
 
@@ -35,11 +36,13 @@ __global__ void kSfSplatWW(const float4* positions, const float4* velocities, lo
                targets);
 }
 
-// The cells the narrow band holds without particles, as their stand-ins.
+// The cells the narrow band holds without particles, as their stand-ins: those whose kernel reaches interior
+// nodes only (the field shaping gives them the inside value) are left out, as the pool's particles are.
 __global__ void kSfSplatDeep(BandStandIns band, std::uint32_t materialMask, GridP nodes, float radius,
-                             SplatTargets targets) {
+                             LiquidDepth depth, SplatTargets targets) {
     float3 world;
-    if (bandStandIn(band, materialMask, threadIndex(), world))
+    if (bandStandIn(band, materialMask, threadIndex(), world) &&
+        !deepParticle(depth, world, radius * nodes.h))
         splatPoint(nodes, world, radius, sphericalKernel(), 0.0f, targets);
 }
 
@@ -76,17 +79,17 @@ void splatMainPool(const MesherParams& params, const GridP& nodes, float refinem
     const CellGrid foam{s.foam.cells > 0 ? s.foam.fieldA : nullptr, s.foam.grid};
     const SplatTargets targets =
         splatTargets(s.mesher, usesImplicitSurface(params), params.attributeMode != 0);
-    // Float atomics per node only when the column sort's arrays cannot be had.
-    const bool gathered = splatMainPoolByColumns(nodes, settings, density, foam, targets, depth);
-    for (long long offset = 0; !gathered && offset < s.pool.live; offset += chunk) {
+    // Float atomics per node only for what the column sort could not take.
+    const GatheredSplat gathered = splatMainPoolByColumns(nodes, settings, density, foam, targets, depth);
+    for (long long offset = 0; !gathered.pool && offset < s.pool.live; offset += chunk) {
         const long long count = std::min<long long>(chunk, s.pool.live - offset);
         KFX_LAUNCH(kSfSplat, blocksFor(count), kBlockThreads)
         (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,
          count, nodes, settings, density, foam, targets);
     }
     const BandStandIns band = bandStandIns(s);
-    if (band.count > 0) KFX_LAUNCH(kSfSplatDeep, blocksFor(band.count), kBlockThreads)
-    (band, params.materialMask, nodes, radius, targets);
+    if (!gathered.standIns && band.count > 0) KFX_LAUNCH(kSfSplatDeep, blocksFor(band.count), kBlockThreads)
+    (band, params.materialMask, nodes, radius, depth, targets);
 }
 
 void splatWhitewaterPool(const MesherParams& params, const GridP& nodes, float refinement) {

@@ -32,11 +32,14 @@ __global__ void kSpSplat(const float4* positions, const float4* velocities, cons
     });
 }
 
-// The cells the narrow band holds without particles, as their stand-ins, into the bricks they reach.
+// The cells the narrow band holds without particles, as their stand-ins, into the bricks they reach; those
+// whose kernel reaches interior nodes only are left out, as in the dense lattice.
 __global__ void kSpSplatDeep(BandStandIns band, std::uint32_t materialMask, SpGrid grid, float radius,
-                             SplatTargets targets) {
+                             LiquidDepth depth, SplatTargets targets) {
     float3 world;
-    if (!bandStandIn(band, materialMask, threadIndex(), world)) return;
+    if (!bandStandIn(band, materialMask, threadIndex(), world) ||
+        deepParticle(depth, world, radius * grid.nodes.h))
+        return;
     forEachKernelNode(grid.nodes, world, radius, sphericalKernel(), [&](int i, int j, int k, float w) {
         const long long address = sparseNodeAddress(grid, i, j, k);
         if (address >= 0) addSplatWeight(targets, address, w, world, 0.0f);
@@ -123,17 +126,17 @@ void splatIntoBricks(const MesherParams& params, const SpGrid& grid, float refin
     const SplatTargets targets{
         b.weight, positionSums ? b.positionSum[0] : nullptr, positionSums ? b.positionSum[1] : nullptr,
         positionSums ? b.positionSum[2] : nullptr, params.attributeMode != 0 ? b.attribute : nullptr};
-    // Float atomics per node only when the column sort's arrays cannot be had.
-    const bool gathered = splatMainPoolIntoBricks(grid, settings, density, foam, targets, depth);
-    for (long long offset = 0; !gathered && offset < s.pool.live; offset += kParticlesPerSplat) {
+    // Float atomics per node only for what the column sort could not take.
+    const GatheredSplat gathered = splatMainPoolIntoBricks(grid, settings, density, foam, targets, depth);
+    for (long long offset = 0; !gathered.pool && offset < s.pool.live; offset += kParticlesPerSplat) {
         const long long count = std::min<long long>(kParticlesPerSplat, s.pool.live - offset);
         KFX_LAUNCH(kSpSplat, blocksFor(count), kBlockThreads)
         (s.pool.position + offset, s.pool.velocity + offset, s.pool.flags ? s.pool.flags + offset : nullptr,
          count, grid, settings, density, foam, targets);
     }
     const BandStandIns band = bandStandIns(s);
-    if (band.count > 0) KFX_LAUNCH(kSpSplatDeep, blocksFor(band.count), kBlockThreads)
-    (band, params.materialMask, grid, settings.radius, targets);
+    if (!gathered.standIns && band.count > 0) KFX_LAUNCH(kSpSplatDeep, blocksFor(band.count), kBlockThreads)
+    (band, params.materialMask, grid, settings.radius, depth, targets);
 }
 
 bool shapeBrickField(const MesherParams& params, const SpGrid& grid, float refinement,

@@ -337,7 +337,9 @@ TEST_F(ParticlePassTest, SplatIsTheSameWhateverOrderThreadsRunIn) {
 
 // When the sort by columns cannot have its arrays, the splat still adds every particle (with atomics) and
 // leaves no error behind; the gather by rows and the atomic splat give the same weights, position sums and
-// attribute, for round kernels and for kernels stretched along the motion.
+// attribute, for round kernels and for kernels stretched along the motion. With cells the narrow band holds,
+// the first array refused is their list: their stand-ins are then splatted with atomics, and give the field
+// the gather gives them.
 TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
     std::vector<float4> positions, velocities;
     for (int n = 0; n < 64; ++n) {
@@ -346,17 +348,32 @@ TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
         velocities.push_back(float4{90.0f - 3.0f * n, 40.0f, 2.0f * n - 60.0f, 0.5f});
     }
     setParticles(positions, velocities);
+    const GridP& cells = g_solver.config.grid;
+    std::vector<std::uint8_t> deep(static_cast<std::size_t>(cellCountOf(cells)), 0);
+    for (int k = 1; k < 4; ++k)
+        for (int j = 3; j < 9; ++j)
+            for (int i = 2; i < 7; ++i)
+                deep[static_cast<std::size_t>(cellIndex(cells, i, j, k))] = 1;
+    upload(g_solver.grid.bandDeep, deep);
+    upload(g_solver.grid.bandHeldMaterial,
+           std::vector<std::uint32_t>(static_cast<std::size_t>(cellCountOf(cells)), 0xFFFFFFFFu));
+    // The allocation refused: the sort's first, or the held cells' list, after the two arrays of the liquid's
+    // depth that a pass over the position sums makes first.
     struct Case {
         const char* name;
         float anisotropy;
         std::int32_t method;        // 1: the position sums too
         std::int32_t attributeMode; // 2: speed
+        bool bandHolds;
+        unsigned refused;
     };
     const Case cases[] = {
-        {"round kernels, weights only", 0.0f, 0, 0},
-        {"stretched kernels, position sums and speed", 1.0f, 1, 2},
+        {"round kernels, weights only", 0.0f, 0, 0, false, 1},
+        {"stretched kernels, position sums and speed", 1.0f, 1, 2, false, 3},
+        {"held cells' stand-ins, position sums and speed", 0.0f, 1, 2, true, 3},
     };
     for (const Case& c : cases) {
+        g_solver.grid.bandHolds = c.bandHolds;
         MesherParams params = plainParams();
         params.anisotropy = c.anisotropy;
         params.method = c.method;
@@ -379,7 +396,7 @@ TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
         const auto sorted = fields();
         // The field buffers are kept and the sort's given back: the next allocation is the sort's.
         FluidCuda::freeColumnSort(g_solver.mesher.columnSort);
-        kfxsim::failAllocation(1);
+        kfxsim::failAllocation(c.refused);
         const auto fallback = fields();
         kfxsim::failAllocation(0);
         EXPECT_EQ(cudaGetLastError(), cudaSuccess) << c.name;
@@ -398,6 +415,7 @@ TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
         }
         EXPECT_GT(*std::max_element(fallback[0].begin(), fallback[0].end()), 1.0f) << c.name;
     }
+    g_solver.grid.bandHolds = false;
 }
 
 TEST_F(ParticlePassTest, MaterialMaskSelectsParticles) {
