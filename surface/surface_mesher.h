@@ -14,6 +14,11 @@
 // with params.sparse set and no snow keeps its field in bricks near the surface (sparseMeshStats says so).
 std::int32_t buildSurfaceMesh(const MesherParams& params);
 
+// The materials a main-pool pass finds liquid of, bit m for material m: live particles, or cells the narrow
+// band holds; every bit when the device cannot tell. A substance pass for a material without a bit meshes
+// nothing.
+std::uint32_t materialsToMesh();
+
 // The welded surface's Taubin smoothing on the device: the steps taubinSmooth (surface/weld/smooth.h) takes
 // on the host, with its result bit for bit where every operation is rounded apart (the CPU execution layer;
 // a GPU build fuses products into additions and differs in the last bits). Moves the `vertices` positions

@@ -94,7 +94,11 @@ bool runMainPasses(SurfaceBuild& build, const GridP& grid, float time) {
     // tiles weld onto an earlier pass.
     build.keepWeldKeys = false;
     if (s.meshEachSubstance && substances > 1) {
+        // A material no particle or held cell is of would mesh nothing: its pass (the lattice, splat, shaping
+        // and march of the whole domain) is left out.
+        const std::uint32_t present = materialsToMesh();
         for (int m = 0; m < substances; ++m) {
+            if (!(present & (1u << m))) continue;
             build.builder.weldMap.clear(); // substances never weld to each other
             params.materialMask = 1u << m;
             appendSurfacePass(build, params, weld, m, kBandBelowAll, kBandAboveAll);

@@ -25,15 +25,18 @@ inline BandStandIns bandStandIns(const SolverState& s) {
                         holds ? 8LL * cells.nx * cells.ny * cells.nz : 0};
 }
 
+// The material of the liquid that sank into a cell the band holds (0 when none was recorded).
+__device__ __forceinline__ unsigned heldCellMaterial(const BandStandIns& band, long long cell) {
+    const std::uint32_t key = band.heldMaterial ? band.heldMaterial[cell] : kNoHeldMaterial;
+    return key == kNoHeldMaterial ? 0u : key & 0xFu;
+}
+
 // Whether the band holds `cell` without particles and, for a substance pass (materialMask not 0), the
 // liquid that sank there was of a selected material.
 __device__ __forceinline__ bool bandHoldsCell(const BandStandIns& band, std::uint32_t materialMask,
                                               long long cell) {
     if (cell >= band.count / 8 || !band.deep[cell]) return false;
-    if (materialMask == 0u) return true;
-    const std::uint32_t key = band.heldMaterial ? band.heldMaterial[cell] : kNoHeldMaterial;
-    const unsigned material = key == kNoHeldMaterial ? 0u : key & 0xFu;
-    return (materialMask & (1u << material)) != 0u;
+    return materialMask == 0u || (materialMask & (1u << heldCellMaterial(band, cell))) != 0u;
 }
 
 // The world position of the stand-in at the centre of octant `octant` (0-7: x, y, z bits) of `cell`.

@@ -7,7 +7,9 @@
 #include "surface/mesher/mesher_stages.h"
 #include "surface/mesher/splat.cuh"
 
+#include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
+#include "solver/pool/particle_flags.h"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
@@ -44,6 +46,30 @@ __global__ void kSfSplatDeep(BandStandIns band, std::uint32_t materialMask, Grid
     if (bandStandIn(band, materialMask, threadIndex(), world) &&
         !deepParticle(depth, world, radius * nodes.h))
         splatPoint(nodes, world, radius, sphericalKernel(), 0.0f, targets);
+}
+
+// Elements (particles or cells) a thread of the materials' census looks at.
+constexpr int kCensusRun = 64;
+
+// The materials of the live particles, a bit each, or-ed into `word` once a thread.
+__global__ void kParticleMaterials(const std::uint32_t* flags, long long count, std::uint32_t* word) {
+    const long long first = threadIndex() * kCensusRun;
+    const long long end = first + kCensusRun < count ? first + kCensusRun : count;
+    std::uint32_t materials = 0u;
+    for (long long p = first; p < end; ++p)
+        materials |= 1u << flagsMaterial(flags[p]);
+    if (materials != 0u) atomicOr(word, materials);
+}
+
+// The same for the cells the narrow band holds.
+__global__ void kHeldCellMaterials(BandStandIns band, std::uint32_t* word) {
+    const long long first = threadIndex() * kCensusRun;
+    const long long cells = band.count / 8;
+    const long long end = first + kCensusRun < cells ? first + kCensusRun : cells;
+    std::uint32_t materials = 0u;
+    for (long long cell = first; cell < end; ++cell)
+        if (bandHoldsCell(band, 0u, cell)) materials |= 1u << heldCellMaterial(band, cell);
+    if (materials != 0u) atomicOr(word, materials);
 }
 
 namespace {
@@ -106,3 +132,32 @@ void splatWhitewaterPool(const MesherParams& params, const GridP& nodes, float r
 }
 
 } // namespace FluidCuda
+
+std::uint32_t materialsToMesh() {
+    using namespace FluidCuda;
+    const SolverState& s = g_solver;
+    if (!s.setUp) return 0u;
+    std::uint32_t* word = nullptr;
+    if (deviceAlloc(word, 1) != cudaSuccess || deviceZero(word, 1) != cudaSuccess) {
+        deviceFree(word);
+        cudaGetLastError();
+        return ~0u;
+    }
+    // Without flags every particle is of material 0.
+    std::uint32_t materials = s.pool.live > 0 && !s.pool.flags ? 1u : 0u;
+    if (s.pool.live > 0 && s.pool.flags)
+        KFX_LAUNCH(kParticleMaterials, warpBlocksFor(s.pool.live, kCensusRun), kWarpBlockThreads)
+    (s.pool.flags, s.pool.live, word);
+    const BandStandIns band = bandStandIns(s);
+    if (band.count > 0)
+        KFX_LAUNCH(kHeldCellMaterials, warpBlocksFor(band.count / 8, kCensusRun), kWarpBlockThreads)
+    (band, word);
+    std::uint32_t found = 0u;
+    const bool read = cudaMemcpy(&found, word, sizeof found, cudaMemcpyDeviceToHost) == cudaSuccess;
+    deviceFree(word);
+    if (!read) {
+        cudaGetLastError();
+        return ~0u;
+    }
+    return materials | found;
+}

@@ -487,6 +487,30 @@ TEST_F(ParticlePassTest, DeepBandCellsFillTheBodyBelowTheParticles) {
         }
 }
 
+// The materials a substance pass finds liquid of: the particles' (across many particles, most of one
+// material), and with the band holding, its held cells' (a cell with no sunk liquid recorded holds
+// material 0).
+TEST_F(ParticlePassTest, MaterialsToMeshAreThoseOfTheParticlesAndTheHeldCells) {
+    std::vector<float4> positions(1000, float4{kCentre.x, kCentre.y, kCentre.z, 0.0f});
+    setParticles(positions, {}, 2);
+    std::vector<ParticleFlags> flags(positions.size(), makeParticleFlags(0, 2, 0, 0));
+    flags[777] = makeParticleFlags(0, 7, 0, 0);
+    upload(g_solver.pool.flags, flags);
+    g_solver.grid.bandHolds = false;
+    EXPECT_EQ(materialsToMesh(), (1u << 2) | (1u << 7));
+
+    const GridP& cells = g_solver.config.grid;
+    std::vector<std::uint8_t> deep(static_cast<std::size_t>(cellCountOf(cells)), 0);
+    std::vector<std::uint32_t> held(deep.size(), 0xFFFFFFFFu);
+    deep[3] = deep[900] = 1;
+    held[900] = (12u << 4) | 5u; // birth key 12, material 5
+    upload(g_solver.grid.bandDeep, deep);
+    upload(g_solver.grid.bandHeldMaterial, held);
+    g_solver.grid.bandHolds = true;
+    EXPECT_EQ(materialsToMesh(), (1u << 0) | (1u << 2) | (1u << 5) | (1u << 7));
+    g_solver.grid.bandHolds = false;
+}
+
 // Classes 0-2 by mask (0 = foam only); embers, smoke and mist, free slots and held slots never.
 TEST_F(ParticlePassTest, WhitewaterPassSplatsTheSelectedClasses) {
     struct Case {
