@@ -16,4 +16,34 @@ __device__ __forceinline__ bool chunkOfThread(long long first, long long count, 
     return true;
 }
 
+// A counting pass's thread for a list of elements: how many of its chunk's elements `wanted` takes.
+template <class Wanted>
+__device__ __forceinline__ void countWantedInChunk(long long first, long long count,
+                                                   std::int32_t* chunkCounts, Wanted wanted) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end)) return;
+    std::int32_t taken = 0;
+    for (long long element = begin; element < end; ++element)
+        taken += wanted(element) ? 1 : 0;
+    chunkCounts[threadIndex()] = taken;
+}
+
+// The writing pass's thread: its chunk's elements that `wanted` takes, listed in order from its chunk's first
+// output on (those at `capacity` or beyond left out). A chunk with nothing to list is not looked at again.
+template <class Wanted>
+__device__ __forceinline__ void listWantedInChunk(long long first, long long count,
+                                                  const std::int32_t* chunkStart, long long base,
+                                                  std::int32_t* list, long long capacity, Wanted wanted) {
+    long long begin, end;
+    if (!chunkOfThread(first, count, begin, end) ||
+        chunkStart[threadIndex()] == chunkStart[threadIndex() + 1])
+        return;
+    long long entry = base + chunkStart[threadIndex()];
+    for (long long element = begin; element < end; ++element)
+        if (wanted(element)) {
+            if (entry < capacity) list[entry] = static_cast<std::int32_t>(element);
+            ++entry;
+        }
+}
+
 } // namespace FluidCuda

@@ -176,24 +176,15 @@ __global__ void kSfColumnOfStandIn(const std::int32_t* heldCells, long long stan
 // The cells the band holds for the pass, listed in cell order (layOutInChunks).
 __global__ void kSfCountHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
                                   long long count, std::int32_t* chunkCounts) {
-    long long begin, end;
-    if (!chunkOfThread(first, count, begin, end)) return;
-    std::int32_t held = 0;
-    for (long long cell = begin; cell < end; ++cell)
-        held += bandHoldsCell(band, materialMask, cell) ? 1 : 0;
-    chunkCounts[threadIndex()] = held;
+    countWantedInChunk(first, count, chunkCounts,
+                       [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
 }
 
 __global__ void kSfListHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
                                  long long count, const std::int32_t* chunkStart, long long base,
-                                 std::int32_t* list) {
-    long long begin, end;
-    if (!chunkOfThread(first, count, begin, end) ||
-        chunkStart[threadIndex()] == chunkStart[threadIndex() + 1])
-        return;
-    long long entry = base + chunkStart[threadIndex()];
-    for (long long cell = begin; cell < end; ++cell)
-        if (bandHoldsCell(band, materialMask, cell)) list[entry++] = static_cast<std::int32_t>(cell);
+                                 std::int32_t* list, long long capacity) {
+    listWantedInChunk(first, count, chunkStart, base, list, capacity,
+                      [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
 }
 
 __global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
@@ -562,7 +553,7 @@ long long listHeldCells(const BandStandIns& band, std::uint32_t materialMask, st
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
             KFX_LAUNCH(kSfListHeldCells, chunkBlocks(count), kWarpBlockThreads)
-            (band, materialMask, first, count, chunkStart, base, list);
+            (band, materialMask, first, count, chunkStart, base, list, cells);
         });
     if (listed < 0) {
         deviceFree(list);

@@ -28,28 +28,15 @@ __device__ __forceinline__ bool crossesSurface(const float* field, const GridP& 
 
 __global__ void kSfCountActive(const float* field, GridP nodes, float iso, int closedWalls, long long first,
                                long long count, std::int32_t* chunkCounts) {
-    long long begin, end;
-    if (!chunkOfThread(first, count, begin, end)) return;
-    std::int32_t active = 0;
-    for (long long cell = begin; cell < end; ++cell)
-        active += crossesSurface(field, nodes, iso, closedWalls, cell) ? 1 : 0;
-    chunkCounts[threadIndex()] = active;
+    countWantedInChunk(first, count, chunkCounts,
+                       [&](long long cell) { return crossesSurface(field, nodes, iso, closedWalls, cell); });
 }
 
 __global__ void kSfListActive(const float* field, GridP nodes, float iso, int closedWalls, long long first,
                               long long count, const std::int32_t* chunkStart, long long base,
                               std::int32_t* list, long long capacity) {
-    long long begin, end;
-    // A chunk with nothing to list is not looked at again.
-    if (!chunkOfThread(first, count, begin, end) ||
-        chunkStart[threadIndex()] == chunkStart[threadIndex() + 1])
-        return;
-    long long entry = base + chunkStart[threadIndex()];
-    for (long long cell = begin; cell < end; ++cell)
-        if (crossesSurface(field, nodes, iso, closedWalls, cell)) {
-            if (entry < capacity) list[entry] = static_cast<std::int32_t>(cell);
-            ++entry;
-        }
+    listWantedInChunk(first, count, chunkStart, base, list, capacity,
+                      [&](long long cell) { return crossesSurface(field, nodes, iso, closedWalls, cell); });
 }
 
 // The march's elements: the listed cells when list is given, else the cells themselves.
