@@ -40,6 +40,24 @@ template <class Entry> struct VertexRun {
 template <class Entry, class EntriesOf, class Then>
 std::vector<VertexRun<Entry>> bucketByVertex(std::size_t faces, std::int32_t vertices, int ranges,
                                              EntriesOf entriesOf, Then then) {
+    // A small surface is sorted where it is called, straight from the faces: sent through a staging list
+    // on one thread it took twice as long.
+    if (ranges <= 1) {
+        std::vector<VertexRun<Entry>> runs(1);
+        VertexRun<Entry>& run = runs.front();
+        run.start.assign(std::size_t(std::max(vertices, 0)) + 1, 0);
+        for (std::size_t f = 0; f < faces; ++f)
+            entriesOf(f, [&](std::int32_t key, const Entry&) { ++run.start[std::size_t(key) + 1]; });
+        std::partial_sum(run.start.begin(), run.start.end(), run.start.begin());
+        run.entries.resize(std::size_t(run.start.back()));
+        std::vector<std::int32_t> fill(run.start.begin(), run.start.end() - 1);
+        for (std::size_t f = 0; f < faces; ++f)
+            entriesOf(f, [&](std::int32_t key, const Entry& entry) {
+                run.entries[std::size_t(fill[std::size_t(key)]++)] = entry;
+            });
+        then(run, 0);
+        return runs;
+    }
     const std::int32_t length = vertexRunLength(vertices, ranges);
     using Sent = std::vector<std::pair<std::int32_t, Entry>>;
     std::vector<std::vector<Sent>> sent(static_cast<std::size_t>(ranges),

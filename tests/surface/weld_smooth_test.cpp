@@ -6,6 +6,7 @@
 
 #include "object/surface/cpu_surface_passes.h"
 #include "surface/surface_mesher.h"
+#include "surface/weld/edge_buckets.h"
 #include "surface/weld/smooth.h"
 #include "surface/weld/worker_ranges.h"
 
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -439,6 +441,64 @@ TEST(WorkerRanges, EveryRangeRunsOnceWithItsOwnBoundsHoweverManyAreClaimed) {
         });
         EXPECT_TRUE(boundsRight.load());
         EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; }));
+    }
+}
+
+// The edge buckets of a small surface (sorted where they are asked for) and of a large one (sorted on
+// several ranges): each vertex lists its edges to larger vertices with their faces, in the order of the
+// faces and their corners, and the edges in more than two faces are found, in a bucket of a few edges and
+// in one of dozens (vertex 0, the hub of a fan).
+TEST(EdgeBucketsTest, EveryVertexListsItsEdgesInFaceOrderAndTheCrowdedOnesAreFound) {
+    for (const int side : {12, 160}) {
+        SCOPED_TRACE(side);
+        const int row = side + 1;
+        std::vector<std::int32_t> faces;
+        const auto add = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+            faces.insert(faces.end(), {a, b, c});
+        };
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) {
+                const std::int32_t v = j * row + i;
+                add(v, v + 1, v + row + 1);
+                add(v, v + row + 1, v + row);
+            }
+        // A fan from vertex 0 over the last row's and the last column's edges, then faces again over a grid
+        // square and a fan edge.
+        for (int i = 0; i < side; ++i) {
+            add(0, side * row + i, side * row + i + 1);
+            add(0, (i + 1) * row + side, i * row + side);
+        }
+        add(row + 2, row + 3, 2 * row + 3);
+        add(row + 3, row + 2, 3 * row + 5);
+        add(0, side * row + 4, side * row + 5);
+        const std::size_t vertexCount = std::size_t(row) * std::size_t(row);
+
+        std::vector<std::vector<EdgeBuckets::Edge>> expected(vertexCount);
+        std::map<std::pair<std::int32_t, std::int32_t>, int> facesOfEdge;
+        for (std::size_t f = 0; f < faces.size() / 3; ++f)
+            for (int c = 0; c < 3; ++c) {
+                const std::int32_t a = faces[3 * f + c], b = faces[3 * f + (c + 1) % 3];
+                expected[std::size_t(std::min(a, b))].emplace_back(std::max(a, b), std::int32_t(f));
+                ++facesOfEdge[{std::min(a, b), std::max(a, b)}];
+            }
+        std::set<std::pair<std::int32_t, std::int32_t>> expectedCrowded; // (u < v)
+        for (const auto& [edge, count] : facesOfEdge)
+            if (count > 2) expectedCrowded.insert(edge);
+        ASSERT_GT(expected[0].size(), 32u) << "vertex 0's bucket is sorted, not counted through";
+        ASSERT_TRUE(expectedCrowded.count({row + 2, row + 3}) && expectedCrowded.count({0, side * row + 5}))
+            << "crowded edges in a small bucket and in vertex 0's";
+
+        std::vector<std::pair<std::int32_t, std::int32_t>> crowded;
+        const EdgeBuckets edges(faces, vertexCount, &crowded);
+        ASSERT_EQ(edges.vertexCount(), std::int32_t(vertexCount));
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            const std::span<const EdgeBuckets::Edge> listed = edges.edgesOf(std::int32_t(v));
+            ASSERT_TRUE(std::equal(listed.begin(), listed.end(), expected[v].begin(), expected[v].end()))
+                << "vertex " << v;
+        }
+        using EdgeSet = std::set<std::pair<std::int32_t, std::int32_t>>;
+        EXPECT_EQ(EdgeSet(crowded.begin(), crowded.end()), expectedCrowded);
+        EXPECT_EQ(crowded.size(), expectedCrowded.size());
     }
 }
 
