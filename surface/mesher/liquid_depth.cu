@@ -32,8 +32,7 @@ __global__ void kSfMarkOccupied(const float4* positions, const std::uint32_t* fl
 // splatted, most of the mesher's time in a deep tank).
 __global__ void kSfMarkBandDeep(BandStandIns band, std::uint32_t materialMask, std::uint8_t* occupied) {
     const long long cell = threadIndex();
-    float3 world;
-    if (bandStandIn(band, materialMask, 8 * cell, world)) occupied[cell] = kDepthCap + 1;
+    if (bandHoldsCell(band, materialMask, cell)) occupied[cell] = kDepthCap + 1;
 }
 
 // One pass of the distance transform along `axis`: out = min over |t| <= kDepthCap of max(|t|, in at t

@@ -51,25 +51,27 @@ __global__ void kSfSplatDeep(BandStandIns band, std::uint32_t materialMask, Grid
 // Elements (particles or cells) a thread of the materials' census looks at.
 constexpr int kCensusRun = 64;
 
-// The materials of the live particles, a bit each, or-ed into `word` once a thread.
-__global__ void kParticleMaterials(const std::uint32_t* flags, long long count, std::uint32_t* word) {
+// The material bits bitOf(e) gives the elements [0, count) of a run of this thread's, or-ed into `word` once.
+template <class BitOf>
+__device__ __forceinline__ void orMaterialsOfRun(long long count, std::uint32_t* word, BitOf bitOf) {
     const long long first = threadIndex() * kCensusRun;
     const long long end = first + kCensusRun < count ? first + kCensusRun : count;
     std::uint32_t materials = 0u;
-    for (long long p = first; p < end; ++p)
-        materials |= 1u << flagsMaterial(flags[p]);
+    for (long long element = first; element < end; ++element)
+        materials |= bitOf(element);
     if (materials != 0u) atomicOr(word, materials);
+}
+
+// The materials of the live particles, a bit each.
+__global__ void kParticleMaterials(const std::uint32_t* flags, long long count, std::uint32_t* word) {
+    orMaterialsOfRun(count, word, [&](long long p) { return 1u << flagsMaterial(flags[p]); });
 }
 
 // The same for the cells the narrow band holds.
 __global__ void kHeldCellMaterials(BandStandIns band, std::uint32_t* word) {
-    const long long first = threadIndex() * kCensusRun;
-    const long long cells = band.count / 8;
-    const long long end = first + kCensusRun < cells ? first + kCensusRun : cells;
-    std::uint32_t materials = 0u;
-    for (long long cell = first; cell < end; ++cell)
-        if (bandHoldsCell(band, 0u, cell)) materials |= 1u << heldCellMaterial(band, cell);
-    if (materials != 0u) atomicOr(word, materials);
+    orMaterialsOfRun(band.count / 8, word, [&](long long cell) {
+        return bandHoldsCell(band, 0u, cell) ? 1u << heldCellMaterial(band, cell) : 0u;
+    });
 }
 
 namespace {

@@ -32,6 +32,20 @@ template <class Entry> struct VertexRun {
     }
 };
 
+// Fills `run` (its first vertex and bucket count set) with the entries forEachEntry(add) gives, add(key,
+// entry) for each of the run's keys, bucketed by key in the order given: a counting sort.
+template <class Entry, class ForEachEntry>
+void sortIntoRun(VertexRun<Entry>& run, std::int32_t vertices, ForEachEntry forEachEntry) {
+    run.start.assign(std::size_t(vertices) + 1, 0);
+    forEachEntry([&](std::int32_t key, const Entry&) { ++run.start[std::size_t(key - run.first) + 1]; });
+    std::partial_sum(run.start.begin(), run.start.end(), run.start.begin());
+    run.entries.resize(std::size_t(run.start.back()));
+    std::vector<std::int32_t> fill(run.start.begin(), run.start.end() - 1);
+    forEachEntry([&](std::int32_t key, const Entry& entry) {
+        run.entries[std::size_t(fill[std::size_t(key - run.first)]++)] = entry;
+    });
+}
+
 // The entries entriesOf(f, add) gives for each face f (add(key, entry) for each, keys below `vertices`),
 // bucketed by key in the order of the faces: a counting sort on `ranges` worker ranges in two steps. Each
 // range sends the entries of a range of the faces to the runs of keys they fall in; then each run sorts what
@@ -44,18 +58,11 @@ std::vector<VertexRun<Entry>> bucketByVertex(std::size_t faces, std::int32_t ver
     // on one thread it took twice as long.
     if (ranges <= 1) {
         std::vector<VertexRun<Entry>> runs(1);
-        VertexRun<Entry>& run = runs.front();
-        run.start.assign(std::size_t(std::max(vertices, 0)) + 1, 0);
-        for (std::size_t f = 0; f < faces; ++f)
-            entriesOf(f, [&](std::int32_t key, const Entry&) { ++run.start[std::size_t(key) + 1]; });
-        std::partial_sum(run.start.begin(), run.start.end(), run.start.begin());
-        run.entries.resize(std::size_t(run.start.back()));
-        std::vector<std::int32_t> fill(run.start.begin(), run.start.end() - 1);
-        for (std::size_t f = 0; f < faces; ++f)
-            entriesOf(f, [&](std::int32_t key, const Entry& entry) {
-                run.entries[std::size_t(fill[std::size_t(key)]++)] = entry;
-            });
-        then(run, 0);
+        sortIntoRun(runs.front(), std::max(vertices, 0), [&](auto&& add) {
+            for (std::size_t f = 0; f < faces; ++f)
+                entriesOf(f, add);
+        });
+        then(runs.front(), 0);
         return runs;
     }
     const std::int32_t length = vertexRunLength(vertices, ranges);
@@ -76,16 +83,11 @@ std::vector<VertexRun<Entry>> bucketByVertex(std::size_t faces, std::int32_t ver
     runOnRanges(ranges, ranges, [&](int i, std::int64_t, std::int64_t) {
         VertexRun<Entry>& run = runs[std::size_t(i)];
         run.first = std::min(vertices, i * length);
-        run.start.assign(std::size_t(std::min(vertices, run.first + length) - run.first) + 1, 0);
-        for (const std::vector<Sent>& from : sent)
-            for (const auto& [key, entry] : from[std::size_t(i)])
-                ++run.start[std::size_t(key - run.first) + 1];
-        std::partial_sum(run.start.begin(), run.start.end(), run.start.begin());
-        run.entries.resize(std::size_t(run.start.back()));
-        std::vector<std::int32_t> fill(run.start.begin(), run.start.end() - 1);
-        for (const std::vector<Sent>& from : sent)
-            for (const auto& [key, entry] : from[std::size_t(i)])
-                run.entries[std::size_t(fill[std::size_t(key - run.first)]++)] = entry;
+        sortIntoRun(run, std::min(vertices, run.first + length) - run.first, [&](auto&& add) {
+            for (const std::vector<Sent>& from : sent)
+                for (const auto& [key, entry] : from[std::size_t(i)])
+                    add(key, entry);
+        });
         then(run, i);
     });
     return runs;

@@ -59,6 +59,17 @@ protected:
         // The step smooths the density grid before any mesh is built; here nothing has run.
         FluidCuda::deviceZero(g_solver.grid.density, cellCountOf(config.grid));
     }
+    // The narrow band holding the cells [first, end) on each axis, with no sunk liquid recorded (material 0).
+    void holdBandCells(int3 first, int3 end) {
+        const GridP& cells = g_solver.config.grid;
+        std::vector<std::uint8_t> deep(static_cast<std::size_t>(cellCountOf(cells)), 0);
+        for (int k = first.z; k < end.z; ++k)
+            for (int j = first.y; j < end.y; ++j)
+                for (int i = first.x; i < end.x; ++i)
+                    deep[static_cast<std::size_t>(cellIndex(cells, i, j, k))] = 1;
+        upload(g_solver.grid.bandDeep, deep);
+        upload(g_solver.grid.bandHeldMaterial, std::vector<std::uint32_t>(deep.size(), 0xFFFFFFFFu));
+    }
     void setParticles(const std::vector<float4>& positions, const std::vector<float4>& velocities = {},
                       unsigned material = 0) {
         upload(g_solver.pool.position, positions);
@@ -348,15 +359,7 @@ TEST_F(ParticlePassTest, SplatWithoutMemoryForItsSortGivesTheSameField) {
         velocities.push_back(float4{90.0f - 3.0f * n, 40.0f, 2.0f * n - 60.0f, 0.5f});
     }
     setParticles(positions, velocities);
-    const GridP& cells = g_solver.config.grid;
-    std::vector<std::uint8_t> deep(static_cast<std::size_t>(cellCountOf(cells)), 0);
-    for (int k = 1; k < 4; ++k)
-        for (int j = 3; j < 9; ++j)
-            for (int i = 2; i < 7; ++i)
-                deep[static_cast<std::size_t>(cellIndex(cells, i, j, k))] = 1;
-    upload(g_solver.grid.bandDeep, deep);
-    upload(g_solver.grid.bandHeldMaterial,
-           std::vector<std::uint32_t>(static_cast<std::size_t>(cellCountOf(cells)), 0xFFFFFFFFu));
+    holdBandCells(int3{2, 3, 1}, int3{7, 9, 4});
     // The allocation refused: the sort's first, or the held cells' list, after the two arrays of the liquid's
     // depth that a pass over the position sums makes first.
     struct Case {
@@ -439,16 +442,8 @@ TEST_F(ParticlePassTest, DeepBandCellsFillTheBodyBelowTheParticles) {
             for (int i = 10; i < 22; ++i)
                 slab.push_back(float4{0.05f * i + 0.025f, 0.05f * j + 0.025f, 0.05f * k + 0.025f, 0.0f});
     setParticles(slab, {}, 1);
-    const GridP& cells = g_solver.config.grid;
-    std::vector<std::uint8_t> deep(static_cast<std::size_t>(cellCountOf(cells)), 0);
-    for (int k = 4; k < 8; ++k)
-        for (int j = 5; j < 11; ++j)
-            for (int i = 5; i < 11; ++i)
-                deep[static_cast<std::size_t>(cellIndex(cells, i, j, k))] = 1;
-    upload(g_solver.grid.bandDeep, deep);
     // No particle recorded as sunk: the deep cells hold material 0.
-    upload(g_solver.grid.bandHeldMaterial,
-           std::vector<std::uint32_t>(static_cast<std::size_t>(cellCountOf(cells)), 0xFFFFFFFFu));
+    holdBandCells(int3{5, 5, 4}, int3{11, 11, 8});
     struct Case {
         const char* name;
         bool bandHolds;
