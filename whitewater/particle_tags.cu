@@ -1,5 +1,5 @@
-// kClassifyTag (once per frame, with its five-way census) and kTagBuoy (every substep): the whitewater
-// tags of the liquid particles, painted when whitewaterClasses is set.
+// kClassifyTag (once per frame, with its five-way census, kTagRun particles a thread) and kTagBuoy (every
+// substep): the whitewater tags of the liquid particles, painted when whitewaterClasses is set.
 #include "solver/core/step_params.h"
 #include "solver/core/device_memory.h"
 #include "solver/core/exchange_copy.h"
@@ -14,20 +14,26 @@ namespace FluidCuda {
 
 using whitewater::TagThresholds;
 
+// Particles one thread of kClassifyTag tags in turn: the census then takes five block sums a run rather
+// than five a particle, which on the CPU cost more than the tagging.
+constexpr int kTagRun = 16;
+
 __global__ void kClassifyTag(const float4* positions, ParticleFlags* flags, int live, GridP g,
                              const float* density, TagThresholds thresholds, std::int32_t* census) {
-    const long long i = threadIndex();
-    unsigned tag = 0;
-    const bool inRange = i < live;
-    if (inRange) {
+    const long long first = threadIndex() * kTagRun;
+    const long long end = live - first < kTagRun ? live : first + kTagRun;
+    // A tag beyond the five, which no pass writes, keeps its value and counts in no class.
+    int count[5] = {0, 0, 0, 0, 0};
+    for (long long i = first; i < end; ++i) {
         const float4 p = positions[i];
         const float f = whitewater::densityAt(density, g, make_float3(p.x, p.y, p.z));
-        tag = whitewater::nextTag(flagsTag(flags[i]), f, thresholds);
+        const unsigned tag = whitewater::nextTag(flagsTag(flags[i]), f, thresholds);
         flags[i] = whitewater::retagged(flags[i], tag);
+        if (tag < 5) ++count[tag];
     }
     if (!census) return;
     for (unsigned t = 0; t < 5; ++t)
-        kfxBlockAdd(&census[t], inRange && tag == t ? 1 : 0);
+        kfxBlockAdd(&census[t], count[t]);
 }
 
 __global__ void kTagBuoy(const ParticleFlags* flags, float4* velocities, int live, float buoyancy, float dt) {
@@ -47,7 +53,7 @@ void classifyParticleTags(SolverState& s, const StepParams& p) {
     const TagThresholds thresholds{0.9f * band, 2.4f * band, 3.4f * band, static_cast<float>(p.foamDepth)};
     std::int32_t* census = s.words.census;
     if (census) deviceZero(census, 5);
-    KFX_LAUNCH(kClassifyTag, blocksFor(pool.live), kBlockThreads)
+    KFX_LAUNCH(kClassifyTag, warpBlocksFor(pool.live, kTagRun), kWarpBlockThreads)
     (pool.position, pool.flags, pool.live, s.config.grid, s.grid.density, thresholds, census);
     if (census) copyToHost(s.words.censusHost, census, sizeof s.words.censusHost);
 }

@@ -125,6 +125,7 @@ struct ParticleSort {
     std::int32_t* cellStart = nullptr;   // cells + 1: each cell's first sorted slot, then live
     std::int32_t* order = nullptr;       // particle indices by cell, ascending within one (before a reorder)
     std::int32_t* rank = nullptr;        // each particle's place in its cell as the count handed it out
+    std::int32_t* cell = nullptr;        // each particle's cell, as the ranking found it for the scatter
     std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
     long long cells = 0;
     int slots = 0;

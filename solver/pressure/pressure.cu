@@ -17,9 +17,22 @@
 
 namespace FluidCuda {
 
+// Cells or listed cells one thread of the counting passes below takes in turn: their counts and maxima take
+// one block total a run rather than one a cell, which on the CPU cost more than the cells' own work.
+constexpr int kCountedRun = 16;
+
+// The elements [first, end) of a thread's run out of count.
+__device__ __forceinline__ long long countedRunEnd(long long first, long long count) {
+    return count - first < kCountedRun ? count : first + kCountedRun;
+}
+
 __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std::int32_t* counter) {
-    const long long t = threadIndex();
-    kfxBlockAdd(counter, t < cells && cellCount[t] != 0 ? 1 : 0);
+    const long long first = threadIndex() * kCountedRun;
+    const long long end = countedRunEnd(first, cells);
+    std::int32_t marked = 0;
+    for (long long t = first; t < end; ++t)
+        marked += cellCount[t] != 0 ? 1 : 0;
+    kfxBlockAdd(counter, marked);
 }
 
 // Cells off the list keep the 0 the divergence was cleared to. The counters take one block total each: a
@@ -28,10 +41,12 @@ __global__ void kDivergence(const long long* liquid, long long count, const floa
                             const float* faceW, PressureCells cells, const float* density, float* divergence,
                             GridP grid, float invParticlesPerCell, float volumeStiff, float invDt,
                             float factor, int openSides, bool narrowBand, std::int32_t* counters) {
-    const long long t = threadIndex();
+    const long long first = threadIndex() * kCountedRun;
+    const long long end = countedRunEnd(first, count);
     std::int32_t corrected = 0, excessSize = 0;
-    const long long cell = t < count ? listedCell(liquid, t) : 0;
-    if (t < count && isPressureCell(cells, cell)) {
+    for (long long t = first; t < end; ++t) {
+        const long long cell = listedCell(liquid, t);
+        if (!isPressureCell(cells, cell)) continue;
         const int3 c = coordsIn(cellDims(grid), cell);
         const VolumeCorrectionInputs in{cells.cellCount, cells.solidMask, density, invParticlesPerCell,
                                         volumeStiff,     invDt,           factor,  openSides,
@@ -40,8 +55,9 @@ __global__ void kDivergence(const long long* liquid, long long count, const floa
         const float correction = volumeCorrection(in, grid, c, cell, excess);
         divergence[cell] = velocityDivergence(faceU, faceV, faceW, grid, c) - correction;
         if (correction != 0.0f) {
-            corrected = 1;
-            excessSize = static_cast<std::int32_t>(fminf(fabsf(excess), 1.0f) * 65536.0f);
+            ++corrected;
+            const std::int32_t size = static_cast<std::int32_t>(fminf(fabsf(excess), 1.0f) * 65536.0f);
+            excessSize = size > excessSize ? size : excessSize;
         }
     }
     kfxBlockAdd(&counters[0], corrected);
@@ -104,14 +120,17 @@ __global__ void kProjectOpen(float* faceU, float* faceV, float* faceW, const flo
 __global__ void kMaxResidual(const long long* liquid, long long count, const float* pressure,
                              const float* divergence, PressureCells cells, GridP grid, int mask, float h2,
                              std::uint32_t* word) {
-    const long long t = threadIndex();
+    const long long first = threadIndex() * kCountedRun;
+    const long long end = countedRunEnd(first, count);
     std::uint32_t bits = 0;
-    const long long cell = t < count ? listedCell(liquid, t) : 0;
-    if (t < count && isPressureCell(cells, cell)) {
+    for (long long t = first; t < end; ++t) {
+        const long long cell = listedCell(liquid, t);
+        if (!isPressureCell(cells, cell)) continue;
         const PressureRow row = pressureRow(pressure, cells, grid, mask, cell);
         const float b = -divergence[cell] * h2;
         const float ap = row.diagonal * pressure[cell] - row.neighbourSum;
-        bits = __float_as_uint(fabsf(b - ap) / h2);
+        const std::uint32_t residual = __float_as_uint(fabsf(b - ap) / h2);
+        bits = residual > bits ? residual : bits;
     }
     kfxBlockMax(word, bits);
 }
@@ -130,7 +149,8 @@ float measureVolumeCorrectionFactor(SolverState& s, bool switchedOff) {
     const long long cells = cellCountOf(s.config.grid);
     std::int32_t liquidCells = 0;
     if (cudaMemset(s.words.counter, 0, sizeof(std::int32_t)) != cudaSuccess) return 1.0f;
-    KFX_LAUNCH(kCountMarked, blocksFor(cells), kBlockThreads)(s.grid.cellCount, cells, s.words.counter);
+    KFX_LAUNCH(kCountMarked, warpBlocksFor(cells, kCountedRun), kWarpBlockThreads)
+    (s.grid.cellCount, cells, s.words.counter);
     if (cudaMemcpy(&liquidCells, s.words.counter, sizeof liquidCells, cudaMemcpyDeviceToHost) !=
             cudaSuccess ||
         liquidCells <= 0)
@@ -152,7 +172,7 @@ void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& l
                        float invDt, float factor, int openSides, bool narrowBand) {
     clearFloats(m.divergence, cellCountOf(g));
     if (liquid.count <= 0) return;
-    KFX_LAUNCH(kDivergence, blocksFor(liquid.count), kBlockThreads)
+    KFX_LAUNCH(kDivergence, warpBlocksFor(liquid.count, kCountedRun), kWarpBlockThreads)
     (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, pressureCellsOf(m), m.density, m.divergence, g,
      invParticlesPerCell, volumeStiff, invDt, factor, openSides, narrowBand, correctionCounters);
 }
@@ -194,7 +214,7 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
     }
     if (deviceZero(work.maxResidual, 1) != cudaSuccess) return -1.0f;
     if (liquid.count <= 0) return 0.0f;
-    KFX_LAUNCH(kMaxResidual, blocksFor(liquid.count), kBlockThreads)
+    KFX_LAUNCH(kMaxResidual, warpBlocksFor(liquid.count, kCountedRun), kWarpBlockThreads)
     (liquid.cells, liquid.count, m.pressure, m.divergence, pressureCellsOf(m), g, openSides, g.h * g.h,
      work.maxResidual);
     std::uint32_t bits = 0;

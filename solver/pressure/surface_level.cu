@@ -63,7 +63,7 @@ __device__ __forceinline__ float besideSides(float u, int cells) {
 // row: their weights are summed in a window of cells around their corners, which reaches the fill with one
 // atomic per touched cell when a particle's corners leave it (the run moved on to another row) and at the
 // run's end. The sums are integers, so how they are grouped changes no bit.
-constexpr int kFillRunParticles = 64;
+constexpr int kFillRunParticles = 128;
 
 // The window: from one cell below its first particle's lower corner, fourteen cells along x (the row) and
 // four across. low and high bound the cells touched since it was placed, so a flush reads only those.

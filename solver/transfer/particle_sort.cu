@@ -1,6 +1,6 @@
-// Counting sort of the live particles by cell, one thread per particle, chunk or cell: the count with each
-// particle's rank in its cell, the exclusive scan of the counts (chunk totals, their scan, chunk offsets),
-// the scatter of indices to their slots and the order by index within each cell.
+// Counting sort of the live particles by cell, one thread per run of particles, particle, chunk or cell: the
+// count with each particle's rank in its cell, the exclusive scan of the counts (chunk totals, their scan,
+// chunk offsets), the scatter of indices to their slots and the order by index within each cell.
 #include "solver/transfer/particle_sort.h"
 
 #include "solver/core/device_memory.h"
@@ -9,14 +9,32 @@
 #include "solver/transfer/particle_sort.cuh"
 #include "solver/transfer/transfer.h"
 
+#include <limits>
+
 namespace FluidCuda {
 
+// A thread's kRankRun particles, cell by cell. The pool lies in cell order since the last substep's sort, so
+// they come in runs of one cell, each taking its ranks with one atomic. The cell each particle is in is
+// kept for the scatter, which then reads neither positions nor the grid.
 __global__ void kRankInCell(const float4* position, int live, GridP grid, std::int32_t* cellCount,
-                            std::int32_t* rank) {
-    const long long t = threadIndex();
-    if (t >= live) return;
-    const float4 p = position[t];
-    rank[t] = atomicAdd(&cellCount[clampedCellOf(grid, make_float3(p.x, p.y, p.z))], 1);
+                            std::int32_t* rank, std::int32_t* cellOf) {
+    const long long first = threadIndex() * kRankRun;
+    if (first >= live) return;
+    const int count = live - first < kRankRun ? static_cast<int>(live - first) : kRankRun;
+    std::int32_t cell[kRankRun];
+    for (int i = 0; i < count; ++i) {
+        const float4 p = position[first + i];
+        cell[i] = static_cast<std::int32_t>(clampedCellOf(grid, make_float3(p.x, p.y, p.z)));
+        cellOf[first + i] = cell[i];
+    }
+    int runStart = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (i < count && cell[i] == cell[runStart]) continue;
+        const std::int32_t base = atomicAdd(&cellCount[cell[runStart]], i - runStart);
+        for (int r = runStart; r < i; ++r)
+            rank[first + r] = base + (r - runStart);
+        runStart = i;
+    }
 }
 
 __global__ void kChunkTotals(const std::int32_t* in, long long count, long long chunks,
@@ -56,12 +74,10 @@ __global__ void kScanLastChunk(const std::int32_t* in, long long count, std::int
     out[count] = running;
 }
 
-__global__ void kScatterByCell(const float4* position, int live, GridP grid, const std::int32_t* cellStart,
+__global__ void kScatterByCell(int live, const std::int32_t* cellStart, const std::int32_t* cellOf,
                                const std::int32_t* rank, std::int32_t* order) {
     const long long t = threadIndex();
-    if (t >= live) return;
-    const float4 p = position[t];
-    order[cellStart[clampedCellOf(grid, make_float3(p.x, p.y, p.z))] + rank[t]] = static_cast<std::int32_t>(t);
+    if (t < live) order[cellStart[cellOf[t]] + rank[t]] = static_cast<std::int32_t>(t);
 }
 
 // The ranks came from atomics in whatever order threads ran: ordering by index makes the slots of a cell,
@@ -90,7 +106,7 @@ void scanExclusive(const std::int32_t* in, long long count, std::int32_t* out, s
 }
 
 void freeParticleSort(ParticleSort& sort) {
-    for (std::int32_t** array : {&sort.cellStart, &sort.order, &sort.rank, &sort.scanScratch})
+    for (std::int32_t** array : {&sort.cellStart, &sort.order, &sort.rank, &sort.cell, &sort.scanScratch})
         deviceFree(*array);
     sort.cells = 0;
     sort.slots = 0;
@@ -98,13 +114,16 @@ void freeParticleSort(ParticleSort& sort) {
 
 bool particleSortReady(ParticleSort& sort, long long cells, int capacity) {
     if (sort.cells == cells && sort.slots >= capacity && sort.cellStart && sort.order && sort.rank &&
-        sort.scanScratch)
+        sort.cell && sort.scanScratch)
         return true;
     freeParticleSort(sort);
+    // The sort keeps each particle's cell as a 32-bit index; a larger grid splats without it.
+    if (cells > std::numeric_limits<std::int32_t>::max()) return false;
     // At least one scratch value, so that a made sort always has all its arrays.
     const bool made = deviceAlloc(sort.cellStart, cells + 1) == cudaSuccess &&
                       deviceAlloc(sort.order, capacity) == cudaSuccess &&
                       deviceAlloc(sort.rank, capacity) == cudaSuccess &&
+                      deviceAlloc(sort.cell, capacity) == cudaSuccess &&
                       deviceAlloc(sort.scanScratch, scanScratchCount(cells) + 1) == cudaSuccess;
     if (!made) {
         freeParticleSort(sort);
@@ -120,11 +139,11 @@ void sortParticlesByCell(const ParticlePool& pool, const GridP& g, std::int32_t*
                          const ParticleSort& sort) {
     const long long cells = cellCountOf(g);
     clearInts(cellCount, cells);
-    KFX_LAUNCH(kRankInCell, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.live, g, cellCount, sort.rank);
+    KFX_LAUNCH(kRankInCell, warpBlocksFor(pool.live, kRankRun), kWarpBlockThreads)
+    (pool.position, pool.live, g, cellCount, sort.rank, sort.cell);
     scanExclusive(cellCount, cells, sort.cellStart, sort.scanScratch);
     KFX_LAUNCH(kScatterByCell, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.live, g, sort.cellStart, sort.rank, sort.order);
+    (pool.live, sort.cellStart, sort.cell, sort.rank, sort.order);
     KFX_LAUNCH(kOrderWithinCells, blocksFor(cells), kBlockThreads)(sort.cellStart, cells, sort.order);
 }
 

@@ -7,6 +7,9 @@
 
 namespace FluidCuda {
 
+// Particles per thread of the ranking.
+constexpr int kRankRun = 16;
+
 // Values per thread in the scan's chunk passes.
 constexpr int kScanChunk = 64;
 

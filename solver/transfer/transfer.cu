@@ -31,13 +31,18 @@ __global__ void kCountToFloat(const std::int32_t* cellCount, float* density, lon
     if (t < cells) density[t] = static_cast<float>(cellCount[t]);
 }
 
+// Particles one thread of kMaxSpeed reads: one block maximum a run rather than a particle.
+constexpr int kSpeedRun = 16;
+
 // Non-negative floats order like their bit patterns, so the maximum runs on the unsigned bits.
 __global__ void kMaxSpeed(const float4* velocity, int live, std::uint32_t* word) {
-    const long long t = threadIndex();
+    const long long first = threadIndex() * kSpeedRun;
+    const long long end = live - first < kSpeedRun ? live : first + kSpeedRun;
     std::uint32_t bits = 0;
-    if (t < live) {
+    for (long long t = first; t < end; ++t) {
         const float4 v = velocity[t];
-        bits = __float_as_uint(sqrtf(v.x * v.x + v.y * v.y + v.z * v.z));
+        const std::uint32_t speed = __float_as_uint(sqrtf(v.x * v.x + v.y * v.y + v.z * v.z));
+        bits = speed > bits ? speed : bits;
     }
     kfxBlockMax(word, bits);
 }
@@ -94,7 +99,8 @@ void countToFloat(const std::int32_t* cellCount, float* density, long long cells
 
 float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word) {
     if (!word || pool.live <= 0 || cudaMemset(word, 0, sizeof *word) != cudaSuccess) return 0.0f;
-    KFX_LAUNCH(kMaxSpeed, blocksFor(pool.live), kBlockThreads)(pool.velocity, pool.live, word);
+    KFX_LAUNCH(kMaxSpeed, warpBlocksFor(pool.live, kSpeedRun), kWarpBlockThreads)
+    (pool.velocity, pool.live, word);
     std::uint32_t bits = 0;
     if (cudaMemcpy(&bits, word, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return 0.0f;
     float speed;

@@ -188,6 +188,18 @@ TEST_F(SortedSplatTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
     }
 }
 
+// Each particle's cell is kept as a 32-bit index: a grid of more cells gets no sort (the splat then adds
+// with atomics), and a sort of a smaller grid made before is let go.
+TEST_F(SortedSplatTest, AGridBeyondThirtyTwoBitCellIndicesGetsNoSort) {
+    FluidCuda::ParticleSort sort;
+    ASSERT_TRUE(FluidCuda::particleSortReady(sort, cellCountOf(grid()), 100));
+    EXPECT_FALSE(FluidCuda::particleSortReady(sort, 1LL << 31, 100));
+    EXPECT_EQ(sort.cellStart, nullptr);
+    EXPECT_EQ(sort.cell, nullptr);
+    EXPECT_EQ(sort.cells, 0);
+    FluidCuda::freeParticleSort(sort);
+}
+
 TEST_F(SortedSplatTest, SumsDoNotDependOnTheOrderThreadsRun) {
     placeParticles(scatteredPositions(5000, 13, 0.05f), make_float3(0.3f, -1.1f, 0.7f));
     const Splat first = splat(true);
