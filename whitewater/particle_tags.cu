@@ -1,4 +1,4 @@
-// kClassifyTag (once per frame, with its five-way census, kTagRun particles a thread) and kTagBuoy (every
+// kClassifyTag (once per frame, with its five-way census, a run of particles a thread) and kTagBuoy (every
 // substep): the whitewater tags of the liquid particles, painted when whitewaterClasses is set.
 #include "solver/core/step_params.h"
 #include "solver/core/device_memory.h"
@@ -14,14 +14,10 @@ namespace FluidCuda {
 
 using whitewater::TagThresholds;
 
-// Particles one thread of kClassifyTag tags in turn: the census then takes five block sums a run rather
-// than five a particle, which on the CPU cost more than the tagging.
-constexpr int kTagRun = 16;
-
 __global__ void kClassifyTag(const float4* positions, ParticleFlags* flags, int live, GridP g,
                              const float* density, TagThresholds thresholds, std::int32_t* census) {
-    const long long first = threadIndex() * kTagRun;
-    const long long end = live - first < kTagRun ? live : first + kTagRun;
+    const long long first = threadIndex() * kBlockTotalRun;
+    const long long end = runEnd(first, live, kBlockTotalRun);
     // A tag beyond the five, which no pass writes, keeps its value and counts in no class.
     int count[5] = {0, 0, 0, 0, 0};
     for (long long i = first; i < end; ++i) {
@@ -53,7 +49,7 @@ void classifyParticleTags(SolverState& s, const StepParams& p) {
     const TagThresholds thresholds{0.9f * band, 2.4f * band, 3.4f * band, static_cast<float>(p.foamDepth)};
     std::int32_t* census = s.words.census;
     if (census) deviceZero(census, 5);
-    KFX_LAUNCH(kClassifyTag, warpBlocksFor(pool.live, kTagRun), kWarpBlockThreads)
+    KFX_LAUNCH(kClassifyTag, warpBlocksFor(pool.live, kBlockTotalRun), kWarpBlockThreads)
     (pool.position, pool.flags, pool.live, s.config.grid, s.grid.density, thresholds, census);
     if (census) copyToHost(s.words.censusHost, census, sizeof s.words.censusHost);
 }

@@ -23,6 +23,11 @@ inline unsigned warpBlocksFor(long long elements, int perThread) {
     return static_cast<unsigned>((threads + kWarpBlockThreads - 1) / kWarpBlockThreads);
 }
 
+// The end of the run of perThread elements from first, out of count.
+__device__ __forceinline__ long long runEnd(long long first, long long count, int perThread) {
+    return count - first < perThread ? count : first + perThread;
+}
+
 __device__ __forceinline__ long long threadIndex() {
     return static_cast<long long>(blockIdx.x) * blockDim.x + threadIdx.x;
 }
@@ -73,5 +78,8 @@ __device__ __forceinline__ bool runElement(int3 dims, int firstLayer, int layers
 // A kernel that sums or maximises through kfxBlockAdd / kfxBlockMax keeps its out-of-range threads until
 // the reduction, with the neutral term (0 for sums, the lowest value for maxima): a thread that returned
 // first would leave its share of the block undefined whenever the count is not a multiple of 256.
+// Where each element would give a term, a thread takes a run of kBlockTotalRun elements and gives one: on
+// the CPU a block total costs more than most elements' own work.
+constexpr int kBlockTotalRun = 16;
 
 } // namespace FluidCuda

@@ -17,18 +17,9 @@
 
 namespace FluidCuda {
 
-// Cells or listed cells one thread of the counting passes below takes in turn: their counts and maxima take
-// one block total a run rather than one a cell, which on the CPU cost more than the cells' own work.
-constexpr int kCountedRun = 16;
-
-// The elements [first, end) of a thread's run out of count.
-__device__ __forceinline__ long long countedRunEnd(long long first, long long count) {
-    return count - first < kCountedRun ? count : first + kCountedRun;
-}
-
 __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std::int32_t* counter) {
-    const long long first = threadIndex() * kCountedRun;
-    const long long end = countedRunEnd(first, cells);
+    const long long first = threadIndex() * kBlockTotalRun;
+    const long long end = runEnd(first, cells, kBlockTotalRun);
     std::int32_t marked = 0;
     for (long long t = first; t < end; ++t)
         marked += cellCount[t] != 0 ? 1 : 0;
@@ -41,8 +32,8 @@ __global__ void kDivergence(const long long* liquid, long long count, const floa
                             const float* faceW, PressureCells cells, const float* density, float* divergence,
                             GridP grid, float invParticlesPerCell, float volumeStiff, float invDt,
                             float factor, int openSides, bool narrowBand, std::int32_t* counters) {
-    const long long first = threadIndex() * kCountedRun;
-    const long long end = countedRunEnd(first, count);
+    const long long first = threadIndex() * kBlockTotalRun;
+    const long long end = runEnd(first, count, kBlockTotalRun);
     std::int32_t corrected = 0, excessSize = 0;
     for (long long t = first; t < end; ++t) {
         const long long cell = listedCell(liquid, t);
@@ -120,8 +111,8 @@ __global__ void kProjectOpen(float* faceU, float* faceV, float* faceW, const flo
 __global__ void kMaxResidual(const long long* liquid, long long count, const float* pressure,
                              const float* divergence, PressureCells cells, GridP grid, int mask, float h2,
                              std::uint32_t* word) {
-    const long long first = threadIndex() * kCountedRun;
-    const long long end = countedRunEnd(first, count);
+    const long long first = threadIndex() * kBlockTotalRun;
+    const long long end = runEnd(first, count, kBlockTotalRun);
     std::uint32_t bits = 0;
     for (long long t = first; t < end; ++t) {
         const long long cell = listedCell(liquid, t);
@@ -149,7 +140,7 @@ float measureVolumeCorrectionFactor(SolverState& s, bool switchedOff) {
     const long long cells = cellCountOf(s.config.grid);
     std::int32_t liquidCells = 0;
     if (cudaMemset(s.words.counter, 0, sizeof(std::int32_t)) != cudaSuccess) return 1.0f;
-    KFX_LAUNCH(kCountMarked, warpBlocksFor(cells, kCountedRun), kWarpBlockThreads)
+    KFX_LAUNCH(kCountMarked, warpBlocksFor(cells, kBlockTotalRun), kWarpBlockThreads)
     (s.grid.cellCount, cells, s.words.counter);
     if (cudaMemcpy(&liquidCells, s.words.counter, sizeof liquidCells, cudaMemcpyDeviceToHost) !=
             cudaSuccess ||
@@ -172,7 +163,7 @@ void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& l
                        float invDt, float factor, int openSides, bool narrowBand) {
     clearFloats(m.divergence, cellCountOf(g));
     if (liquid.count <= 0) return;
-    KFX_LAUNCH(kDivergence, warpBlocksFor(liquid.count, kCountedRun), kWarpBlockThreads)
+    KFX_LAUNCH(kDivergence, warpBlocksFor(liquid.count, kBlockTotalRun), kWarpBlockThreads)
     (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, pressureCellsOf(m), m.density, m.divergence, g,
      invParticlesPerCell, volumeStiff, invDt, factor, openSides, narrowBand, correctionCounters);
 }
@@ -214,7 +205,7 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
     }
     if (deviceZero(work.maxResidual, 1) != cudaSuccess) return -1.0f;
     if (liquid.count <= 0) return 0.0f;
-    KFX_LAUNCH(kMaxResidual, warpBlocksFor(liquid.count, kCountedRun), kWarpBlockThreads)
+    KFX_LAUNCH(kMaxResidual, warpBlocksFor(liquid.count, kBlockTotalRun), kWarpBlockThreads)
     (liquid.cells, liquid.count, m.pressure, m.divergence, pressureCellsOf(m), g, openSides, g.h * g.h,
      work.maxResidual);
     std::uint32_t bits = 0;

@@ -175,7 +175,7 @@ __global__ void kSplatFill(const float4* position, long long live, const std::ui
                            unsigned int* fill) {
     const long long first = threadIndex() * kFillRunParticles;
     if (first >= live) return;
-    const long long end = live - first < kFillRunParticles ? live : first + kFillRunParticles;
+    const long long end = runEnd(first, live, kFillRunParticles);
     FillWindow window;
     for (unsigned int& sum : window.sum)
         sum = 0u;

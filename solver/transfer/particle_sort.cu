@@ -20,7 +20,7 @@ __global__ void kRankInCell(const float4* position, int live, GridP grid, std::i
                             std::int32_t* rank, std::int32_t* cellOf) {
     const long long first = threadIndex() * kRankRun;
     if (first >= live) return;
-    const int count = live - first < kRankRun ? static_cast<int>(live - first) : kRankRun;
+    const int count = static_cast<int>(runEnd(first, live, kRankRun) - first);
     std::int32_t cell[kRankRun];
     for (int i = 0; i < count; ++i) {
         const float4 p = position[first + i];

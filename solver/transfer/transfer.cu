@@ -31,13 +31,10 @@ __global__ void kCountToFloat(const std::int32_t* cellCount, float* density, lon
     if (t < cells) density[t] = static_cast<float>(cellCount[t]);
 }
 
-// Particles one thread of kMaxSpeed reads: one block maximum a run rather than a particle.
-constexpr int kSpeedRun = 16;
-
 // Non-negative floats order like their bit patterns, so the maximum runs on the unsigned bits.
 __global__ void kMaxSpeed(const float4* velocity, int live, std::uint32_t* word) {
-    const long long first = threadIndex() * kSpeedRun;
-    const long long end = live - first < kSpeedRun ? live : first + kSpeedRun;
+    const long long first = threadIndex() * kBlockTotalRun;
+    const long long end = runEnd(first, live, kBlockTotalRun);
     std::uint32_t bits = 0;
     for (long long t = first; t < end; ++t) {
         const float4 v = velocity[t];
@@ -99,7 +96,7 @@ void countToFloat(const std::int32_t* cellCount, float* density, long long cells
 
 float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word) {
     if (!word || pool.live <= 0 || cudaMemset(word, 0, sizeof *word) != cudaSuccess) return 0.0f;
-    KFX_LAUNCH(kMaxSpeed, warpBlocksFor(pool.live, kSpeedRun), kWarpBlockThreads)
+    KFX_LAUNCH(kMaxSpeed, warpBlocksFor(pool.live, kBlockTotalRun), kWarpBlockThreads)
     (pool.velocity, pool.live, word);
     std::uint32_t bits = 0;
     if (cudaMemcpy(&bits, word, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return 0.0f;
