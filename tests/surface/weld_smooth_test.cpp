@@ -513,6 +513,9 @@ TEST(WorkerRanges, StoppingEndsTheKeptThreadsAndALaterCallStartsAfresh) {
     runOnRanges(4, 4, [&](int, std::int64_t, std::int64_t) { ++ran; });
     const auto kept = threadsOfProcess();
     stopRangeHelpers();
+    // A joined thread's entry can outlive the join for a moment, while the system finishes its exit.
+    for (int wait = 0; wait < 1000 && threadsOfProcess() > kept - 3; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto stopped = threadsOfProcess();
     EXPECT_LE(stopped, kept - 3);
     runOnRanges(4, 4, [&](int, std::int64_t, std::int64_t) { ++ran; });
