@@ -19,13 +19,34 @@ namespace {
 constexpr size_t deviceAlignment = 256;
 constexpr size_t hostAlignment = 4096;
 
+// Large device allocations start at one of sixteen offsets of deviceAlignment within a page, in turn. The
+// allocator hands large blocks out at the same few places in their pages, so element i of a grid or pool
+// array would mostly share its low twelve address bits with element i of the others: a kernel that adds to
+// one array while it reads another at the same index (face sums and their weights) or copies one into
+// another (the particle reorder) then has the processor hold its loads behind stores to unrelated
+// addresses, and arrays walked side by side fall into the same cache sets. A GPU's memory has neither.
+constexpr size_t kStaggeredFrom = size_t(64) << 10;
+constexpr size_t kStaggerOffsets = hostAlignment / deviceAlignment;
+
 void* alignedAllocation(size_t size, size_t alignment) {
     if (size > SIZE_MAX - alignment) return nullptr;
     return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
-void addLive(SimDevice& sim, const void* address, size_t size, MemoryKind kind) {
-    sim.allocations.emplace(reinterpret_cast<std::uintptr_t>(address), Allocation{size, kind});
+// Device memory of size bytes: *block is what to free, the result where the allocation starts. With lock
+// held.
+void* deviceAllocation(SimDevice& sim, size_t size, void** block) {
+    if (size < kStaggeredFrom) return *block = alignedAllocation(size, deviceAlignment);
+    const size_t slack = hostAlignment - deviceAlignment;
+    *block = size <= SIZE_MAX - slack ? alignedAllocation(size + slack, deviceAlignment) : nullptr;
+    if (*block == nullptr) return nullptr;
+    const size_t wanted = sim.staggeredAllocations++ % kStaggerOffsets * deviceAlignment;
+    const size_t has = reinterpret_cast<std::uintptr_t>(*block) % hostAlignment;
+    return static_cast<char*>(*block) + (wanted + hostAlignment - has) % hostAlignment;
+}
+
+void addLive(SimDevice& sim, void* address, void* block, size_t size, MemoryKind kind) {
+    sim.allocations.emplace(reinterpret_cast<std::uintptr_t>(address), Allocation{size, kind, block});
     if (kind == MemoryKind::device) {
         ++sim.live.deviceCount;
         sim.live.deviceBytes += size;
@@ -52,8 +73,8 @@ cudaError_t release(void* address, bool onDevice) {
             size_t& bytes = onDevice ? sim.live.deviceBytes : sim.live.hostBytes;
             --count;
             bytes -= it->second.size;
+            std::free(it->second.block);
             sim.allocations.erase(it);
-            std::free(address);
         }
     }
     const cudaError_t context = contextError();
@@ -137,10 +158,11 @@ cudaError_t cudaMalloc(void** devPtr, size_t size) {
     if (sim.allocationsUntilFailure != 0 && --sim.allocationsUntilFailure == 0)
         return recordError(cudaErrorMemoryAllocation);
     if (size > sim.freeBytes()) return recordError(cudaErrorMemoryAllocation);
-    void* memory = alignedAllocation(size, deviceAlignment);
+    void* block = nullptr;
+    void* memory = deviceAllocation(sim, size, &block);
     if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
     kfxcuda::poisonNewAllocation(memory, size);
-    addLive(sim, memory, size, MemoryKind::device);
+    addLive(sim, memory, block, size, MemoryKind::device);
     *devPtr = memory;
     return cudaSuccess;
 }
@@ -202,7 +224,7 @@ cudaError_t cudaHostAlloc(void** pHost, size_t size, unsigned int flags) {
     void* memory = alignedAllocation(size, hostAlignment);
     if (memory == nullptr) return recordError(cudaErrorMemoryAllocation);
     kfxcuda::poisonNewAllocation(memory, size);
-    addLive(sim, memory, size,
+    addLive(sim, memory, memory, size,
             (flags & cudaHostAllocMapped) != 0 ? MemoryKind::hostMapped : MemoryKind::host);
     *pHost = memory;
     return cudaSuccess;

@@ -41,7 +41,7 @@ cudaError_t currentLastError() {
 
 void releaseEverything(SimDevice& sim) {
     for (const auto& [address, allocation] : sim.allocations)
-        std::free(reinterpret_cast<void*>(address));
+        std::free(allocation.block);
     sim.allocations.clear();
     for (KfxEvent* event : sim.events)
         delete event;

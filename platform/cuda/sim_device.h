@@ -23,6 +23,7 @@ enum class MemoryKind { device, host, hostMapped };
 struct Allocation {
     size_t size;
     MemoryKind kind;
+    void* block; // what the allocator handed out: the allocation starts at or a little after it
 };
 
 struct SimDevice {
@@ -34,6 +35,7 @@ struct SimDevice {
     std::map<std::uintptr_t, Allocation> allocations; // by start address
     unsigned long long allocationsUntilFailure = 0;   // 0: no failure armed
     unsigned long long hostAllocationsUntilFailure = 0;
+    unsigned staggeredAllocations = 0; // large device allocations made, which set the next one's offset
     std::set<KfxEvent*> events;
     // Read on every launch without the lock.
     std::atomic<bool> present{true};

@@ -188,6 +188,36 @@ TEST_F(DeviceMemory, LargeFillsAndCopiesReachEveryByteAndOverlapsMoveWhole) {
     }
 }
 
+// Arrays of a grid's size start at different places within their pages, so that element i of one does not
+// share its low address bits with element i of the next; each keeps cudaMalloc's alignment, every byte of
+// each can be used, and freeing them, or resetting the device under them, gives back every byte.
+TEST_F(DeviceMemory, LargeAllocationsStartAtDifferentPlacesInTheirPages) {
+    constexpr int arrays = 16;
+    const size_t before = freeMemory();
+    std::vector<unsigned char*> device(arrays, nullptr);
+    std::vector<std::uintptr_t> pageOffsets;
+    for (int a = 0; a < arrays; ++a) {
+        const size_t count = megabyte + size_t(a) * 4096;
+        ASSERT_EQ(cudaMalloc(&device[a], count), cudaSuccess);
+        const auto address = reinterpret_cast<std::uintptr_t>(device[a]);
+        EXPECT_EQ(address % 256, 0u);
+        pageOffsets.push_back(address % 4096);
+        ASSERT_EQ(cudaMemset(device[a], a, count), cudaSuccess);
+        unsigned char last = 0;
+        ASSERT_EQ(cudaMemcpy(&last, device[a] + count - 1, 1, cudaMemcpyDeviceToHost), cudaSuccess);
+        EXPECT_EQ(last, a);
+    }
+    std::sort(pageOffsets.begin(), pageOffsets.end());
+    EXPECT_EQ(std::unique(pageOffsets.begin(), pageOffsets.end()) - pageOffsets.begin(), arrays);
+    EXPECT_EQ(freeMemory(), before - arrays * megabyte - 4096 * (arrays - 1) * arrays / 2);
+    for (int a = 0; a < arrays / 2; ++a)
+        EXPECT_EQ(cudaFree(device[a]), cudaSuccess);
+    EXPECT_EQ(cudaFree(device[arrays / 2] + 256), cudaErrorInvalidValue) << "not where it starts";
+    kfxsim::resetDevice();
+    EXPECT_EQ(kfxsim::liveAllocations().deviceCount, 0u);
+    EXPECT_EQ(freeMemory(), before);
+}
+
 __constant__ float table[8];
 
 TEST_F(DeviceMemory, SymbolCopiesAreBoundsChecked) {
