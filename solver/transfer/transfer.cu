@@ -112,13 +112,11 @@ void clearSplat(const MacGrid& m, const GridP& g) {
     clearFloats(m.weightV, vFaceCountOf(g));
     clearFloats(m.faceW, wFaceCountOf(g));
     clearFloats(m.weightW, wFaceCountOf(g));
-    clearInts(m.cellCount, cellCountOf(g));
 }
 
 void splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, ParticleSort* sort) {
-    if (pool.live <= 0) return;
     const FaceSums sums{{m.faceU, m.faceV, m.faceW}, {m.weightU, m.weightV, m.weightW}};
-    if (sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
+    if (pool.live > 0 && sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
         sortParticlesByCell(pool, g, m.cellCount, *sort);
         const bool inCellOrder = reorderParticles(pool, sort->order);
         const SortedSplat in{pool.position,
@@ -140,7 +138,9 @@ void splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, Partic
         }
         return;
     }
-    KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
+    clearInts(m.cellCount, cellCountOf(g));
+    if (pool.live > 0)
+        KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.velocity, pool.live, g, sums, m.cellCount, pool.apicValid ? pool.apic : nullptr);
 }
 

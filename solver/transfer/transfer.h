@@ -17,12 +17,12 @@ void countToFloat(const std::int32_t* cellCount, float* density, long long cells
 // velocity reads as NaN; 0 when the word cannot be written or read.
 float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word);
 
-// Zeroes the face sums, weight sums and cell counts the splat accumulates into.
+// Zeroes the face sums and weight sums the splat accumulates into (it counts the cells afresh itself).
 void clearSplat(const MacGrid& m, const GridP& g);
 // cellCount from the live particles alone (kCountParticles), leaving the face arrays as they are.
 void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
-// Every live particle's velocity onto the eight faces per component around it, and its cell count, with the
-// affine term of the pool's APIC matrices while they are valid. With a sort (made on first use), the
+// Every live particle's velocity onto the eight faces per component around it, and the cell counts anew, with
+// the affine term of the pool's APIC matrices while they are valid. With a sort (made on first use), the
 // particles are sorted by cell and put into that order in the pool, then blocks of 2 x 2 x 2 cells splat in
 // 8 colours, no two blocks of a colour sharing a face, so every sum is taken in one order whatever the thread
 // scheduling; when the pool cannot be reordered the splat reads it through the sort's order instead.

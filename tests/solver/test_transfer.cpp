@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(TransferTest, UniformVelocityIsReproducedOnEveryReachedFace) {
+TEST_F(TransferTest, UniformVelocityIsReproducedOnEveryReachedFaceAndCountsStartAfresh) {
     const float3 velocity = make_float3(1.5f, -2.0f, 0.5f);
     const std::vector<float4> positions = randomPositions(300, 7);
     placeParticles(positions, velocity);
@@ -84,6 +84,14 @@ TEST_F(TransferTest, UniformVelocityIsReproducedOnEveryReachedFace) {
     for (int n : readDevice(mac().cellCount, cellCountOf(grid())))
         counted += n;
     EXPECT_EQ(counted, 300);
+
+    // The pool emptied: the next transfer counts no particle and reaches no face.
+    g_solver.pool.live = 0;
+    transfer();
+    for (int n : readDevice(mac().cellCount, cellCountOf(grid())))
+        ASSERT_EQ(n, 0);
+    for (float w : readDevice(mac().weightU, uFaceCountOf(grid())))
+        ASSERT_EQ(w, 0.0f);
 }
 
 TEST_F(TransferTest, AffineTransferReproducesALinearField) {
