@@ -195,12 +195,13 @@ void runNarrowBand(SolverState& s, const StepParams& p, std::uint32_t seed) {
 }
 
 // Every cell read as next to air: each deep cell is reseeded and leaves the deep state.
-void releaseNarrowBand(SolverState& s, const StepParams& p, std::uint32_t seed) {
+bool releaseNarrowBand(SolverState& s, const StepParams& p, std::uint32_t seed) {
     MacGrid& m = s.grid;
-    if (!m.bandHolds) return;
+    if (!m.bandHolds) return false;
     m.bandHolds = false;
-    if (deviceZero(m.bandDistance, cellCountOf(s.config.grid)) != cudaSuccess) return;
+    if (deviceZero(m.bandDistance, cellCountOf(s.config.grid)) != cudaSuccess) return false;
     classifyCells(s, p, m.bandDistance, bandShapeOf(p.bandWidth, fillParticlesPerCell(s.stats)), seed);
+    return true;
 }
 
 void countBandInventory(SolverState& s, bool bandOn) {

@@ -24,8 +24,9 @@ BandShape bandShapeOf(int bandWidth, int particlesPerCell);
 // the compaction of the particles of cells deeper than W. Counts both in the particle ledger.
 void runNarrowBand(SolverState& s, const StepParams& params, std::uint32_t seed);
 
-// With the band switched off: the particles the deep cells hold come back, once, as a reseed does.
-void releaseNarrowBand(SolverState& s, const StepParams& params, std::uint32_t seed);
+// With the band switched off: the particles the deep cells hold come back, once, as a reseed does. True
+// when it ran, the pool perhaps grown.
+bool releaseNarrowBand(SolverState& s, const StepParams& params, std::uint32_t seed);
 
 // The particles deep cells hold virtually, into the statistics; 0 with the band off.
 void countBandInventory(SolverState& s, bool bandOn);

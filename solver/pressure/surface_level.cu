@@ -4,6 +4,7 @@
 // continuously with the particles, so a resting pool's surface stays put while each particle does.
 #include "solver/pressure/surface_level.h"
 
+#include "solver/core/block_colours.cuh"
 #include "solver/core/cell_sampling.cuh"
 #include "solver/core/grid_layout.cuh"
 #include "solver/core/launch.h"
@@ -123,52 +124,77 @@ __device__ __forceinline__ void addToFill(FillWindow& window, const GridP& grid,
     }
 }
 
-__device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t* solidMask,
-                                                    const GridP& grid, FillWindow& window,
-                                                    unsigned int* fill) {
+// A particle's eight corner cells (lower and upper index per axis) and the integer weights it gives them.
+struct FillCorners {
+    int i[2], j[2], k[2];
+    float fx, fy, fz;
+    unsigned int w[8];
+};
+
+__device__ __forceinline__ FillCorners fillCorners(float4 p, const GridP& grid) {
     const float3 u = make_float3(besideSides((p.x - grid.ox) / grid.h - 0.5f, grid.nx),
                                  besideSides((p.y - grid.oy) / grid.h - 0.5f, grid.ny),
                                  besideSides((p.z - grid.oz) / grid.h - 0.5f, grid.nz));
-    int i[2], j[2], k[2];
-    float fx, fy, fz;
-    clampedNeighbours(u.x, grid.nx, i[0], i[1], fx);
-    clampedNeighbours(u.y, grid.ny, j[0], j[1], fy);
-    clampedNeighbours(u.z, grid.nz, k[0], k[1], fz);
-    int3 low = make_int3(i[0] - window.origin.x, j[0] - window.origin.y, k[0] - window.origin.z);
-    int3 high = make_int3(i[1] - window.origin.x, j[1] - window.origin.y, k[1] - window.origin.z);
-    if (!insideWindow(low, high)) {
-        placeWindow(window, grid, make_int3(i[0], j[0], k[0]), fill);
-        low = make_int3(1, 1, 1);
-        high = make_int3(1 + i[1] - i[0], 1 + j[1] - j[0], 1 + k[1] - k[0]);
-    }
-    const float wx[2] = {1.0f - fx, fx}, wy[2] = {1.0f - fy, fy}, wz[2] = {1.0f - fz, fz};
-    unsigned int w[8];
-    for (int c = 0; c < 8; ++c)
-        w[c] = __float2uint_rn(wx[c & 1] * wy[(c >> 1) & 1] * wz[c >> 2] * kFillUnit);
-    // Most particles have all eight corners open: their weights go straight to the window. The corners'
-    // upper neighbours are the lower ones or one past them (the same where the grid clamps).
-    const long long base = cellIndex(grid, i[0], j[0], k[0]);
-    const long long step[3] = {i[1] - i[0], (j[1] - j[0]) * static_cast<long long>(grid.nx),
-                               (k[1] - k[0]) * static_cast<long long>(grid.nx) * grid.ny};
+    FillCorners c;
+    clampedNeighbours(u.x, grid.nx, c.i[0], c.i[1], c.fx);
+    clampedNeighbours(u.y, grid.ny, c.j[0], c.j[1], c.fy);
+    clampedNeighbours(u.z, grid.nz, c.k[0], c.k[1], c.fz);
+    const float wx[2] = {1.0f - c.fx, c.fx}, wy[2] = {1.0f - c.fy, c.fy}, wz[2] = {1.0f - c.fz, c.fz};
+    for (int n = 0; n < 8; ++n)
+        c.w[n] = __float2uint_rn(wx[n & 1] * wy[(n >> 1) & 1] * wz[n >> 2] * kFillUnit);
+    return c;
+}
+
+// Whether any of the eight corners is solid; most particles have all eight open, and their weights go
+// straight to the cells. The corners' upper neighbours are the lower ones or one past them (the same where
+// the grid clamps).
+__device__ __forceinline__ bool anyCornerSolid(const FillCorners& c, const std::uint8_t* solidMask,
+                                               const GridP& grid) {
+    const long long base = cellIndex(grid, c.i[0], c.j[0], c.k[0]);
+    const long long step[3] = {c.i[1] - c.i[0], (c.j[1] - c.j[0]) * static_cast<long long>(grid.nx),
+                               (c.k[1] - c.k[0]) * static_cast<long long>(grid.nx) * grid.ny};
     std::uint8_t solid = 0;
-    for (int c = 0; c < 8; ++c)
-        solid |= solidMask[base + (c & 1) * step[0] + ((c >> 1) & 1) * step[1] + (c >> 2) * step[2]];
-    if (!solid) {
+    for (int n = 0; n < 8; ++n)
+        solid |= solidMask[base + (n & 1) * step[0] + ((n >> 1) & 1) * step[1] + (n >> 2) * step[2]];
+    return solid != 0;
+}
+
+// The weights of corners of a particle with a solid one, each to its open cell: add(cell, weight).
+template <class AddToCell>
+__device__ __forceinline__ void splatBesideSolids(const FillCorners& c, const std::uint8_t* solidMask,
+                                                  const GridP& grid, AddToCell add) {
+    const int3 own = make_int3(c.fx < 0.5f ? c.i[0] : c.i[1], c.fy < 0.5f ? c.j[0] : c.j[1],
+                               c.fz < 0.5f ? c.k[0] : c.k[1]);
+    for (int n = 0; n < 8; ++n) {
+        int3 open;
+        if (c.w[n] != 0u &&
+            openCornerCell(solidMask, grid, make_int3(c.i[n & 1], c.j[(n >> 1) & 1], c.k[n >> 2]), own, open))
+            add(open, c.w[n]);
+    }
+}
+
+__device__ __forceinline__ void splatFillOfParticle(float4 p, const std::uint8_t* solidMask,
+                                                    const GridP& grid, FillWindow& window,
+                                                    unsigned int* fill) {
+    const FillCorners c = fillCorners(p, grid);
+    int3 low = make_int3(c.i[0] - window.origin.x, c.j[0] - window.origin.y, c.k[0] - window.origin.z);
+    int3 high = make_int3(c.i[1] - window.origin.x, c.j[1] - window.origin.y, c.k[1] - window.origin.z);
+    if (!insideWindow(low, high)) {
+        placeWindow(window, grid, make_int3(c.i[0], c.j[0], c.k[0]), fill);
+        low = make_int3(1, 1, 1);
+        high = make_int3(1 + c.i[1] - c.i[0], 1 + c.j[1] - c.j[0], 1 + c.k[1] - c.k[0]);
+    }
+    if (!anyCornerSolid(c, solidMask, grid)) {
         unsigned int* at = &windowSum(window, low);
         const int offset[3] = {high.x - low.x, FillWindow::kAlong * (high.y - low.y),
                                FillWindow::kAlong * FillWindow::kAcross * (high.z - low.z)};
-        for (int c = 0; c < 8; ++c)
-            at[(c & 1) * offset[0] + ((c >> 1) & 1) * offset[1] + (c >> 2) * offset[2]] += w[c];
+        for (int n = 0; n < 8; ++n)
+            at[(n & 1) * offset[0] + ((n >> 1) & 1) * offset[1] + (n >> 2) * offset[2]] += c.w[n];
         touchWindow(window, low, high);
         return;
     }
-    const int3 own = make_int3(fx < 0.5f ? i[0] : i[1], fy < 0.5f ? j[0] : j[1], fz < 0.5f ? k[0] : k[1]);
-    for (int c = 0; c < 8; ++c) {
-        int3 open;
-        if (w[c] != 0u &&
-            openCornerCell(solidMask, grid, make_int3(i[c & 1], j[(c >> 1) & 1], k[c >> 2]), own, open))
-            addToFill(window, grid, open, w[c], fill);
-    }
+    splatBesideSolids(c, solidMask, grid,
+                      [&](int3 open, unsigned int w) { addToFill(window, grid, open, w, fill); });
 }
 
 __global__ void kSplatFill(const float4* position, long long live, const std::uint8_t* solidMask, GridP grid,
@@ -185,6 +211,47 @@ __global__ void kSplatFill(const float4* position, long long live, const std::ui
     for (long long t = first; t < end; ++t)
         splatFillOfParticle(position[t], solidMask, grid, window, fill);
     placeWindow(window, grid, make_int3(0, 0, 0), fill);
+}
+
+// What the fill's splat of the sorted particles reads and writes.
+struct SortedFill {
+    const float4* position;
+    const std::int32_t* cellStart;
+    const std::int32_t* order; // the particle in each sorted slot, or null when the pool is in cell order
+    const std::uint8_t* solidMask;
+    GridP grid;
+    unsigned int* fill;
+};
+
+// A particle's corner cells lie within one cell of its own (the point in cells less a half, floored, and the
+// next; a solid corner's weight goes to one of the others), so the threads of a colour own the cells their
+// blocks' particles reach and add to them in place.
+__device__ __forceinline__ void splatFillOwned(const SortedFill& in, float4 p) {
+    const GridP& grid = in.grid;
+    const FillCorners c = fillCorners(p, grid);
+    if (!anyCornerSolid(c, in.solidMask, grid)) {
+        for (int n = 0; n < 8; ++n)
+            in.fill[cellIndex(grid, c.i[n & 1], c.j[(n >> 1) & 1], c.k[n >> 2])] += c.w[n];
+        return;
+    }
+    splatBesideSolids(c, in.solidMask, grid, [&](int3 open, unsigned int w) {
+        in.fill[cellIndex(grid, open.x, open.y, open.z)] += w;
+    });
+}
+
+__global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
+    const long long t = threadIndex();
+    if (t >= blocksIn(colour)) return;
+    const GridP& g = in.grid;
+    const int3 corner = blockCorner(colour, t);
+    for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
+        for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j)
+            for (int i = corner.x; i < corner.x + 2 && i < g.nx; ++i) {
+                const long long cell = cellIndex(g, i, j, k);
+                const std::int32_t end = in.cellStart[cell + 1];
+                for (std::int32_t slot = in.cellStart[cell]; slot < end; ++slot)
+                    splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);
+            }
 }
 
 // The integer sums in place as fills: particles over the fill's particles per cell.
@@ -266,7 +333,7 @@ __global__ void kLevelOfFill(float* level, const std::int32_t* cellCount, const 
     level[t] = value;
 }
 
-void measureSurfaceLevel(SolverState& s, bool narrowBand) {
+void measureSurfaceLevel(SolverState& s, bool narrowBand, SortedPool sorted) {
     const GridP& g = s.config.grid;
     MacGrid& m = s.grid;
     m.surfaceLevelWritten = false;
@@ -274,9 +341,18 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand) {
     const long long cells = cellCountOf(g);
     const unsigned blocks = blocksFor(cells);
     clearFloats(m.surfaceLevel, cells);
-    if (s.pool.live > 0)
+    unsigned int* fill = reinterpret_cast<unsigned int*>(m.surfaceLevel);
+    if (s.pool.live > 0 && sorted.cellStart) {
+        const SortedFill in{s.pool.position, sorted.cellStart, sorted.order, m.solidMask, g, fill};
+        for (int colour = 0; colour < 8; ++colour) {
+            const BlockColour blocks = blockColour(g, colour);
+            if (const unsigned launchBlocks = colourLaunchBlocks(blocks))
+                KFX_LAUNCH(kSplatFillBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
+        }
+    } else if (s.pool.live > 0) {
         KFX_LAUNCH(kSplatFill, warpBlocksFor(s.pool.live, kFillRunParticles), kWarpBlockThreads)
-    (s.pool.position, s.pool.live, m.solidMask, g, reinterpret_cast<unsigned int*>(m.surfaceLevel));
+        (s.pool.position, s.pool.live, m.solidMask, g, fill);
+    }
     KFX_LAUNCH(kFillOfSums, blocks, kBlockThreads)
     (m.surfaceLevel, cells, static_cast<float>(fillParticlesPerCell(s.stats)));
     // Through the divergence, which the projection fills afresh; an even count of passes ends where it began.

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "solver/core/solver_state.h"
+#include "solver/transfer/transfer.h"
 
 namespace FluidCuda {
 
-// kSplatFill, the smoothing and kLevelOfFill into m.surfaceLevel, marked written. Not under the narrow band:
-// its deep cells hold their liquid as a count without particles, so the surface stays at whole cells.
-void measureSurfaceLevel(SolverState& s, bool narrowBand);
+// The fill's splat, the smoothing and kLevelOfFill into m.surfaceLevel, marked written. Not under the narrow
+// band: its deep cells hold their liquid as a count without particles, so the surface stays at whole cells.
+// sorted is the pool as the substep's splat sorted it, unchanged since: the fill's splat then runs in block
+// colours without atomics; without cell starts it sums runs of the pool in windows (kSplatFill).
+void measureSurfaceLevel(SolverState& s, bool narrowBand, SortedPool sorted);
 
 // The level the pressure passes read: null (the surface at whole cells) until a substep has measured it.
 inline const float* surfaceLevelOf(const MacGrid& m) {

@@ -41,7 +41,7 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     countProfiledSubstep(clock, pool.live);
     clearSplat(m, g);
     countWetSource(s);
-    splatParticles(pool, m, g, &s.particleSort);
+    SortedPool sorted = splatParticles(pool, m, g, &s.particleSort);
     normalizeFaces(m, g);
     markPass(clock, ProfiledPass::ParticleToGrid);
     const std::uint32_t bandSeed = schedule.seed * 9781u + static_cast<std::uint32_t>(i) * 6151u;
@@ -49,9 +49,9 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
         countToFloat(m.cellCount, m.density, cellCountOf(g));
     else if (p.narrowBand)
         runNarrowBand(s, p, bandSeed);
-    else
-        releaseNarrowBand(s, p, bandSeed);
-    measureSurfaceLevel(s, p.narrowBand != 0);
+    else if (releaseNarrowBand(s, p, bandSeed))
+        sorted = SortedPool{}; // the particles it released joined the pool after the sort
+    measureSurfaceLevel(s, p.narrowBand != 0, sorted);
     markPass(clock, ProfiledPass::BandOrDensity);
     extrapolateFaceVelocities(m, g, kExtrapolationLayers, true, s.words.counter);
     const float kickDt = i == 0 ? schedule.firstKickDt : schedule.subDt;

@@ -55,8 +55,7 @@ __global__ void kP2G(const float4* position, const float4* velocity, int live, G
 
 __global__ void kSplatBlocksOfColour(SortedSplat in, BlockColour colour) {
     const long long t = threadIndex();
-    if (t < static_cast<long long>(colour.count.x) * colour.count.y * colour.count.z)
-        splatBlockOfColour(in, colour, t);
+    if (t < blocksIn(colour)) splatBlockOfColour(in, colour, t);
 }
 
 __global__ void kCountParticles(const float4* position, int live, GridP grid, std::int32_t* cellCount) {
@@ -114,7 +113,7 @@ void clearSplat(const MacGrid& m, const GridP& g) {
     clearFloats(m.weightW, wFaceCountOf(g));
 }
 
-void splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, ParticleSort* sort) {
+SortedPool splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, ParticleSort* sort) {
     const FaceSums sums{{m.faceU, m.faceV, m.faceW}, {m.weightU, m.weightV, m.weightW}};
     if (pool.live > 0 && sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
         sortParticlesByCell(pool, g, m.cellCount, *sort);
@@ -126,22 +125,18 @@ void splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, Partic
                              inCellOrder ? nullptr : sort->order,
                              g,
                              sums};
-        // Small thread blocks: a colour holds one grid block in eight, and the liquid may fill few of them.
-        constexpr int colourBlockThreads = 64;
         for (int colour = 0; colour < 8; ++colour) {
             const BlockColour blocks = blockColour(g, colour);
-            const long long count = static_cast<long long>(blocks.count.x) * blocks.count.y * blocks.count.z;
-            if (count > 0)
-                KFX_LAUNCH(kSplatBlocksOfColour,
-                           static_cast<unsigned>((count + colourBlockThreads - 1) / colourBlockThreads),
-                           colourBlockThreads)(in, blocks);
+            if (const unsigned launchBlocks = colourLaunchBlocks(blocks))
+                KFX_LAUNCH(kSplatBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
         }
-        return;
+        return SortedPool{in.cellStart, in.order};
     }
     clearInts(m.cellCount, cellCountOf(g));
     if (pool.live > 0)
         KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.velocity, pool.live, g, sums, m.cellCount, pool.apicValid ? pool.apic : nullptr);
+    return SortedPool{};
 }
 
 void normalizeFaces(const MacGrid& m, const GridP& g) {

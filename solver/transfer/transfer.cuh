@@ -3,6 +3,7 @@
 // one cell of a colour, by plain sums.
 #pragma once
 
+#include "solver/core/block_colours.cuh"
 #include "solver/core/face_sampling.cuh"
 #include "solver/core/prefetch.cuh"
 
@@ -65,27 +66,6 @@ __device__ __forceinline__ void splatParticle(const GridP& g, float3 p, float4 v
                             sums.weight[c]);
 }
 
-// The blocks of two by two by two cells of one colour: every other block along each axis from first. A
-// particle reaches faces no further than one cell from its own on any axis (face indices cell - 1 to
-// cell + 1), so a block's particles reach face indices 2b - 1 to 2b + 2 along an axis and two blocks of a
-// colour, two blocks apart, never share a face: each thread owns the faces its block's particles reach while
-// the colour runs. Eight colours, each sweeping the face arrays once.
-struct BlockColour {
-    int3 first; // 0 or 1 per axis
-    int3 count; // blocks of the colour along each axis
-};
-
-// Blocks along an axis of n cells: (n + 1) / 2; of those, every other from first.
-__host__ __device__ __forceinline__ int blocksOfColour(int cells, int first) {
-    return ((cells + 1) / 2 - first + 1) / 2;
-}
-
-__host__ __device__ __forceinline__ BlockColour blockColour(const GridP& g, int colour) {
-    const int3 first = make_int3(colour & 1, (colour >> 1) & 1, colour >> 2);
-    return BlockColour{first, make_int3(blocksOfColour(g.nx, first.x), blocksOfColour(g.ny, first.y),
-                                        blocksOfColour(g.nz, first.z))};
-}
-
 // What the splat of the sorted particles reads.
 struct SortedSplat {
     const float4* position;
@@ -138,22 +118,13 @@ __device__ __forceinline__ void splatLanes(const SortedSplat& in,
     splatLanesOfComponent<2>(in, coordinate, velocity[2], count);
 }
 
-// The corner cell of block t of a colour.
-__device__ __forceinline__ int3 blockCorner(const BlockColour& colour, long long t) {
-    const int3 b = coordsIn(colour.count, t);
-    return make_int3(2 * (colour.first.x + 2 * b.x), 2 * (colour.first.y + 2 * b.y),
-                     2 * (colour.first.z + 2 * b.z));
-}
-
 // Asks for the positions and velocities of the particles of block t of a colour when they lie in cell
 // order. A block's particles lie in four runs, one per row of its cells, a colour's blocks in every other
 // pair of cells along a row: too short and scattered for the CPU's own prefetch, and waiting for them was a
 // sixth of the splat's time.
 __device__ __forceinline__ void prefetchBlockParticles(const SortedSplat& in, const BlockColour& colour,
                                                        long long t) {
-    if (!kPrefetchAhead || in.order ||
-        t >= static_cast<long long>(colour.count.x) * colour.count.y * colour.count.z)
-        return;
+    if (!kPrefetchAhead || in.order || t >= blocksIn(colour)) return;
     const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
     const int rowCells = g.nx - corner.x < 2 ? g.nx - corner.x : 2;

@@ -17,6 +17,14 @@ void countToFloat(const std::int32_t* cellCount, float* density, long long cells
 // velocity reads as NaN; 0 when the word cannot be written or read.
 float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word);
 
+// The live particles by cell as the splat's sort left them: each cell's first slot (cells + 1 entries, the
+// last the live count) and the particle in each slot, or a null order when the pool itself lies in that
+// order. Null cell starts when the splat ran without a sort.
+struct SortedPool {
+    const std::int32_t* cellStart = nullptr;
+    const std::int32_t* order = nullptr;
+};
+
 // Zeroes the face sums and weight sums the splat accumulates into (it counts the cells afresh itself).
 void clearSplat(const MacGrid& m, const GridP& g);
 // cellCount from the live particles alone (kCountParticles), leaving the face arrays as they are.
@@ -28,7 +36,8 @@ void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
 // scheduling; when the pool cannot be reordered the splat reads it through the sort's order instead.
 // Without a sort, or when its arrays cannot be had, kP2G adds them with float atomics and the pool keeps its
 // order.
-void splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, ParticleSort* sort);
+// Returns the pool as the sort left it, for passes that run before it changes.
+SortedPool splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, ParticleSort* sort);
 // kNormalize on u, v and w: sums become velocities, copied into the saved arrays.
 void normalizeFaces(const MacGrid& m, const GridP& g);
 

@@ -1,10 +1,12 @@
 // The pool put into cell order by the transfer's sort: every channel of a particle, ids and optional arrays
 // included, moves with it (particles marked gone and NaN positions too); an optional array without its swap
-// keeps the pool in its order and the splat reads it through the sort, summing the same; and frames stepped
-// with and without the reorder agree particle by particle.
+// keeps the pool in its order and the splat reads it through the sort, summing the same; frames stepped with
+// and without the reorder agree particle by particle; and the fill's splat of the sorted pool gives the
+// surface level its splat of the unsorted pool gives.
 #include "step_test_support.h"
 
 #include "solver/core/face_sampling.cuh"
+#include "solver/pressure/surface_level.h"
 #include "solver/step/frame_step.h"
 #include "solver/transfer/particle_sort.h"
 #include "solver/transfer/transfer.h"
@@ -204,6 +206,38 @@ TEST_F(ParticleReorderTest, AnArrayWithoutItsSwapKeepsThePoolInItsOrderAndTheSam
     sortedSplat();
     EXPECT_EQ(faceSums(), throughTheOrder);
     EXPECT_NE(readDevice(g_solver.pool.id, 2500), before.id) << "the pool is in cell order now";
+}
+
+// The fill's splat of the sorted pool, in block colours adding in place, gives the surface level its splat
+// of the pool in windows gives, bit for bit: with the pool in cell order and read through the sort's order,
+// with particles beyond the grid's sides and corners against a wall of solid cells.
+TEST_F(ParticleReorderTest, TheSortedFillSplatGivesTheLevelOfTheWindowedOne) {
+    for (const bool reordered : {true, false}) {
+        SCOPED_TRACE(reordered ? "in cell order" : "through the order");
+        setUpPool(13, 11, 9, reordered);
+        const GridP& g = grid();
+        std::vector<std::uint8_t> solid(static_cast<std::size_t>(cellCountOf(g)), 0);
+        for (int k = 0; k < g.nz; ++k)
+            for (int j = 2; j < 7; ++j)
+                solid[static_cast<std::size_t>(cellIndex(g, 6, j, k))] = 1;
+        writeDevice(mac().solidMask, solid);
+        distinctParticles(3000, 11);
+        FluidCuda::clearSplat(mac(), g);
+        const FluidCuda::SortedPool sorted =
+            FluidCuda::splatParticles(g_solver.pool, mac(), g, &g_solver.particleSort);
+        ASSERT_NE(sorted.cellStart, nullptr);
+        EXPECT_EQ(sorted.order == nullptr, reordered);
+        FluidCuda::measureSurfaceLevel(g_solver, false, sorted);
+        const std::vector<float> inColours = readDevice(mac().surfaceLevel, cellCountOf(g));
+        FluidCuda::measureSurfaceLevel(g_solver, false, FluidCuda::SortedPool{});
+        const std::vector<float> inWindows = readDevice(mac().surfaceLevel, cellCountOf(g));
+        int between = 0;
+        for (std::size_t c = 0; c < inWindows.size(); ++c) {
+            ASSERT_TRUE(sameBits(inColours[c], inWindows[c])) << "cell " << c;
+            between += std::fabs(inWindows[c]) < 0.99f;
+        }
+        EXPECT_GT(between, cellCountOf(g) / 4) << "most cells partly filled, so a lost weight would show";
+    }
 }
 
 // A slumping column stepped with the reorder and with the pool kept in its order (a cluster rest array

@@ -1,0 +1,51 @@
+// The eight colours of blocks of two by two by two cells a splat runs in when each particle reaches no
+// further than one cell from its own along any axis: the threads of one colour own what their blocks'
+// particles reach, so they add without atomics and every sum runs in one order.
+#pragma once
+
+#include "solver/core/grid_layout.cuh"
+
+namespace FluidCuda {
+
+// The blocks of two by two by two cells of one colour: every other block along each axis from first. A
+// particle that reaches faces or cells no further than one cell from its own on any axis (indices cell - 1
+// to cell + 1) has a block's particles reach indices 2b - 1 to 2b + 2 along an axis, and two blocks of a
+// colour, two blocks apart, never share one: each thread owns what its block's particles reach while the
+// colour runs. Eight colours, each sweeping the arrays once.
+struct BlockColour {
+    int3 first; // 0 or 1 per axis
+    int3 count; // blocks of the colour along each axis
+};
+
+// Blocks along an axis of n cells: (n + 1) / 2; of those, every other from first.
+__host__ __device__ __forceinline__ int blocksOfColour(int cells, int first) {
+    return ((cells + 1) / 2 - first + 1) / 2;
+}
+
+__host__ __device__ __forceinline__ BlockColour blockColour(const GridP& g, int colour) {
+    const int3 first = make_int3(colour & 1, (colour >> 1) & 1, colour >> 2);
+    return BlockColour{first, make_int3(blocksOfColour(g.nx, first.x), blocksOfColour(g.ny, first.y),
+                                        blocksOfColour(g.nz, first.z))};
+}
+
+// The blocks of a colour, one thread each.
+__host__ __device__ __forceinline__ long long blocksIn(const BlockColour& colour) {
+    return static_cast<long long>(colour.count.x) * colour.count.y * colour.count.z;
+}
+
+// Small thread blocks: a colour holds one grid block in eight, and the liquid may fill few of them.
+constexpr int kColourBlockThreads = 64;
+
+// The launch's thread blocks for a colour's blocks; 0 when it has none.
+__host__ __device__ __forceinline__ unsigned colourLaunchBlocks(const BlockColour& colour) {
+    return static_cast<unsigned>((blocksIn(colour) + kColourBlockThreads - 1) / kColourBlockThreads);
+}
+
+// The corner cell of block t of a colour.
+__device__ __forceinline__ int3 blockCorner(const BlockColour& colour, long long t) {
+    const int3 b = coordsIn(colour.count, t);
+    return make_int3(2 * (colour.first.x + 2 * b.x), 2 * (colour.first.y + 2 * b.y),
+                     2 * (colour.first.z + 2 * b.z));
+}
+
+} // namespace FluidCuda
