@@ -4,6 +4,7 @@
 #pragma once
 
 #include "solver/core/grid_layout.cuh"
+#include "solver/core/prefetch.cuh"
 
 namespace FluidCuda {
 
@@ -46,6 +47,29 @@ __device__ __forceinline__ int3 blockCorner(const BlockColour& colour, long long
     const int3 b = coordsIn(colour.count, t);
     return make_int3(2 * (colour.first.x + 2 * b.x), 2 * (colour.first.y + 2 * b.y),
                      2 * (colour.first.z + 2 * b.z));
+}
+
+// Asks for the values (positions, velocities) of the particles of block t of a colour in a pool that lies in
+// cell order, cellStart giving each cell's first slot; second may be null. A block's particles lie in four
+// runs, one per row of its cells, a colour's blocks in every other pair of cells along a row: too short and
+// scattered for the CPU's own prefetch, and waiting for them was a sixth of the face splat's time. A worker
+// runs the threads of a launch's block in turn, so a thread asks for the next one's.
+__device__ __forceinline__ void prefetchBlockParticles(const std::int32_t* cellStart, const GridP& g,
+                                                       const BlockColour& colour, long long t,
+                                                       const float4* first, const float4* second) {
+    if (!kPrefetchAhead || t >= blocksIn(colour)) return;
+    const int3 corner = blockCorner(colour, t);
+    const int rowCells = g.nx - corner.x < 2 ? g.nx - corner.x : 2;
+    constexpr int particlesPerLine = 4; // 64-byte lines of float4
+    for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
+        for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j) {
+            const long long cell = cellIndex(g, corner.x, j, k);
+            const std::int32_t end = cellStart[cell + rowCells];
+            for (std::int32_t slot = cellStart[cell]; slot < end; slot += particlesPerLine) {
+                prefetchLine(&first[slot]);
+                if (second) prefetchLine(&second[slot]);
+            }
+        }
 }
 
 } // namespace FluidCuda

@@ -244,6 +244,7 @@ __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
     if (t >= blocksIn(colour)) return;
     const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
+    if (!in.order) prefetchBlockParticles(in.cellStart, g, colour, t + 1, in.position, nullptr);
     for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
         for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j)
             for (int i = corner.x; i < corner.x + 2 && i < g.nx; ++i) {

@@ -5,7 +5,6 @@
 
 #include "solver/core/block_colours.cuh"
 #include "solver/core/face_sampling.cuh"
-#include "solver/core/prefetch.cuh"
 
 namespace FluidCuda {
 
@@ -118,37 +117,13 @@ __device__ __forceinline__ void splatLanes(const SortedSplat& in,
     splatLanesOfComponent<2>(in, coordinate, velocity[2], count);
 }
 
-// Asks for the positions and velocities of the particles of block t of a colour when they lie in cell
-// order. A block's particles lie in four runs, one per row of its cells, a colour's blocks in every other
-// pair of cells along a row: too short and scattered for the CPU's own prefetch, and waiting for them was a
-// sixth of the splat's time.
-__device__ __forceinline__ void prefetchBlockParticles(const SortedSplat& in, const BlockColour& colour,
-                                                       long long t) {
-    if (!kPrefetchAhead || in.order || t >= blocksIn(colour)) return;
-    const GridP& g = in.grid;
-    const int3 corner = blockCorner(colour, t);
-    const int rowCells = g.nx - corner.x < 2 ? g.nx - corner.x : 2;
-    constexpr int particlesPerLine = 4; // 64-byte lines of float4
-    for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
-        for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j) {
-            const long long cell = cellIndex(g, corner.x, j, k);
-            const std::int32_t end = in.cellStart[cell + rowCells];
-            for (std::int32_t slot = in.cellStart[cell]; slot < end; slot += particlesPerLine) {
-                prefetchLine(&in.position[slot]);
-                prefetchLine(&in.velocity[slot]);
-            }
-        }
-}
-
 // Thread t of a colour: the cells of its block in index order, each cell's particles in sorted (index)
 // order, in groups of lanes across the cells; with the affine term one particle at a time.
 __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const BlockColour& colour,
                                                    long long t) {
     const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
-    // A worker runs the threads of a launch's block in turn: the next thread's particles are on their way
-    // while this one splats.
-    prefetchBlockParticles(in, colour, t + 1);
+    if (!in.order) prefetchBlockParticles(in.cellStart, g, colour, t + 1, in.position, in.velocity);
     std::int32_t lanes[kStencilLanes];
     int count = 0;
     for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
