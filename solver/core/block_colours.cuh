@@ -49,27 +49,47 @@ __device__ __forceinline__ int3 blockCorner(const BlockColour& colour, long long
                      2 * (colour.first.z + 2 * b.z));
 }
 
+// A block's cells lie in four rows along x (row r: y one up when r & 1, z one up when r & 2); in a pool
+// sorted by cell, the particles of a row's cells are one run of slots.
+constexpr int kBlockRows = 4;
+
+// The sorted slots [x, y) of row r of the block at corner, cellStart giving each cell's first slot; empty
+// where the row lies past the grid.
+__device__ __forceinline__ int2 blockRowSlots(const std::int32_t* cellStart, const GridP& g, int3 corner,
+                                              int row) {
+    const int j = corner.y + (row & 1), k = corner.z + (row >> 1);
+    if (j >= g.ny || k >= g.nz) return make_int2(0, 0);
+    const int rowCells = g.nx - corner.x < 2 ? g.nx - corner.x : 2;
+    const long long cell = cellIndex(g, corner.x, j, k);
+    return make_int2(cellStart[cell], cellStart[cell + rowCells]);
+}
+
 // Asks for the values (positions, velocities) of the particles of block t of a colour in a pool that lies in
-// cell order, cellStart giving each cell's first slot; second may be null. A block's particles lie in four
-// runs, one per row of its cells, a colour's blocks in every other pair of cells along a row: too short and
-// scattered for the CPU's own prefetch, and waiting for them was a sixth of the face splat's time. A worker
-// runs the threads of a launch's block in turn, so a thread asks for the next one's.
+// cell order; second may be null. A block's rows lie apart in the pool, a colour's blocks in every other pair
+// of cells along a row: too short and scattered for the CPU's own prefetch, and waiting for them was a sixth
+// of the face splat's time. A worker runs the threads of a launch's block in turn, so a thread asks for the
+// next one's.
 __device__ __forceinline__ void prefetchBlockParticles(const std::int32_t* cellStart, const GridP& g,
                                                        const BlockColour& colour, long long t,
                                                        const float4* first, const float4* second) {
     if (!kPrefetchAhead || t >= blocksIn(colour)) return;
     const int3 corner = blockCorner(colour, t);
-    const int rowCells = g.nx - corner.x < 2 ? g.nx - corner.x : 2;
     constexpr int particlesPerLine = 4; // 64-byte lines of float4
-    for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
-        for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j) {
-            const long long cell = cellIndex(g, corner.x, j, k);
-            const std::int32_t end = cellStart[cell + rowCells];
-            for (std::int32_t slot = cellStart[cell]; slot < end; slot += particlesPerLine) {
-                prefetchLine(&first[slot]);
-                if (second) prefetchLine(&second[slot]);
-            }
+    for (int row = 0; row < kBlockRows; ++row) {
+        const int2 slots = blockRowSlots(cellStart, g, corner, row);
+        for (std::int32_t slot = slots.x; slot < slots.y; slot += particlesPerLine) {
+            prefetchLine(&first[slot]);
+            if (second) prefetchLine(&second[slot]);
         }
+    }
+}
+
+// launch(blocks, launchBlocks) for each colour that has blocks, the colours one after another.
+template <class LaunchColour> inline void launchInColours(const GridP& g, LaunchColour launch) {
+    for (int colour = 0; colour < 8; ++colour) {
+        const BlockColour blocks = blockColour(g, colour);
+        if (const unsigned launchBlocks = colourLaunchBlocks(blocks)) launch(blocks, launchBlocks);
+    }
 }
 
 } // namespace FluidCuda

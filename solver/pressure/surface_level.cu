@@ -242,17 +242,13 @@ __device__ __forceinline__ void splatFillOwned(const SortedFill& in, float4 p) {
 __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
     const long long t = threadIndex();
     if (t >= blocksIn(colour)) return;
-    const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
-    if (!in.order) prefetchBlockParticles(in.cellStart, g, colour, t + 1, in.position, nullptr);
-    for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
-        for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j)
-            for (int i = corner.x; i < corner.x + 2 && i < g.nx; ++i) {
-                const long long cell = cellIndex(g, i, j, k);
-                const std::int32_t end = in.cellStart[cell + 1];
-                for (std::int32_t slot = in.cellStart[cell]; slot < end; ++slot)
-                    splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);
-            }
+    if (!in.order) prefetchBlockParticles(in.cellStart, in.grid, colour, t + 1, in.position, nullptr);
+    for (int row = 0; row < kBlockRows; ++row) {
+        const int2 slots = blockRowSlots(in.cellStart, in.grid, corner, row);
+        for (std::int32_t slot = slots.x; slot < slots.y; ++slot)
+            splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);
+    }
 }
 
 // The integer sums in place as fills: particles over the fill's particles per cell.
@@ -345,11 +341,9 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand, SortedPool sorted) {
     unsigned int* fill = reinterpret_cast<unsigned int*>(m.surfaceLevel);
     if (s.pool.live > 0 && sorted.cellStart) {
         const SortedFill in{s.pool.position, sorted.cellStart, sorted.order, m.solidMask, g, fill};
-        for (int colour = 0; colour < 8; ++colour) {
-            const BlockColour blocks = blockColour(g, colour);
-            if (const unsigned launchBlocks = colourLaunchBlocks(blocks))
-                KFX_LAUNCH(kSplatFillBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
-        }
+        launchInColours(g, [&](const BlockColour& blocks, unsigned launchBlocks) {
+            KFX_LAUNCH(kSplatFillBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
+        });
     } else if (s.pool.live > 0) {
         KFX_LAUNCH(kSplatFill, warpBlocksFor(s.pool.live, kFillRunParticles), kWarpBlockThreads)
         (s.pool.position, s.pool.live, m.solidMask, g, fill);

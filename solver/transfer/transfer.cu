@@ -125,11 +125,9 @@ SortedPool splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, 
                              inCellOrder ? nullptr : sort->order,
                              g,
                              sums};
-        for (int colour = 0; colour < 8; ++colour) {
-            const BlockColour blocks = blockColour(g, colour);
-            if (const unsigned launchBlocks = colourLaunchBlocks(blocks))
-                KFX_LAUNCH(kSplatBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
-        }
+        launchInColours(g, [&](const BlockColour& blocks, unsigned launchBlocks) {
+            KFX_LAUNCH(kSplatBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
+        });
         return SortedPool{in.cellStart, in.order};
     }
     clearInts(m.cellCount, cellCountOf(g));

@@ -117,8 +117,8 @@ __device__ __forceinline__ void splatLanes(const SortedSplat& in,
     splatLanesOfComponent<2>(in, coordinate, velocity[2], count);
 }
 
-// Thread t of a colour: the cells of its block in index order, each cell's particles in sorted (index)
-// order, in groups of lanes across the cells; with the affine term one particle at a time.
+// Thread t of a colour: the particles of its block's rows (its cells in index order, each cell's in sorted
+// order), in groups of lanes across the cells; with the affine term one particle at a time.
 __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const BlockColour& colour,
                                                    long long t) {
     const GridP& g = in.grid;
@@ -126,25 +126,22 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
     if (!in.order) prefetchBlockParticles(in.cellStart, g, colour, t + 1, in.position, in.velocity);
     std::int32_t lanes[kStencilLanes];
     int count = 0;
-    for (int k = corner.z; k < corner.z + 2 && k < g.nz; ++k)
-        for (int j = corner.y; j < corner.y + 2 && j < g.ny; ++j)
-            for (int i = corner.x; i < corner.x + 2 && i < g.nx; ++i) {
-                const long long cell = cellIndex(g, i, j, k);
-                const std::int32_t end = in.cellStart[cell + 1];
-                for (std::int32_t slot = in.cellStart[cell]; slot < end; ++slot) {
-                    const std::int32_t particle = in.order ? in.order[slot] : slot;
-                    if (in.apic) {
-                        splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle],
-                                                      in.apic, particle, in.sums);
-                        continue;
-                    }
-                    lanes[count++] = particle;
-                    if (count == kStencilLanes) {
-                        splatLanes(in, lanes, count);
-                        count = 0;
-                    }
-                }
+    for (int row = 0; row < kBlockRows; ++row) {
+        const int2 slots = blockRowSlots(in.cellStart, g, corner, row);
+        for (std::int32_t slot = slots.x; slot < slots.y; ++slot) {
+            const std::int32_t particle = in.order ? in.order[slot] : slot;
+            if (in.apic) {
+                splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle], in.apic,
+                                              particle, in.sums);
+                continue;
             }
+            lanes[count++] = particle;
+            if (count == kStencilLanes) {
+                splatLanes(in, lanes, count);
+                count = 0;
+            }
+        }
+    }
     if (count > 0) splatLanes(in, lanes, count);
 }
 
