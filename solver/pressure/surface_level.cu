@@ -239,13 +239,18 @@ __device__ __forceinline__ void splatFillOwned(const SortedFill& in, float4 p) {
     });
 }
 
+// Blocks of two by two by two cells in small thread blocks: a colour holds one block in eight, and the liquid
+// may fill few of them.
+constexpr int3 kFillBlock = {2, 2, 2};
+constexpr int kFillColourThreads = 64;
+
 __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
     const long long t = threadIndex();
     if (t >= blocksIn(colour)) return;
     const int3 corner = blockCorner(colour, t);
     if (!in.order) prefetchBlockParticles(in.cellStart, in.grid, colour, t + 1, in.position, nullptr);
-    for (int row = 0; row < kBlockRows; ++row) {
-        const int2 slots = blockRowSlots(in.cellStart, in.grid, corner, row);
+    for (int row = 0; row < blockRows(colour); ++row) {
+        const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
         for (std::int32_t slot = slots.x; slot < slots.y; ++slot)
             splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);
     }
@@ -341,9 +346,10 @@ void measureSurfaceLevel(SolverState& s, bool narrowBand, SortedPool sorted) {
     unsigned int* fill = reinterpret_cast<unsigned int*>(m.surfaceLevel);
     if (s.pool.live > 0 && sorted.cellStart) {
         const SortedFill in{s.pool.position, sorted.cellStart, sorted.order, m.solidMask, g, fill};
-        launchInColours(g, [&](const BlockColour& blocks, unsigned launchBlocks) {
-            KFX_LAUNCH(kSplatFillBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
-        });
+        launchInColours(
+            g, kFillBlock, kFillColourThreads, [&](const BlockColour& blocks, unsigned launchBlocks) {
+                KFX_LAUNCH(kSplatFillBlocksOfColour, launchBlocks, kFillColourThreads)(in, blocks);
+            });
     } else if (s.pool.live > 0) {
         KFX_LAUNCH(kSplatFill, warpBlocksFor(s.pool.live, kFillRunParticles), kWarpBlockThreads)
         (s.pool.position, s.pool.live, m.solidMask, g, fill);

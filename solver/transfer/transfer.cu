@@ -125,9 +125,10 @@ SortedPool splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, 
                              inCellOrder ? nullptr : sort->order,
                              g,
                              sums};
-        launchInColours(g, [&](const BlockColour& blocks, unsigned launchBlocks) {
-            KFX_LAUNCH(kSplatBlocksOfColour, launchBlocks, kColourBlockThreads)(in, blocks);
-        });
+        launchInColours(g, kSplatBlock, kSplatColourThreads,
+                        [&](const BlockColour& blocks, unsigned launchBlocks) {
+                            KFX_LAUNCH(kSplatBlocksOfColour, launchBlocks, kSplatColourThreads)(in, blocks);
+                        });
         return SortedPool{in.cellStart, in.order};
     }
     clearInts(m.cellCount, cellCountOf(g));

@@ -1,10 +1,10 @@
 // Per-particle work of the particle-to-grid transfer: the splat of one velocity component onto the eight
 // faces around the particle, with the optional affine (APIC) term, by atomic sums or, for the particles of
-// one cell of a colour, by plain sums.
+// one block of a colour, by plain sums; and the splat of a pool sorted by cell in lanes of a row's cells.
 #pragma once
 
-#include "solver/core/block_colours.cuh"
 #include "solver/core/face_sampling.cuh"
+#include "solver/transfer/row_lanes.cuh"
 
 namespace FluidCuda {
 
@@ -76,73 +76,201 @@ struct SortedSplat {
     FaceSums sums;
 };
 
-// The stencils of the particles a thread splats side by side are worked out in lanes; then they are added
-// to the faces particle after particle, corner after corner, as splatComponent adds them, so every face's
-// sum runs in the same order.
+// The splat of a pool sorted by cell runs in lanes of a row's cells (row_lanes.cuh). A particle's faces along
+// an axis lie at fixed places from its cell: along the component's own axis the cell's lower face and the
+// next (places 0 and 1), across it the faces of the half rows below, within and above the cell (0 to 2). The
+// weights a particle gives those places are the rule's (stencilAxis), and its weight at a face the product
+// of its three axes', multiplied in stencilWeights' order, so each particle adds to a face the bits the rule
+// gives; only the sums' grouping differs from adding particle by particle.
+
+// One axis of the places at the lanes' points: weight[s][lane] is the weight of the face at place s (the
+// cell's index + s along the component's own axis, + s - 1 across it). scaled is the point in cells and
+// the lane's cell along the axis is firstCell + cellStep lane; lanes not live weigh nothing.
+template <bool OwnAxis>
+__device__ __forceinline__ void placeWeights(const float (&scaled)[kRowLanes], int firstCell, int cellStep,
+                                             int cells, const float (&live)[kRowLanes],
+                                             float (&weight)[kAxisPlaces][kRowLanes]) {
+    for (int lane = 0; lane < kRowLanes; ++lane) {
+        int lo, hi;
+        float frac;
+        if (OwnAxis)
+            stencilAxis(scaled[lane], cells, lo, hi, frac);
+        else
+            stencilAxis(scaled[lane] - 0.5f, cells - 1, lo, hi, frac);
+        // The lower face is the cell's own place or the next: the point clamped into the grid lies in its
+        // cell, and beyond the last face the rule puts all the weight on the last (frac 0, hi = lo).
+        const bool lowerFirst = lo == firstCell + cellStep * lane - (OwnAxis ? 0 : 1);
+        const float below = 1.0f - frac;
+        weight[0][lane] = live[lane] * (lowerFirst ? below : 0.0f);
+        weight[1][lane] = live[lane] * (lowerFirst ? frac : below);
+        weight[2][lane] = live[lane] * (lowerFirst ? 0.0f : frac);
+    }
+}
+
+// The sums the lanes' cells give the places around them, per component: momentum and weight.
+struct RowFaceSums {
+    float momentum[3][kRowPlaces][kRowLanes];
+    float weight[3][kRowPlaces][kRowLanes];
+};
+
+// Places of a component along each axis: two along its own, three across.
+template <int Component, int Axis> constexpr int kFacePlaces = Component == Axis ? 2 : kAxisPlaces;
+
+// Adds the pass's particles of every lane to one component's places. Where a velocity is not finite, only
+// the places with weight get its momentum, as a particle-by-particle splat skips zero weights.
+template <int Component, bool Finite>
+__device__ __forceinline__ void sumComponentPlaces(const float (&own)[3][kAxisPlaces][kRowLanes],
+                                                   const float (&across)[3][kAxisPlaces][kRowLanes],
+                                                   const float (&velocity)[kRowLanes], RowFaceSums& sums) {
+    const auto& wx = Component == 0 ? own[0] : across[0];
+    const auto& wy = Component == 1 ? own[1] : across[1];
+    const auto& wz = Component == 2 ? own[2] : across[2];
+    for (int z = 0; z < kFacePlaces<Component, 2>; ++z)
+        for (int y = 0; y < kFacePlaces<Component, 1>; ++y)
+            for (int x = 0; x < kFacePlaces<Component, 0>; ++x) {
+                float* momentum = sums.momentum[Component][placeIndex(x, y, z)];
+                float* weight = sums.weight[Component][placeIndex(x, y, z)];
+                for (int lane = 0; lane < kRowLanes; ++lane) {
+                    const float w = wx[x][lane] * wy[y][lane] * wz[z][lane];
+                    const float m = w * velocity[lane];
+                    momentum[lane] += Finite || w != 0.0f ? m : 0.0f;
+                    weight[lane] += w;
+                }
+            }
+}
+
+// One pass over a row whose first cell is first: the pass-th particle of each cell added to the row's sums.
+__device__ __forceinline__ void sumRowPass(const SortedSplat& in, int3 first, const RowCells& row, int pass,
+                                           RowFaceSums& sums) {
+    const GridP& g = in.grid;
+    RowPass lanes;
+    loadRowPass(in.position, in.velocity, in.order, g, row, pass, lanes);
+    const float perCell = 1.0f / g.h;
+    const float origin[3] = {g.ox, g.oy, g.oz};
+    float scaled[3][kRowLanes];
+    for (int a = 0; a < 3; ++a)
+        for (int lane = 0; lane < kRowLanes; ++lane)
+            scaled[a][lane] = (lanes.position[a][lane] - origin[a]) * perCell;
+    float own[3][kAxisPlaces][kRowLanes], across[3][kAxisPlaces][kRowLanes];
+    placeWeights<true>(scaled[0], first.x, 1, g.nx, lanes.live, own[0]);
+    placeWeights<false>(scaled[0], first.x, 1, g.nx, lanes.live, across[0]);
+    placeWeights<true>(scaled[1], first.y, 0, g.ny, lanes.live, own[1]);
+    placeWeights<false>(scaled[1], first.y, 0, g.ny, lanes.live, across[1]);
+    placeWeights<true>(scaled[2], first.z, 0, g.nz, lanes.live, own[2]);
+    placeWeights<false>(scaled[2], first.z, 0, g.nz, lanes.live, across[2]);
+    int nonFinite = 0; // zero times a finite velocity is zero, times another NaN
+    for (int lane = 0; lane < kRowLanes; ++lane)
+        nonFinite |= (lanes.velocity[0][lane] * 0.0f != 0.0f) | (lanes.velocity[1][lane] * 0.0f != 0.0f) |
+                     (lanes.velocity[2][lane] * 0.0f != 0.0f);
+    if (!nonFinite) {
+        sumComponentPlaces<0, true>(own, across, lanes.velocity[0], sums);
+        sumComponentPlaces<1, true>(own, across, lanes.velocity[1], sums);
+        sumComponentPlaces<2, true>(own, across, lanes.velocity[2], sums);
+    } else {
+        sumComponentPlaces<0, false>(own, across, lanes.velocity[0], sums);
+        sumComponentPlaces<1, false>(own, across, lanes.velocity[1], sums);
+        sumComponentPlaces<2, false>(own, across, lanes.velocity[2], sums);
+    }
+}
+
+// Adds a row's sums of one component to its faces: place (x, y, z) of the lane of cell (i, j, k) is the face
+// (i + x, j + y, k + z), less one along each axis across the component; places past the grid hold no weight.
 template <int Component>
-__device__ __forceinline__ void splatLanesOfComponent(const SortedSplat& in,
-                                                      const float (&coordinate)[3][kStencilLanes],
-                                                      const float (&velocity)[kStencilLanes], int count) {
-    long long index[8][kStencilLanes];
-    float weight[8][kStencilLanes];
-    laneStencils<Component>(in.grid, coordinate, index, weight);
+__device__ __forceinline__ void addRowSums(const SortedSplat& in, int3 first, int cellsInRow,
+                                           const RowFaceSums& sums) {
+    const int3 dims = faceDims(in.grid, Component);
+    const int3 shift = make_int3(Component == 0 ? 0 : -1, Component == 1 ? 0 : -1, Component == 2 ? 0 : -1);
     float* face = in.sums.face[Component];
     float* faceWeight = in.sums.weight[Component];
-    for (int lane = 0; lane < count; ++lane)
-        for (int n = 0; n < 8; ++n) {
-            const float w = weight[n][lane];
-            if (w == 0.0f) continue;
-            face[index[n][lane]] += w * velocity[lane];
-            faceWeight[index[n][lane]] += w;
+    for (int z = 0; z < kFacePlaces<Component, 2>; ++z) {
+        const int k = first.z + z + shift.z;
+        if (k < 0 || k >= dims.z) continue;
+        for (int y = 0; y < kFacePlaces<Component, 1>; ++y) {
+            const int j = first.y + y + shift.y;
+            if (j < 0 || j >= dims.y) continue;
+            for (int x = 0; x < kFacePlaces<Component, 0>; ++x) {
+                const int i = first.x + x + shift.x; // the face of lane 0
+                const int firstLane = i < 0 ? -i : 0;
+                const int endLane = dims.x - i < cellsInRow ? dims.x - i : cellsInRow;
+                const long long row = indexIn(dims, 0, j, k) + i;
+                const float* momentum = sums.momentum[Component][placeIndex(x, y, z)];
+                const float* weight = sums.weight[Component][placeIndex(x, y, z)];
+                for (int lane = firstLane; lane < endLane; ++lane) {
+                    face[row + lane] += momentum[lane];
+                    faceWeight[row + lane] += weight[lane];
+                }
+            }
         }
-}
-
-// Up to kStencilLanes particles without an affine term; lanes past count repeat the first particle and add
-// nothing.
-__device__ __forceinline__ void splatLanes(const SortedSplat& in,
-                                           const std::int32_t (&particle)[kStencilLanes], int count) {
-    float coordinate[3][kStencilLanes], velocity[3][kStencilLanes];
-    for (int lane = 0; lane < kStencilLanes; ++lane) {
-        const std::int32_t q = particle[lane < count ? lane : 0];
-        const float4 p = in.position[q], v = in.velocity[q];
-        coordinate[0][lane] = p.x;
-        coordinate[1][lane] = p.y;
-        coordinate[2][lane] = p.z;
-        velocity[0][lane] = v.x;
-        velocity[1][lane] = v.y;
-        velocity[2][lane] = v.z;
     }
-    splatLanesOfComponent<0>(in, coordinate, velocity[0], count);
-    splatLanesOfComponent<1>(in, coordinate, velocity[1], count);
-    splatLanesOfComponent<2>(in, coordinate, velocity[2], count);
 }
 
-// Thread t of a colour: the particles of its block's rows (its cells in index order, each cell's in sorted
-// order), in groups of lanes across the cells; with the affine term one particle at a time.
+// Splats the particles of the cells first.x ... first.x + cellsInRow - 1 of one row.
+__device__ __forceinline__ void splatRow(const SortedSplat& in, int3 first, int cellsInRow) {
+    const RowCells row = rowCells(in.cellStart, in.grid, first, cellsInRow);
+    if (row.passes == 0) return;
+    RowFaceSums sums;
+    for (int c = 0; c < 3; ++c)
+        for (int place = 0; place < kRowPlaces; ++place)
+            for (int lane = 0; lane < kRowLanes; ++lane) {
+                sums.momentum[c][place][lane] = 0.0f;
+                sums.weight[c][place][lane] = 0.0f;
+            }
+    for (int pass = 0; pass < row.passes; ++pass)
+        sumRowPass(in, first, row, pass, sums);
+    addRowSums<0>(in, first, cellsInRow, sums);
+    addRowSums<1>(in, first, cellsInRow, sums);
+    addRowSums<2>(in, first, cellsInRow, sums);
+}
+
+// Asks for what row r of the block at corner reads and adds to: its particles (a pool in cell order) and
+// the face and weight sums around its cells. Waiting for them was a third of the splat's time; the row
+// before asks.
+__device__ __forceinline__ void prefetchFaceRow(const SortedSplat& in, const BlockColour& colour, int3 corner,
+                                                int row) {
+    if (!kPrefetchAhead) return;
+    const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
+    if (slots.x >= slots.y) return;
+    if (!in.order) prefetchParticleSlots(slots, in.position, in.velocity);
+    const int3 first = blockRowStart(colour, corner, row);
+    const int cells = blockRowCells(in.grid, colour, corner);
+    for (int c = 0; c < 3; ++c) {
+        prefetchAroundRow(in.sums.face[c], faceDims(in.grid, c), first, cells);
+        prefetchAroundRow(in.sums.weight[c], faceDims(in.grid, c), first, cells);
+    }
+}
+
+// Blocks of kRowLanes x 4 x 4 cells, one a thread: a block's rows share most of the faces they add to, which
+// stay in the caches while it runs (blocks of kRowLanes x 2 x 2 splat some 3 % slower). A colour holds few
+// such blocks, and the liquid may fill few of those: small thread blocks spread them over the workers.
+constexpr int3 kSplatBlock = {kRowLanes, 4, 4};
+constexpr int kSplatColourThreads = 4;
+
+// Thread t of a colour: its block's rows; with the affine term particle after particle, in cell order.
 __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const BlockColour& colour,
                                                    long long t) {
     const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
-    if (!in.order) prefetchBlockParticles(in.cellStart, g, colour, t + 1, in.position, in.velocity);
-    std::int32_t lanes[kStencilLanes];
-    int count = 0;
-    for (int row = 0; row < kBlockRows; ++row) {
-        const int2 slots = blockRowSlots(in.cellStart, g, corner, row);
+    const int cellsInRow = blockRowCells(g, colour, corner);
+    const int rows = blockRows(colour);
+    if (t == 0) prefetchFaceRow(in, colour, corner, 0); // the others' first rows were asked for before them
+    for (int row = 0; row < rows; ++row) {
+        if (row + 1 < rows)
+            prefetchFaceRow(in, colour, corner, row + 1);
+        else if (t + 1 < blocksIn(colour))
+            prefetchFaceRow(in, colour, blockCorner(colour, t + 1), 0);
+        const int3 first = blockRowStart(colour, corner, row);
+        if (first.y >= g.ny || first.z >= g.nz) continue;
+        if (!in.apic) {
+            splatRow(in, first, cellsInRow);
+            continue;
+        }
+        const int2 slots = blockRowSlots(in.cellStart, g, colour, corner, row);
         for (std::int32_t slot = slots.x; slot < slots.y; ++slot) {
             const std::int32_t particle = in.order ? in.order[slot] : slot;
-            if (in.apic) {
-                splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle], in.apic,
-                                              particle, in.sums);
-                continue;
-            }
-            lanes[count++] = particle;
-            if (count == kStencilLanes) {
-                splatLanes(in, lanes, count);
-                count = 0;
-            }
+            splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle], in.apic,
+                                          particle, in.sums);
         }
     }
-    if (count > 0) splatLanes(in, lanes, count);
 }
 
 // A face's momentum sum over its weight sum; faces no particle reached (weight 1e-8 or less) become 0.

@@ -6,6 +6,7 @@
 #include "step_test_support.h"
 
 #include "solver/core/face_sampling.cuh"
+#include "solver/forces/domain_walls.h"
 #include "solver/pressure/surface_level.h"
 #include "solver/step/frame_step.h"
 #include "solver/transfer/particle_sort.h"
@@ -210,7 +211,8 @@ TEST_F(ParticleReorderTest, AnArrayWithoutItsSwapKeepsThePoolInItsOrderAndTheSam
 
 // The fill's splat of the sorted pool, in block colours adding in place, gives the surface level its splat
 // of the pool in windows gives, bit for bit: with the pool in cell order and read through the sort's order,
-// with particles beyond the grid's sides and corners against a wall of solid cells.
+// with particles beyond the grid's sides and corners against a wall of solid cells, collider cells (1) in
+// its lower half and cells beyond a domain's end (kDomainWallCell) in its upper.
 TEST_F(ParticleReorderTest, TheSortedFillSplatGivesTheLevelOfTheWindowedOne) {
     for (const bool reordered : {true, false}) {
         SCOPED_TRACE(reordered ? "in cell order" : "through the order");
@@ -219,7 +221,8 @@ TEST_F(ParticleReorderTest, TheSortedFillSplatGivesTheLevelOfTheWindowedOne) {
         std::vector<std::uint8_t> solid(static_cast<std::size_t>(cellCountOf(g)), 0);
         for (int k = 0; k < g.nz; ++k)
             for (int j = 2; j < 7; ++j)
-                solid[static_cast<std::size_t>(cellIndex(g, 6, j, k))] = 1;
+                solid[static_cast<std::size_t>(cellIndex(g, 6, j, k))] =
+                    k < g.nz / 2 ? 1 : FluidCuda::kDomainWallCell;
         writeDevice(mac().solidMask, solid);
         distinctParticles(3000, 11);
         FluidCuda::clearSplat(mac(), g);
@@ -287,9 +290,9 @@ TEST_F(ParticleReorderTest, FramesSteppedWithAndWithoutTheReorderAgreeParticleBy
             const std::vector<float4> position = readDevice(g_solver.pool.position, live);
             const std::vector<float4> velocity = readDevice(g_solver.pool.velocity, live);
             const std::vector<std::uint32_t> id = readDevice(g_solver.pool.id, live);
-            // The upload numbered the shuffled particles in pool order. Without the reorder a closed tank keeps
-            // that order; through an open side the compaction appends survivors in whatever order its blocks
-            // run, so only the reorder's run says anything there.
+            // The upload numbered the shuffled particles in pool order. Without the reorder a closed tank
+            // keeps that order; through an open side the compaction appends survivors in whatever order its
+            // blocks run, so only the reorder's run says anything there.
             if (reorder || !c.openSides) {
                 EXPECT_NE(std::is_sorted(id.begin(), id.end()), reorder) << c.name << ": reordered or not";
             }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <string>
 
 using namespace steptest;
 
@@ -75,6 +76,9 @@ protected:
         return positions;
     }
 
+    // Splats of assorted pools, sorted and with atomics, agree within summation order.
+    void expectSortedSumsEqualAtomic();
+
     struct Splat {
         std::vector<float> face[3], weight[3];
         std::vector<std::int32_t> cellCount;
@@ -120,7 +124,16 @@ TEST_F(SortedSplatTest, SortedSlotsHoldEachCellsParticlesInIndexOrder) {
             << "cell " << c;
 }
 
+// On a grid narrower than a row of lanes and on one of three rows of lanes, the last partly past the grid.
 TEST_F(SortedSplatTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
+    for (const int cellsAlongX : {9, 37}) {
+        SCOPED_TRACE(std::to_string(cellsAlongX) + " cells along x");
+        setUpSolver(cellsAlongX, 7, 6, 0.25f, make_float3(-1.0f, 0.5f, 2.0f));
+        expectSortedSumsEqualAtomic();
+    }
+}
+
+void SortedSplatTest::expectSortedSumsEqualAtomic() {
     struct Case {
         const char* name;
         std::vector<float4> positions;
@@ -150,8 +163,10 @@ TEST_F(SortedSplatTest, SumsEqualTheAtomicSplatWithinSummationOrder) {
         {"scattered, plain splat", scatteredPositions(2000, 7), false, false},
         {"scattered, affine", scatteredPositions(2000, 8), true, false},
         {"crowded into one cell", crowded, false, false},
-        {"on and beyond the grid's edges", edges, true, false},
-        {"on every half-cell boundary", lattice, true, false},
+        {"on and beyond the grid's edges", edges, false, false},
+        {"on and beyond the grid's edges, affine", edges, true, false},
+        {"on every half-cell boundary", lattice, false, false},
+        {"on every half-cell boundary, affine", lattice, true, false},
         {"a NaN velocity reaches only its own faces", scatteredPositions(500, 9), false, true},
     };
     for (const Case& c : cases) {
