@@ -75,6 +75,20 @@ __device__ __forceinline__ int2 blockRowSlots(const std::int32_t* cellStart, con
     return make_int2(cellStart[cell], cellStart[cell + blockRowCells(g, colour, corner)]);
 }
 
+// The row a thread that runs block t of a colour splats after row r of the block at corner: the next row of
+// the block, or the first of block t + 1, which the same worker runs next (a launch's threads run in turn on
+// a worker); false after the colour's last. What a splat asks for ahead is that row's.
+__device__ __forceinline__ bool followingRow(const BlockColour& colour, long long t, int3& corner, int& row) {
+    if (row + 1 < blockRows(colour)) {
+        ++row;
+        return true;
+    }
+    if (t + 1 >= blocksIn(colour)) return false;
+    corner = blockCorner(colour, t + 1);
+    row = 0;
+    return true;
+}
+
 // Asks for the values (positions, velocities) of the particles in sorted slots [x, y) of a pool that lies in
 // cell order; second may be null. A block's rows lie apart in the pool, and a colour's blocks apart along a
 // row: too short and scattered for the CPU's own prefetch.
@@ -86,16 +100,20 @@ __device__ __forceinline__ void prefetchParticleSlots(int2 slots, const float4* 
     }
 }
 
-// The particles of every row of block t of a colour. Waiting for them was a sixth of a splat's time in blocks
-// of two by two by two; a worker runs the threads of a launch's block in turn, so a thread asks for the next
-// one's.
-__device__ __forceinline__ void prefetchBlockParticles(const std::int32_t* cellStart, const GridP& g,
-                                                       const BlockColour& colour, long long t,
-                                                       const float4* first, const float4* second) {
-    if (!kPrefetchAhead || t >= blocksIn(colour)) return;
-    const int3 corner = blockCorner(colour, t);
-    for (int row = 0; row < blockRows(colour); ++row)
-        prefetchParticleSlots(blockRowSlots(cellStart, g, colour, corner, row), first, second);
+// Asks for the elements of an array of dims around cells first.x ... first.x + cells - 1 of a row: the rows
+// one below to one above along y and z, from one before the first cell to one after.
+template <class Element>
+__device__ __forceinline__ void prefetchAroundRow(const Element* array, int3 dims, int3 first, int cells) {
+    constexpr int perLine = 64 / static_cast<int>(sizeof(Element));
+    const int firstX = first.x > 0 ? first.x - 1 : 0;
+    const int lastX = first.x + cells < dims.x ? first.x + cells : dims.x - 1;
+    for (int k = first.z - 1; k <= first.z + 1; ++k)
+        for (int j = first.y - 1; j <= first.y + 1; ++j) {
+            if (k < 0 || k >= dims.z || j < 0 || j >= dims.y) continue;
+            const long long row = indexIn(dims, 0, j, k);
+            for (int i = firstX; i < lastX + perLine; i += perLine)
+                prefetchLine(&array[row + (i < lastX ? i : lastX)]);
+        }
 }
 
 // launch(blocks, launchBlocks) for each colour of blocks of size cells that has blocks, in thread blocks of

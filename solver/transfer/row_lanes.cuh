@@ -73,20 +73,4 @@ __device__ __forceinline__ void loadRowPass(const float4* position, const float4
     }
 }
 
-// Asks for the elements of an array of dims around cells first.x ... first.x + cells - 1 of a row: the rows
-// one below to one above along y and z, from one before the first cell to one after.
-template <class Element>
-__device__ __forceinline__ void prefetchAroundRow(const Element* array, int3 dims, int3 first, int cells) {
-    constexpr int perLine = 64 / static_cast<int>(sizeof(Element));
-    const int firstX = first.x > 0 ? first.x - 1 : 0;
-    const int lastX = first.x + cells < dims.x ? first.x + cells : dims.x - 1;
-    for (int k = first.z - 1; k <= first.z + 1; ++k)
-        for (int j = first.y - 1; j <= first.y + 1; ++j) {
-            if (k < 0 || k >= dims.z || j < 0 || j >= dims.y) continue;
-            const long long row = indexIn(dims, 0, j, k);
-            for (int i = firstX; i < lastX + perLine; i += perLine)
-                prefetchLine(&array[row + (i < lastX ? i : lastX)]);
-        }
-}
-
 } // namespace FluidCuda

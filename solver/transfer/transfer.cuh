@@ -251,13 +251,11 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
     const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
     const int cellsInRow = blockRowCells(g, colour, corner);
-    const int rows = blockRows(colour);
     if (t == 0) prefetchFaceRow(in, colour, corner, 0); // the others' first rows were asked for before them
-    for (int row = 0; row < rows; ++row) {
-        if (row + 1 < rows)
-            prefetchFaceRow(in, colour, corner, row + 1);
-        else if (t + 1 < blocksIn(colour))
-            prefetchFaceRow(in, colour, blockCorner(colour, t + 1), 0);
+    for (int row = 0; row < blockRows(colour); ++row) {
+        int3 nextCorner = corner;
+        int nextRow = row;
+        if (followingRow(colour, t, nextCorner, nextRow)) prefetchFaceRow(in, colour, nextCorner, nextRow);
         const int3 first = blockRowStart(colour, corner, row);
         if (first.y >= g.ny || first.z >= g.nz) continue;
         if (!in.apic) {
