@@ -12,12 +12,6 @@ namespace FluidCuda {
 
 constexpr int kRowLanes = kStencilLanes;
 constexpr int kAxisPlaces = 3;
-constexpr int kRowPlaces = kAxisPlaces * kAxisPlaces * kAxisPlaces;
-
-// Place (x, y, z) of the three by three by three around a lane's cell.
-__host__ __device__ __forceinline__ int placeIndex(int x, int y, int z) {
-    return x + kAxisPlaces * (y + kAxisPlaces * z);
-}
 
 // The cells of a row: each lane's first sorted slot and particle count, and the passes the row takes (its
 // fullest cell's count). Lanes past the row's cells hold none.

@@ -107,14 +107,20 @@ __device__ __forceinline__ void placeWeights(const float (&scaled)[kRowLanes], i
     }
 }
 
+// Places of a component along each axis: two along its own, three across; eighteen in all.
+template <int Component, int Axis> constexpr int kFacePlaces = Component == Axis ? 2 : kAxisPlaces;
+constexpr int kComponentPlaces = 2 * kAxisPlaces * kAxisPlaces;
+
+// Place (x, y, z) of a component, x first.
+template <int Component> __device__ __forceinline__ int facePlace(int x, int y, int z) {
+    return x + kFacePlaces<Component, 0> * (y + kFacePlaces<Component, 1> * z);
+}
+
 // The sums the lanes' cells give the places around them, per component: momentum and weight.
 struct RowFaceSums {
-    float momentum[3][kRowPlaces][kRowLanes];
-    float weight[3][kRowPlaces][kRowLanes];
+    float momentum[3][kComponentPlaces][kRowLanes];
+    float weight[3][kComponentPlaces][kRowLanes];
 };
-
-// Places of a component along each axis: two along its own, three across.
-template <int Component, int Axis> constexpr int kFacePlaces = Component == Axis ? 2 : kAxisPlaces;
 
 // Adds the pass's particles of every lane to one component's places. Where a velocity is not finite, only
 // the places with weight get its momentum, as a particle-by-particle splat skips zero weights.
@@ -128,8 +134,8 @@ __device__ __forceinline__ void sumComponentPlaces(const float (&own)[3][kAxisPl
     for (int z = 0; z < kFacePlaces<Component, 2>; ++z)
         for (int y = 0; y < kFacePlaces<Component, 1>; ++y)
             for (int x = 0; x < kFacePlaces<Component, 0>; ++x) {
-                float* momentum = sums.momentum[Component][placeIndex(x, y, z)];
-                float* weight = sums.weight[Component][placeIndex(x, y, z)];
+                float* momentum = sums.momentum[Component][facePlace<Component>(x, y, z)];
+                float* weight = sums.weight[Component][facePlace<Component>(x, y, z)];
                 for (int lane = 0; lane < kRowLanes; ++lane) {
                     const float w = wx[x][lane] * wy[y][lane] * wz[z][lane];
                     const float m = w * velocity[lane];
@@ -193,8 +199,8 @@ __device__ __forceinline__ void addRowSums(const SortedSplat& in, int3 first, in
                 const int firstLane = i < 0 ? -i : 0;
                 const int endLane = dims.x - i < cellsInRow ? dims.x - i : cellsInRow;
                 const long long row = indexIn(dims, 0, j, k) + i;
-                const float* momentum = sums.momentum[Component][placeIndex(x, y, z)];
-                const float* weight = sums.weight[Component][placeIndex(x, y, z)];
+                const float* momentum = sums.momentum[Component][facePlace<Component>(x, y, z)];
+                const float* weight = sums.weight[Component][facePlace<Component>(x, y, z)];
                 for (int lane = firstLane; lane < endLane; ++lane) {
                     face[row + lane] += momentum[lane];
                     faceWeight[row + lane] += weight[lane];
@@ -210,7 +216,7 @@ __device__ __forceinline__ void splatRow(const SortedSplat& in, int3 first, int 
     if (row.passes == 0) return;
     RowFaceSums sums;
     for (int c = 0; c < 3; ++c)
-        for (int place = 0; place < kRowPlaces; ++place)
+        for (int place = 0; place < kComponentPlaces; ++place)
             for (int lane = 0; lane < kRowLanes; ++lane) {
                 sums.momentum[c][place][lane] = 0.0f;
                 sums.weight[c][place][lane] = 0.0f;
