@@ -89,31 +89,21 @@ __device__ __forceinline__ bool followingRow(const BlockColour& colour, long lon
     return true;
 }
 
-// Asks for the values (positions, velocities) of the particles in sorted slots [x, y) of a pool that lies in
-// cell order; second may be null. A block's rows lie apart in the pool, and a colour's blocks apart along a
-// row: too short and scattered for the CPU's own prefetch.
-__device__ __forceinline__ void prefetchParticleSlots(int2 slots, const float4* first, const float4* second) {
+// Asks for the values (positions, velocities; second may be null) of the particles of row r of the block at
+// corner in a pool that lies in cell order (order null; a pool read through the sort's order is left alone).
+// A block's rows lie apart in the pool, and a colour's blocks apart along a row: too short and scattered for
+// the CPU's own prefetch. A splat asks for the row it runs next (followingRow). Asking for the grid around
+// the row as well gained nothing: a block's rows share most of it.
+__device__ __forceinline__ void prefetchRowParticles(const std::int32_t* cellStart, const std::int32_t* order,
+                                                     const GridP& g, const BlockColour& colour, int3 corner,
+                                                     int row, const float4* first, const float4* second) {
+    if (!kPrefetchAhead || order) return;
+    const int2 slots = blockRowSlots(cellStart, g, colour, corner, row);
     constexpr int particlesPerLine = 4; // 64-byte lines of float4
     for (std::int32_t slot = slots.x; slot < slots.y; slot += particlesPerLine) {
         prefetchLine(&first[slot]);
         if (second) prefetchLine(&second[slot]);
     }
-}
-
-// Asks for the elements of an array of dims around cells first.x ... first.x + cells - 1 of a row: the rows
-// one below to one above along y and z, from one before the first cell to one after.
-template <class Element>
-__device__ __forceinline__ void prefetchAroundRow(const Element* array, int3 dims, int3 first, int cells) {
-    constexpr int perLine = 64 / static_cast<int>(sizeof(Element));
-    const int firstX = first.x > 0 ? first.x - 1 : 0;
-    const int lastX = first.x + cells < dims.x ? first.x + cells : dims.x - 1;
-    for (int k = first.z - 1; k <= first.z + 1; ++k)
-        for (int j = first.y - 1; j <= first.y + 1; ++j) {
-            if (k < 0 || k >= dims.z || j < 0 || j >= dims.y) continue;
-            const long long row = indexIn(dims, 0, j, k);
-            for (int i = firstX; i < lastX + perLine; i += perLine)
-                prefetchLine(&array[row + (i < lastX ? i : lastX)]);
-        }
 }
 
 // launch(blocks, launchBlocks) for each colour of blocks of size cells that has blocks, in thread blocks of

@@ -239,21 +239,6 @@ __device__ __forceinline__ void splatFillOwned(const SortedFill& in, float4 p) {
     });
 }
 
-// Asks for what row r of the block at corner reads and adds to: its particles' positions (a pool in cell
-// order), and the fill and the solid mask around its cells. The row before asks.
-__device__ __forceinline__ void prefetchFillRow(const SortedFill& in, const BlockColour& colour, int3 corner,
-                                                int row) {
-    if (!kPrefetchAhead) return;
-    const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
-    if (slots.x >= slots.y) return;
-    if (!in.order) prefetchParticleSlots(slots, in.position, nullptr);
-    const int3 first = blockRowStart(colour, corner, row);
-    const int cells = blockRowCells(in.grid, colour, corner);
-    const int3 dims = make_int3(in.grid.nx, in.grid.ny, in.grid.nz);
-    prefetchAroundRow(in.fill, dims, first, cells);
-    prefetchAroundRow(in.solidMask, dims, first, cells);
-}
-
 // Blocks of 16 x 4 x 4 cells, one a thread: a block's rows share most of the cells they add to, which stay in
 // the caches while it runs (the splat took some 7 % longer in blocks of 2 x 2 x 2). A colour holds few such
 // blocks, and the liquid may fill few of those: small thread blocks spread them over the workers.
@@ -264,11 +249,15 @@ __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
     const long long t = threadIndex();
     if (t >= blocksIn(colour)) return;
     const int3 corner = blockCorner(colour, t);
-    if (t == 0) prefetchFillRow(in, colour, corner, 0); // the others' first rows were asked for before them
+    // The others' first rows were asked for by the thread before them.
+    if (t == 0)
+        prefetchRowParticles(in.cellStart, in.order, in.grid, colour, corner, 0, in.position, nullptr);
     for (int row = 0; row < blockRows(colour); ++row) {
         int3 nextCorner = corner;
         int nextRow = row;
-        if (followingRow(colour, t, nextCorner, nextRow)) prefetchFillRow(in, colour, nextCorner, nextRow);
+        if (followingRow(colour, t, nextCorner, nextRow))
+            prefetchRowParticles(in.cellStart, in.order, in.grid, colour, nextCorner, nextRow, in.position,
+                                 nullptr);
         const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
         for (std::int32_t slot = slots.x; slot < slots.y; ++slot)
             splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);

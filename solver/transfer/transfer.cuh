@@ -146,6 +146,7 @@ __device__ __forceinline__ void sumComponentPlaces(const float (&own)[3][kAxisPl
 }
 
 // One pass over a row whose first cell is first: the pass-th particle of each cell added to the row's sums.
+template <bool Finite>
 __device__ __forceinline__ void sumRowPass(const SortedSplat& in, int3 first, const RowCells& row, int pass,
                                            RowFaceSums& sums) {
     const GridP& g = in.grid;
@@ -164,19 +165,29 @@ __device__ __forceinline__ void sumRowPass(const SortedSplat& in, int3 first, co
     placeWeights<false>(scaled[1], first.y, 0, g.ny, lanes.live, across[1]);
     placeWeights<true>(scaled[2], first.z, 0, g.nz, lanes.live, own[2]);
     placeWeights<false>(scaled[2], first.z, 0, g.nz, lanes.live, across[2]);
-    int nonFinite = 0; // zero times a finite velocity is zero, times another NaN
-    for (int lane = 0; lane < kRowLanes; ++lane)
-        nonFinite |= (lanes.velocity[0][lane] * 0.0f != 0.0f) | (lanes.velocity[1][lane] * 0.0f != 0.0f) |
-                     (lanes.velocity[2][lane] * 0.0f != 0.0f);
-    if (!nonFinite) {
-        sumComponentPlaces<0, true>(own, across, lanes.velocity[0], sums);
-        sumComponentPlaces<1, true>(own, across, lanes.velocity[1], sums);
-        sumComponentPlaces<2, true>(own, across, lanes.velocity[2], sums);
-    } else {
-        sumComponentPlaces<0, false>(own, across, lanes.velocity[0], sums);
-        sumComponentPlaces<1, false>(own, across, lanes.velocity[1], sums);
-        sumComponentPlaces<2, false>(own, across, lanes.velocity[2], sums);
-    }
+    sumComponentPlaces<0, Finite>(own, across, lanes.velocity[0], sums);
+    sumComponentPlaces<1, Finite>(own, across, lanes.velocity[1], sums);
+    sumComponentPlaces<2, Finite>(own, across, lanes.velocity[2], sums);
+}
+
+// Whether every momentum sum of a row is finite. A velocity that is not finite makes the sum of each place
+// it weighs infinite or NaN, and it weighs one place at least.
+__device__ __forceinline__ bool rowMomentaFinite(const RowFaceSums& sums) {
+    const float* momentum = &sums.momentum[0][0][0];
+    int nonFinite = 0;
+    for (int n = 0; n < 3 * kComponentPlaces * kRowLanes; ++n)
+        nonFinite |= momentum[n] * 0.0f != 0.0f ? 1 : 0; // zero times a finite value is zero, else NaN
+    return nonFinite == 0;
+}
+
+// The row's sums cleared.
+__device__ __forceinline__ void clearRowSums(RowFaceSums& sums) {
+    for (int c = 0; c < 3; ++c)
+        for (int place = 0; place < kComponentPlaces; ++place)
+            for (int lane = 0; lane < kRowLanes; ++lane) {
+                sums.momentum[c][place][lane] = 0.0f;
+                sums.weight[c][place][lane] = 0.0f;
+            }
 }
 
 // Adds a row's sums of one component to its faces: place (x, y, z) of the lane of cell (i, j, k) is the face
@@ -215,34 +226,18 @@ __device__ __forceinline__ void splatRow(const SortedSplat& in, int3 first, int 
     const RowCells row = rowCells(in.cellStart, in.grid, first, cellsInRow);
     if (row.passes == 0) return;
     RowFaceSums sums;
-    for (int c = 0; c < 3; ++c)
-        for (int place = 0; place < kComponentPlaces; ++place)
-            for (int lane = 0; lane < kRowLanes; ++lane) {
-                sums.momentum[c][place][lane] = 0.0f;
-                sums.weight[c][place][lane] = 0.0f;
-            }
+    clearRowSums(sums);
     for (int pass = 0; pass < row.passes; ++pass)
-        sumRowPass(in, first, row, pass, sums);
+        sumRowPass<true>(in, first, row, pass, sums);
+    // A row with a velocity that is not finite splats again, each velocity reaching only the faces it weighs.
+    if (!rowMomentaFinite(sums)) {
+        clearRowSums(sums);
+        for (int pass = 0; pass < row.passes; ++pass)
+            sumRowPass<false>(in, first, row, pass, sums);
+    }
     addRowSums<0>(in, first, cellsInRow, sums);
     addRowSums<1>(in, first, cellsInRow, sums);
     addRowSums<2>(in, first, cellsInRow, sums);
-}
-
-// Asks for what row r of the block at corner reads and adds to: its particles (a pool in cell order) and
-// the face and weight sums around its cells. Waiting for them was a third of the splat's time; the row
-// before asks.
-__device__ __forceinline__ void prefetchFaceRow(const SortedSplat& in, const BlockColour& colour, int3 corner,
-                                                int row) {
-    if (!kPrefetchAhead) return;
-    const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
-    if (slots.x >= slots.y) return;
-    if (!in.order) prefetchParticleSlots(slots, in.position, in.velocity);
-    const int3 first = blockRowStart(colour, corner, row);
-    const int cells = blockRowCells(in.grid, colour, corner);
-    for (int c = 0; c < 3; ++c) {
-        prefetchAroundRow(in.sums.face[c], faceDims(in.grid, c), first, cells);
-        prefetchAroundRow(in.sums.weight[c], faceDims(in.grid, c), first, cells);
-    }
 }
 
 // Blocks of kRowLanes x 4 x 4 cells, one a thread: a block's rows share most of the faces they add to, which
@@ -257,11 +252,14 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
     const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
     const int cellsInRow = blockRowCells(g, colour, corner);
-    if (t == 0) prefetchFaceRow(in, colour, corner, 0); // the others' first rows were asked for before them
+    // The others' first rows were asked for by the thread before them.
+    if (t == 0) prefetchRowParticles(in.cellStart, in.order, g, colour, corner, 0, in.position, in.velocity);
     for (int row = 0; row < blockRows(colour); ++row) {
         int3 nextCorner = corner;
         int nextRow = row;
-        if (followingRow(colour, t, nextCorner, nextRow)) prefetchFaceRow(in, colour, nextCorner, nextRow);
+        if (followingRow(colour, t, nextCorner, nextRow))
+            prefetchRowParticles(in.cellStart, in.order, g, colour, nextCorner, nextRow, in.position,
+                                 in.velocity);
         const int3 first = blockRowStart(colour, corner, row);
         if (first.y >= g.ny || first.z >= g.nz) continue;
         if (!in.apic) {
