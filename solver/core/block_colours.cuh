@@ -75,25 +75,11 @@ __device__ __forceinline__ int2 blockRowSlots(const std::int32_t* cellStart, con
     return make_int2(cellStart[cell], cellStart[cell + blockRowCells(g, colour, corner)]);
 }
 
-// The row a thread that runs block t of a colour splats after row r of the block at corner: the next row of
-// the block, or the first of block t + 1, which the same worker runs next (a launch's threads run in turn on
-// a worker); false after the colour's last. What a splat asks for ahead is that row's.
-__device__ __forceinline__ bool followingRow(const BlockColour& colour, long long t, int3& corner, int& row) {
-    if (row + 1 < blockRows(colour)) {
-        ++row;
-        return true;
-    }
-    if (t + 1 >= blocksIn(colour)) return false;
-    corner = blockCorner(colour, t + 1);
-    row = 0;
-    return true;
-}
-
 // Asks for the values (positions, velocities; second may be null) of the particles of row r of the block at
 // corner in a pool that lies in cell order (order null; a pool read through the sort's order is left alone).
 // A block's rows lie apart in the pool, and a colour's blocks apart along a row: too short and scattered for
-// the CPU's own prefetch. A splat asks for the row it runs next (followingRow). Asking for the grid around
-// the row as well gained nothing: a block's rows share most of it.
+// the CPU's own prefetch. Asking for the grid around the row as well gained nothing: a block's rows share
+// most of it.
 __device__ __forceinline__ void prefetchRowParticles(const std::int32_t* cellStart, const std::int32_t* order,
                                                      const GridP& g, const BlockColour& colour, int3 corner,
                                                      int row, const float4* first, const float4* second) {
@@ -104,6 +90,20 @@ __device__ __forceinline__ void prefetchRowParticles(const std::int32_t* cellSta
         prefetchLine(&first[slot]);
         if (second) prefetchLine(&second[slot]);
     }
+}
+
+// Called by thread t of a colour as it starts row r of its block at corner: asks for the particles of the
+// row it splats next, the block's next row or the first of block t + 1 (a worker runs a launch's threads in
+// turn), and, at the colour's very first row, which no thread before asked for, of that row too.
+__device__ __forceinline__ void prefetchRowsAhead(const std::int32_t* cellStart, const std::int32_t* order,
+                                                  const GridP& g, const BlockColour& colour, long long t,
+                                                  int3 corner, int row, const float4* first,
+                                                  const float4* second) {
+    if (t == 0 && row == 0) prefetchRowParticles(cellStart, order, g, colour, corner, 0, first, second);
+    if (row + 1 < blockRows(colour))
+        prefetchRowParticles(cellStart, order, g, colour, corner, row + 1, first, second);
+    else if (t + 1 < blocksIn(colour))
+        prefetchRowParticles(cellStart, order, g, colour, blockCorner(colour, t + 1), 0, first, second);
 }
 
 // launch(blocks, launchBlocks) for each colour of blocks of size cells that has blocks, in thread blocks of

@@ -249,15 +249,8 @@ __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
     const long long t = threadIndex();
     if (t >= blocksIn(colour)) return;
     const int3 corner = blockCorner(colour, t);
-    // The others' first rows were asked for by the thread before them.
-    if (t == 0)
-        prefetchRowParticles(in.cellStart, in.order, in.grid, colour, corner, 0, in.position, nullptr);
     for (int row = 0; row < blockRows(colour); ++row) {
-        int3 nextCorner = corner;
-        int nextRow = row;
-        if (followingRow(colour, t, nextCorner, nextRow))
-            prefetchRowParticles(in.cellStart, in.order, in.grid, colour, nextCorner, nextRow, in.position,
-                                 nullptr);
+        prefetchRowsAhead(in.cellStart, in.order, in.grid, colour, t, corner, row, in.position, nullptr);
         const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
         for (std::int32_t slot = slots.x; slot < slots.y; ++slot)
             splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);

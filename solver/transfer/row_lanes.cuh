@@ -5,7 +5,6 @@
 // and the cell after), the same for every lane.
 #pragma once
 
-#include "solver/core/block_colours.cuh"
 #include "solver/core/face_sampling.cuh"
 
 namespace FluidCuda {

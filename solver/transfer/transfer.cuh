@@ -3,6 +3,7 @@
 // one block of a colour, by plain sums; and the splat of a pool sorted by cell in lanes of a row's cells.
 #pragma once
 
+#include "solver/core/block_colours.cuh"
 #include "solver/core/face_sampling.cuh"
 #include "solver/transfer/row_lanes.cuh"
 
@@ -152,12 +153,14 @@ __device__ __forceinline__ void sumRowPass(const SortedSplat& in, int3 first, co
     const GridP& g = in.grid;
     RowPass lanes;
     loadRowPass(in.position, in.velocity, in.order, g, row, pass, lanes);
-    const float perCell = 1.0f / g.h;
-    const float origin[3] = {g.ox, g.oy, g.oz};
     float scaled[3][kRowLanes];
-    for (int a = 0; a < 3; ++a)
-        for (int lane = 0; lane < kRowLanes; ++lane)
-            scaled[a][lane] = (lanes.position[a][lane] - origin[a]) * perCell;
+    for (int lane = 0; lane < kRowLanes; ++lane) {
+        const float3 s = scaledPoint(
+            g, make_float3(lanes.position[0][lane], lanes.position[1][lane], lanes.position[2][lane]));
+        scaled[0][lane] = s.x;
+        scaled[1][lane] = s.y;
+        scaled[2][lane] = s.z;
+    }
     float own[3][kAxisPlaces][kRowLanes], across[3][kAxisPlaces][kRowLanes];
     placeWeights<true>(scaled[0], first.x, 1, g.nx, lanes.live, own[0]);
     placeWeights<false>(scaled[0], first.x, 1, g.nx, lanes.live, across[0]);
@@ -252,14 +255,8 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
     const GridP& g = in.grid;
     const int3 corner = blockCorner(colour, t);
     const int cellsInRow = blockRowCells(g, colour, corner);
-    // The others' first rows were asked for by the thread before them.
-    if (t == 0) prefetchRowParticles(in.cellStart, in.order, g, colour, corner, 0, in.position, in.velocity);
     for (int row = 0; row < blockRows(colour); ++row) {
-        int3 nextCorner = corner;
-        int nextRow = row;
-        if (followingRow(colour, t, nextCorner, nextRow))
-            prefetchRowParticles(in.cellStart, in.order, g, colour, nextCorner, nextRow, in.position,
-                                 in.velocity);
+        prefetchRowsAhead(in.cellStart, in.order, g, colour, t, corner, row, in.position, in.velocity);
         const int3 first = blockRowStart(colour, corner, row);
         if (first.y >= g.ny || first.z >= g.nz) continue;
         if (!in.apic) {

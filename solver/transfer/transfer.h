@@ -31,9 +31,10 @@ void clearSplat(const MacGrid& m, const GridP& g);
 void countParticles(const ParticlePool& pool, const MacGrid& m, const GridP& g);
 // Every live particle's velocity onto the eight faces per component around it, and the cell counts anew, with
 // the affine term of the pool's APIC matrices while they are valid. With a sort (made on first use), the
-// particles are sorted by cell and put into that order in the pool, then blocks of 2 x 2 x 2 cells splat in
-// 8 colours, no two blocks of a colour sharing a face, so every sum is taken in one order whatever the thread
-// scheduling; when the pool cannot be reordered the splat reads it through the sort's order instead.
+// particles are sorted by cell and put into that order in the pool, then blocks of 16 x 4 x 4 cells splat in
+// 8 colours, no two blocks of a colour sharing a face, each row of a block a cell's particles at a time, so
+// every sum is taken in one order whatever the thread scheduling; when the pool cannot be reordered the splat
+// reads it through the sort's order instead.
 // Without a sort, or when its arrays cannot be had, kP2G adds them with float atomics and the pool keeps its
 // order.
 // Returns the pool as the sort left it, for passes that run before it changes.
