@@ -4,12 +4,15 @@
 #pragma once
 
 #include "solver/core/cell_grid.h"
+#include "solver/core/clamp.cuh"
 
 // The two neighbour indices of coordinate u on an axis of n cells, and the weight of the upper one.
 __device__ __forceinline__ void clampedNeighbours(float u, int n, int& lower, int& upper, float& fraction) {
     const float floored = floorf(u);
     fraction = u - floored;
-    const int i = __float2int_rd(floored); // saturates far outside the grid
+    // Held to [-2, n] before the conversion, which is then defined for every value and runs as vector lanes:
+    // the indices are those of the saturating conversion, but for a NaN, whose fraction weighs nothing.
+    const int i = FluidCuda::clampToInt(floored, -2, n);
     lower = i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
     upper = i < -1 ? 0 : (i >= n - 1 ? n - 1 : i + 1);
 }

@@ -50,14 +50,19 @@ constexpr float kFillUnit = 65536.0f;
 // border centre count as on it (and the next kSideMargin closes the gap), so the clamp moves no weight.
 constexpr float kSideMargin = 0.011f;
 
+// A distance d in from a side with the margin closed: 0 within kSideMargin, stretched back to d at twice it.
+__device__ __forceinline__ float inwardOfSide(float d) {
+    const float closed = d <= kSideMargin ? 0.0f : 2.0f * (d - kSideMargin);
+    return d < 2.0f * kSideMargin ? closed : d;
+}
+
+// Picks between values rather than branches, so that a row's particles work it out side by side.
 __device__ __forceinline__ float besideSides(float u, int cells) {
     const float last = static_cast<float>(cells - 1);
-    const auto inward = [](float d) {
-        return d <= kSideMargin ? 0.0f : (d < 2.0f * kSideMargin ? 2.0f * (d - kSideMargin) : d);
-    };
-    if (u < 2.0f * kSideMargin) return u <= 0.0f ? u : inward(u);
-    if (u > last - 2.0f * kSideMargin) return u >= last ? u : last - inward(last - u);
-    return u;
+    const float nearLow = u <= 0.0f ? u : inwardOfSide(u);
+    const float nearHigh = u >= last ? u : last - inwardOfSide(last - u);
+    const float awayFromLow = u > last - 2.0f * kSideMargin ? nearHigh : u;
+    return u < 2.0f * kSideMargin ? nearLow : awayFromLow;
 }
 
 // Particles one thread splats. In cell order, as the splat leaves the pool, they lie in a few cells along a
@@ -140,8 +145,12 @@ __device__ __forceinline__ FillCorners fillCorners(float4 p, const GridP& grid) 
     clampedNeighbours(u.y, grid.ny, c.j[0], c.j[1], c.fy);
     clampedNeighbours(u.z, grid.nz, c.k[0], c.k[1], c.fz);
     const float wx[2] = {1.0f - c.fx, c.fx}, wy[2] = {1.0f - c.fy, c.fy}, wz[2] = {1.0f - c.fz, c.fz};
+    // A weight rounds to within [0, kFillUnit], or is a NaN where the point is not finite, which weighs
+    // nothing: as __float2uint_rn gives it, in a form that runs as vector lanes.
     for (int n = 0; n < 8; ++n)
-        c.w[n] = __float2uint_rn(wx[n & 1] * wy[(n >> 1) & 1] * wz[n >> 2] * kFillUnit);
+        c.w[n] = static_cast<unsigned int>(
+            clampToInt(nearbyintf(wx[n & 1] * wy[(n >> 1) & 1] * wz[n >> 2] * kFillUnit), 0,
+                       static_cast<int>(kFillUnit)));
     return c;
 }
 
@@ -245,15 +254,85 @@ __device__ __forceinline__ void splatFillOwned(const SortedFill& in, float4 p) {
 constexpr int3 kFillBlock = {16, 4, 4};
 constexpr int kFillColourThreads = 4;
 
+// Whether a cell the particles of the block at corner may reach (the block widened by one cell, within the
+// grid) is solid. Most blocks have none near, and their particles' weights go straight to their corners.
+__device__ __forceinline__ bool solidNearBlock(const std::uint8_t* solidMask, const GridP& g,
+                                               const BlockColour& colour, int3 corner) {
+    const int3 low = make_int3(max(corner.x - 1, 0), max(corner.y - 1, 0), max(corner.z - 1, 0));
+    const int3 high =
+        make_int3(min(corner.x + colour.size.x, g.nx - 1), min(corner.y + colour.size.y, g.ny - 1),
+                  min(corner.z + colour.size.z, g.nz - 1));
+    std::uint8_t solid = 0;
+    for (int k = low.z; k <= high.z; ++k)
+        for (int j = low.y; j <= high.y; ++j) {
+            const std::uint8_t* row = solidMask + cellIndex(g, 0, j, k);
+            for (int i = low.x; i <= high.x; ++i)
+                solid |= row[i];
+        }
+    return solid != 0;
+}
+
+// The corners and weights of up to kFillLanes particles of a row side by side, so that the work of each
+// particle's weights runs as vectors and only the additions to the fill go one by one: each particle's
+// lowest corner cell, the steps to its upper corners along x, y and z (0 where the grid clamps) and its
+// eight weights. The sorted splat keeps the grid's cells within 32-bit indices.
+constexpr int kFillLanes = 16;
+
+struct FillLanes {
+    std::int32_t lowest[kFillLanes];
+    std::int32_t step[3][kFillLanes];
+    unsigned int w[8][kFillLanes];
+};
+
+// Slots first to first + count (count up to kFillLanes; the lanes past it repeat the first).
+template <bool kThroughOrder>
+__device__ __forceinline__ void fillLanesOf(const SortedFill& in, std::int32_t first, int count,
+                                            FillLanes& lanes) {
+    const GridP& g = in.grid;
+    for (int l = 0; l < kFillLanes; ++l) {
+        const std::int32_t slot = first + (l < count ? l : 0);
+        const FillCorners c = fillCorners(in.position[kThroughOrder ? in.order[slot] : slot], g);
+        lanes.lowest[l] = c.i[0] + g.nx * (c.j[0] + g.ny * c.k[0]);
+        lanes.step[0][l] = c.i[1] - c.i[0];
+        lanes.step[1][l] = (c.j[1] - c.j[0]) * g.nx;
+        lanes.step[2][l] = (c.k[1] - c.k[0]) * g.nx * g.ny;
+        for (int n = 0; n < 8; ++n)
+            lanes.w[n][l] = c.w[n];
+    }
+}
+
+// Slots [first, end) of a block with no solid cell near, kFillLanes at a time.
+template <bool kThroughOrder>
+__device__ __forceinline__ void splatFillInLanes(const SortedFill& in, std::int32_t first, std::int32_t end) {
+    FillLanes lanes;
+    for (std::int32_t slot = first; slot < end; slot += kFillLanes) {
+        const int count = end - slot < kFillLanes ? end - slot : kFillLanes;
+        fillLanesOf<kThroughOrder>(in, slot, count, lanes);
+        for (int l = 0; l < count; ++l) {
+            unsigned int* at = in.fill + lanes.lowest[l];
+            for (int n = 0; n < 8; ++n)
+                at[(n & 1) * lanes.step[0][l] + ((n >> 1) & 1) * lanes.step[1][l] +
+                   (n >> 2) * lanes.step[2][l]] += lanes.w[n][l];
+        }
+    }
+}
+
 __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
     const long long t = threadIndex();
     if (t >= blocksIn(colour)) return;
     const int3 corner = blockCorner(colour, t);
+    const bool solidNear = solidNearBlock(in.solidMask, in.grid, colour, corner);
     for (int row = 0; row < blockRows(colour); ++row) {
         prefetchRowsAhead(in.cellStart, in.order, in.grid, colour, t, corner, row, in.position, nullptr);
         const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
-        for (std::int32_t slot = slots.x; slot < slots.y; ++slot)
-            splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);
+        if (solidNear) {
+            for (std::int32_t slot = slots.x; slot < slots.y; ++slot)
+                splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);
+        } else if (in.order) {
+            splatFillInLanes<true>(in, slots.x, slots.y);
+        } else {
+            splatFillInLanes<false>(in, slots.x, slots.y);
+        }
     }
 }
 
