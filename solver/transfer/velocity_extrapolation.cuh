@@ -25,11 +25,14 @@ __device__ __forceinline__ float faceLayerMark(const GridP& g, const PressureCel
 // Neighbour `other` into a mean of the known ones (marked below `layer`). Selects rather than branches: where
 // the liquid's faces end, whether a neighbour counts changes from face to face, and mispredicted branches
 // were most of this pass's time.
+// Both arrays are read whether the neighbour counts or not, so that a run of faces takes its means as vector
+// lanes; a sum that starts at +0 is never -0, so adding 0 leaves it as it was.
 __device__ __forceinline__ void addIfKnown(const float* face, const float* mark, long long other, float layer,
                                            float& sum, int& count) {
     const float m = mark[other];
+    const float value = face[other];
     const bool known = m != kUnreachedFace && m < layer;
-    sum = known ? sum + face[other] : sum;
+    sum += known ? value : 0.0f;
     count += known ? 1 : 0;
 }
 
@@ -62,10 +65,10 @@ constexpr int kFaceRun = 16;
 __device__ __forceinline__ void extendFaceRun(float* face, float* saved, float* mark, int3 dims, int3 f,
                                               long long e, int count, float layer) {
     // A run known throughout, inside the liquid, reads no more.
-    bool anyUnreached = false;
+    int unreached = 0;
     for (int i = 0; i < count; ++i)
-        anyUnreached |= mark[e + i] == kUnreachedFace;
-    if (!anyUnreached) return;
+        unreached += mark[e + i] == kUnreachedFace ? 1 : 0;
+    if (unreached == 0) return;
     const int first = f.x == 0 ? 1 : 0;
     const int end = f.x + count == dims.x ? count - 1 : count;
     // Steps to the y and z neighbours; the face itself where the grid ends, which is unreached whenever
@@ -74,7 +77,7 @@ __device__ __forceinline__ void extendFaceRun(float* face, float* saved, float* 
     const long long across[4] = {f.y > 0 ? -row : 0, f.y < dims.y - 1 ? row : 0, f.z > 0 ? -slab : 0,
                                  f.z < dims.z - 1 ? slab : 0};
     float value[kFaceRun];
-    bool reached[kFaceRun];
+    std::int32_t reached[kFaceRun]; // not bool: masks of ints and floats alike run as vector lanes
     for (int i = first; i < end; ++i) {
         const long long at = e + i;
         float sum = 0.0f;
