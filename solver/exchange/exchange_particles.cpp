@@ -70,7 +70,7 @@ bool refreshCellDensity() {
     if (!g_solver.setUp) return false;
     const GridP& g = g_solver.config.grid;
     FluidCuda::countParticles(g_solver.pool, g_solver.grid, g);
-    FluidCuda::smoothDensity(g_solver.grid, g);
+    FluidCuda::smoothDensity(g_solver.grid, g, g_solver.words.counter);
     return cudaPeekAtLastError() == cudaSuccess;
 }
 

@@ -1,6 +1,5 @@
-// kDiffuseF: one explicit diffusion sweep from source into destination. Without cellCount it smooths a
-// cell field of nx x ny x nz; with it, it diffuses the face array of one velocity component over liquid
-// faces.
+// kDiffuseF: one explicit viscosity sweep from source into destination, of the face array of one velocity
+// component over liquid faces; kSmoothCells: one smoothing sweep of a cell field.
 #include "solver/forces/diffusion.h"
 
 #include "solver/forces/diffusion.cuh"
@@ -13,13 +12,52 @@ __global__ void kDiffuseF(const float* source, float* destination, int nx, int n
     const int3 dims = make_int3(nx, ny, nz);
     const long long t = threadIndex();
     if (t >= countOf(dims)) return;
-    destination[t] = cellCount ? diffusedFace(source, dims, t, weight, cellCount, grid, component, yield)
-                               : smoothedCell(source, dims, t, weight, grid);
+    destination[t] = diffusedFace(source, dims, t, weight, cellCount, grid, component, yield);
 }
 
-void smoothCells(const float* source, float* destination, const GridP& g, float weight) {
-    KFX_LAUNCH(kDiffuseF, blocksFor(cellCountOf(g)), kBlockThreads)
-    (source, destination, g.nx, g.ny, g.nz, weight, nullptr, g, 0, 0.0f);
+// Cells one thread of kSmoothCells smooths, side by side along a row.
+constexpr int kSmoothCellsRun = 16;
+
+// smoothedCell over the rows of `layers` layers from firstLayer, a run of kSmoothCellsRun cells per thread.
+// In a row with neighbours above, below and to either side, the run's cells between the row's ends have all
+// six: their means are taken side by side, in smoothedCell's order, into values kept aside (source and
+// destination might overlap, as far as the compiler knows). The other cells take smoothedCell itself.
+__global__ void kSmoothCells(const float* source, float* destination, GridP grid, float weight,
+                             int firstLayer, int layers) {
+    const int3 dims = make_int3(grid.nx, grid.ny, grid.nz);
+    int3 c;
+    long long e;
+    int count;
+    if (!runElement(dims, firstLayer, layers, kSmoothCellsRun, c, e, count)) return;
+    const bool innerRow = c.y > 0 && c.y < dims.y - 1 && c.z > 0 && c.z < dims.z - 1;
+    const int first = innerRow ? (c.x == 0 ? 1 : 0) : count;
+    const int end = innerRow ? (c.x + count == dims.x ? count - 1 : count) : count;
+    const long long row = dims.x, layer = row * dims.y;
+    float smoothed[kSmoothCellsRun];
+    for (int i = first; i < end; ++i) {
+        const long long t = e + i;
+        const float self = source[t];
+        float sum = 0.0f;
+        sum += source[t - 1];
+        sum += source[t + 1];
+        sum += source[t - row];
+        sum += source[t + row];
+        sum += source[t - layer];
+        sum += source[t + layer];
+        const float mean = sum / 6.0f;
+        smoothed[i] = self + weight * (mean - self);
+    }
+    for (int i = 0; i < count; ++i)
+        if (i < first || i >= end) destination[e + i] = smoothedCell(source, dims, e + i, weight, grid);
+    for (int i = first; i < end; ++i)
+        destination[e + i] = smoothed[i];
+}
+
+void smoothCells(const float* source, float* destination, const GridP& g, float weight, LayerSpan layers) {
+    if (layers.first > layers.last) return;
+    const int count = layers.last - layers.first + 1;
+    KFX_LAUNCH(kSmoothCells, runBlocksFor(make_int3(g.nx, g.ny, g.nz), count, kSmoothCellsRun), kBlockThreads)
+    (source, destination, g, weight, layers.first, count);
 }
 
 void diffuseFaces(const float* source, float* destination, const GridP& g, int component,

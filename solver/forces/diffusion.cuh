@@ -1,4 +1,4 @@
-// Per-element work of kDiffuseF: one smoothing sweep of a cell field (the particle density) or one
+// Per-element work of kSmoothCells and kDiffuseF: one smoothing sweep of a cell field (the particle density) or one
 // viscosity sweep of a face field over liquid faces, with an optional yield dead zone.
 #pragma once
 

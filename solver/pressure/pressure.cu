@@ -152,10 +152,14 @@ float measureVolumeCorrectionFactor(SolverState& s, bool switchedOff) {
     return correctionFactorForFillRatio(s.stats.fillRatio);
 }
 
-void smoothDensity(const MacGrid& m, const GridP& g) {
+void smoothDensity(const MacGrid& m, const GridP& g, std::int32_t* scratchWords) {
     countToFloat(m.cellCount, m.density, cellCountOf(g));
-    smoothCells(m.density, m.weightU, g, 0.6f);
-    smoothCells(m.weightU, m.density, g, 0.6f);
+    // The counts are 0 beyond the occupied layers, and each sweep spreads them one layer further: the second
+    // sweep's result is 0 beyond two layers of them, as the counts left the density there, and it reads the
+    // first's three layers out.
+    const LayerSpan occupied = occupiedLayers(m.cellCount, g, scratchWords);
+    smoothCells(m.density, m.weightU, g, 0.6f, widenedLayers(occupied, 3, g.nz));
+    smoothCells(m.weightU, m.density, g, 0.6f, widenedLayers(occupied, 2, g.nz));
 }
 
 void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& liquid,
@@ -218,7 +222,7 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
 void projectSubstep(SolverState& s, const StepParams& p, float subDt, bool coldStart) {
     const GridP& g = s.config.grid;
     MacGrid& m = s.grid;
-    smoothDensity(m, g);
+    smoothDensity(m, g, s.words.counter);
     const float factor = measureVolumeCorrectionFactor(s, p.noVolumeCorrection != 0);
     const LiquidCellList liquid = listLiquidCells(s.pressureWork, m, g);
     computeDivergence(m, g, liquid, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats),

@@ -17,8 +17,9 @@ float correctionFactorForFillRatio(float fillRatio);
 // particles per liquid cell over the fill's particles per cell) the first time after a fill.
 float measureVolumeCorrectionFactor(SolverState& s, bool switchedOff);
 
-// density = cellCount, then two smoothing sweeps of weight 0.6 through weightU.
-void smoothDensity(const MacGrid& m, const GridP& g);
+// density = cellCount, then two smoothing sweeps of weight 0.6 through weightU, over the layers the
+// occupied ones reach (two device words of scratch find them).
+void smoothDensity(const MacGrid& m, const GridP& g, std::int32_t* scratchWords);
 // kDivergence: the divergence of every liquid cell, less the capped volume correction (both ways about the
 // rest density, or pushing only with the narrow band; counted in the two volume-correction words); 0 in every
 // other cell.

@@ -1,8 +1,11 @@
-// kDiffuseF: the density smoothing sweep over cells, and the viscosity sweep over liquid faces with its
-// yield dead zone.
+// kSmoothCells and kDiffuseF: the density smoothing sweep over cells, and the viscosity sweep over liquid
+// faces with its yield dead zone.
 #include "step_test_support.h"
 
 #include "solver/forces/diffusion.h"
+#include "solver/pressure/pressure.h"
+
+#include <random>
 
 using namespace steptest;
 using namespace FluidCuda;
@@ -23,13 +26,65 @@ TEST_F(DiffusionTest, SmoothingMovesEachCellTowardsItsNeighboursMean) {
     field[cellIndex(g, 2, 2, 2)] = 8.0f;
     field[cellIndex(g, 0, 0, 0)] = 6.0f; // a corner: three neighbours
     writeDevice(mac().density, field);
-    smoothCells(mac().density, mac().weightU, g, 0.6f);
+    smoothCells(mac().density, mac().weightU, g, 0.6f, LayerSpan{0, g.nz - 1});
     const auto out = readDevice(mac().weightU, cellCountOf(g));
     EXPECT_FLOAT_EQ(out[cellIndex(g, 2, 2, 2)], 8.0f - 0.6f * 8.0f);
     EXPECT_FLOAT_EQ(out[cellIndex(g, 2, 2, 3)], 0.6f * 8.0f / 6.0f);
     EXPECT_FLOAT_EQ(out[cellIndex(g, 0, 0, 0)], 6.0f - 0.6f * 6.0f);
     EXPECT_FLOAT_EQ(out[cellIndex(g, 1, 0, 0)], 0.6f * 6.0f / 4.0f); // an edge cell: four neighbours
     EXPECT_FLOAT_EQ(out[cellIndex(g, 4, 4, 0)], 0.0f);
+}
+
+// The density of counts in a few layers of a grid wider than a run, smoothed twice over the layers the
+// counts reach, is the density the two sweeps give over every cell, bit for bit; and a sweep's runs, their
+// cells side by side, give each cell the mean of its in-grid neighbours.
+TEST_F(DiffusionTest, TheDensitySmoothedOverTheOccupiedLayersIsTheWholeGridsSmoothing) {
+    setUpSolver(37, 9, 14, 0.1f);
+    const GridP& g = grid();
+    std::vector<std::int32_t> counts(cellCountOf(g), 0);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> count(0, 12);
+    for (int k = 5; k <= 7; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i)
+                counts[cellIndex(g, i, j, k)] = count(random);
+    writeDevice(mac().cellCount, counts);
+    // Stale values in the scratch, as the face weights leave it.
+    writeDevice(mac().weightU, std::vector<float>(uFaceCountOf(g), 7.0f));
+    smoothDensity(mac(), g, g_solver.words.counter);
+    const std::vector<float> inLayers = readDevice(mac().density, cellCountOf(g));
+
+    std::vector<float> field(counts.begin(), counts.end());
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        std::vector<float> next(field.size());
+        for (int k = 0; k < g.nz; ++k)
+            for (int j = 0; j < g.ny; ++j)
+                for (int i = 0; i < g.nx; ++i) {
+                    float sum = 0.0f;
+                    int neighbours = 0;
+                    const int3 steps[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                           {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+                    for (const int3 d : steps) {
+                        const int3 n = make_int3(i + d.x, j + d.y, k + d.z);
+                        if (n.x < 0 || n.y < 0 || n.z < 0 || n.x >= g.nx || n.y >= g.ny || n.z >= g.nz)
+                            continue;
+                        sum += field[cellIndex(g, n.x, n.y, n.z)];
+                        ++neighbours;
+                    }
+                    const float self = field[cellIndex(g, i, j, k)];
+                    next[cellIndex(g, i, j, k)] = self + 0.6f * (sum / neighbours - self);
+                }
+        field = next;
+    }
+    int spread = 0;
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const long long c = cellIndex(g, i, j, k);
+                ASSERT_FLOAT_EQ(inLayers[c], field[c]) << "cell " << i << ' ' << j << ' ' << k;
+                spread += (k == 3 || k == 9) && inLayers[c] > 0.0f;
+            }
+    EXPECT_GT(spread, g.nx * g.ny) << "most cells two layers above and below the counts take some density";
 }
 
 TEST_F(DiffusionTest, ViscositySweepHoldsDifferencesWithinTheYield) {

@@ -110,7 +110,7 @@ protected:
                 }
         uploadParticles(positions, std::vector<float4>(positions.size(), float4{0, 0, 0, 0}));
         FluidCuda::countParticles(g_solver.pool, g_solver.grid, grid);
-        FluidCuda::smoothDensity(g_solver.grid, grid);
+        FluidCuda::smoothDensity(g_solver.grid, grid, g_solver.words.counter);
     }
 
     // The case's pool filled to its depth and meshed, closed at the walls or open there.
