@@ -71,17 +71,19 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // level of the fill (level read and written, counts, mask: 13). Smoothed cells, each pass: the fill
     // read, the mask read, the result written (9).
     {16.0, 38.0, 0.0, 0.0, 9.0, 0.0, 0.0},
-    // forces and boundaries: gravity's face array read and written, its weights read; the walls are a
-    // surface and weigh nothing. The velocity extrapolation before them (kExtrapolationTraffic) runs here.
-    {0.0, 12.0 + kExtrapolationTraffic.perCell, kExtrapolationTraffic.perLiquidCell, 0.0,
+    // forces and boundaries: gravity adds to the vertical faces and their saved copy, each read and written
+    // (16); the walls are a surface and weigh nothing. The velocity extrapolation before them
+    // (kExtrapolationTraffic) runs here.
+    {0.0, 16.0 + kExtrapolationTraffic.perCell, kExtrapolationTraffic.perLiquidCell, 0.0,
      kExtrapolationTraffic.perSmoothedCell, 0.0, 0.0},
-    // pressure. Cells: the density from the counts and two smoothings (8 + 16), the liquid-cell count (4),
-    // the list's count and scatter passes (counts and solid mask, 10), the divergence cleared (4), the air
-    // scrub and the clear of the dry pressure (counts, mask, two pressures: 13 + 13). Liquid cells: the list
-    // written (8), the divergence (list, faces, counts, mask, density, result: 33), the packed rows (15), the
-    // gradient subtraction (list, three faces read and written, pressure, counts, mask: 41), the residual
-    // (21). Per liquid cell and sweep: list 8, row 2, pressure 4, divergence 4, the other pressure read for
-    // the weight and written (8).
+    // pressure. Cells: the density from the counts and two smoothings (8 + 16; the sweeps skip the layers the
+    // liquid does not reach, which this still counts: at most 4 % of the pass's bytes), the liquid-cell count
+    // (4), the list's count and scatter passes (counts and solid mask, 10), the divergence cleared (4), the
+    // air scrub and the clear of the dry pressure (counts, mask, two pressures: 13 + 13). Liquid cells: the
+    // list written (8), the divergence (list, faces, counts, mask, density, result: 33), the packed rows
+    // (15), the gradient subtraction (list, three faces read and written, pressure, counts, mask: 41), the
+    // residual (21). Per liquid cell and sweep: list 8, row 2, pressure 4, divergence 4, the other pressure
+    // read for the weight and written (8).
     {0.0, 76.0, 118.0, 26.0, 0.0, 0.0, 0.0},
     // viscosity: off; the span still holds the second velocity extrapolation (kExtrapolationTraffic).
     kExtrapolationTraffic,
