@@ -346,16 +346,19 @@ __global__ void kFillOfSums(float* fill, long long cells, float particlesPerCell
 // One [1 2 1] step at cell t between its neighbours lowStep and highStep away, each cell weighted by its own
 // fill too, so that a blob or a sheet with air beside it keeps its fill rather than sharing it with the air;
 // a solid neighbour stands in as the cell itself, and so does a step of 0, which the grid's side takes.
+__device__ __forceinline__ float smoothedBetween(float low, float own, float high) {
+    const float weight = low + 2.0f * own + high;
+    // Divided by 1 where the weight is none, rather than not divided: a division under a condition keeps
+    // a run from being smoothed side by side.
+    const float smoothed = (low * low + 2.0f * own * own + high * high) / (weight > 0.0f ? weight : 1.0f);
+    return weight > 0.0f ? smoothed : 0.0f;
+}
+
 __device__ __forceinline__ float smoothedFill(const float* from, const std::uint8_t* solidMask, long long t,
                                               long long lowStep, long long highStep) {
     const float low = !solidMask[t + lowStep] ? from[t + lowStep] : from[t];
     const float high = !solidMask[t + highStep] ? from[t + highStep] : from[t];
-    const float weight = low + 2.0f * from[t] + high;
-    // Divided by 1 where the weight is none, rather than not divided: a division under a condition keeps
-    // a run from being smoothed side by side.
-    const float smoothed =
-        (low * low + 2.0f * from[t] * from[t] + high * high) / (weight > 0.0f ? weight : 1.0f);
-    return weight > 0.0f ? smoothed : 0.0f;
+    return smoothedBetween(low, from[t], high);
 }
 
 // Cells one thread of kSmoothAcross smooths, side by side along a row.
@@ -388,8 +391,19 @@ __global__ void kSmoothAcross(const float* from, float* to, const std::uint8_t* 
     }
     // Into a run of its own first: `to` might overlap the cells read, as far as the compiler knows.
     float smoothed[kSmoothRun];
-    for (int i = first; i < end; ++i)
-        smoothed[i] = smoothedFill(from, solidMask, e + i, lowStep, highStep);
+    std::uint8_t solidBeside = 0;
+    if (first == 0 && end == kSmoothRun)
+        for (int i = 0; i < kSmoothRun; ++i)
+            solidBeside |= solidMask[e + i + lowStep] | solidMask[e + i + highStep];
+    if (first == 0 && end == kSmoothRun && !solidBeside) {
+        // A whole run with no solid beside it, the most common by far: no masks to pick by, and a length the
+        // compiler knows.
+        for (int i = 0; i < kSmoothRun; ++i)
+            smoothed[i] = smoothedBetween(from[e + i + lowStep], from[e + i], from[e + i + highStep]);
+    } else {
+        for (int i = first; i < end; ++i)
+            smoothed[i] = smoothedFill(from, solidMask, e + i, lowStep, highStep);
+    }
     for (int i = first; i < end; ++i)
         to[e + i] = smoothed[i];
 }
