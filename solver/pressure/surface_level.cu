@@ -343,9 +343,8 @@ __global__ void kFillOfSums(float* fill, long long cells, float particlesPerCell
     fill[t] = static_cast<float>(__float_as_uint(fill[t])) / (kFillUnit * particlesPerCell);
 }
 
-// One [1 2 1] step at cell t between its neighbours lowStep and highStep away, each cell weighted by its own
-// fill too, so that a blob or a sheet with air beside it keeps its fill rather than sharing it with the air;
-// a solid neighbour stands in as the cell itself, and so does a step of 0, which the grid's side takes.
+// One [1 2 1] step of a cell's fill own between its neighbours' low and high, each cell weighted by its own
+// fill too, so that a blob or a sheet with air beside it keeps its fill rather than sharing it with the air.
 __device__ __forceinline__ float smoothedBetween(float low, float own, float high) {
     const float weight = low + 2.0f * own + high;
     // Divided by 1 where the weight is none, rather than not divided: a division under a condition keeps
@@ -354,6 +353,8 @@ __device__ __forceinline__ float smoothedBetween(float low, float own, float hig
     return weight > 0.0f ? smoothed : 0.0f;
 }
 
+// The step at cell t between its neighbours lowStep and highStep away: a solid neighbour stands in as the
+// cell itself, and so does a step of 0, which the grid's side takes.
 __device__ __forceinline__ float smoothedFill(const float* from, const std::uint8_t* solidMask, long long t,
                                               long long lowStep, long long highStep) {
     const float low = !solidMask[t + lowStep] ? from[t + lowStep] : from[t];
