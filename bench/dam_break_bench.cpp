@@ -60,11 +60,11 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // particle-to-grid. Cells: the six face and weight arrays cleared (24), the counts cleared, counted into
     // and scanned to the cell starts (4 + 8 + 12), the starts read by the within-cell order and the splat
     // (8), the face and weight sums read and written (48), and the normalisation reading both and writing the
-    // face and its saved copy (48). Particles: the rank (position 16 read, rank 4 written), the scatter
-    // (position, rank, order 24), the order within cells (8), the reorder into cell order (the order 4;
-    // position, velocity, fuel, wetness, flags and the stable id each read and written, 96) and the splat of
-    // the ordered pool (position 16, velocity 16).
-    {184.0, 152.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    // face and its saved copy (48). Particles: the rank (position 16 read, rank and cell 8 written), the
+    // scatter (cell and rank read, order written: 12), the order within cells (8), the reorder into cell
+    // order (the order 4; position, velocity, fuel, wetness, flags and the stable id each read and written,
+    // 96) and the splat of the ordered pool (position 16, velocity 16).
+    {176.0, 152.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     // narrow band / density, with the band off the surface level. Particles: the fill's splat reads the
     // positions (16). Cells: the fill cleared (4), its sums read and written by the splat, which reads the
     // solid mask (9), the sums turned into fills (8), the occupied layers found from the counts (4), the
