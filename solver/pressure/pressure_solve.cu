@@ -175,19 +175,51 @@ __global__ void kPackPressureRows(const long long* liquid, long long count, Pres
     if (deepestRun) kfxBlockMax(deepestRun, static_cast<std::uint32_t>(run)); // the same for every thread
 }
 
+// List entries one thread of the packed sweep takes. Liquid lies in runs along x, and the list is in index
+// order: sixteen entries that name sixteen neighbouring cells are swept side by side.
+constexpr int kSweepRun = 16;
+
 // kJacobi's sweep on the listed cells from their packed rows: the same sums, in the same order. A row reads
-// only liquid neighbours, which every sweep writes.
+// only liquid neighbours, which every sweep writes. In a run of neighbouring cells whose neighbours all lie
+// in the grid, each neighbour is read whether it is liquid or not and added as 0 where it is not (a sum that
+// starts at +0 never becomes -0, so the bits are the same), so that the run's cells take their sums as
+// vector lanes; the values go into a run of their own first (the arrays might overlap, as far as the
+// compiler knows).
 template <bool Weighted>
 __global__ void kJacobiPacked(const long long* liquid, const PackedPressureRow* rows, long long count,
                               const float* pressure, float* pressureAlt, const float* divergence, GridP grid,
                               float h2, const float* from, float weight) {
-    const long long t = threadIndex();
-    if (t >= count) return;
-    const long long cell = liquid[t];
-    const PackedPressureRow row = rows[t];
-    pressureAlt[cell] = weightedSweep<Weighted>(
-        preconditioned(packedNeighbourSum(pressure, grid, cell, row) - divergence[cell] * h2, row.diagonal),
-        from, cell, weight);
+    const long long first = threadIndex() * kSweepRun;
+    if (first >= count) return;
+    const long long end = runEnd(first, count, kSweepRun);
+    const long long cell = liquid[first];
+    const long long line = grid.nx, layer = line * grid.ny;
+    if (end - first == kSweepRun && liquid[end - 1] == cell + kSweepRun - 1 && cell >= layer &&
+        cell + kSweepRun - 1 + layer < cellCountOf(grid)) {
+        const long long offsets[6] = {-1, 1, -line, line, -layer, layer};
+        float value[kSweepRun];
+        for (int i = 0; i < kSweepRun; ++i) {
+            const PackedPressureRow row = rows[first + i];
+            const long long c = cell + i;
+            float sum = 0.0f;
+            for (int n = 0; n < 6; ++n) {
+                const float neighbour = pressure[c + offsets[n]];
+                sum += (row.pressureNeighbours >> n) & 1u ? neighbour : 0.0f;
+            }
+            value[i] = weightedSweep<Weighted>(preconditioned(sum - divergence[c] * h2, row.diagonal), from,
+                                               c, weight);
+        }
+        for (int i = 0; i < kSweepRun; ++i)
+            pressureAlt[cell + i] = value[i];
+        return;
+    }
+    for (long long t = first; t < end; ++t) {
+        const long long at = liquid[t];
+        const PackedPressureRow row = rows[t];
+        pressureAlt[at] = weightedSweep<Weighted>(
+            preconditioned(packedNeighbourSum(pressure, grid, at, row) - divergence[at] * h2, row.diagonal),
+            from, at, weight);
+    }
 }
 
 // kPackPressureRows' count of the deepest run for a solve without the list: one thread per cell.
@@ -312,7 +344,7 @@ template <bool Weighted>
 void sweepOnce(MacGrid& m, const GridP& g, const LiquidCellList& liquid, bool listed, int openSides, float h2,
                const float* from, float weight) {
     if (listed) {
-        KFX_LAUNCH(kJacobiPacked<Weighted>, blocksFor(liquid.count), kBlockThreads)
+        KFX_LAUNCH(kJacobiPacked<Weighted>, warpBlocksFor(liquid.count, kSweepRun), kWarpBlockThreads)
         (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2, from,
          weight);
     } else {

@@ -171,9 +171,10 @@ TEST_F(PressureTest, LiquidCellListHoldsTheLiquidCellsInIndexOrder) {
 // The projection over the liquid-cell list against the same projection sweeping every cell of the grid
 // (the element order of a list-less sweep), by conjugate gradient and by Jacobi sweeps: pressure, faces and
 // residual agree within float rounding. The second pressure array starts with stale values, as a kept
-// pressure leaves it, and no cell without liquid may keep one.
+// pressure leaves it, and no cell without liquid may keep one. The liquid's rows are long enough that the
+// list holds runs of neighbouring cells, which the sweeps take side by side, and short ones beside solids.
 TEST_F(PressureTest, ListedSweepsMatchTheWholeGridSweep) {
-    setUpSolver(19, 13, 11, 0.2f);
+    setUpSolver(41, 13, 11, 0.2f);
     kfxsim::setCpuThreads(0);
     const GridP& g = grid();
     const long long cells = cellCountOf(g);
@@ -183,7 +184,7 @@ TEST_F(PressureTest, ListedSweepsMatchTheWholeGridSweep) {
         for (int j = 0; j < g.ny; ++j)
             for (int i = 0; i < g.nx; ++i) {
                 const long long cell = cellIndex(g, i, j, k);
-                counts[cell] = i < 12 && k < 8 ? 8 : 0; // a dam: liquid beside air above and to one side
+                counts[cell] = i < 30 && k < 6 ? 8 : 0; // a dam: liquid beside air above and to one side
                 solid[cell] = (i * 7 + j * 3 + k * 5) % 23 == 5;
             }
     setLiquid(counts, solid);
