@@ -19,6 +19,9 @@ struct PushApartLaunch {
     int live;
     GridP grid;
     const float* density; // smoothed particle count per cell
+    // Per cell, the density's central difference along x, y and z at its centre (densityGradientAt); read by
+    // the pass, written by the kernel before it.
+    const float* gradient[3];
     const std::uint8_t* solidMask;
     const std::uint32_t* flags; // only with two or more materials in use
     float sepStrength, cohesion;
@@ -49,43 +52,58 @@ __device__ __forceinline__ DensityAxis densityAxis(float x, int cells) {
     return d;
 }
 
-// The density grid's trilinear value on three axis stencils, summed in corner order.
-__device__ __forceinline__ float pushDensityAt(const PushApartLaunch& a, const DensityAxis& x,
-                                               const DensityAxis& y, const DensityAxis& z) {
-    const GridP& g = a.grid;
+// The density along one axis of cells at coordinate x (in cells) on it, by the samples' rule: values holds
+// the line's first cell, stride apart.
+__device__ __forceinline__ float densityAlong(const float* values, long long stride, float x, int cells) {
+    const DensityAxis d = densityAxis(x, cells);
+    return (1.0f - d.frac) * values[d.lo * stride] + d.frac * values[d.hi * stride];
+}
+
+// At the centre of a cell, the central difference of the density one cell either side along each axis, in
+// rest densities per cell. A particle's gradient is the trilinear sample of these, at an eighth of the reads
+// of its own two samples a cell either side: between the outer centres, where a closed side's margin keeps
+// the particles, a shift by a whole cell maps the spans between centres, and the samples' clamp at the first
+// and last, onto themselves, so the two agree up to rounding; beyond them the sample is the outer centre's.
+__device__ __forceinline__ float3 densityGradientAt(const float* density, const GridP& g,
+                                                    float inverseRestDensity, int3 cell) {
     const long long row = g.nx, layer = row * g.ny;
-    const float* base = a.density + cellIndex(g, x.lo, y.lo, z.lo);
-    const long long step[3] = {x.hi - x.lo, (y.hi - y.lo) * row, (z.hi - z.lo) * layer};
-    const float wx[2] = {1.0f - x.frac, x.frac};
-    const float wy[2] = {1.0f - y.frac, y.frac};
-    const float wz[2] = {1.0f - z.frac, z.frac};
-    float sum = 0.0f;
+    const float* alongX = density + cellIndex(g, 0, cell.y, cell.z);
+    const float* alongY = density + cellIndex(g, cell.x, 0, cell.z);
+    const float* alongZ = density + cellIndex(g, cell.x, cell.y, 0);
+    const float3 centre = make_float3(cell.x + 0.5f, cell.y + 0.5f, cell.z + 0.5f);
+    const float half = 0.5f * inverseRestDensity;
+    return make_float3(
+        (densityAlong(alongX, 1, centre.x + 1.0f, g.nx) - densityAlong(alongX, 1, centre.x - 1.0f, g.nx)) *
+            half,
+        (densityAlong(alongY, row, centre.y + 1.0f, g.ny) -
+         densityAlong(alongY, row, centre.y - 1.0f, g.ny)) *
+            half,
+        (densityAlong(alongZ, layer, centre.z + 1.0f, g.nz) -
+         densityAlong(alongZ, layer, centre.z - 1.0f, g.nz)) *
+            half);
+}
+
+// The density gradient at x (in cells from the origin), in rest densities per cell, each component held to
+// [-2, 2]: one trilinear sample of the cells' gradients.
+__device__ __forceinline__ float3 pushDensityGradient(const PushApartLaunch& a, float3 x) {
+    const GridP& g = a.grid;
+    const DensityAxis ax = densityAxis(x.x, g.nx), ay = densityAxis(x.y, g.ny), az = densityAxis(x.z, g.nz);
+    const long long row = g.nx, layer = row * g.ny;
+    const long long base = cellIndex(g, ax.lo, ay.lo, az.lo);
+    const long long step[3] = {ax.hi - ax.lo, (ay.hi - ay.lo) * row, (az.hi - az.lo) * layer};
+    const float wx[2] = {1.0f - ax.frac, ax.frac};
+    const float wy[2] = {1.0f - ay.frac, ay.frac};
+    const float wz[2] = {1.0f - az.frac, az.frac};
+    float sum[3] = {0.0f, 0.0f, 0.0f};
     for (int corner = 0; corner < 8; ++corner) {
         const int i = corner & 1, j = (corner >> 1) & 1, k = corner >> 2;
         const float w = wx[i] * wy[j] * wz[k];
-        sum += w * base[(i ? step[0] : 0) + (j ? step[1] : 0) + (k ? step[2] : 0)];
+        const long long at = base + (i ? step[0] : 0) + (j ? step[1] : 0) + (k ? step[2] : 0);
+        for (int c = 0; c < 3; ++c)
+            sum[c] += w * a.gradient[c][at];
     }
-    return sum;
-}
-
-// The central difference of the density one cell either side along each axis, in rest densities per cell,
-// each held to [-2, 2]. Along every axis the point itself and its two neighbours each get their stencil
-// once: the four samples that stand still on an axis share it.
-__device__ __forceinline__ float3 pushDensityGradient(const PushApartLaunch& a, float3 x) {
-    const int cells[3] = {a.grid.nx, a.grid.ny, a.grid.nz};
-    DensityAxis below[3], at[3], above[3];
-    for (int ax = 0; ax < 3; ++ax) {
-        const float c = axisOf(x, ax);
-        below[ax] = densityAxis(c - 1.0f, cells[ax]);
-        at[ax] = densityAxis(c, cells[ax]);
-        above[ax] = densityAxis(c + 1.0f, cells[ax]);
-    }
-    const float dx = pushDensityAt(a, above[0], at[1], at[2]) - pushDensityAt(a, below[0], at[1], at[2]);
-    const float dy = pushDensityAt(a, at[0], above[1], at[2]) - pushDensityAt(a, at[0], below[1], at[2]);
-    const float dz = pushDensityAt(a, at[0], at[1], above[2]) - pushDensityAt(a, at[0], at[1], below[2]);
-    const float r = a.inverseRestDensity;
-    return make_float3(clampTo(dx * 0.5f * r, -2.0f, 2.0f), clampTo(dy * 0.5f * r, -2.0f, 2.0f),
-                       clampTo(dz * 0.5f * r, -2.0f, 2.0f));
+    return make_float3(clampTo(sum[0], -2.0f, 2.0f), clampTo(sum[1], -2.0f, 2.0f),
+                       clampTo(sum[2], -2.0f, 2.0f));
 }
 
 __device__ __forceinline__ int pushCoverIndex(float x, int n) {
@@ -132,7 +150,7 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
     const float s = pushStrength(a, rho, p4.w, static_cast<std::uint32_t>(t));
     float3 moved = p;
     // A particle without a push (liquid between the cohesive and the packed density) has no use for the
-    // gradient, the pass's six density samples.
+    // gradient.
     if (s != 0.0f) {
         float3 gradient = pushDensityGradient(a, x);
         // A downward pull with liquid above would drag the particle into the layer under it: only the open
@@ -148,8 +166,7 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
     const float n[3] = {static_cast<float>(g.nx), static_cast<float>(g.ny), static_cast<float>(g.nz)};
     const float o[3] = {g.ox, g.oy, g.oz};
     for (int ax = 0; ax < 3; ++ax)
-        axis(moved, ax) =
-            clampTo(axis(moved, ax), o[ax] + 0.51f * g.h, o[ax] + n[ax] * g.h - 0.51f * g.h);
+        axis(moved, ax) = clampTo(axis(moved, ax), o[ax] + 0.51f * g.h, o[ax] + n[ax] * g.h - 0.51f * g.h);
     a.position[t] = make_float4(moved.x, moved.y, moved.z, p4.w);
 }
 

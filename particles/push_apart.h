@@ -9,7 +9,12 @@ namespace FluidCuda {
 
 // True when the step asks for the pass: separation, cohesion or granular material, and noSeparation off.
 bool pushApartWanted(const StepParams& params);
-// kPushApartN over the live particles, reading the density grid of this substep's transfer.
+// kPushApartN over the live particles, reading the density grid of this substep's transfer and its
+// gradient, measured into the face weights' arrays.
 void pushParticlesApart(SolverState& s, const StepParams& params);
+// The density's central difference along x, y and z at every cell centre, in rest densities per cell
+// (densityGradientAt), into three arrays of a value per cell.
+void measureDensityGradient(const float* density, const GridP& g, float inverseRestDensity,
+                            float* const (&gradient)[3]);
 
 } // namespace FluidCuda

@@ -56,7 +56,9 @@ struct MacGrid {
     float* faceU = nullptr;
     float* faceV = nullptr;
     float* faceW = nullptr;
-    float* weightU = nullptr; // also scratch of the density smoothing and the viscosity diffusion
+    // The weights are also scratch: of the density smoothing (weightU), the viscosity diffusion and the
+    // push-apart's density gradient.
+    float* weightU = nullptr;
     float* weightV = nullptr;
     float* weightW = nullptr;
     float* savedU = nullptr; // reference velocity of the FLIP update

@@ -124,8 +124,7 @@ TEST_F(PushApartTest, TheSwitchesDecideWhetherThePassRuns) {
     EXPECT_FALSE(FluidCuda::pushApartWanted(p));
 }
 
-// The density at x (cells from the origin) weighed corner by corner at cell centres, each sample with its
-// own clamps: what the shared per-axis stencils of the pass must reproduce bit for bit.
+// The density at x (cells from the origin) weighed corner by corner at cell centres, with the pass's clamps.
 float plainDensityAt(const std::vector<float>& density, const GridP& g, float3 x) {
     const int n[3] = {g.nx, g.ny, g.nz};
     const float c[3] = {x.x - 0.5f, x.y - 0.5f, x.z - 0.5f};
@@ -149,17 +148,37 @@ float plainDensityAt(const std::vector<float>& density, const GridP& g, float3 x
     return sum;
 }
 
-TEST(PushApartGradient, SharedAxisStencilsGiveTheBitsOfSixSeparateSamples) {
+// The pass samples the cells' gradients (their central differences at the centres) once, in place of six
+// density samples: that must give the difference of the density a cell either side of the particle, also
+// where those samples clamp at the grid's first and last centres. Beyond the outer centres (the half cell a
+// closed side's margin keeps particles out of) and for a coordinate that is not a number, it is the
+// gradient at the outer centre.
+TEST(PushApartGradient, TheCellsGradientsSampledGiveTheDifferenceOfTwoSamples) {
     const GridP g{7, 5, 4, 0.5f, 0.0f, 0.0f, 0.0f};
     std::vector<float> density(cellCountOf(g));
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(0.0f, 20.0f);
     for (float& d : density)
         d = value(random);
+    const float inverseRestDensity = 1.0f / 8.0f;
+    std::vector<float> cellGradient[3];
+    for (std::vector<float>& component : cellGradient)
+        component.resize(density.size());
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const float3 d =
+                    FluidCuda::densityGradientAt(density.data(), g, inverseRestDensity, make_int3(i, j, k));
+                const std::size_t cell = static_cast<std::size_t>(cellIndex(g, i, j, k));
+                for (int axis = 0; axis < 3; ++axis)
+                    cellGradient[axis][cell] = FluidCuda::axisOf(d, axis);
+            }
     FluidCuda::PushApartLaunch a{};
     a.grid = g;
     a.density = density.data();
-    a.inverseRestDensity = 1.0f / 8.0f;
+    a.inverseRestDensity = inverseRestDensity;
+    for (int axis = 0; axis < 3; ++axis)
+        a.gradient[axis] = cellGradient[axis].data();
 
     // Every clamp region along each axis (below, at the first and last centres, beyond, NaN), then random
     // points over the grid and a cell past it.
@@ -179,15 +198,49 @@ TEST(PushApartGradient, SharedAxisStencilsGiveTheBitsOfSixSeparateSamples) {
         SCOPED_TRACE(testing::Message() << "at " << x.x << ' ' << x.y << ' ' << x.z);
         const float3 gradient = FluidCuda::pushDensityGradient(a, x);
         for (int axis = 0; axis < 3; ++axis) {
-            float3 up = x, down = x;
+            const float got = FluidCuda::axisOf(gradient, axis);
+            // fmax takes a NaN to the first centre.
+            const float3 held = make_float3(std::fmin(std::fmax(x.x, 0.5f), g.nx - 0.5f),
+                                            std::fmin(std::fmax(x.y, 0.5f), g.ny - 0.5f),
+                                            std::fmin(std::fmax(x.z, 0.5f), g.nz - 0.5f));
+            float3 up = held, down = held;
             (axis == 0 ? up.x : (axis == 1 ? up.y : up.z)) += 1.0f;
             (axis == 0 ? down.x : (axis == 1 ? down.y : down.z)) -= 1.0f;
             const float d = (plainDensityAt(density, g, up) - plainDensityAt(density, g, down)) * 0.5f *
                             a.inverseRestDensity;
-            EXPECT_EQ(FluidCuda::axisOf(gradient, axis), std::fmin(std::fmax(d, -2.0f), 2.0f))
-                << "axis " << axis;
+            // Rounding, and the last centre's clamp a ten-thousandth of a cell inside it.
+            EXPECT_NEAR(got, std::fmin(std::fmax(d, -2.0f), 2.0f), 1e-3f) << "axis " << axis;
         }
     }
+}
+
+// The pass's kernel measures the cells' gradients in runs along rows, the cells inside the grid from the
+// neighbours' densities alone: every cell's three values are densityGradientAt's, bit for bit, on a grid
+// wider than a run and with cells at every side.
+TEST_F(PushApartTest, TheMeasuredCellGradientsAreTheRulesBits) {
+    setUpGrid(37, 9, 8);
+    const GridP& g = grid();
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> value(0.0f, 20.0f);
+    std::vector<float> density(static_cast<std::size_t>(cellCountOf(g)));
+    for (float& d : density)
+        d = value(random);
+    writeDevice(mac().density, density);
+    float* const gradient[3] = {mac().weightU, mac().weightV, mac().weightW};
+    FluidCuda::measureDensityGradient(mac().density, g, 1.0f / 8.0f, gradient);
+    std::vector<float> measured[3];
+    for (int axis = 0; axis < 3; ++axis)
+        measured[axis] = readDevice(gradient[axis], cellCountOf(g));
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const float3 rule =
+                    FluidCuda::densityGradientAt(density.data(), g, 1.0f / 8.0f, make_int3(i, j, k));
+                const std::size_t cell = static_cast<std::size_t>(cellIndex(g, i, j, k));
+                for (int axis = 0; axis < 3; ++axis)
+                    ASSERT_EQ(measured[axis][cell], FluidCuda::axisOf(rule, axis))
+                        << "cell " << i << ' ' << j << ' ' << k << ", axis " << axis;
+            }
 }
 
 } // namespace
