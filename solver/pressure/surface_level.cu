@@ -26,13 +26,20 @@ namespace FluidCuda {
 constexpr int kSmoothingPasses = 12;
 
 // A corner of the particle's eight that is solid hands its weight to the first open cell of its mirrors
-// towards the particle: its x, its y, then its z taken from the particle's own cell, as the grid's border
-// cells take the weight beyond them, so a cell against a wall reads as full as one in the open. False when
-// all four are solid.
+// towards the particle: its x, its y, then its z taken from the particle's own cell, then two of them (a
+// corner in the inner edge of a solid), then the particle's own cell, as the grid's border cells take the
+// weight beyond them along one axis or two, so a cell against a wall or in a corner of walls reads as full as
+// one in the open. False when all are solid.
 __device__ __forceinline__ bool openCornerCell(const std::uint8_t* solidMask, const GridP& g, int3 corner,
                                                int3 own, int3& open) {
-    const int3 tries[4] = {corner, make_int3(own.x, corner.y, corner.z), make_int3(corner.x, own.y, corner.z),
-                           make_int3(corner.x, corner.y, own.z)};
+    const int3 tries[8] = {corner,
+                           make_int3(own.x, corner.y, corner.z),
+                           make_int3(corner.x, own.y, corner.z),
+                           make_int3(corner.x, corner.y, own.z),
+                           make_int3(own.x, own.y, corner.z),
+                           make_int3(own.x, corner.y, own.z),
+                           make_int3(corner.x, own.y, own.z),
+                           own};
     for (const int3 c : tries)
         if (!solidMask[cellIndex(g, c.x, c.y, c.z)]) {
             open = c;

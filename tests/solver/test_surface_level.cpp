@@ -51,8 +51,8 @@ protected:
 };
 
 // The same uneven layer in a grid of its own and inside a larger one, walled in by solid cells on both sides
-// of x or of y: each cell's level is the same to the bit. A splat or smoothing that missed a solid cell on
-// one side, or took a run beside one for open, shows.
+// of x, of y or of both: each cell's level is the same to the bit. A splat or smoothing that missed a solid
+// cell on one side, or took a run beside one for open, shows, and so does weight a corner of walls loses.
 TEST_F(SurfaceLevelTest, SolidCellsBoundTheLiquidAsTheGridsSidesDo) {
     const int3 open = make_int3(21, 9, 10);
     struct Case {
@@ -62,6 +62,7 @@ TEST_F(SurfaceLevelTest, SolidCellsBoundTheLiquidAsTheGridsSidesDo) {
     const Case cases[] = {
         {"walls across x", make_int3(40, open.y, open.z), make_int3(3, 0, 0)},
         {"walls across y", make_int3(open.x, 16, open.z), make_int3(0, 2, 0)},
+        {"walls across x and y, meeting in corners", make_int3(40, 16, open.z), make_int3(3, 2, 0)},
     };
     for (const Case& c : cases)
         for (const bool sorted : {false, true}) {
