@@ -90,9 +90,10 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // grid-to-particle: position and velocity read and written (64); the six face and saved arrays read
     // (24) and the solid mask scanned for any solid (1).
     {64.0, 25.0, 0.0, 0.0, 0.0, 0.0, 0.0},
-    // particle side passes: the bubble lift reads the flags (4); push-apart reads and writes the positions
-    // (32) and reads the density (4) and the solid mask (1).
-    {36.0, 5.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    // particle side passes: the bubble lift reads the flags (4); push-apart measures the density's gradient
+    // at the cells (density read, three components written: 16), then reads and writes the positions (32)
+    // and reads the density and the gradient (16) and the solid mask (1).
+    {36.0, 33.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     // schedule and frame passes, once a frame: the speed maximum (velocity 16), the classification (position
     // 16, flags read and written 8), the warm start rescaled (pressure read and written 8).
     {0.0, 0.0, 0.0, 0.0, 0.0, 40.0, 8.0},
