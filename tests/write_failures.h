@@ -11,13 +11,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <sys/resource.h>
 
-// Runs `body` in the calling process with every file write past `bytes` failing, then exits: 0 when it
-// returned null, else 1 after printing the text it returned. For EXPECT_EXIT(..., ExitedWithCode(0), "").
-[[noreturn]] inline void underFileSizeLimit(rlim_t bytes, const std::function<const char*()>& body) {
+// Runs `body` in the calling process with every file write past `bytes` failing, then removes `scratch`
+// and exits: 0 when `body` returned null, else 1 after printing the text it returned. For EXPECT_EXIT(...,
+// ExitedWithCode(0), "") in the threadsafe style, whose child runs the fixture afresh: `scratch` is the
+// child's own folder, which its TearDown never reaches.
+[[noreturn]] inline void underFileSizeLimit(rlim_t bytes, const std::filesystem::path& scratch,
+                                            const std::function<const char*()>& body) {
     std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG instead of killing
     const rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
@@ -26,6 +30,8 @@
     }
     const char* failure = body();
     if (failure) std::fprintf(stderr, "%s\n", failure);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     std::exit(failure ? 1 : 0);
 }
 

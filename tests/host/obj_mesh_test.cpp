@@ -340,7 +340,7 @@ TEST_F(ObjMeshWriteTest, AFailedWriteKeepsTheLastGoodFile) {
     ASSERT_TRUE(kfx::host::writeObjMesh(path.string(), small, kfx::host::materialShade, error)) << error;
     const std::string good = fileText(path);
     // The disk fills up after the first block of the new file.
-    EXPECT_EXIT(underFileSizeLimit(64 << 10,
+    EXPECT_EXIT(underFileSizeLimit(64 << 10, folder,
                                    [&]() -> const char* {
                                        Mesh large = awkwardMesh(60000, false);
                                        std::string why;

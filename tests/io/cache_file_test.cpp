@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -122,8 +123,11 @@ protected:
 
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("kfx_cache_" + std::to_string(::getpid()) + "_" +
-                                              test->test_suite_name() + "_" + test->name());
+        // A parameterised test's names hold slashes ("Files/DamagedCacheFileTest", "IsRefused.../3"): one
+        // folder, not a tree whose upper folders the TearDown would leave behind.
+        std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder = fs::temp_directory_path() / ("kfx_cache_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -420,7 +424,7 @@ TEST_F(CacheFileTest, FailedWriteKeepsTheGoodFile) {
     ASSERT_TRUE(writeCacheFrameFile(path, OwnedFrame(10, 0, false).view()));
     // The disk fills up part-way through the frame.
     EXPECT_EXIT(
-        underFileSizeLimit(64 * 1024,
+        underFileSizeLimit(64 * 1024, folder,
                            [&]() -> const char* {
                                std::string problem;
                                if (writeCacheFrameFile(path, OwnedFrame(4000, 100, true).view(), &problem))

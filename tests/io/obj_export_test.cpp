@@ -185,7 +185,7 @@ TEST_F(ObjExportTest, AFailedWriteReportsFailureAndKeepsThePreviousFile) {
     const std::string good = fileText(target);
     // The disk is full: every write fails at the flush.
     EXPECT_EXIT(
-        underFileSizeLimit(0,
+        underFileSizeLimit(0, folder,
                            [&]() -> const char* {
                                if (request(stripMesh({0, 0, 0}), 1, target) != "export: FAILED (0 faces)")
                                    return "the export did not report its failure";

@@ -257,7 +257,7 @@ TEST_F(PrtFileTest, FailedWriteKeepsThePreviousFile) {
     ASSERT_TRUE(writePrtFile(file.string(), records(3), 3, kTable));
     const std::string good = fileText(file);
     // The disk is full: the writes fail at the flush.
-    EXPECT_EXIT(underFileSizeLimit(0,
+    EXPECT_EXIT(underFileSizeLimit(0, folder,
                                    [&]() -> const char* {
                                        std::string why;
                                        if (writePrtFile(file.string(), records(20000), 20000, kTable, &why))
