@@ -97,14 +97,36 @@ __device__ __forceinline__ PackedPressureRow packedPressureRow(const PressureCel
     return PackedPressureRow{diagonal, neighbours};
 }
 
+// The steps from a cell to its six neighbours, in neighbourIn's order, which a packed row's bits follow.
+struct NeighbourSteps {
+    long long step[6];
+};
+
+__device__ __forceinline__ NeighbourSteps neighbourSteps(const GridP& g) {
+    const long long line = g.nx, layer = static_cast<long long>(g.nx) * g.ny;
+    return NeighbourSteps{{-1, 1, -line, line, -layer, layer}};
+}
+
 // The sum of x over the pressure neighbours of a packed row, added in neighbourIn's order.
 __device__ __forceinline__ float packedNeighbourSum(const float* x, const GridP& g, long long cell,
                                                     const PackedPressureRow& row) {
-    const long long line = g.nx, layer = static_cast<long long>(g.nx) * g.ny;
-    const long long offsets[6] = {-1, 1, -line, line, -layer, layer};
+    const NeighbourSteps steps = neighbourSteps(g);
     float sum = 0.0f;
     for (int n = 0; n < 6; ++n)
-        if ((row.pressureNeighbours >> n) & 1u) sum += x[cell + offsets[n]];
+        if ((row.pressureNeighbours >> n) & 1u) sum += x[cell + steps.step[n]];
+    return sum;
+}
+
+// packedNeighbourSum for a cell whose six neighbours all lie in the grid, reading every one and adding 0
+// for those that are not pressure cells (a sum that starts at +0 never becomes -0, so the bits are the
+// same): cells taken side by side then sum as vector lanes.
+__device__ __forceinline__ float packedNeighbourSumReadingAll(const float* x, const NeighbourSteps& steps,
+                                                              long long cell, const PackedPressureRow& row) {
+    float sum = 0.0f;
+    for (int n = 0; n < 6; ++n) {
+        const float neighbour = x[cell + steps.step[n]];
+        sum += (row.pressureNeighbours >> n) & 1u ? neighbour : 0.0f;
+    }
     return sum;
 }
 
@@ -140,16 +162,16 @@ __device__ __forceinline__ float velocityDivergence(const float* faceU, const fl
     return (du + dv + dw) / g.h;
 }
 
-// The volume correction of a liquid cell whose particles sit denser or sparser than the fill's: the divergence
-// the solve should produce to push them apart or pull them together, 0 where it does not apply. Without the
-// pull, particles that the velocity's interpolation spreads apart stay apart, and a liquid in motion swells or
-// settles by a few per cent; without the push at the domain's sides, a narrow tank's floor rows fill up. A
-// cell is pushed wherever liquid lies above it; it is pulled only where its smoothed density saw no air (a
-// surface cell is partly filled by nature). The response grows with the square of a small excess, so the
-// few-per-cent scatter of a resting pool's counts stirs it no faster than its own settling. The narrow band
-// cannot pull (its deep cells hold liquid without particles), and a push on that scatter would only ever
-// swell it, so it pushes only cells more than kBandPushMargin over the rest density. excess receives
-// density / ppc - 1, less the margin with the band.
+// The volume correction of a liquid cell whose particles sit denser or sparser than the fill's: the
+// divergence the solve should produce to push them apart or pull them together, 0 where it does not apply.
+// Without the pull, particles that the velocity's interpolation spreads apart stay apart, and a liquid in
+// motion swells or settles by a few per cent; without the push at the domain's sides, a narrow tank's floor
+// rows fill up. A cell is pushed wherever liquid lies above it; it is pulled only where its smoothed density
+// saw no air (a surface cell is partly filled by nature). The response grows with the square of a small
+// excess, so the few-per-cent scatter of a resting pool's counts stirs it no faster than its own settling.
+// The narrow band cannot pull (its deep cells hold liquid without particles), and a push on that scatter
+// would only ever swell it, so it pushes only cells more than kBandPushMargin over the rest density. excess
+// receives density / ppc - 1, less the margin with the band.
 struct VolumeCorrectionInputs {
     const std::int32_t* cellCount;
     const std::uint8_t* solidMask;
@@ -200,8 +222,8 @@ __device__ __forceinline__ float volumeCorrection(const VolumeCorrectionInputs& 
     const bool pulled = excess < 0.0f && !in.narrowBand && enclosedInLiquid(in, g, c);
     if (!pushed && !pulled) return 0.0f;
     const float size = fminf(fabsf(excess), 1.0f);
-    const float correction = fminf(size / kVolumeCorrectionSoftSpan, 1.0f) * size * in.volumeStiff * in.invDt *
-                             in.factor;
+    const float correction =
+        fminf(size / kVolumeCorrectionSoftSpan, 1.0f) * size * in.volumeStiff * in.invDt * in.factor;
     return copysignf(fminf(correction, 0.05f * in.invDt), excess);
 }
 

@@ -180,11 +180,9 @@ __global__ void kPackPressureRows(const long long* liquid, long long count, Pres
 constexpr int kSweepRun = 16;
 
 // kJacobi's sweep on the listed cells from their packed rows: the same sums, in the same order. A row reads
-// only liquid neighbours, which every sweep writes. In a run of neighbouring cells whose neighbours all lie
-// in the grid, each neighbour is read whether it is liquid or not and added as 0 where it is not (a sum that
-// starts at +0 never becomes -0, so the bits are the same), so that the run's cells take their sums as
-// vector lanes; the values go into a run of their own first (the arrays might overlap, as far as the
-// compiler knows).
+// only liquid neighbours, which every sweep writes. A run of neighbouring cells whose neighbours all lie in
+// the grid takes its sums side by side (packedNeighbourSumReadingAll), into values of its own first (the
+// arrays might overlap, as far as the compiler knows).
 template <bool Weighted>
 __global__ void kJacobiPacked(const long long* liquid, const PackedPressureRow* rows, long long count,
                               const float* pressure, float* pressureAlt, const float* divergence, GridP grid,
@@ -196,18 +194,15 @@ __global__ void kJacobiPacked(const long long* liquid, const PackedPressureRow* 
     const long long line = grid.nx, layer = line * grid.ny;
     if (end - first == kSweepRun && liquid[end - 1] == cell + kSweepRun - 1 && cell >= layer &&
         cell + kSweepRun - 1 + layer < cellCountOf(grid)) {
-        const long long offsets[6] = {-1, 1, -line, line, -layer, layer};
+        const NeighbourSteps steps = neighbourSteps(grid);
         float value[kSweepRun];
         for (int i = 0; i < kSweepRun; ++i) {
-            const PackedPressureRow row = rows[first + i];
             const long long c = cell + i;
-            float sum = 0.0f;
-            for (int n = 0; n < 6; ++n) {
-                const float neighbour = pressure[c + offsets[n]];
-                sum += (row.pressureNeighbours >> n) & 1u ? neighbour : 0.0f;
-            }
-            value[i] = weightedSweep<Weighted>(preconditioned(sum - divergence[c] * h2, row.diagonal), from,
-                                               c, weight);
+            const PackedPressureRow row = rows[first + i];
+            value[i] = weightedSweep<Weighted>(
+                preconditioned(packedNeighbourSumReadingAll(pressure, steps, c, row) - divergence[c] * h2,
+                               row.diagonal),
+                from, c, weight);
         }
         for (int i = 0; i < kSweepRun; ++i)
             pressureAlt[cell + i] = value[i];
