@@ -75,35 +75,43 @@ __device__ __forceinline__ int2 blockRowSlots(const std::int32_t* cellStart, con
     return make_int2(cellStart[cell], cellStart[cell + blockRowCells(g, colour, corner)]);
 }
 
-// Asks for the values (positions, velocities; second may be null) of the particles of row r of the block at
-// corner in a pool that lies in cell order (order null; a pool read through the sort's order is left alone).
-// A block's rows lie apart in the pool, and a colour's blocks apart along a row: too short and scattered for
-// the CPU's own prefetch. Asking for the grid around the row as well gained nothing: a block's rows share
-// most of it.
-__device__ __forceinline__ void prefetchRowParticles(const std::int32_t* cellStart, const std::int32_t* order,
-                                                     const GridP& g, const BlockColour& colour, int3 corner,
-                                                     int row, const float4* first, const float4* second) {
-    if (!kPrefetchAhead || order) return;
-    const int2 slots = blockRowSlots(cellStart, g, colour, corner, row);
+// The sorted slots of the row thread t of a colour splats after row r of its block at corner: the block's
+// next row or the first of block t + 1 (a worker runs a launch's threads in turn); empty after the last.
+__device__ __forceinline__ int2 followingRowSlots(const std::int32_t* cellStart, const GridP& g,
+                                                  const BlockColour& colour, long long t, int3 corner,
+                                                  int row) {
+    if (row + 1 < blockRows(colour)) return blockRowSlots(cellStart, g, colour, corner, row + 1);
+    if (t + 1 < blocksIn(colour)) return blockRowSlots(cellStart, g, colour, blockCorner(colour, t + 1), 0);
+    return make_int2(0, 0);
+}
+
+// Asks for share part of parts of the values (positions, velocities; second may be null) of the particles
+// in sorted slots of a pool that lies in cell order. A block's rows lie apart in the pool, and a colour's
+// blocks apart along a row: too short and scattered for the CPU's own prefetch. Asking for the grid around
+// the row as well gained nothing: a block's rows share most of it.
+__device__ __forceinline__ void prefetchSlots(int2 slots, int part, int parts, const float4* first,
+                                              const float4* second) {
+    if (!kPrefetchAhead) return;
     constexpr int particlesPerLine = 4; // 64-byte lines of float4
-    for (std::int32_t slot = slots.x; slot < slots.y; slot += particlesPerLine) {
-        prefetchLine(&first[slot]);
-        if (second) prefetchLine(&second[slot]);
+    const int lines = (slots.y - slots.x + particlesPerLine - 1) / particlesPerLine;
+    for (int line = part * lines / parts; line < (part + 1) * lines / parts; ++line) {
+        prefetchLine(&first[slots.x + particlesPerLine * line]);
+        if (second) prefetchLine(&second[slots.x + particlesPerLine * line]);
     }
 }
 
-// Called by thread t of a colour as it starts row r of its block at corner: asks for the particles of the
-// row it splats next, the block's next row or the first of block t + 1 (a worker runs a launch's threads in
-// turn), and, at the colour's very first row, which no thread before asked for, of that row too.
-__device__ __forceinline__ void prefetchRowsAhead(const std::int32_t* cellStart, const std::int32_t* order,
-                                                  const GridP& g, const BlockColour& colour, long long t,
-                                                  int3 corner, int row, const float4* first,
-                                                  const float4* second) {
-    if (t == 0 && row == 0) prefetchRowParticles(cellStart, order, g, colour, corner, 0, first, second);
-    if (row + 1 < blockRows(colour))
-        prefetchRowParticles(cellStart, order, g, colour, corner, row + 1, first, second);
-    else if (t + 1 < blocksIn(colour))
-        prefetchRowParticles(cellStart, order, g, colour, blockCorner(colour, t + 1), 0, first, second);
+// Called by thread t of a colour as it starts row r of its block at corner: the slots of the row it splats
+// next, to ask for while it splats this one, empty where the pool is not asked for ahead (on a GPU, or read
+// through the sort's order). At the colour's very first row, which no thread before asked for, it asks for
+// that row's particles at once.
+__device__ __forceinline__ int2 slotsToAskFor(const std::int32_t* cellStart, const std::int32_t* order,
+                                              const GridP& g, const BlockColour& colour, long long t,
+                                              int3 corner, int row, const float4* first,
+                                              const float4* second) {
+    if (!kPrefetchAhead || order) return make_int2(0, 0);
+    if (t == 0 && row == 0)
+        prefetchSlots(blockRowSlots(cellStart, g, colour, corner, 0), 0, 1, first, second);
+    return followingRowSlots(cellStart, g, colour, t, corner, row);
 }
 
 // launch(blocks, launchBlocks) for each colour of blocks of size cells that has blocks, in thread blocks of

@@ -308,11 +308,16 @@ __device__ __forceinline__ void fillLanesOf(const SortedFill& in, std::int32_t f
     }
 }
 
-// Slots [first, end) of a block with no solid cell near, kFillLanes at a time.
+// Slots [first, end) of a block with no solid cell near, kFillLanes at a time, each run of lanes asking for
+// its share of the particles in the slots of following, the row splatted next.
 template <bool kThroughOrder>
-__device__ __forceinline__ void splatFillInLanes(const SortedFill& in, std::int32_t first, std::int32_t end) {
+__device__ __forceinline__ void splatFillInLanes(const SortedFill& in, std::int32_t first, std::int32_t end,
+                                                 int2 following) {
     FillLanes lanes;
-    for (std::int32_t slot = first; slot < end; slot += kFillLanes) {
+    const int runs = (end - first + kFillLanes - 1) / kFillLanes;
+    for (int run = 0; run < runs; ++run) {
+        const std::int32_t slot = first + run * kFillLanes;
+        prefetchSlots(following, run, runs, in.position, nullptr);
         const int count = end - slot < kFillLanes ? end - slot : kFillLanes;
         fillLanesOf<kThroughOrder>(in, slot, count, lanes);
         for (int l = 0; l < count; ++l) {
@@ -322,6 +327,7 @@ __device__ __forceinline__ void splatFillInLanes(const SortedFill& in, std::int3
                    (n >> 2) * lanes.step[2][l]] += lanes.w[n][l];
         }
     }
+    if (runs == 0) prefetchSlots(following, 0, 1, in.position, nullptr);
 }
 
 __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
@@ -330,15 +336,17 @@ __global__ void kSplatFillBlocksOfColour(SortedFill in, BlockColour colour) {
     const int3 corner = blockCorner(colour, t);
     const bool solidNear = solidNearBlock(in.solidMask, in.grid, colour, corner);
     for (int row = 0; row < blockRows(colour); ++row) {
-        prefetchRowsAhead(in.cellStart, in.order, in.grid, colour, t, corner, row, in.position, nullptr);
+        const int2 following =
+            slotsToAskFor(in.cellStart, in.order, in.grid, colour, t, corner, row, in.position, nullptr);
         const int2 slots = blockRowSlots(in.cellStart, in.grid, colour, corner, row);
         if (solidNear) {
+            prefetchSlots(following, 0, 1, in.position, nullptr);
             for (std::int32_t slot = slots.x; slot < slots.y; ++slot)
                 splatFillOwned(in, in.position[in.order ? in.order[slot] : slot]);
         } else if (in.order) {
-            splatFillInLanes<true>(in, slots.x, slots.y);
+            splatFillInLanes<true>(in, slots.x, slots.y, following);
         } else {
-            splatFillInLanes<false>(in, slots.x, slots.y);
+            splatFillInLanes<false>(in, slots.x, slots.y, following);
         }
     }
 }

@@ -224,14 +224,21 @@ __device__ __forceinline__ void addRowSums(const SortedSplat& in, int3 first, in
     }
 }
 
-// Splats the particles of the cells first.x ... first.x + cellsInRow - 1 of one row.
-__device__ __forceinline__ void splatRow(const SortedSplat& in, int3 first, int cellsInRow) {
+// Splats the particles of the cells first.x ... first.x + cellsInRow - 1 of one row. Each pass asks for its
+// share of the particles in the slots of following, the row splatted next: asked for all at once as the row
+// began, they kept the CPU's line fill buffers full and stalled the splat on them (some 6 % of its time).
+__device__ __forceinline__ void splatRow(const SortedSplat& in, int3 first, int cellsInRow, int2 following) {
     const RowCells row = rowCells(in.cellStart, in.grid, first, cellsInRow);
-    if (row.passes == 0) return;
+    if (row.passes == 0) {
+        prefetchSlots(following, 0, 1, in.position, in.velocity);
+        return;
+    }
     RowFaceSums sums;
     clearRowSums(sums);
-    for (int pass = 0; pass < row.passes; ++pass)
+    for (int pass = 0; pass < row.passes; ++pass) {
+        prefetchSlots(following, pass, row.passes, in.position, in.velocity);
         sumRowPass<true>(in, first, row, pass, sums);
+    }
     // A row with a velocity that is not finite splats again, each velocity reaching only the faces it weighs.
     if (!rowMomentaFinite(sums)) {
         clearRowSums(sums);
@@ -256,13 +263,18 @@ __device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const 
     const int3 corner = blockCorner(colour, t);
     const int cellsInRow = blockRowCells(g, colour, corner);
     for (int row = 0; row < blockRows(colour); ++row) {
-        prefetchRowsAhead(in.cellStart, in.order, g, colour, t, corner, row, in.position, in.velocity);
+        const int2 following =
+            slotsToAskFor(in.cellStart, in.order, g, colour, t, corner, row, in.position, in.velocity);
         const int3 first = blockRowStart(colour, corner, row);
-        if (first.y >= g.ny || first.z >= g.nz) continue;
-        if (!in.apic) {
-            splatRow(in, first, cellsInRow);
+        if (first.y >= g.ny || first.z >= g.nz) {
+            prefetchSlots(following, 0, 1, in.position, in.velocity);
             continue;
         }
+        if (!in.apic) {
+            splatRow(in, first, cellsInRow, following);
+            continue;
+        }
+        prefetchSlots(following, 0, 1, in.position, in.velocity);
         const int2 slots = blockRowSlots(in.cellStart, g, colour, corner, row);
         for (std::int32_t slot = slots.x; slot < slots.y; ++slot) {
             const std::int32_t particle = in.order ? in.order[slot] : slot;
