@@ -64,6 +64,17 @@ __host__ __device__ __forceinline__ float3 facePosition(const GridP& g, int comp
                        g.oz + (k + (component == 2 ? 0.0f : 0.5f)) * g.h);
 }
 
+// The steps from a cell to its six neighbours, in neighbourIn's order (a packed pressure row's bits follow
+// it).
+struct NeighbourSteps {
+    long long step[6];
+};
+
+__host__ __device__ __forceinline__ NeighbourSteps neighbourSteps(const GridP& g) {
+    const long long line = g.nx, layer = static_cast<long long>(g.nx) * g.ny;
+    return NeighbourSteps{{-1, 1, -line, line, -layer, layer}};
+}
+
 // Neighbour n (0..5: -x, +x, -y, +y, -z, +z) of element e at f in an array of dims; -1 outside it.
 __host__ __device__ __forceinline__ long long neighbourIn(int3 dims, int3 f, long long e, int n) {
     const long long row = dims.x, layer = static_cast<long long>(dims.x) * dims.y;

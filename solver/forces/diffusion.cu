@@ -32,20 +32,14 @@ __global__ void kSmoothCells(const float* source, float* destination, GridP grid
     const bool innerRow = c.y > 0 && c.y < dims.y - 1 && c.z > 0 && c.z < dims.z - 1;
     const int first = innerRow ? (c.x == 0 ? 1 : 0) : count;
     const int end = innerRow ? (c.x + count == dims.x ? count - 1 : count) : count;
-    const long long row = dims.x, layer = row * dims.y;
+    const NeighbourSteps steps = neighbourSteps(grid);
     float smoothed[kSmoothCellsRun];
     for (int i = first; i < end; ++i) {
         const long long t = e + i;
-        const float self = source[t];
         float sum = 0.0f;
-        sum += source[t - 1];
-        sum += source[t + 1];
-        sum += source[t - row];
-        sum += source[t + row];
-        sum += source[t - layer];
-        sum += source[t + layer];
-        const float mean = sum / 6.0f;
-        smoothed[i] = self + weight * (mean - self);
+        for (int n = 0; n < 6; ++n)
+            sum += source[t + steps.step[n]];
+        smoothed[i] = smoothedTowards(source[t], sum / 6.0f, weight);
     }
     for (int i = 0; i < count; ++i)
         if (i < first || i >= end) destination[e + i] = smoothedCell(source, dims, e + i, weight, grid);

@@ -1,5 +1,5 @@
-// Per-element work of kSmoothCells and kDiffuseF: one smoothing sweep of a cell field (the particle density) or one
-// viscosity sweep of a face field over liquid faces, with an optional yield dead zone.
+// Per-element work of kSmoothCells and kDiffuseF: one smoothing sweep of a cell field (the particle density)
+// or one viscosity sweep of a face field over liquid faces, with an optional yield dead zone.
 #pragma once
 
 #include "solver/core/grid_layout.cuh"
@@ -24,13 +24,18 @@ __device__ __forceinline__ bool neighbourMean(const float* source, int3 dims, in
     return neighbours > 0;
 }
 
-// Smoothing: the value moves by weight towards the mean of its in-grid neighbours; alone, it stays.
+// Smoothing: the value moves by weight towards the mean of its neighbours.
+__device__ __forceinline__ float smoothedTowards(float self, float mean, float weight) {
+    return self + weight * (mean - self);
+}
+
+// The smoothing of element e towards its in-grid neighbours; alone, it stays.
 __device__ __forceinline__ float smoothedCell(const float* source, int3 dims, long long e, float weight,
                                               const GridP& g) {
     const float self = source[e];
     float mean;
     return neighbourMean(source, dims, coordsIn(dims, e), e, nullptr, g, 0, mean)
-               ? self + weight * (mean - self)
+               ? smoothedTowards(self, mean, weight)
                : self;
 }
 

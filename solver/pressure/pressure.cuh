@@ -97,16 +97,6 @@ __device__ __forceinline__ PackedPressureRow packedPressureRow(const PressureCel
     return PackedPressureRow{diagonal, neighbours};
 }
 
-// The steps from a cell to its six neighbours, in neighbourIn's order, which a packed row's bits follow.
-struct NeighbourSteps {
-    long long step[6];
-};
-
-__device__ __forceinline__ NeighbourSteps neighbourSteps(const GridP& g) {
-    const long long line = g.nx, layer = static_cast<long long>(g.nx) * g.ny;
-    return NeighbourSteps{{-1, 1, -line, line, -layer, layer}};
-}
-
 // The sum of x over the pressure neighbours of a packed row, added in neighbourIn's order.
 __device__ __forceinline__ float packedNeighbourSum(const float* x, const GridP& g, long long cell,
                                                     const PackedPressureRow& row) {
