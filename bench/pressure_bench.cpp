@@ -3,6 +3,7 @@
 // then projected again and again from the same faces (a cold start, so every repetition solves the same
 // system). Small and medium tanks; the solve alone (conjugate gradient, or 60 Jacobi sweeps) also sweeping
 // every cell of the grid, as it did before the liquid-cell list, for comparison in the same run.
+#include "solver/step/frame_step.h"
 #include "bench/resting_block.h"
 #include "solver/core/step_params.h"
 #include "platform/cuda/kfx_sim_device.h"
@@ -77,7 +78,8 @@ void BM_PressureSubstep(benchmark::State& state) {
         state.PauseTiming();
         faces.restore();
         state.ResumeTiming();
-        FluidCuda::projectSubstep(g_solver, p, kSubDt, false);
+        FluidCuda::projectSubstep(g_solver, p, kSubDt, FluidCuda::stepCellTime(p, g_solver.config.grid.h),
+                                  false);
     }
     if (cudaGetLastError() != cudaSuccess) state.SkipWithError("a launch failed");
     state.counters["iterations"] = g_solver.stats.pressureIterations;
@@ -104,8 +106,9 @@ void BM_PressureSolve(benchmark::State& state) {
         p.pressureSolver = 0;
         p.pressureIters = 60;
     }
-    FluidCuda::computeDivergence(m, g, liquid, g_solver.words.volumeCorrection, 0.125f, p.volumeStiff,
-                                 1.0f / kSubDt, 0.0f, 0, false);
+    FluidCuda::computeDivergence(m, g, liquid, g_solver.words.volumeCorrection, 0.125f,
+                                 FluidCuda::VolumeCorrectionStrength{p.volumeStiff, 0.0f, 1.0f, kSubDt}, 0,
+                                 false);
     int iterations = 0;
     for (auto _ : state) {
         state.PauseTiming();

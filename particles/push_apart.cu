@@ -66,7 +66,7 @@ bool pushApartWanted(const StepParams& p) {
     return !p.noSeparation && (p.sepStrength > 0.001f || p.cohesion > 0.001f || p.granular != 0);
 }
 
-void pushParticlesApart(SolverState& s, const StepParams& p) {
+void pushParticlesApart(SolverState& s, const StepParams& p, float stepInCellTimes) {
     if (s.pool.live <= 0 || !s.grid.density) return;
     // Per-material cohesion is read relative to the domain's own liquid in slot 0.
     const bool mixed = getMaterialsInUse() >= 2 && s.pool.flags;
@@ -88,6 +88,7 @@ void pushParticlesApart(SolverState& s, const StepParams& p) {
     a.clustering = p.coldClustering;
     a.inverseRestDensity = 1.0f / static_cast<float>(fillParticlesPerCell(s.stats));
     a.cohesionScale = baseCohesion > 1e-4f ? 1.0f / baseCohesion : 0.0f;
+    a.stepInCellTimes = stepInCellTimes;
     // The face weights are scratch between a substep's passes and the next splat, which clears them; every
     // face array holds at least a value per cell.
     float* const gradient[3] = {s.grid.weightU, s.grid.weightV, s.grid.weightW};

@@ -8,6 +8,7 @@
 #include "solver/core/face_sampling.cuh"
 #include "solver/g2p/g2p_vec.cuh"
 #include "solver/core/grid.h"
+#include "solver/core/liquid_scales.h"
 #include "solver/pool/particle_flags.h"
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct PushApartLaunch {
     float clustering;
     float inverseRestDensity; // 1 / particles per cell of the last fill
     float cohesionScale;      // 1 / cohesion of material 0, or 0
+    float stepInCellTimes;    // the substep's length in cell times (liquid_scales.h)
 };
 
 // One axis of a density sample at a coordinate in cells from the origin: the cell centres around it and the
@@ -112,12 +114,14 @@ __device__ __forceinline__ int pushCoverIndex(float x, int n) {
     return i < n ? i : n - 1;
 }
 
-// How strongly the particle is pushed: positive pushes down the density gradient, negative pulls up it.
+// How far the particle is pushed this substep per unit of density gradient, in scene units: positive down
+// the gradient, negative (a pull) up it. A rate per cell time, so the push over a second is the same at any
+// substep count.
 __device__ __forceinline__ float pushStrength(const PushApartLaunch& a, float rho, float heat,
                                               std::uint32_t particle) {
-    const float h = a.grid.h;
+    const float cells = a.grid.h * a.stepInCellTimes;
     const float cold = clampTo(1.0f - heat, 0.0f, 1.0f);
-    if (rho < 0.3f) {
+    if (rho < kSparseDensity) {
         if (a.temperatureOn && rho < a.strandTear) return 0.0f; // a stretched strand tears
         float k = a.cohesion;
         if (a.flags && a.cohesionScale > 0.0f)
@@ -126,17 +130,20 @@ __device__ __forceinline__ float pushStrength(const PushApartLaunch& a, float rh
             k *= 1.0f + 3.0f * (1.0f - heat) * a.strandStretch;
             if (a.clustering > 0.001f) k *= 1.0f + 2.0f * a.clustering * cold;
         }
-        return h * k * -0.05f * (0.3f - rho) / 0.3f;
+        return -cells * k * kCohesionCells * (kSparseDensity - rho) / kSparseDensity;
     }
     if (a.granularOn) {
         float grain = a.grainCohesion;
         if (a.clustering > 0.001f) grain *= 1.0f + 2.0f * a.clustering * cold;
-        return rho > 1.0f ? h * a.sepStrength * 0.12f : h * grain * -0.06f;
+        return rho > 1.0f ? cells * a.sepStrength * kSeparationCells : -cells * grain * kGrainCohesionCells;
     }
     // Liquid is pushed apart only where it is denser than the fill left it. Pushed at rest density too, the
     // top layer of a resting pool puffed into the air above it, and the pressure, which takes every cell a
-    // particle reaches as full, held that fuzz up as liquid while the layer under it packed.
-    return rho > 1.0f ? h * a.sepStrength * 0.12f : 0.0f;
+    // particle reaches as full, held that fuzz up as liquid while the layer under it packed. The push grows
+    // over kSeparationSoftSpan above the rest density: at full strength on the few per cent by which a
+    // resting pool's counts scatter, every push stirred the liquid a little more than the last, and a still
+    // pool boiled within a minute.
+    return cells * a.sepStrength * kSeparationCells * softExcess(rho - 1.0f, kSeparationSoftSpan);
 }
 
 __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long long t) {

@@ -10,8 +10,8 @@ namespace FluidCuda {
 // True when the step asks for the pass: separation, cohesion or granular material, and noSeparation off.
 bool pushApartWanted(const StepParams& params);
 // kPushApartN over the live particles, reading the density grid of this substep's transfer and its
-// gradient, measured into the face weights' arrays.
-void pushParticlesApart(SolverState& s, const StepParams& params);
+// gradient, measured into the face weights' arrays; the substep lasted stepInCellTimes cell times.
+void pushParticlesApart(SolverState& s, const StepParams& params, float stepInCellTimes);
 // The density's central difference along x, y and z at every cell centre, in rest densities per cell
 // (densityGradientAt), into three arrays of a value per cell.
 void measureDensityGradient(const float* density, const GridP& g, float inverseRestDensity,

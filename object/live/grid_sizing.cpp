@@ -2,6 +2,7 @@
 // balancing asks estimateSolverVram for at most 13 trial configs per pass and 4 passes.
 #include "object/live/grid_sizing.h"
 
+#include "settings/domain_size.h"
 #include "settings/settings_record.h"
 #include "solver/solver.h"
 
@@ -17,10 +18,6 @@ constexpr int kHalvings = 12;
 constexpr int kCoarsenSteps = 64;
 
 double expectedFill = 0.0;
-
-float longestDomainSide(const SimSettings& s) {
-    return std::max({1.0f, s.domX, s.domY, s.domZ});
-}
 
 int roundUpToThousand(double count) {
     return static_cast<int>((count + 999.0) / 1000.0) * 1000;
@@ -154,7 +151,10 @@ SolverConfig solverConfigFor(const SimSettings& s, float h) {
 } // namespace
 
 int axisCells(float side, float cellSize) {
-    return static_cast<int>(std::ceil(side / cellSize));
+    // Rounded to the nearest whole cell: side / cellSize lands a rounding's width above or below the whole
+    // number a domain was drawn for, and the ceiling of 30.000001 gave a sliver column past the domain
+    // that the fill (cells whose centres it covers) left empty, into which a still pool fell.
+    return std::max(1, static_cast<int>(std::lround(side / cellSize)));
 }
 
 bool exceedsCaps(const SimSettings& s, float cellSize, GridCaps caps) {

@@ -28,8 +28,10 @@ inline constexpr int kMinPoolParticles = 1000;
 inline constexpr int kMaxPoolParticles = 100'000'000;
 
 // All sizes are computed in float, the arithmetic of the settings, so that a cell size of 200 / 96 gives
-// exactly 96 cells over 200 units.
-int axisCells(float side, float cellSize); // ceil(side / cellSize)
+// exactly 96 cells over 200 units. A side takes the nearest whole number of cells (at least 1): the grid
+// ends within half a cell of the side, and every cell's centre lies inside the domain, so a fill of the
+// domain fills every cell of it.
+int axisCells(float side, float cellSize);
 bool exceedsCaps(const SimSettings& s, float cellSize, GridCaps caps);
 
 // The effective resolution from `resolution`, or from `cellSize` with GRID BY CELL SIZE; written to the

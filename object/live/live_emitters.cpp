@@ -11,6 +11,8 @@
 #include <maxapi.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -65,23 +67,35 @@ bool emitFromNode(const EmitterContext& c, const EmitterEntry& entry, const SimS
 
 } // namespace
 
-void emitFromEmitterNodes(const EmitterContext& context, SimSettings& s, float simTime, float dt) {
+void emitFromEmitterNodes(const EmitterContext& context, SimSettings& s, float simTime, float dt,
+                          std::vector<double>& owed) {
     const int emitters = emitterCount();
     if (!GetCOREInterface() || !context.object || emitters < 1) {
         s.emitWanted = -2;
         return;
     }
-    const int wanted = static_cast<int>(std::clamp(s.emitRate * 1000.0f * dt, -1.0f, 2.0e9f));
-    s.emitWanted = wanted;
+    // Particles each emitter is asked for this frame, in double: a float rate times a frame's length
+    // loses the last particles of a rate of a hundred thousand a second.
+    const double share = std::clamp(double(s.emitRate) * 1000.0 * double(dt), 0.0, 2.0e9) / emitters;
+    owed.resize(static_cast<std::size_t>(emitters), 0.0);
+    std::vector<int> counts(static_cast<std::size_t>(emitters));
+    long long wanted = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const double asked = share + owed[i];
+        counts[i] = static_cast<int>(std::min(std::floor(asked), 2.0e9));
+        owed[i] = asked - counts[i];
+        wanted += counts[i];
+    }
+    s.emitWanted = static_cast<std::int32_t>(std::min<long long>(wanted, INT32_MAX));
     const int before = getParticleCount();
     if (wanted < 1) return;
-    const int per = std::max(1, wanted / emitters);
     const std::uint32_t timeSeed = static_cast<std::uint32_t>(static_cast<int>(simTime * kEmitterTimeSeed));
     const std::vector<EmitterEntry>& entries = emitterEntries();
     std::uint32_t salt = 0;
     for (int i = 0; i < emitters; ++i) {
-        if (i < static_cast<int>(entries.size()) &&
-            emitFromNode(context, entries[i], s, per, timeSeed * kEmitterSeedStride + salt))
+        if (counts[std::size_t(i)] < 1 || i >= static_cast<int>(entries.size())) continue;
+        if (emitFromNode(context, entries[i], s, counts[std::size_t(i)],
+                         timeSeed * kEmitterSeedStride + salt))
             salt += kEmitterSalt;
     }
     s.emitMade = getParticleCount() - before;

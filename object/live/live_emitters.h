@@ -4,6 +4,8 @@
 
 #include <maxtypes.h>
 
+#include <vector>
+
 class KestrineFluidObject;
 class Point3;
 struct SimSettings;
@@ -14,9 +16,12 @@ struct EmitterContext {
     TimeValue t;
 };
 
-// emitRate x 1000 x dt particles (integer part) shared evenly among the listed emitters; emitWanted and
-// emitMade say what was asked for and what came. No emitter listed: emitWanted = -2 and nothing happens.
-void emitFromEmitterNodes(const EmitterContext& context, SimSettings& settings, float simTime, float dt);
+// emitRate x 1000 x dt particles shared evenly among the listed emitters, each making the whole particles
+// of its share and what it still owes (owed, one entry per emitter, carried from frame to frame) and owing
+// the rest; emitWanted and emitMade say what was asked for this frame and what came. No emitter listed:
+// emitWanted = -2 and nothing happens.
+void emitFromEmitterNodes(const EmitterContext& context, SimSettings& settings, float simTime, float dt,
+                          std::vector<double>& owed);
 
 // The first listed emitter's position at t in the domain's frame; false when none is listed or its node is
 // gone.

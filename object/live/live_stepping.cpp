@@ -93,6 +93,7 @@ void restartLiveTimeline(LiveTimeline& timeline) {
     timeline.settleCountdown = kSettleSteps;
     timeline.substancesDirty = true;
     timeline.servedFrame = -1;
+    timeline.emitterOwed.clear();
     clearFrameCache();
 }
 

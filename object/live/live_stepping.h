@@ -3,6 +3,8 @@
 // shared by every fluid object, and so is the clock that says how far it has been simulated.
 #pragma once
 
+#include <vector>
+
 #include <maxtypes.h>
 #include <windows.h>
 
@@ -30,6 +32,9 @@ struct LiveTimeline {
     // The run so far is kept in files (a bake has just written it, or restarts it to write it): throwing it
     // away loses nothing, so its reset is no warning. The next simulated frame is new work again.
     bool runKept = false;
+    // Per listed emitter, the part of a particle its rate asked for but no frame has made yet: a frame makes
+    // whole particles, and a rate of a few particles a frame lost what each frame cut off.
+    std::vector<double> emitterOwed;
 };
 LiveTimeline& liveTimeline();
 

@@ -4,10 +4,12 @@
 #include "object/live/live_stepping.h"
 
 #include "io/audio_envelope.h"
+#include "settings/domain_size.h"
 #include "settings/settings_record.h"
 #include "solver/core/step_params.h"
 #include "object/settings/step_params_fill.h"
 #include "solver/core/hash_random.cuh"
+#include "solver/core/liquid_scales.h"
 #include "solver/solver.h"
 
 #include <maxapi.h>
@@ -72,13 +74,17 @@ void assembleStepParams(StepParams& p, SimSettings& s, const LiveTimeline& timel
     p.substepCallback = nullptr;
     p.substepUser = nullptr;
     p.dt = dt;
-    // Speeds are in cells of the domain's longest side per second.
-    const float cell = std::max({s.domX, s.domY, s.domZ}) / static_cast<float>(std::max(s.resolution, 8));
-    const int settle = timeline.settleCountdown;
-    p.settleSpeed = settle > 0 && !s.noSettleRamp
-                        ? cell * ((kSettleSteps - settle) * 2.5f + 1.5f) / std::max(dt, 0.00001f)
-                        : 0.0f;
     buildStepParams(p, s);
+    // The settle ramp runs on the liquid's clock: the nominal cell (the domain's longest side over the
+    // resolution) under the scene's gravity.
+    const float cell = longestDomainSide(s) / static_cast<float>(std::max(s.resolution, 8));
+    const float cellTime = FluidCuda::cellTimeOf(cell, std::fabs(s.gravity * s.sceneScale));
+    const int settle = timeline.settleCountdown;
+    const float settled = static_cast<float>(kSettleSteps - settle) * dt / cellTime; // cell times so far
+    p.settleSpeed =
+        settle > 0 && !s.noSettleRamp
+            ? cell / cellTime * (FluidCuda::kSettleStartSpeed + FluidCuda::kSettleSpeedRise * settled)
+            : 0.0f;
     p.rk2 = s.rk2 != 0;
     // A domain at rest: gravity along the scene's z; a moving domain's vectors replace these afterwards.
     const float gravity[3] = {0.0f, 0.0f, s.gravity * s.sceneScale};

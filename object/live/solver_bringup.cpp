@@ -5,6 +5,7 @@
 
 #include "object/scene/fluid_object.h"
 #include "object/live/grid_sizing.h"
+#include "settings/domain_size.h"
 #include "settings/settings_record.h"
 #include "platform/os/text.h"
 #include "solver/core/event_log.h"
@@ -86,6 +87,13 @@ GridCaps capsFor(const SimSettings& s, GridRequest request) {
 bool ensureSolverGrid(KestrineFluidObject& object) {
     SimSettings& s = simSettings();
     if (isSolverReady() && object.builtFrom == builtFromSettings(s)) return true;
+    if (!domainHasSize(s)) {
+        if (lastRefusal != builtFromSettings(s))
+            logEvent(kEventError, "grid", "solver not built: the domain %g x %g x %g has a side without size",
+                     double(s.domX), double(s.domY), double(s.domZ));
+        lastRefusal = builtFromSettings(s);
+        return false;
+    }
 
     const GridRequest request = requestedGrid(s);
     const SolverConfig config = sizeSolverGrid(s, request, capsFor(s, request));

@@ -37,7 +37,7 @@ void simulateFrame(const EmitterContext& emitters, SimSettings& s, LiveTimeline&
     if (const std::optional<FrameVectors> moved =
             stepDynamicDomain(*emitters.object, emitters.t, s, dt, frame))
         applyFrameVectors(params, *moved);
-    emitFromEmitterNodes(emitters, s, timeline.simTime, dt);
+    emitFromEmitterNodes(emitters, s, timeline.simTime, dt, timeline.emitterOwed);
     timeline.runKept = false;
     timeline.simTime += dt;
     params.simTime = timeline.simTime;
@@ -101,6 +101,7 @@ SteppingResult stepTimeline(const EmitterContext& emitters, SimSettings& s, Live
         s.resetRequest = 1;
         timeline.lastFrame = -1;
         timeline.simTime = 0.0f;
+        timeline.emitterOwed.clear();
         notifyAllFluidObjects();
         return SteppingResult::Rewound;
     }

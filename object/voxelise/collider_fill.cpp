@@ -5,6 +5,7 @@
 #include "object/scene/fluid_object.h"
 #include "object/scene/fluid_object_scene.h"
 #include "object/scene/scene_node_lists.h"
+#include "settings/domain_size.h"
 #include "settings/settings_record.h"
 
 #include <box3.h>
@@ -34,7 +35,7 @@ void measureColliderFill(KestrineFluidObject& object, TimeValue t) {
 
     const int stride = count > kSampledParticles ? count / kSampledParticles + 1 : 1;
     const float cellsAcross = s.cellSizeCells >= 1 ? float(s.cellSizeCells) : float(s.resolution);
-    const float cell = std::max({1.0f, s.domX, s.domY, s.domZ}) / std::max(cellsAcross, 1.0f);
+    const float cell = longestDomainSide(s) / std::max(cellsAcross, 1.0f);
     const int perVoxel = s.particlesPerVoxel < 1 ? 8 : s.particlesPerVoxel;
     INode* domain = nodeOf(&object);
     const Matrix3 domainTM = domain ? domain->GetObjectTM(t) : Matrix3();

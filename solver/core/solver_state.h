@@ -376,6 +376,9 @@ struct SolverStatistics {
     float lastSubDt = 0.0f;  // 0: the next pressure solve starts cold
     float lastKickDt = 0.0f; // the body accelerations' kick of the last substep, which the kept pressure held
     float lastFrameDt = 0.0f;
+    // The substep count the last shortfall warning was about (what the liquid asked for), 0 when none was
+    // told: said once per count asked for, not every frame.
+    int substepShortfallTold = 0;
     std::uint32_t frameSeed = 0;
     unsigned long long stepCalls = 0; // every frame step call, refused ones too; never reset
     float spraySpeedSmoothed = 0.0f, spraySpeedMeasured = 0.0f, spraySpeedUsed = 0.0f;

@@ -82,7 +82,7 @@ __device__ __forceinline__ BlendedParticle blendParticle(const G2PParams& p, lon
         v = blendFlipPic(p, start, before, grid.velocity, saved, heat);
     }
     if (flow >= 0.0f && flow < 0.9999f) v = before + flow * (v - before);
-    if (p.restCalm) v = calmAtRest(v, p.grid.h, p.dt);
+    if (p.restCalm) v = calmAtRest(v, p.grid.h, p.dt, p.cellTime);
     if (p.settleSpeed > 0.0f) v = capLength(v, p.settleSpeed);
     if (p.granular) v = granularVelocity(p, t, cell, before, v);
     v = dampAndCap(v, p.damping, p.grid.h, p.dt);

@@ -7,9 +7,9 @@
 namespace FluidCuda {
 
 // Launches kG2P with the step's settings, the stored tunables and the APIC and deformation arrays while
-// they are valid; subDt in seconds, bodyKickDt the time the body accelerations acted for (the force step's).
-// Nothing without a set-up solver or live particles. A launch error stays pending for the step's error
-// check.
-void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt);
+// they are valid; subDt in seconds, bodyKickDt the time the body accelerations acted for (the force step's),
+// cellTime the step's cell time. Nothing without a set-up solver or live particles. A launch error stays
+// pending for the step's error check.
+void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt, float cellTime);
 
 } // namespace FluidCuda

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "solver/core/clamp.cuh"
+#include "solver/core/liquid_scales.h"
 #include "solver/g2p/g2p_params.h"
 #include "solver/g2p/g2p_vec.cuh"
 
@@ -56,14 +57,15 @@ __device__ __forceinline__ float coldRigidity(const G2PParams& p, float heat) {
     return solidity * p.coldRigidity;
 }
 
-// Particles slower than half a cell a second lose horizontal speed, the more the slower: resting liquid
-// settles instead of creeping. The limit is a speed, not half a cell a substep: that would be tens of cells
-// a second, damping every gentle slosh and wave within a period, and more the more substeps a frame took.
-__device__ __forceinline__ float3 calmAtRest(float3 v, float h, float dt) {
+// Particles slower than kCalmSpeed cells per cell time lose horizontal speed, the more the slower: resting
+// liquid settles instead of creeping. The limit is a speed, not a share of a cell a substep: that would be
+// tens of cells a second, damping every gentle slosh and wave within a period, and more the more substeps a
+// frame took.
+__device__ __forceinline__ float3 calmAtRest(float3 v, float h, float dt, float cellTime) {
     const float speed = length(v);
-    const float limit = 0.5f * h;
+    const float limit = kCalmSpeed * h / cellTime;
     if (speed < limit) {
-        const float keep = atLeast(1.0f - 2.0f * (1.0f - speed / limit) * dt, 0.0f);
+        const float keep = atLeast(1.0f - kCalmRate * (1.0f - speed / limit) * dt / cellTime, 0.0f);
         v.x *= keep;
         v.y *= keep;
     }

@@ -49,6 +49,7 @@ struct G2PParams {
 
     float flipRatio;
     float dt;         // seconds of this substep
+    float cellTime;   // seconds a gravity wave takes to cross a cell (liquid_scales.h)
     float bodyKickDt; // seconds the body accelerations acted for in this substep's force step
     // The substep's body accelerations, which the force step added to the saved faces as well: gravity and
     // the domain's acceleration, and the rotating-frame terms (zero spin and spin rate when off).

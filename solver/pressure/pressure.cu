@@ -30,8 +30,8 @@ __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std
 // word every corrected cell added to on its own was most of the pass's time.
 __global__ void kDivergence(const long long* liquid, long long count, const float* faceU, const float* faceV,
                             const float* faceW, PressureCells cells, const float* density, float* divergence,
-                            GridP grid, float invParticlesPerCell, float volumeStiff, float invDt,
-                            float factor, int openSides, bool narrowBand, std::int32_t* counters) {
+                            GridP grid, float invParticlesPerCell, VolumeCorrectionStrength strength,
+                            int openSides, bool narrowBand, std::int32_t* counters) {
     const long long first = threadIndex() * kBlockTotalRun;
     const long long end = runEnd(first, count, kBlockTotalRun);
     std::int32_t corrected = 0, excessSize = 0;
@@ -39,8 +39,15 @@ __global__ void kDivergence(const long long* liquid, long long count, const floa
         const long long cell = listedCell(liquid, t);
         if (!isPressureCell(cells, cell)) continue;
         const int3 c = coordsIn(cellDims(grid), cell);
-        const VolumeCorrectionInputs in{cells.cellCount, cells.solidMask, density, invParticlesPerCell,
-                                        volumeStiff,     invDt,           factor,  openSides,
+        const VolumeCorrectionInputs in{cells.cellCount,
+                                        cells.solidMask,
+                                        density,
+                                        invParticlesPerCell,
+                                        strength.volumeStiff,
+                                        strength.factor,
+                                        1.0f / strength.cellTime,
+                                        1.0f / strength.subDt,
+                                        openSides,
                                         narrowBand};
         float excess = 0.0f;
         const float correction = volumeCorrection(in, grid, c, cell, excess);
@@ -163,13 +170,13 @@ void smoothDensity(const MacGrid& m, const GridP& g, std::int32_t* scratchWords)
 }
 
 void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& liquid,
-                       std::int32_t* correctionCounters, float invParticlesPerCell, float volumeStiff,
-                       float invDt, float factor, int openSides, bool narrowBand) {
+                       std::int32_t* correctionCounters, float invParticlesPerCell,
+                       const VolumeCorrectionStrength& strength, int openSides, bool narrowBand) {
     clearFloats(m.divergence, cellCountOf(g));
     if (liquid.count <= 0) return;
     KFX_LAUNCH(kDivergence, warpBlocksFor(liquid.count, kBlockTotalRun), kWarpBlockThreads)
     (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, pressureCellsOf(m), m.density, m.divergence, g,
-     invParticlesPerCell, volumeStiff, invDt, factor, openSides, narrowBand, correctionCounters);
+     invParticlesPerCell, strength, openSides, narrowBand, correctionCounters);
 }
 
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub) {
@@ -219,14 +226,15 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
     return residual;
 }
 
-void projectSubstep(SolverState& s, const StepParams& p, float subDt, bool coldStart) {
+void projectSubstep(SolverState& s, const StepParams& p, float subDt, float cellTime, bool coldStart) {
     const GridP& g = s.config.grid;
     MacGrid& m = s.grid;
     smoothDensity(m, g, s.words.counter);
     const float factor = measureVolumeCorrectionFactor(s, p.noVolumeCorrection != 0);
     const LiquidCellList liquid = listLiquidCells(s.pressureWork, m, g);
     computeDivergence(m, g, liquid, s.words.volumeCorrection, 1.0f / fillParticlesPerCell(s.stats),
-                      p.volumeStiff, 1.0f / subDt, factor, p.openSides, p.narrowBand != 0);
+                      VolumeCorrectionStrength{p.volumeStiff, factor, cellTime, subDt}, p.openSides,
+                      p.narrowBand != 0);
     warmStartPressure(m, g, p.noPressureWarmStart != 0, p.noAirScrub != 0);
     // A cold start's first substep gives the body accelerations half a substep's kick (StepSchedule).
     if (coldStart && !p.noPressureWarmStart)

@@ -5,6 +5,7 @@
 
 #include "solver/forces/boundaries.cuh"
 #include "solver/core/grid_layout.cuh"
+#include "solver/core/liquid_scales.h"
 #include "solver/pressure/surface_level.h"
 
 namespace FluidCuda {
@@ -166,13 +167,12 @@ struct VolumeCorrectionInputs {
     const std::int32_t* cellCount;
     const std::uint8_t* solidMask;
     const float* density;
-    float invParticlesPerCell, volumeStiff, invDt, factor;
+    float invParticlesPerCell, volumeStiff, factor;
+    float invCellTime, invSubDt; // 1 / the cell time and 1 / the substep's length, per second
     int openSides;
     bool narrowBand;
 };
 
-// Below this excess the correction's response is scaled down in proportion to the excess.
-constexpr float kVolumeCorrectionSoftSpan = 0.1f;
 // How far over the rest density a narrow band's cell must sit before it is pushed.
 constexpr float kBandPushMargin = 0.18f;
 
@@ -212,9 +212,10 @@ __device__ __forceinline__ float volumeCorrection(const VolumeCorrectionInputs& 
     const bool pulled = excess < 0.0f && !in.narrowBand && enclosedInLiquid(in, g, c);
     if (!pushed && !pulled) return 0.0f;
     const float size = fminf(fabsf(excess), 1.0f);
-    const float correction =
-        fminf(size / kVolumeCorrectionSoftSpan, 1.0f) * size * in.volumeStiff * in.invDt * in.factor;
-    return copysignf(fminf(correction, 0.05f * in.invDt), excess);
+    const float correction = softExcess(size, kVolumeCorrectionSoftSpan) * size * in.volumeStiff * in.factor *
+                             kVolumeCorrectionShare * in.invCellTime;
+    const float cap = fminf(kVolumeCorrectionCap * in.invCellTime, size * in.invSubDt);
+    return copysignf(fminf(correction, cap), excess);
 }
 
 // What lies past the far end of a run of liquid cells in a column.

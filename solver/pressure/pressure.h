@@ -23,9 +23,13 @@ void smoothDensity(const MacGrid& m, const GridP& g, std::int32_t* scratchWords)
 // kDivergence: the divergence of every liquid cell, less the capped volume correction (both ways about the
 // rest density, or pushing only with the narrow band; counted in the two volume-correction words); 0 in every
 // other cell.
+// How hard the volume correction acts: volumeStiff times the fill's factor, on the liquid's clock (seconds).
+struct VolumeCorrectionStrength {
+    float volumeStiff, factor, cellTime, subDt;
+};
 void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& liquid,
-                       std::int32_t* correctionCounters, float invParticlesPerCell, float volumeStiff,
-                       float invDt, float factor, int openSides, bool narrowBand);
+                       std::int32_t* correctionCounters, float invParticlesPerCell,
+                       const VolumeCorrectionStrength& strength, int openSides, bool narrowBand);
 // The starting guess: the kept pressure, zeroed with noWarmStart, else zeroed outside liquid cells unless
 // noAirScrub.
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub);
@@ -68,7 +72,7 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
 
 // Steps of one substep from the density to the projected, bounded faces: density, factor, the liquid-cell
 // list, divergence, warm start (seeded hydrostatic on a cold start), solve, gradient subtraction, residual,
-// walls and solid faces. Records iterations and residual.
-void projectSubstep(SolverState& s, const StepParams& params, float subDt, bool coldStart);
+// walls and solid faces. Records iterations and residual. The volume correction runs on cellTime's clock.
+void projectSubstep(SolverState& s, const StepParams& params, float subDt, float cellTime, bool coldStart);
 
 } // namespace FluidCuda

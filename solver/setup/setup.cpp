@@ -277,5 +277,6 @@ bool setupSolver(const SolverConfig& config) {
     std::fill(std::begin(s.stats.ledger), std::end(s.stats.ledger), 0ull);
     s.stats.lastSubDt = 0.0f; // the new pressure is zero: the first step starts cold, as after clearPressure
     s.stats.lastKickDt = 0.0f;
+    s.stats.substepShortfallTold = 0; // a new grid may need other substeps: said afresh
     return true;
 }

@@ -62,13 +62,13 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     enforceBoundaries(m, g, p.openSides);
     if (p.temperatureEnabled) scatterTemperature(s);
     markPass(clock, ProfiledPass::ForcesAndBoundaries);
-    projectSubstep(s, p, schedule.subDt, schedule.coldPressure && i == 0);
+    projectSubstep(s, p, schedule.subDt, schedule.cellTime, schedule.coldPressure && i == 0);
     markPass(clock, ProfiledPass::Pressure);
     applyViscosity(m, g, p, schedule.subDt);
     extrapolateFaceVelocities(m, g, kExtrapolationLayers, false, s.words.counter);
     enforceBoundaries(m, g, p.openSides);
     markPass(clock, ProfiledPass::Viscosity);
-    runGridToParticle(p, schedule.subDt, kickDt);
+    runGridToParticle(p, schedule.subDt, kickDt, schedule.cellTime);
     markPass(clock, ProfiledPass::GridToParticle);
     whitewater::applyTagBuoyancy(s, p, schedule.subDt);
     if (p.fireEnabled && p.temperatureEnabled) burnParticleFuel(s, p, schedule.subDt);
@@ -133,7 +133,7 @@ bool stepFrame(StepParams* params) {
                               static_cast<float>(i) / static_cast<float>(schedule.substepsToRun));
         runSubstep(s, p, schedule, i, sandDrag);
         if (s.pool.live < 1) break;
-        if (pushApartWanted(p)) pushParticlesApart(s, p);
+        if (pushApartWanted(p)) pushParticlesApart(s, p, schedule.subDt / schedule.cellTime);
         markPass(s.passClock, ProfiledPass::ParticleSidePasses);
     }
     runFramePasses(s, p, schedule.seed);

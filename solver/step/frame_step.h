@@ -16,6 +16,7 @@ struct StepSchedule {
     int substeps;      // n: the CFL count, stored as the substeps used
     int substepsToRun; // 1 in single-substep mode, else n
     float subDt;       // dt / n, also in single-substep mode
+    float cellTime; // seconds a gravity wave takes to cross a cell (liquid_scales.h): the corrections' clock
     bool coldPressure; // no pressure kept: the first step after set-up or clearPressure
     // The body accelerations' kick in substep 0: the mean of the last substep's length and this one's, half
     // a substep on a cold start. A particle's velocity is its move's, half a substep ahead of its
@@ -27,9 +28,17 @@ struct StepSchedule {
 
 // A measured or given speed that is not a number, negative or above 1e12 counts as 0.
 float sanitizedSpeed(float speed);
-// The substep count for the frame: with cfl above 0.001 the CFL count of the faster of the particles'
-// maximum speed and the collider speed, clamped to [max(1, minSubsteps), min(max(maxSubsteps, min), 64)];
-// otherwise max(1, minSubsteps) without an upper bound.
+// The size of the body accelerations a step applies (gravity and the domain's own), scene units / s^2.
+float stepGravity(const StepParams& params);
+// The cell time of a step: under those accelerations.
+float stepCellTime(const StepParams& params, float cellSize);
+// The CFL count of the faster of the particles' maximum speed and the collider speed, at most 64.
+int cflSubstepCount(const StepParams& params, float cellSize, float maxSpeed);
+// The fewest substeps of dt that keep each within kLongestSubstepInCellTimes cell times (at most 64).
+int stableSubstepCount(float dt, float cellTime);
+// The substep count for the frame: with cfl above 0.001 the larger of the CFL count of the faster of the
+// particles' maximum speed and the collider speed, and the stable count, clamped to [max(1, minSubsteps),
+// min(max(maxSubsteps, min), 64)]; otherwise max(1, minSubsteps) without an upper bound.
 int substepCount(const StepParams& params, float cellSize, float maxSpeed);
 // The spray speed handed to the whitewater passes, smoothed over steps (cfl above 0.001 only).
 void updateSpraySpeed(SolverStatistics& stats, float factor, float maxSpeed);

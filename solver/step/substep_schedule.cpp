@@ -3,6 +3,8 @@
 #include "solver/step/frame_step.h"
 
 #include "solver/core/device_memory.h"
+#include "solver/core/event_log.h"
+#include "solver/core/liquid_scales.h"
 #include "solver/core/step_params.h"
 #include "solver/solver.h"
 #include "solver/transfer/transfer.h"
@@ -45,16 +47,70 @@ float sanitizedSpeed(float speed) {
     return speed >= 0.0f && speed <= 1e12f ? speed : 0.0f;
 }
 
+float stepGravity(const StepParams& p) {
+    float squared = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float g = p.gravityVector[axis] + p.frameAcceleration[axis];
+        squared += g * g;
+    }
+    return std::sqrt(squared);
+}
+
+float stepCellTime(const StepParams& p, float cellSize) {
+    return cellTimeOf(cellSize, stepGravity(p));
+}
+
+int stableSubstepCount(float dt, float cellTime) {
+    const float raw = dt / (kLongestSubstepInCellTimes * cellTime);
+    return raw >= static_cast<float>(kMaxCflSubsteps) ? kMaxCflSubsteps
+                                                      : std::max(1, static_cast<int>(std::ceil(raw)));
+}
+
+int cflSubstepCount(const StepParams& p, float cellSize, float maxSpeed) {
+    const float speed = std::max(sanitizedSpeed(maxSpeed), sanitizedSpeed(p.colliderSpeed));
+    const float raw = speed * p.dt / (cellSize * p.cfl) + 0.999f;
+    // Clamped as a float first: the count of a huge speed does not fit an int (NaN gives 0).
+    const float most = static_cast<float>(kMaxCflSubsteps);
+    return raw >= most ? kMaxCflSubsteps : (raw >= 1.0f ? static_cast<int>(raw) : 0);
+}
+
 int substepCount(const StepParams& p, float cellSize, float maxSpeed) {
     const int minSub = std::max(1, p.minSubsteps);
     if (!(p.cfl > 0.001f)) return minSub;
     const int maxSub = std::min(std::max(p.maxSubsteps, minSub), kMaxCflSubsteps);
-    const float speed = std::max(sanitizedSpeed(maxSpeed), sanitizedSpeed(p.colliderSpeed));
-    const float raw = speed * p.dt / (cellSize * p.cfl) + 0.999f;
-    // Clamped as a float first: the count of a huge speed does not fit an int (NaN gives 0).
-    const int n = raw >= static_cast<float>(maxSub) ? maxSub : (raw >= 1.0f ? static_cast<int>(raw) : 0);
-    return std::clamp(n, minSub, maxSub);
+    const int stable = stableSubstepCount(p.dt, stepCellTime(p, cellSize));
+    return std::clamp(std::max(cflSubstepCount(p, cellSize, maxSpeed), stable), minSub, maxSub);
 }
+
+namespace {
+
+// Says once per count asked for when the settings hold the substeps below what the liquid needs: with the
+// CFL on, when its count or the stable count passes Max substeps; with it off, when the fixed count is below
+// the stable count. The liquid then lags behind its fastest parts or, below the stable count, boils.
+void tellSubstepShortfall(SolverStatistics& stats, const StepParams& p, float cellSize, float maxSpeed,
+                          int used) {
+    const int stable = stableSubstepCount(p.dt, stepCellTime(p, cellSize));
+    const int cfl = p.cfl > 0.001f ? cflSubstepCount(p, cellSize, maxSpeed) : 0;
+    const int asked = std::max(stable, cfl);
+    if (asked <= used) return;
+    if (stats.substepShortfallTold == asked) return;
+    stats.substepShortfallTold = asked;
+    if (stable > used)
+        logEvent(
+            kEventWarn, "step",
+            "cells of %.3g units under gravity %.4g need %d substeps a frame to stay stable; the substep "
+            "settings allow %d, so still liquid may boil",
+            double(cellSize), double(stepGravity(p)), stable, used);
+    else
+        logEvent(kEventWarn, "step",
+                 "the fastest liquid (%.4g units/s) needs %d substeps a frame at CFL %.3g; Max substeps "
+                 "allows %d, "
+                 "so it lags behind",
+                 double(std::max(sanitizedSpeed(maxSpeed), sanitizedSpeed(p.colliderSpeed))), cfl,
+                 double(p.cfl), used);
+}
+
+} // namespace
 
 void updateSpraySpeed(SolverStatistics& stats, float factor, float maxSpeed) {
     float base = 0.0f;
@@ -101,6 +157,8 @@ StepSchedule scheduleStep(SolverState& s, const StepParams& p) {
     }
     StepSchedule schedule;
     schedule.substeps = substepCount(p, s.config.grid.h, maxSpeed);
+    schedule.cellTime = stepCellTime(p, s.config.grid.h);
+    tellSubstepShortfall(stats, p, s.config.grid.h, maxSpeed, schedule.substeps);
     stats.substepsUsed = schedule.substeps;
     schedule.subDt = p.dt / static_cast<float>(schedule.substeps);
     schedule.coldPressure = !(stats.lastSubDt > 1e-9f);

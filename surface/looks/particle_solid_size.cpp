@@ -1,14 +1,14 @@
 // Particle solids held to the domain's size.
 #include "surface/looks/particle_solid_size.h"
 
-#include "settings/settings_record.h"
+#include "settings/domain_size.h"
 #include "solver/core/event_log.h"
 
 #include <algorithm>
 
 float heldParticleSolidSize(const SimSettings& s, const char* setting, float size) {
     static float lastHeld = 0.0f; // said once per size: every frame builds its solids again
-    const float longest = std::max({1.0f, s.domX, s.domY, s.domZ});
+    const float longest = longestDomainSide(s);
     if (!(size > longest)) return size;
     if (size != lastHeld) {
         lastHeld = size;

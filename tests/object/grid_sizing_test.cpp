@@ -86,12 +86,13 @@ const SizingCase sizingCases[] = {
      40, 40, 30, 5.0f, 2'000'000, 800'000},
     {"ResolutionBelowSixteenIsSixteen", [](SimSettings& s) { s.resolution = 8; }, 16, 16, 12, 12.5f,
      2'000'000, 800'000},
-    {"SmallDomainCountsAsOneUnitLong",
+    // A domain drawn in metres is gridded at its own size, not as if it were a unit long.
+    {"SubUnitDomainAtItsOwnSize",
      [](SimSettings& s) {
          s.domX = s.domY = s.domZ = 0.5f;
          s.resolution = 16;
      },
-     8, 8, 8, 1.0f / 16.0f, 2'000'000, 800'000},
+     16, 16, 16, 0.5f / 16.0f, 2'000'000, 800'000},
     {"CapacitiesClamped",
      [](SimSettings& s) {
          s.maxParticles = 10;
@@ -142,8 +143,9 @@ TEST_F(GridSizingTest, CapsCoarsenTheCell) {
 
 TEST_F(GridSizingTest, ExpectedFillCountsTheFilledLayers) {
     sizeFromSettings();
-    // 96 x 96 columns, 26 layers of 0.35 x 150 units, 8 per cell.
-    EXPECT_EQ(expectedFillParticles(), 96.0 * 96.0 * 26.0 * 8.0);
+    // 96 x 96 columns, the 25 layers whose centres lie below 0.35 x 150 units (as the reset fills them), 8
+    // per cell.
+    EXPECT_EQ(expectedFillParticles(), 96.0 * 96.0 * 25.0 * 8.0);
 }
 
 // --- PARTICLES FOLLOW RESOLUTION ----------------------------------------------------------------------

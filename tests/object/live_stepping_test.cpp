@@ -8,6 +8,7 @@
 #include "editor/readouts/status_readouts.h"
 #include "io/audio_envelope.h"
 #include "object/output/ram_frame_cache.h"
+#include "solver/core/liquid_scales.h"
 #include "solver/core/step_params.h"
 #include "platform/os/text.h"
 #include "tests/management_library.h"
@@ -279,12 +280,17 @@ TEST_F(LiveSteppingTest, StepRecordOfAnEvaluation) {
     LiveTimeline timeline;
     timeline.simTime = 1.25f;
     const float dt = 1.0f / 30.0f, cell = 20.0f / 16.0f;
+    // The settle ramp on the liquid's clock: cells of 1.25 under the scene-scaled gravity of 1962.
+    const float cellTime = std::sqrt(cell / 1962.0f), cellSpeed = cell / cellTime;
     struct Row {
         int countdown;
         bool noRamp;
         float settle;
     };
-    for (const Row r : {Row{12, false, cell * 1.5f / dt}, Row{1, false, cell * 29.0f / dt},
+    for (const Row r : {Row{12, false, cellSpeed * FluidCuda::kSettleStartSpeed},
+                        Row{1, false,
+                            cellSpeed * (FluidCuda::kSettleStartSpeed +
+                                         FluidCuda::kSettleSpeedRise * 11.0f * dt / cellTime)},
                         Row{12, true, 0.0f}, Row{0, false, 0.0f}}) {
         timeline.settleCountdown = r.countdown;
         s.noSettleRamp = r.noRamp ? 1 : 0;

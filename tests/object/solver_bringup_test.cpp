@@ -105,8 +105,9 @@ TEST_F(SolverBringUpTest, SetsUpOnceThenKeepsTheSolver) {
     EXPECT_TRUE(rebuilt());
     EXPECT_EQ(object().colliderGridUploaded, 0);
     EXPECT_EQ(object().colliderChangeKey, 0u);
-    EXPECT_EQ(object().builtGrid.grid.nx, 16); // 24 units is now the longest side
-    EXPECT_EQ(object().builtGrid.grid.ny, 14);
+    // 24 units is now the longest side: cells of 1.5, of which 20 units hold the nearest whole number, 13.
+    EXPECT_EQ(object().builtGrid.grid.nx, 16);
+    EXPECT_EQ(object().builtGrid.grid.ny, 13);
 }
 
 struct ChangeCase {
@@ -152,14 +153,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, SolverRebuildTrigger, ::testing::ValuesIn(cha
 TEST_F(SolverBringUpTest, BalancedBuildIsNotRebuiltNextTime) {
     EventCapture events;
     SimSettings& s = simSettings();
-    s.maxParticles = 1000; // the fill needs 16 x 16 x 5 x 8 = 10,240
+    s.maxParticles = 1000; // the fill needs 16 x 16 x 4 x 8 = 8,192 (layers whose centres lie below 5.25)
     s.wwEnable = 1;
     s.wwMax = 5'000'000; // far beyond what 10,240 water particles feed
     ASSERT_TRUE(ensureSolverGrid(object()));
     EXPECT_TRUE(rebuilt());
-    EXPECT_EQ(s.maxParticles, 11'000);
+    EXPECT_EQ(s.maxParticles, 9'000);
     EXPECT_EQ(s.wwMax, 1'000'000);
-    EXPECT_EQ(object().builtFrom.maxParticles, 11'000);
+    EXPECT_EQ(object().builtFrom.maxParticles, 9'000);
     EXPECT_EQ(object().builtFrom.wwMax, 1'000'000);
     EXPECT_TRUE(ensureSolverGrid(object()));
     EXPECT_FALSE(rebuilt());

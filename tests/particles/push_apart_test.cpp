@@ -1,5 +1,6 @@
-// The push-apart pass: particles step down the density gradient by the strength of their regime, at most a
-// quarter cell, never into a solid and never out of the domain margin, with their velocity untouched.
+// The push-apart pass: particles step down the density gradient by the strength of their regime over the
+// substep's length in cell times, at most a quarter cell, never into a solid and never out of the domain
+// margin, with their velocity untouched.
 #include "tests/particles/particle_pass_support.h"
 
 #include "particles/push_apart.cuh"
@@ -28,6 +29,9 @@ protected:
         p.sepStrength = strength;
         return p;
     }
+    // Half a cell time a substep.
+    static constexpr float kStep = 0.5f;
+    static void push(const StepParams& p) { FluidCuda::pushParticlesApart(g_solver, p, kStep); }
 };
 
 TEST_F(PushApartTest, TwoParticlesAcrossADenseRidgeMoveApartByTheSeparationStep) {
@@ -38,9 +42,15 @@ TEST_F(PushApartTest, TwoParticlesAcrossADenseRidgeMoveApartByTheSeparationStep)
         float expectedStep;  // scene units, each particle
     };
     const float h = 0.5f;
+    const float perGradient = h * FluidCuda::kSeparationCells * kStep; // at strength 1, in full
+    // The particles' cells: 28 a cell against the ridge's 32, far over the rest density; 8.4 against 8.8 (a
+    // twentieth over it, a quarter of the soft span), whose gradient is (8.8 - 8) / 2 / 8 = 0.05 per cell.
     const Row rows[] = {
-        {"below the cap: h x strength x 0.12 x gradient", 1.0f, 32.0f, 4.0f, h * 1.0f * 0.12f * 0.5f},
+        {"below the cap: strength x gradient x h x the rate x the substep", 1.0f, 32.0f, 4.0f,
+         perGradient * 0.5f},
         {"capped at a quarter cell", 10.0f, 32.0f, 4.0f, 0.25f * h},
+        {"a small excess pushes softly", 4.0f, 8.8f, 0.4f,
+         4.0f * perGradient * 0.05f * (0.05f / FluidCuda::kSeparationSoftSpan)},
         // Seven particles a cell beside a peak of eight: liquid no denser than the fill (8 a cell) stays.
         {"not pushed at or below the fill's density", 10.0f, 8.0f, 1.0f, 0.0f},
     };
@@ -50,7 +60,7 @@ TEST_F(PushApartTest, TwoParticlesAcrossADenseRidgeMoveApartByTheSeparationStep)
             [&](int i, int, int) { return row.peak - row.falloff * static_cast<float>(std::abs(i - 4)); });
         const float4 left = at(3.5f, 3.0f, 3.0f), right = at(5.5f, 3.0f, 3.0f);
         placeParticles({left, right}, make_float3(0.3f, -0.2f, 0.1f));
-        FluidCuda::pushParticlesApart(g_solver, separation(row.strength));
+        push(separation(row.strength));
         const PoolCopy pool = readPool();
         EXPECT_NEAR(pool.position[0].x, left.x - row.expectedStep, 1e-5f);
         EXPECT_NEAR(pool.position[1].x, right.x + row.expectedStep, 1e-5f);
@@ -73,7 +83,7 @@ TEST_F(PushApartTest, AMoveIntoASolidCellIsRefusedButTheMarginStillHolds) {
     const float4 outside = at(9.9f, 0.2f, 3.0f);
     setDensity([](int, int, int) { return 8.0f; });
     placeParticles({outside});
-    FluidCuda::pushParticlesApart(g_solver, separation(1.0f));
+    push(separation(1.0f));
     PoolCopy pool = readPool();
     const float h = 0.5f;
     EXPECT_NEAR(pool.position[0].x, 10.0f * h - 0.51f * h, 1e-5f);
@@ -81,7 +91,7 @@ TEST_F(PushApartTest, AMoveIntoASolidCellIsRefusedButTheMarginStillHolds) {
 
     setDensity([](int i, int, int) { return 32.0f - 4.0f * static_cast<float>(std::abs(i - 4)); });
     placeParticles({blocked});
-    FluidCuda::pushParticlesApart(g_solver, separation(10.0f));
+    push(separation(10.0f));
     pool = readPool();
     EXPECT_FLOAT_EQ(pool.position[0].x, blocked.x);
 }
@@ -100,8 +110,9 @@ TEST_F(PushApartTest, TheOpenSurfaceIsNotLiftedButADropletAboveItIsPulledDown) {
     const float h = 0.5f;
     const Row rows[] = {
         {"a surface particle stays at its height", 3.5f, 1.0f, 0.0f, 0.0f},
-        // rho 0 over the surface: G_z = (0 - 4) / 2 / 8, s = h x 1 x -0.05 x (0.3 - 0) / 0.3.
-        {"a droplet over the surface is pulled down", 4.5f, 1.0f, 1.0f, h * -0.05f * 0.25f},
+        // rho 0 over the surface: G_z = (0 - 4) / 2 / 8, pulled by the whole cohesion rate.
+        {"a droplet over the surface is pulled down", 4.5f, 1.0f, 1.0f,
+         h * FluidCuda::kCohesionCells * kStep * -0.25f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -109,7 +120,7 @@ TEST_F(PushApartTest, TheOpenSurfaceIsNotLiftedButADropletAboveItIsPulledDown) {
         placeParticles({start});
         StepParams p = separation(row.sep);
         p.cohesion = row.cohesion;
-        FluidCuda::pushParticlesApart(g_solver, p);
+        push(p);
         const PoolCopy pool = readPool();
         EXPECT_NEAR(pool.position[0].z - start.z, row.expectedDz, 1e-6f);
     }

@@ -4,6 +4,7 @@
 #include "solver/core/constant_tables.h"
 #include "solver/g2p/g2p_plasticity.cuh"
 #include "solver/core/device_memory.h"
+#include "solver/core/liquid_scales.h"
 #include "solver/solver.h"
 #include "solver/core/solver_state.h"
 
@@ -135,8 +136,10 @@ protected:
             out.push_back(Particle{positions[i], velocities[i]});
         return out;
     }
+    // The cell time of the liquid these particles move in (the rest calm runs on it).
+    static constexpr float kCellTime = 0.04f;
     void run(float dt) {
-        FluidCuda::runGridToParticle(step, dt, dt);
+        FluidCuda::runGridToParticle(step, dt, dt, kCellTime);
         ASSERT_EQ(cudaGetLastError(), cudaSuccess);
     }
     Particle stepOne(const Particle& p, float dt) {
@@ -618,16 +621,18 @@ TEST_F(GridToParticleTest, SpeedLimitsCapAndCalm) {
         float3 grid, expected;
     };
     step.openSides = 2; // the fast case leaves through +x instead of bouncing off it
+    const float calmLimit = FluidCuda::kCalmSpeed * grid().h / kCellTime; // 0.4 units a second
     const Case cases[] = {
         {"settle cap", 2.0f, 0.0f, 1, {10, 0, 0}, {2, 0, 0}},
         {"ten cells per substep", 0.0f, 0.0f, 1, {500, 0, 0}, {100, 0, 0}},
         {"damping", 0.0f, 2.0f, 1, {10, 0, 0}, {8, 0, 0}},
-        {"rest calm slows horizontal motion below half a cell a second",
+        {"rest calm slows horizontal motion below its speed, the more the slower",
          0.0f,
          0.0f,
          0,
          {0.2f, 0, -0.2f},
-         {0.2f * (1.0f - 0.2f * (1.0f - std::sqrt(0.08f) / 0.5f)), 0, -0.2f}},
+         {0.2f * (1.0f - FluidCuda::kCalmRate * (1.0f - std::sqrt(0.08f) / calmLimit) * 0.1f / kCellTime), 0,
+          -0.2f}},
         {"rest calm leaves a gentle slosh of a few cells a second alone",
          0.0f,
          0.0f,

@@ -5,6 +5,7 @@
 // exclusions.
 #include "step_test_support.h"
 
+#include "solver/core/liquid_scales.h"
 #include "solver/forces/boundaries.h"
 #include "solver/pressure/liquid_cells.h"
 #include "solver/pressure/pressure.h"
@@ -18,6 +19,9 @@ using namespace steptest;
 using namespace FluidCuda;
 
 namespace {
+
+// No volume correction: the divergence alone.
+constexpr VolumeCorrectionStrength kNoCorrection{0.0f, 0.0f, 1.0f, 1.0f / 60.0f};
 
 class PressureTest : public SolverFixture {
 protected:
@@ -78,7 +82,8 @@ protected:
         return project(solverKind, iterations, openSides, liquidCells());
     }
     int project(int solverKind, int iterations, int openSides, const LiquidCellList& liquid) {
-        computeDivergence(mac(), grid(), liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f, 0, false);
+        computeDivergence(mac(), grid(), liquid, g_solver.words.volumeCorrection, 0.125f, kNoCorrection, 0,
+                          false);
         fillDevice(mac().pressure, cellCountOf(grid()), 0.0f);
         const int used =
             solvePressure(mac(), g_solver.pressureWork, grid(), liquid, openSides, solverKind, iterations);
@@ -294,7 +299,8 @@ TEST_F(PressureTest, RepeatedSolvesNeverAmplifyWhatTheLastOneLeft) {
                 value -= 9.81f / 60.0f;
             writeDevice(mac().faceW, w);
             enforceWalls(mac(), g, 0);
-            computeDivergence(mac(), g, liquid, g_solver.words.volumeCorrection, 0.125f, 0.0f, 60.0f, 0.0f, 0, false);
+            computeDivergence(mac(), g, liquid, g_solver.words.volumeCorrection, 0.125f, kNoCorrection, 0,
+                              false);
             solvePressure(mac(), g_solver.pressureWork, g, liquid, 0, c.solverKind, c.iterations);
             subtractPressureGradient(mac(), g, liquid);
             const double left = norm(liquidDivergence(counts, solid));
@@ -418,16 +424,19 @@ TEST_F(PressureTest, VolumeCorrectionPushesDenseCellsUpToTheSidesIsCappedAndSkip
     setLiquid(counts, solid);
     fillDevice(mac().density, cells, 100.0f);
     restFaces();
-    const float invDt = 60.0f;
     struct Case {
         const char* name;
-        float stiffness;
-        float full; // correction before the cap
+        float stiffness, subDt;
+        float expected; // per second: the excess (held to 1) at its rate, or the cap
     };
-    for (const Case& c : {Case{"below the cap", 0.01f, 0.6f}, Case{"capped", 10.0f, 600.0f}}) {
+    const float cellTime = 0.05f;
+    for (const Case& c :
+         {Case{"below the cap", 0.01f, 1.0f / 60.0f, 0.01f * kVolumeCorrectionShare / cellTime},
+          Case{"capped per cell time", 10.0f, 1.0f / 60.0f, kVolumeCorrectionCap / cellTime},
+          Case{"never past the excess in one substep", 10.0f, 20.0f, 1.0f / 20.0f}}) {
         fillDevice(g_solver.words.volumeCorrection, 2, 0);
-        computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f, c.stiffness,
-                          invDt, 1.0f, 0, false);
+        computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f,
+                          VolumeCorrectionStrength{c.stiffness, 1.0f, cellTime, c.subDt}, 0, false);
         const auto divergence = readDevice(mac().divergence, cells);
         int corrected = 0;
         for (int k = 0; k < g.nz; ++k)
@@ -438,7 +447,7 @@ TEST_F(PressureTest, VolumeCorrectionPushesDenseCellsUpToTheSidesIsCappedAndSkip
                     const bool nothingAbove = i == 8 && j == 8 && (k == 5 || k == 6);
                     float expected = 0.0f;
                     if (k < g.nz - 1 && !besideSolid && !nothingAbove) {
-                        expected = -std::min(c.full, 0.05f * invDt);
+                        expected = -c.expected;
                         ++corrected;
                     }
                     ASSERT_NEAR(divergence[cell], expected, 1e-4f)
@@ -464,7 +473,8 @@ TEST_F(PressureTest, VolumeCorrectionPullsEnclosedSparseCellsAndAnswersSmallExce
             counts[cellIndex(g, i, j, g.nz - 1)] = 0; // air above the top layer of liquid
     setLiquid(counts, solid);
     restFaces();
-    const float invDt = 60.0f, stiffness = 0.01f;
+    const float stiffness = 0.01f, cellTime = 0.05f;
+    const float rate = stiffness * kVolumeCorrectionShare / cellTime; // per unit of excess, per second
     struct Case {
         const char* name;
         float density; // particles per cell, against 8 at rest
@@ -472,15 +482,15 @@ TEST_F(PressureTest, VolumeCorrectionPullsEnclosedSparseCellsAndAnswersSmallExce
         float correction; // of a cell it applies to; negative pulls
         int reach; // the layers under the air it leaves alone: the top one has nothing above it
     };
-    for (const Case& c : {Case{"half as dense", 4.0f, false, -0.5f * stiffness * invDt, 2},
+    for (const Case& c : {Case{"half as dense", 4.0f, false, -0.5f * rate, 2},
                           Case{"the narrow band pulls nothing", 4.0f, true, 0.0f, 0},
                           Case{"the narrow band pushes only past its margin", 9.2f, true, 0.0f, 0},
-                          Case{"the narrow band past its margin", 10.4f, true, 0.12f * stiffness * invDt, 1},
-                          Case{"a twentieth too dense", 8.4f, false, 0.5f * 0.05f * stiffness * invDt, 1},
-                          Case{"a fifth too dense", 9.6f, false, 0.2f * stiffness * invDt, 1}}) {
+                          Case{"the narrow band past its margin", 10.4f, true, 0.12f * rate, 1},
+                          Case{"a twentieth too dense", 8.4f, false, 0.5f * 0.05f * rate, 1},
+                          Case{"a fifth too dense", 9.6f, false, 0.2f * rate, 1}}) {
         fillDevice(mac().density, cells, c.density);
-        computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f, stiffness, invDt,
-                          1.0f, 0, c.narrowBand);
+        computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f,
+                          VolumeCorrectionStrength{stiffness, 1.0f, cellTime, 1.0f / 60.0f}, 0, c.narrowBand);
         const auto divergence = readDevice(mac().divergence, cells);
         for (int k = 0; k < g.nz - 1; ++k) {
             const int fromAir = g.nz - 1 - k; // 1 for the top layer of liquid

@@ -1,0 +1,298 @@
+// The physics sweep: still pools, dam breaks and sloshing tanks over cell sizes, depths, substeps, CFL
+// numbers, solvers and units, each row a scene run in a process of its own (one worker each, several at
+// once), printed as one table with its figures. For a developer judging a change to the solver across
+// scales; the suites hold the properties, this shows the whole matrix.
+//   physics_sweep [--jobs N] [--seconds S] [--only SUBSTRING] [--set NAME=VALUE]... [--trace] [--list]
+#include "tests/physics/physics_scenes.h"
+
+#include "platform/cuda/kfx_sim_device.h"
+#include "settings/settings_record.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace physics;
+
+// Named values every row takes after its own (--set name=value), to see what a setting does to the matrix.
+std::vector<std::pair<std::string, double>> g_overrides;
+
+// Writes a number into the settings field of that name; false when there is none or it holds no number.
+bool setField(SimSettings& s, const std::string& name, double value) {
+    const SettingsField* field = findSettingsField(name);
+    if (!field || field->count != 1) return false;
+    auto* at = reinterpret_cast<unsigned char*>(&s) + field->offset;
+    switch (field->tag) {
+    case SettingTag::Float: {
+        const float v = float(value);
+        std::memcpy(at, &v, sizeof v);
+        return true;
+    }
+    case SettingTag::Int32:
+    case SettingTag::Int32Flag: {
+        const std::int32_t v = std::int32_t(value);
+        std::memcpy(at, &v, sizeof v);
+        return true;
+    }
+    case SettingTag::ByteFlag:
+        *at = value != 0.0 ? 1 : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+SimSettings& settingsFor(const std::function<void(SimSettings&)>& tweak) {
+    SimSettings& s = defaultSettings();
+    tweak(s);
+    for (const auto& [name, value] : g_overrides)
+        setField(s, name, value);
+    return s;
+}
+
+// Seconds each still pool runs (--seconds), and with --trace every frame's figures on standard error.
+double g_seconds = 10.0;
+bool g_trace = false;
+const PoolTrace traced = [](int frame, double fastest, double level) {
+    if (g_trace)
+        std::fprintf(stderr, "frame %5d  fastest %7.3f %% of sqrt(g d)  level %+7.3f %%\n", frame,
+                     100.0 * fastest, 100.0 * level);
+};
+
+struct Row {
+    std::string name;
+    std::function<std::string()> run;
+};
+
+std::string format(const char* f, double a, double b) {
+    char text[160];
+    std::snprintf(text, sizeof text, f, a, b);
+    return text;
+}
+
+// Still pools: fastest particle over sqrt(g d) and the level's change, over ten seconds.
+void addStillPools(std::vector<Row>& rows) {
+    struct Shape {
+        const char* name;
+        int nx, ny;
+    };
+    const Shape shapes[] = {{"square", 8, 8}, {"narrow", 2, 12}, {"wide", 24, 24}};
+    const auto add = [&](const std::string& name, float cell, int depth, Shape shape,
+                         std::function<void(SimSettings&)> tweak) {
+        rows.push_back(Row{name, [=] {
+                               settingsFor(tweak);
+                               const StillPoolFigures f = runStillPool(
+                                   stillPoolTank(cell, depth, shape.nx, shape.ny), depth, g_seconds, traced);
+                               if (f.fastestOverWaveSpeed < 0.0) return std::string("failed");
+                               return format("fastest %6.2f %% of sqrt(g d)   level %+6.2f %%",
+                                             100.0 * f.fastestOverWaveSpeed, 100.0 * f.levelChange);
+                           }});
+    };
+    for (const float cell : {0.1f, 0.25f, 1.0f, 4.0f, 8.0f})
+        for (const int depth : {10, 20, 40, 60})
+            add(std::string("still ") + shapes[0].name + " cell " + std::to_string(cell).substr(0, 4) +
+                    " depth " + std::to_string(depth),
+                cell, depth, shapes[0], [](SimSettings&) {});
+    for (const Shape& shape : shapes)
+        for (const float cell : {0.25f, 1.0f, 8.0f})
+            for (const int substeps : {1, 2, 4, 8})
+                add(std::string("still ") + shape.name + " cell " + std::to_string(cell).substr(0, 4) +
+                        " substeps " + std::to_string(substeps),
+                    cell, 20, shape, [substeps](SimSettings& s) { s.substeps = substeps; });
+    for (const float cfl : {0.5f, 1.0f, 3.0f})
+        add("still square cell 1 depth 20 cfl " + std::to_string(cfl).substr(0, 3), 1.0f, 20, shapes[0],
+            [cfl](SimSettings& s) { s.cfl = cfl; });
+    add("still square cell 1 depth 20 pcg", 1.0f, 20, shapes[0],
+        [](SimSettings& s) { s.pressureSolver = 1; });
+    add("still square cell 4 depth 40 pcg", 4.0f, 40, shapes[0],
+        [](SimSettings& s) { s.pressureSolver = 1; });
+    add("still square cell 1 depth 20 flip 0.99", 1.0f, 20, shapes[0],
+        [](SimSettings& s) { s.flipRatio = 0.99f; });
+    add("still square cell 4 depth 20 rk2 off", 4.0f, 20, shapes[0], [](SimSettings& s) { s.rk2 = 0; });
+}
+
+// Dam breaks: a square column's front at T = t sqrt(2 g / a) of 1, 2 and 3, in column widths, and at T = 2
+// over Martin and Moyce's 1952 experiment (Z = 2.33 there).
+void addDamBreaks(std::vector<Row>& rows) {
+    const auto add = [&](const std::string& name, float cell, int side,
+                         std::function<void(SimSettings&)> tweak) {
+        rows.push_back(Row{name, [=] {
+                               settingsFor(tweak);
+                               const DamBreakFigures f =
+                                   runDamBreak(damBreakTank(cell, 6 * side, side, 4), side, {1.0, 2.0, 3.0});
+                               const std::vector<double>& z = f.front;
+                               if (z.size() != 3) return std::string("failed");
+                               char text[200];
+                               std::snprintf(
+                                   text, sizeof text,
+                                   "front %5.3f %5.3f %5.3f at T 1 2 3   T 2 over experiment %5.3f   "
+                                   "volume within %4.1f %%",
+                                   z[0], z[1], z[2], z[1] / 2.33, 100.0 * f.worstVolumeChange);
+                               return std::string(text);
+                           }});
+    };
+    for (const float cfl : {0.5f, 1.5f, 3.0f})
+        add("dam break cell 1 side 24 cfl " + std::to_string(cfl).substr(0, 3), 1.0f, 24,
+            [cfl](SimSettings& s) { s.cfl = cfl; });
+    for (const int substeps : {1, 4, 8})
+        add("dam break cell 1 side 24 substeps " + std::to_string(substeps), 1.0f, 24,
+            [substeps](SimSettings& s) { s.substeps = substeps; });
+    for (const float cell : {0.1f, 0.25f, 4.0f, 8.0f})
+        add("dam break cell " + std::to_string(cell).substr(0, 4) + " side 24", cell, 24,
+            [](SimSettings&) {});
+    for (const int side : {12, 40})
+        add("dam break cell 1 side " + std::to_string(side), 1.0f, side, [](SimSettings&) {});
+    add("dam break cell 1 side 40 cfl 0.5", 1.0f, 40, [](SimSettings& s) { s.cfl = 0.5f; });
+    add("dam break cell 1 side 24 volume correction off", 1.0f, 24,
+        [](SimSettings& s) { s.volumeStiff = 0.0f; });
+}
+
+// Sloshing tanks: period over linear theory and the swing kept per period over eight periods.
+void addSloshes(std::vector<Row>& rows) {
+    const auto add = [&](const std::string& name, float cell, int length, int depth,
+                         std::function<void(SimSettings&)> tweak) {
+        rows.push_back(Row{name, [=] {
+                               settingsFor(tweak);
+                               const SloshFigures f =
+                                   runSlosh(sloshTank(cell, length, depth, 4, 2.0f), depth, 8);
+                               if (f.periodOverTheory < 0.0) return std::string("failed");
+                               return format("period %6.3f of theory   kept %5.1f %% a period",
+                                             f.periodOverTheory, 100.0 * f.keptPerPeriod);
+                           }});
+    };
+    add("slosh 50 x 40 cell 1 jacobi", 1.0f, 50, 40, [](SimSettings&) {});
+    add("slosh 50 x 40 cell 1 pcg", 1.0f, 50, 40, [](SimSettings& s) { s.pressureSolver = 1; });
+    add("slosh 50 x 40 cell 4 jacobi", 4.0f, 50, 40, [](SimSettings&) {});
+    add("slosh 100 x 20 cell 1 jacobi", 1.0f, 100, 20, [](SimSettings&) {});
+}
+
+// Falling blobs: the fall in 0.4 s over g t^2 / 2 and the height kept.
+void addFallingBlobs(std::vector<Row>& rows) {
+    for (const float cell : {0.25f, 1.0f, 4.0f})
+        for (const int side : {6, 12, 20})
+            rows.push_back(Row{
+                "falling blob cell " + std::to_string(cell).substr(0, 4) + " side " + std::to_string(side),
+                [=] {
+                    settingsFor([](SimSettings&) {});
+                    const FallFigures f = runFallingBlob(fallingBlobTank(cell, side, 0.4), 0.4);
+                    if (f.fallOverTheory < 0.0) return std::string("failed");
+                    return format("fall %6.4f of g t^2 / 2   height kept %5.3f", f.fallOverTheory,
+                                  f.heightKept);
+                }});
+}
+
+std::vector<Row> allRows() {
+    std::vector<Row> rows;
+    addStillPools(rows);
+    addDamBreaks(rows);
+    addSloshes(rows);
+    addFallingBlobs(rows);
+    return rows;
+}
+
+// Runs the row in a child on one worker; its one line of figures comes back through a pipe.
+struct Child {
+    pid_t pid;
+    int fd;
+    std::size_t row;
+};
+
+Child startRow(const Row& row, std::size_t index) {
+    int fds[2];
+    if (pipe(fds) != 0) return Child{-1, -1, index};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        kfxsim::setCpuThreads(1);
+        const std::string figures = row.run();
+        if (write(fds[1], figures.data(), figures.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    return Child{pid, fds[0], index};
+}
+
+// The figures of a child that has ended (its line is short: the pipe held it whole).
+std::string figuresOf(const Child& child, int status) {
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(child.fd, buffer, sizeof buffer)) > 0)
+        out.append(buffer, std::size_t(n));
+    close(child.fd);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) out = "crashed";
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::string only;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc)
+            jobs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            g_seconds = std::max(0.1, std::atof(argv[++i]));
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
+        else if (!std::strcmp(argv[i], "--set") && i + 1 < argc && std::strchr(argv[i + 1], '=')) {
+            const std::string pair = argv[++i];
+            const std::size_t eq = pair.find('=');
+            g_overrides.emplace_back(pair.substr(0, eq), std::atof(pair.c_str() + eq + 1));
+            SimSettings probe{};
+            if (!setField(probe, g_overrides.back().first, 0.0)) {
+                std::fprintf(stderr, "physics_sweep: no numeric setting named %s\n",
+                             g_overrides.back().first.c_str());
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--list"))
+            list = true;
+        else {
+            std::fprintf(stderr, "usage: physics_sweep [--jobs N] [--seconds S] [--only SUBSTRING] [--set "
+                                 "NAME=VALUE]... [--trace] [--list]\n");
+            return 2;
+        }
+    }
+    std::vector<Row> rows;
+    for (Row& row : allRows())
+        if (only.empty() || row.name.find(only) != std::string::npos) rows.push_back(std::move(row));
+    if (list) {
+        for (const Row& row : rows)
+            std::printf("%s\n", row.name.c_str());
+        return 0;
+    }
+    std::vector<std::string> results(rows.size());
+    std::vector<Child> running;
+    std::size_t next = 0, printed = 0;
+    while (printed < rows.size()) {
+        while (next < rows.size() && int(running.size()) < jobs) {
+            running.push_back(startRow(rows[next], next));
+            ++next;
+        }
+        int status = 0;
+        const pid_t ended = wait(&status);
+        for (std::size_t c = 0; c < running.size(); ++c)
+            if (running[c].pid == ended) {
+                results[running[c].row] = figuresOf(running[c], status);
+                running.erase(running.begin() + std::ptrdiff_t(c));
+                break;
+            }
+        while (printed < rows.size() && !results[printed].empty()) {
+            std::printf("%-48s %s\n", rows[printed].name.c_str(), results[printed].c_str());
+            std::fflush(stdout);
+            ++printed;
+        }
+    }
+    return 0;
+}
