@@ -158,21 +158,27 @@ void addDamBreaks(std::vector<Row>& rows) {
 
 // Sloshing tanks: period over linear theory and the swing kept per period over eight periods.
 void addSloshes(std::vector<Row>& rows) {
-    const auto add = [&](const std::string& name, float cell, int length, int depth,
+    const auto add = [&](const std::string& name, float cell, int length, int depth, float tilt,
                          std::function<void(SimSettings&)> tweak) {
         rows.push_back(Row{name, [=] {
                                settingsFor(tweak);
                                const SloshFigures f =
-                                   runSlosh(sloshTank(cell, length, depth, 4, 2.0f), depth, 8);
+                                   runSlosh(sloshTank(cell, length, depth, 4, tilt), depth, 8);
                                if (f.periodOverTheory < 0.0) return std::string("failed");
-                               return format("period %6.3f of theory   kept %5.1f %% a period",
-                                             f.periodOverTheory, 100.0 * f.keptPerPeriod);
+                               char text[200];
+                               std::snprintf(
+                                   text, sizeof text,
+                                   "period %6.3f of theory   kept %5.1f %% a period   level within %4.2f %%",
+                                   f.periodOverTheory, 100.0 * f.keptPerPeriod, 100.0 * f.levelChange);
+                               return std::string(text);
                            }});
     };
-    add("slosh 50 x 40 cell 1 jacobi", 1.0f, 50, 40, [](SimSettings&) {});
-    add("slosh 50 x 40 cell 1 pcg", 1.0f, 50, 40, [](SimSettings& s) { s.pressureSolver = 1; });
-    add("slosh 50 x 40 cell 4 jacobi", 4.0f, 50, 40, [](SimSettings&) {});
-    add("slosh 100 x 20 cell 1 jacobi", 1.0f, 100, 20, [](SimSettings&) {});
+    add("slosh 50 x 40 cell 1 jacobi", 1.0f, 50, 40, 2.0f, [](SimSettings&) {});
+    add("slosh 50 x 40 cell 1 pcg", 1.0f, 50, 40, 2.0f, [](SimSettings& s) { s.pressureSolver = 1; });
+    add("slosh 50 x 40 cell 4 jacobi", 4.0f, 50, 40, 2.0f, [](SimSettings&) {});
+    add("slosh 100 x 20 cell 1 jacobi", 1.0f, 100, 20, 2.0f, [](SimSettings&) {});
+    add("slosh 100 x 20 cell 1 hard", 1.0f, 100, 20, 4.0f, [](SimSettings&) {});
+    add("slosh 100 x 20 cell 0.25 hard", 0.25f, 100, 20, 4.0f, [](SimSettings&) {});
 }
 
 // Falling blobs: the fall in 0.4 s over g t^2 / 2 and the height kept.
@@ -256,7 +262,9 @@ int main(int argc, char** argv) {
                              g_overrides.back().first.c_str());
                 return 2;
             }
-        } else if (!std::strcmp(argv[i], "--list"))
+        } else if (!std::strcmp(argv[i], "--trace"))
+            g_trace = true;
+        else if (!std::strcmp(argv[i], "--list"))
             list = true;
         else {
             std::fprintf(stderr, "usage: physics_sweep [--jobs N] [--seconds S] [--only SUBSTRING] [--set "

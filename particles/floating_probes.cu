@@ -183,10 +183,11 @@ int probeMargin(int bx, int by) {
 
 bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, int j0, int k0, int bx,
                        int by, int bz, int& submergedVoxels, int& bodyVoxels, float3& ambientVelocity,
-                       int& waterLevel, float3* submergedCentre, float3* bodyCentre) {
+                       int& waterLevel, float3* submergedCentre, float3* bodyCentre, WaterSurface* surface) {
     using namespace FluidCuda;
     submergedVoxels = bodyVoxels = 0;
     waterLevel = -1;
+    if (surface) *surface = WaterSurface{false, make_float2(0.0f, 0.0f), 0.0f, 0.0f, 0.0f};
     ambientVelocity = make_float3(0.0f, 0.0f, 0.0f);
     if (submergedCentre) *submergedCentre = ambientVelocity;
     if (bodyCentre) *bodyCentre = ambientVelocity;
@@ -233,6 +234,14 @@ bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, 
     if (submergedCentre && result.counts[kSubmerged] > 0)
         *submergedCentre = meanOf(result.submergedSum, result.counts[kSubmerged]);
     if (bodyCentre && inGrid > 0) *bodyCentre = meanOf(result.bodySum, inGrid);
+    // The plane's level is in cells over the grid's floor, its columns counted from the body's origin cell.
+    if (surface && result.waterLevel >= 0) {
+        const WaterPlane& plane = result.plane;
+        *surface = WaterSurface{true,
+                                make_float2(g.ox + g.h * (static_cast<float>(i0) + plane.meanX + 0.5f),
+                                            g.oy + g.h * (static_cast<float>(j0) + plane.meanY + 0.5f)),
+                                g.oz + g.h * plane.level, plane.slopeX, plane.slopeY};
+    }
     return true;
 }
 

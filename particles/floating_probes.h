@@ -22,9 +22,17 @@ int probeMargin(int bx, int by);
 // either centre). Every output is zeroed first (water level -1, centres untouched when null); false, with
 // them so, without a solver, with a missing mask, a size of 0 or less, a mask shorter than bx x by x bz
 // bytes, or a device buffer that cannot be allocated.
+// The water surface found around a body, in world units: the plane z = height + slopeX (x - at.x) +
+// slopeY (y - at.y); found is false (and the rest 0) when the ring held no water.
+struct WaterSurface {
+    bool found;
+    float2 at;
+    float height, slopeX, slopeY;
+};
 bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, int j0, int k0, int bx,
                        int by, int bz, int& submergedVoxels, int& bodyVoxels, float3& ambientVelocity,
-                       int& waterLevel, float3* submergedCentre, float3* bodyCentre);
+                       int& waterLevel, float3* submergedCentre, float3* bodyCentre,
+                       WaterSurface* surface = nullptr);
 
 // The mean position and mean velocity of the live particles and their count; false (all zero) without a
 // solver or live particles.

@@ -5,10 +5,12 @@
 
 #include "object/live/floating_contacts.h"
 #include "object/live/rigid_body_support.h"
+#include "object/live/submerged_volume.h"
 #include "object/scene/fluid_object.h"
 #include "object/scene/scene_node_lists.h"
 #include "settings/settings_record.h"
 #include "particles/floating_probes.h"
+#include "object/voxelise/node_mesh.h"
 #include "object/voxelise/node_voxeliser.h"
 
 #include <inode.h>
@@ -21,6 +23,12 @@
 
 namespace {
 
+// A body drawing less than this share of its height is damped as if it drew this much: its heave frequency
+// would grow without bound as it leaves the water.
+constexpr float kLeastWetShare = 0.05f;
+// The heave damper's strength against the body's own heave frequency, scaled by how wet it is.
+constexpr float kHeaveDamping = 1.4f;
+
 // The buoyant acceleration's size: the displaced liquid's weight over the body's, at most 3 |g|.
 float buoyancy(float f, float g, float density) {
     return std::min(3.0f * std::fabs(g), f * std::fabs(g) / std::max(density, 0.05f));
@@ -31,9 +39,9 @@ Point3 tiltImpulse(const Point3& up, const Point3& half, float strength) {
     const Point3 axis = CrossProd(up, Point3(0.0f, 0.0f, 1.0f));
     if (axis.Length() <= 0.00001f) return Point3();
     const Point3 a = axis.Normalize();
-    const float inertiaX = (half.y * half.y + half.z * half.z) / 3.0f + 0.0001f;
-    const float inertiaY = (half.x * half.x + half.z * half.z) / 3.0f + 0.0001f;
-    const float inertiaZ = (half.x * half.x + half.y * half.y) / 3.0f + 0.0001f;
+    const float inertiaX = (half.y * half.y + half.z * half.z) / 3.0f;
+    const float inertiaY = (half.x * half.x + half.z * half.z) / 3.0f;
+    const float inertiaZ = (half.x * half.x + half.y * half.y) / 3.0f;
     return Point3(a.x * strength / inertiaX, a.y * strength / inertiaY, a.z * strength / inertiaZ);
 }
 
@@ -47,8 +55,7 @@ void applyBuoyancyTorque(FloaterState& body, const BodyProbe& probe, float f, co
     const Point3 force(0.0f, 0.0f, up * buoyancy(f, frame.g, s.bodyDensity) * body.mass);
     const Point3& half = body.halfExtent;
     const float span = half.x + half.y + half.z;
-    const float inverseInertia =
-        span > 0.001f && body.mass > 0.000001f ? 1.0f / (0.5f * body.mass * span * span) : 0.0f;
+    const float inverseInertia = body.mass > 0.0f ? 1.0f / (0.5f * body.mass * span * span) : 0.0f;
     Point3 turn = CrossProd(arm, force) * inverseInertia * frame.dt;
     const float most = 3.0f * frame.dt;
     if (turn.Length() > most) turn = turn.Normalize() * most;
@@ -66,17 +73,21 @@ void advanceFloaterSpin(FloaterState& body, const BodyProbe& probe, float f, con
     if (s.rigidHydroTorque && probe.submerged >= 1 && f > 0.0001f)
         applyBuoyancyTorque(body, probe, f, domainTM, frame, s, lever);
     const Point3& u = probe.flow;
-    const float rock = wet * s.bodyRocking * (f + 0.1f) * 0.03f / (s.sceneScale + 0.001f);
+    // The flow in centimetres a second (the scene scale is positive: the world scale is at least 0.001).
+    const float rock = wet * s.bodyRocking * (f + 0.1f) * 0.03f / s.sceneScale;
     body.spin.x += dt * (rock * u.y - 0.8f * body.spin.x);
     body.spin.y += dt * (-rock * u.x - 0.8f * body.spin.y);
     body.spin.z += dt * (0.25f * rock * (u.x - u.y) - 0.8f * body.spin.z);
     const Point3& half = body.halfExtent;
-    const float leverArm = std::max(0.001f, (half.x + half.y + half.z) / 3.0f);
+    const float leverArm = (half.x + half.y + half.z) / 3.0f;
     const float tilt = 1.0f - up.z;
     if (tilt > 0.02f)
         body.spin += tiltImpulse(up, half, leverArm * tilt * gAbs * ((1.0f - f) * 0.75f + 0.25f)) * dt;
     const bool grounded = body.centre.z - half.z <= domainBase + 0.05f * half.z;
-    if (grounded || (std::fabs(body.velocity.z) < 0.05f && f < 0.15f)) {
+    // Resting on the floor, or nearly still in the shallows (slower than a hundredth of its own fall speed
+    // over its height).
+    const float slow = 0.01f * std::sqrt(2.0f * gAbs * half.z);
+    if (grounded || (std::fabs(body.velocity.z) < slow && f < 0.15f)) {
         body.spin *= std::exp(-6.0f * dt);
         if (tilt > 0.01f) body.spin += tiltImpulse(up, half, leverArm * tilt * gAbs * 1.5f) * dt;
         body.velocity.x *= std::exp(-3.0f * dt);
@@ -131,6 +142,23 @@ void keepInsideDomain(Matrix3& tm, INode* node, FloaterState& body, const Matrix
     tm.Translate(domainTM.VectorTransform(centre - old));
 }
 
+// The body's submerged share of its volume: that of its mesh below the water's plane, whose centres then
+// stand in for the probe's cell centres; the probe's count of cells under the water when the mesh encloses no
+// volume (an open surface) or no water was found.
+float submergedShare(INode* node, TimeValue t, const KestrineFluidObject& object, const WaterSurface& water,
+                     BodyProbe& probe) {
+    NodeMesh mesh;
+    if (!water.found || readNodeMesh(node, t, mesh) != NodeMeshRead::Read) return probe.fraction();
+    const Matrix3 toDomain = node->GetObjectTM(t) * object.domainInverseTM;
+    for (Point3& v : mesh.verts)
+        v = toDomain.PointTransform(v);
+    const SubmergedPart part = submergedPart(mesh.verts, mesh.faces, water);
+    if (!part.valid()) return probe.fraction();
+    probe.bodyCentre = part.centroid;
+    if (part.submerged > 0.0) probe.submergedCentre = part.submergedCentroid;
+    return part.share();
+}
+
 struct BodyFrame {
     ShapeVoxels voxels;
     bool moved = false;
@@ -141,26 +169,27 @@ struct BodyFrame {
 void takeBoundingBox(FloaterState& body, const Box3& box) {
     body.centre = box.Center();
     const Point3 w = box.Width() * 0.5f;
-    body.halfExtent = Point3(std::max(w.x, 0.001f), std::max(w.y, 0.001f), std::max(w.z, 0.001f));
+    // A flat body (a plane) keeps a sliver of thickness, a thousandth of its largest half size, so its
+    // inertia and draught stay finite.
+    const float least = 0.001f * std::max({w.x, w.y, w.z});
+    body.halfExtent = Point3(std::max(w.x, least), std::max(w.y, least), std::max(w.z, least));
 }
 
 float BodyProbe::fraction() const {
     return total < 1 ? 0.0f : std::min(1.0f, float(submerged) / float(total));
 }
 
-float floaterVerticalAcceleration(float f, float velocityZ, float g, float density) {
+float floaterVerticalAcceleration(float f, float g, float density) {
     // Buoyancy opposes gravity, so in air (f = 0) a body falls with g whichever way g points.
-    float az = g - std::copysign(buoyancy(f, g, density), g);
-    if (f > 0.02f && velocityZ < 0.0f) az -= f * 2.0f * velocityZ;
-    return az;
+    return g - std::copysign(buoyancy(f, g, density), g);
 }
 
-void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int sz,
-                            const FloatingFrame& frame, const SimSettings& s) {
+void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, const FloatingFrame& frame,
+                            const SimSettings& s) {
     const float dt = frame.dt, gAbs = std::fabs(frame.g);
     const float wet = std::clamp(20.0f * f, 0.0f, 1.0f);
     Point3& v = body.velocity;
-    const float az = floaterVerticalAcceleration(f, v.z, frame.g, s.bodyDensity);
+    const float az = floaterVerticalAcceleration(f, frame.g, s.bodyDensity);
     const float follow = std::min(0.9f, dt * wet * s.bodyFlowDrag * (f + 0.4f));
     v.x += follow * (flow.x - v.x);
     v.y += follow * (flow.y - v.y);
@@ -168,22 +197,25 @@ void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int
         v.z += std::min(0.85f, dt * s.jetLift * (f + 0.2f)) * (flow.z - v.z);
     v.z += az * dt;
     if (f > 0.001f) {
-        // Bobbing: the heave of a box of draught s damped at its own frequency; a calm body comes to rest.
-        const float draught = std::max(0.05f, f * frame.cellSize * float(sz));
+        // Bobbing: the heave of a box drawing `draught` damped at its own frequency, so a body let go above,
+        // at or below the water bobs down to where it displaces its own weight and settles there smoothly.
+        const float draught = std::max(f, kLeastWetShare) * 2.0f * body.halfExtent.z;
         const float rate = std::sqrt(gAbs / draught);
-        v.z -= v.z * std::min(0.85f, f * rate * 1.4f * dt);
+        v.z -= v.z * std::min(0.85f, f * rate * kHeaveDamping * dt);
         body.spin *= 1.0f - std::min(0.6f, 2.0f * f * dt);
-        // A calm body comes to rest on the water, not against it: it keeps the water's own drift, or a
-        // slow current would hold it still for good (the follow above adds less than `still` a frame).
+        // A calm body drifts with the water rather than against it: it takes the water's own drift, or a
+        // slow current would hold it still for good (the follow above adds less than `still` a frame). Its
+        // heave is left to the damper: a body held still there would stop wherever it first slowed down.
         const float still = rate * draught * 0.03f;
-        if (std::fabs(v.x - flow.x) < still && std::fabs(v.y - flow.y) < still && std::fabs(v.z) < still &&
+        if (std::fabs(v.x - flow.x) < still && std::fabs(v.y - flow.y) < still &&
             body.spin.Length() < 0.04f && flow.Length() < 2.0f * still) {
-            v = Point3(flow.x, flow.y, 0.0f);
+            v.x = flow.x;
+            v.y = flow.y;
             body.spin = Point3();
-            body.resting = 1;
+            if (std::fabs(v.z) < still) body.resting = 1;
         }
     }
-    const float vmax = std::max(1.0f, 1.5f * std::sqrt(2.0f * gAbs * std::max(frame.domainHeight, 0.01f)));
+    const float vmax = 1.5f * std::sqrt(2.0f * gAbs * std::max(frame.domainHeight, 2.0f * body.halfExtent.z));
     v = finiteClamp(v, vmax);
 }
 
@@ -224,16 +256,17 @@ void moveFloatingBodies(KestrineFluidObject& object, TimeValue t, SimSettings& s
         if (!node || !voxeliseNodeGuarded(object, node, t, voxels)) continue;
         BodyProbe probe;
         float3 flow, submergedCentre, bodyCentre;
+        WaterSurface water;
         if (!probeImmersedBody(voxels.voxels.data(), voxels.voxels.size(), voxels.ox, voxels.oy, voxels.oz,
                                voxels.sx, voxels.sy, voxels.sz, probe.submerged, probe.total, flow,
-                               probe.waterLevel, &submergedCentre, &bodyCentre) ||
+                               probe.waterLevel, &submergedCentre, &bodyCentre, &water) ||
             probe.total < 1)
             continue;
         probe.flow = Point3(flow.x, flow.y, flow.z);
         probe.submergedCentre = Point3(submergedCentre.x, submergedCentre.y, submergedCentre.z);
         probe.bodyCentre = Point3(bodyCentre.x, bodyCentre.y, bodyCentre.z);
         addCollider(body.handle);
-        const float f = probe.fraction();
+        const float f = submergedShare(node, t, object, water, probe);
         const Box3 box = worldBoundingBox(node, t);
         if (!box.IsEmpty()) {
             takeBoundingBox(body, box);
@@ -246,7 +279,7 @@ void moveFloatingBodies(KestrineFluidObject& object, TimeValue t, SimSettings& s
             s.probeWaterlineCell = probe.waterLevel;
             s.buoyancyLever = 0.0f;
         }
-        advanceFloaterVelocity(body, f, probe.flow, voxels.sz, frame, s);
+        advanceFloaterVelocity(body, f, probe.flow, frame, s);
         const Point3 up = node->GetNodeTM(t).GetRow(2).Normalize();
         float lever = 0.0f;
         advanceFloaterSpin(body, probe, f, up, domainTM, domainBase, frame, s, lever);

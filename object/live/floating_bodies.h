@@ -32,17 +32,17 @@ struct FloatingFrame {
     float domainHeight = 0.0f;
 };
 
-// The body's centre and half extents (each at least 0.001) from its world bounding box.
+// The body's centre and half extents from its world bounding box.
 void takeBoundingBox(FloaterState& body, const Box3& box);
 
-// Buoyancy (capped at three times gravity), the damping of sinking, flow following, jet lift, gravity,
-// the bobbing damper with its rest test, and the speed limit: the body's velocity and spin after one frame,
-// for a submerged fraction f, the liquid's flow and a body sz cells tall. In air a body accelerates with
-// gravity, whatever its sign.
-void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, int sz,
-                            const FloatingFrame& frame, const SimSettings& settings);
-// The vertical acceleration of a body of density (relative to the liquid's) with submerged fraction f.
-float floaterVerticalAcceleration(float f, float velocityZ, float g, float density);
+// Buoyancy (capped at three times gravity), flow following, jet lift, gravity, the heave damper, the drift
+// of a calm body with the water, and the speed limit: the body's velocity and spin after one frame, for a
+// submerged share f of its volume and the liquid's flow. In air a body accelerates with gravity, whatever
+// its sign.
+void advanceFloaterVelocity(FloaterState& body, float f, const Point3& flow, const FloatingFrame& frame,
+                            const SimSettings& settings);
+// The vertical acceleration of a body of density (relative to the liquid's) with submerged share f.
+float floaterVerticalAcceleration(float f, float g, float density);
 
 // Pairs of overlapping bodies pushed apart with impulse, friction and face grip or edge rocking; centres
 // move, velocities and spins change. Mass 0 takes no part.

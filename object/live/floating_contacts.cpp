@@ -39,7 +39,8 @@ ContactImpulse exchangeImpulse(Point3& vA, Point3& vB, const Point3& n, float wA
     vB += n * (out.normal * wB);
     const Point3 vt = relative - n * vn;
     const float slide = vt.Length();
-    if (slide <= 0.0001f) return out;
+    // No sliding, or too little for a direction: a thousandth of the closing speed or less.
+    if (!(slide > 0.001f * std::fabs(vn))) return out;
     out.tangent = vt / slide;
     const float limit = mu * std::fabs(out.normal);
     out.tangential = std::clamp(-slide / W, -limit, limit);
@@ -59,7 +60,7 @@ float faceCover(const FloaterState& a, const FloaterState& b, int normalAxis) {
     for (int axis = 0; axis < 3; ++axis) {
         if (axis == normalAxis) continue;
         const float span = 2.0f * std::min(a.halfExtent[axis], b.halfExtent[axis]);
-        cover = std::min(cover, span <= 0.00001f ? 0.0f : overlapOn(a, b, axis) / span);
+        cover = std::min(cover, span > 0.0f ? overlapOn(a, b, axis) / span : 0.0f);
     }
     return cover;
 }
@@ -108,8 +109,9 @@ void collidePair(FloaterState& a, FloaterState& b, const SimSettings& s) {
     const Point3 axisOfRock = CrossProd(n, impulse.tangent);
     const Point3& hA = a.halfExtent;
     const Point3& hB = b.halfExtent;
-    a.spin -= axisOfRock * (rock * wA / (hA.x + hA.y + hA.z + 0.001f));
-    b.spin += axisOfRock * (rock * wB / (hB.x + hB.y + hB.z + 0.001f));
+    // Bodies taking part have mass, so a size above 0.
+    a.spin -= axisOfRock * (rock * wA / (hA.x + hA.y + hA.z));
+    b.spin += axisOfRock * (rock * wB / (hB.x + hB.y + hB.z));
 }
 
 // The cells of a body's block that lie on static collider cells: their count, index range and summed

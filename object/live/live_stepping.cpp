@@ -50,12 +50,14 @@ LiveFrameResult runLiveFrame(KestrineFluidObject& object, TimeValue t, LiveTimel
     SimSettings& s = simSettings();
     const float dt = frameTimeStep(s);
     const int frame = t / std::max(1, s.ticksPerFrame);
-    // The frame vectors of a domain that moves drive the steps; a dynamic domain and the floating bodies
-    // move with each simulated frame, the domain before its step and the bodies after it.
-    const FrameVectors frameVectors = domainFrameVectors(object, t, s);
-    noteFloatersActive(s);
+    // The step record first: it derives the scene scale from the world scale, which the domain's gravity
+    // below takes (a world scale just changed gave the first frame the old gravity). The frame vectors of a
+    // domain that moves drive the steps; a dynamic domain and the floating bodies move with each simulated
+    // frame, the domain before its step and the bodies after it.
     StepParams params{};
     assembleStepParams(params, s, timeline, dt, frame);
+    const FrameVectors frameVectors = domainFrameVectors(object, t, s);
+    noteFloatersActive(s);
     applyFrameVectors(params, frameVectors);
     ColliderStepContext colliders;
     attachColliderMotion(params, s, object, t, colliders);

@@ -48,7 +48,7 @@ constexpr float kSparseDensity = 0.3f;
 // density excess per cell time, in full once the excess reaches kVolumeCorrectionSoftSpan, at most
 // kVolumeCorrectionCap cells' volume per cell time and never more than the excess itself within one substep.
 constexpr float kVolumeCorrectionShare = 1.92f;
-constexpr float kVolumeCorrectionSoftSpan = 0.1f;
+constexpr float kVolumeCorrectionSoftSpan = 0.15f;
 constexpr float kVolumeCorrectionCap = 0.3f;
 
 // Rest calm: a particle slower than kCalmSpeed cells per cell time loses its horizontal speed at up to

@@ -278,5 +278,12 @@ bool setupSolver(const SolverConfig& config) {
     s.stats.lastSubDt = 0.0f; // the new pressure is zero: the first step starts cold, as after clearPressure
     s.stats.lastKickDt = 0.0f;
     s.stats.substepShortfallTold = 0; // a new grid may need other substeps: said afresh
+    // Nothing has filled the new pool: the volume correction measures its fill ratio afresh (an emitter-only
+    // run kept the last solver's), and the run's counters start again.
+    s.stats.fillRatio = -1.0f;
+    s.stats.fillParticlesPerCell = 0;
+    s.stats.filledCount = 0;
+    s.stats.lastFrameDt = 0.0f; // no frame has been stepped: the first emission spreads along no path
+    restartRunCounters(s.stats);
     return true;
 }

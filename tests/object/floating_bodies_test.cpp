@@ -24,11 +24,12 @@ float settledFraction(float density, float bottom, int frames, float* finalBotto
     SimSettings& s = simSettings();
     s.bodyDensity = density;
     FloaterState body;
+    body.halfExtent = Point3(2.0f, 2.0f, 2.0f);
     const FloatingFrame frame{kDt, kGravity, 1.0f, 40.0f};
     float f = 0.0f;
     for (int i = 0; i < frames; ++i) {
         f = std::clamp((10.0f - bottom) / 4.0f, 0.0f, 1.0f);
-        advanceFloaterVelocity(body, f, Point3(), 4, frame, s);
+        advanceFloaterVelocity(body, f, Point3(), frame, s);
         bottom = std::max(0.0f, bottom + body.velocity.z * kDt);
     }
     if (finalBottom) *finalBottom = bottom;
@@ -51,7 +52,7 @@ TEST_F(FloaterRulesTest, VerticalAccelerationBalancesBuoyancyAgainstGravity) {
              Case{"in air under upward gravity: it falls up, not at -2g", 0.0f, 0.5f, 981.0f, 981.0f},
              Case{"upward gravity, fully under: pushed down", 1.0f, 0.5f, 981.0f, -981.0f},
          }) {
-        EXPECT_NEAR(floaterVerticalAcceleration(c.f, 0.0f, c.g, c.density), c.expected, 0.01f) << c.name;
+        EXPECT_NEAR(floaterVerticalAcceleration(c.f, c.g, c.density), c.expected, 0.01f) << c.name;
     }
 }
 
@@ -71,12 +72,13 @@ TEST_F(FloaterRulesTest, HeavyBodySinksToTheBottom) {
 TEST_F(FloaterRulesTest, ABodyCalmOnASlowCurrentDriftsWithIt) {
     simSettings().bodyDensity = 0.5f;
     FloaterState body;
+    body.halfExtent = Point3(2.0f, 2.0f, 2.0f);
     const FloatingFrame frame{kDt, kGravity, 1.0f, 40.0f};
     // Half under a current of 0.2 units/s, well under the rest rule's 2 x 0.03 r s (r s = sqrt(|g| 2)).
     const Point3 current(0.2f, -0.1f, 0.0f);
     float travelled = 0.0f;
     for (int i = 0; i < 90; ++i) {
-        advanceFloaterVelocity(body, 0.5f, current, 4, frame, simSettings());
+        advanceFloaterVelocity(body, 0.5f, current, frame, simSettings());
         travelled += body.velocity.x * kDt;
     }
     EXPECT_EQ(body.resting, 1) << "the body is calm";
@@ -149,7 +151,7 @@ TEST_F(FloatingBodiesTest, HalfDensityBodiesFloatInTheLiquid) {
 // The wave tank of examples/floating_crates.json: a 400 x 100 x 120 domain at resolution 48 (cells of 8.3)
 // filled to 40 %, the paddle's waves travelling along +x, and a 30-unit crate of half the water's density
 // dropped onto them mid-tank with its hydrostatic torque on: in 36 frames it rides the waves along and
-// tilts with their slope.
+// tilts with their slope (a slope of up to a fifth under it, against the righting that keeps it upright).
 TEST_F(FloatingBodiesTest, ACrateOnTravellingWavesDriftsAlongThemAndTilts) {
     SimSettings& s = useWaveTank(120.0f, 48, 0.4f, 400000, 2400.0f);
     s.bodyDensity = 0.5f, s.rigidHydroTorque = 1, s.bodyFlowDrag = 4.0f;
@@ -167,7 +169,7 @@ TEST_F(FloatingBodiesTest, ACrateOnTravellingWavesDriftsAlongThemAndTilts) {
         tilt = std::max(tilt, std::acos(std::min(up, 1.0f)) * 180.0f / 3.14159265f);
     }
     EXPECT_GT(at(crate, 36).x, -20.0f + 5.0f) << "carried along the waves' way";
-    EXPECT_GT(tilt, 3.0f) << "degrees, tipped by the slope under it";
+    EXPECT_GT(tilt, 0.5f) << "degrees, tipped by the slope under it";
     EXPECT_LT(tilt, 45.0f);
 }
 

@@ -286,8 +286,23 @@ Tank sloshTank(float cell, int length, int depth, int width, float tilt, float g
                   });
 }
 
+// The mean over the columns of the highest particle in each, above the floor.
+double meanColumnTop(const Tank& tank) {
+    std::vector<double> top(std::size_t(tank.nx * tank.ny), 0.0);
+    for (const float4& p : livePositions()) {
+        const int i = std::clamp(int((p.x - tank.origin.x) / tank.cell), 0, tank.nx - 1);
+        const int j = std::clamp(int((p.y - tank.origin.y) / tank.cell), 0, tank.ny - 1);
+        top[std::size_t(j * tank.nx + i)] =
+            std::max(top[std::size_t(j * tank.nx + i)], double(p.z - tank.origin.z));
+    }
+    double sum = 0.0;
+    for (const double t : top)
+        sum += t;
+    return sum / double(top.size());
+}
+
 SloshFigures runSlosh(const Tank& tank, int depth, int periods) {
-    SloshFigures f{-1.0, -1.0};
+    SloshFigures f{-1.0, -1.0, -1.0};
     if (!fillTank(tank)) return f;
     const int length = tank.nx;
     const double k = std::numbers::pi / length, g = std::fabs(double(tank.gravity)) / tank.cell;
@@ -305,7 +320,14 @@ SloshFigures runSlosh(const Tank& tank, int depth, int periods) {
         return 2.0 * sum / length;
     };
     std::vector<double> swing{firstMode()};
-    if (!stepFrames(periods * perPeriod, [&](int) { swing.push_back(firstMode()); })) return f;
+    const double filled = meanColumnTop(tank);
+    double farthest = 0.0;
+    if (!stepFrames(periods * perPeriod, [&](int) {
+            swing.push_back(firstMode());
+            farthest = std::max(farthest, std::fabs(meanColumnTop(tank) / filled - 1.0));
+        }))
+        return f;
+    f.levelChange = farthest;
     std::vector<Harmonic> fitted;
     for (int p = 0; p < periods; ++p)
         fitted.push_back(harmonicAt(swing, p * perPeriod, (p + 1) * perPeriod, w));

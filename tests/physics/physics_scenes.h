@@ -87,9 +87,10 @@ FallFigures runFallingBlob(const Tank& tank, double seconds);
 
 // A tank `length` cells long whose surface, `depth` cells deep, is tilted `tilt` cells up at x = 0 and down
 // at the far end, sloshing: its first mode's period over linear theory's 2 pi / sqrt(g k tanh(k d)), k = pi /
-// L, and the share of its swing kept per period, fitted period by period over `periods` periods.
+// L, and the share of its swing kept per period, fitted period by period over `periods` periods; and its
+// level (the mean over the columns of the highest particle in each) farthest from the fill's.
 struct SloshFigures {
-    double periodOverTheory, keptPerPeriod;
+    double periodOverTheory, keptPerPeriod, levelChange;
 };
 Tank sloshTank(float cell, int length, int depth, int width, float tilt, float gravity = -981.0f);
 SloshFigures runSlosh(const Tank& tank, int depth, int periods);

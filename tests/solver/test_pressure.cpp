@@ -475,6 +475,8 @@ TEST_F(PressureTest, VolumeCorrectionPullsEnclosedSparseCellsAndAnswersSmallExce
     restFaces();
     const float stiffness = 0.01f, cellTime = 0.05f;
     const float rate = stiffness * kVolumeCorrectionShare / cellTime; // per unit of excess, per second
+    // The share of its rate an excess gets: its size over the soft span, at most all of it.
+    const auto soft = [](float excess) { return std::min(excess / kVolumeCorrectionSoftSpan, 1.0f); };
     struct Case {
         const char* name;
         float density; // particles per cell, against 8 at rest
@@ -485,9 +487,9 @@ TEST_F(PressureTest, VolumeCorrectionPullsEnclosedSparseCellsAndAnswersSmallExce
     for (const Case& c : {Case{"half as dense", 4.0f, false, -0.5f * rate, 2},
                           Case{"the narrow band pulls nothing", 4.0f, true, 0.0f, 0},
                           Case{"the narrow band pushes only past its margin", 9.2f, true, 0.0f, 0},
-                          Case{"the narrow band past its margin", 10.4f, true, 0.12f * rate, 1},
-                          Case{"a twentieth too dense", 8.4f, false, 0.5f * 0.05f * rate, 1},
-                          Case{"a fifth too dense", 9.6f, false, 0.2f * rate, 1}}) {
+                          Case{"the narrow band past its margin", 10.4f, true, soft(0.12f) * 0.12f * rate, 1},
+                          Case{"a twentieth too dense", 8.4f, false, soft(0.05f) * 0.05f * rate, 1},
+                          Case{"a fifth too dense", 9.6f, false, soft(0.2f) * 0.2f * rate, 1}}) {
         fillDevice(mac().density, cells, c.density);
         computeDivergence(mac(), g, liquidCells(), g_solver.words.volumeCorrection, 0.125f,
                           VolumeCorrectionStrength{stiffness, 1.0f, cellTime, 1.0f / 60.0f}, 0, c.narrowBand);
