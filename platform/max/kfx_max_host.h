@@ -115,6 +115,10 @@ void clearProgressRecord();
 void setProgressListener(std::function<void(const ProgressEvent&)> listener);
 // The user presses Esc during the n-th ProgressUpdate from now (1 = the next one); 0 never.
 void pressEscAtProgressUpdate(int n);
+// The host asks the work running to stop (kfx on Ctrl+C or a termination request): while `stopRequested`
+// answers true, GetCancel does, as if Esc were held, and SetCancel(FALSE) does not clear it. The answer may
+// come from a signal handler's flag, so it is a plain function; null (the default) asks nothing.
+void setStopRequest(bool (*stopRequested)());
 
 // --- Plug-in classes -------------------------------------------------------------------------------------
 struct ClassEntry {
