@@ -16,6 +16,7 @@
 #include "material_shades.h"
 #include "mesh_file_names.h"
 #include "obj_mesh.h"
+#include "out_folder_lock.h"
 #include "png_writer.h"
 #include "plugin_objects.h"
 #include "preview.h"
@@ -191,6 +192,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         if (action.frame < first || action.frame > last)
             out << "note: " << action.spot.describe() << ": the action at frame " << action.frame
                 << " lies outside frames " << first << "-" << last << " and does not run\n";
+    OutFolderLock outLock;
     if (!options.outFolder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.outFolder, ec);
@@ -199,6 +201,11 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                 << "\n";
             return 1;
         }
+        std::string problem;
+        const bool locked = outLock.take(options.outFolder, problem);
+        if (!problem.empty())
+            err << "kfx: " << options.outFolder << ": " << (locked ? "warning: " : "") << problem << "\n";
+        if (!locked) return 1;
     }
     max::setProgressListener([&out](const max::ProgressEvent& event) {
         if (event.kind == max::ProgressEvent::Start) out << "  progress: " << event.text << "\n";

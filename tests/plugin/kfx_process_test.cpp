@@ -1,6 +1,6 @@
 // kfx as a process, as a shell or a render farm runs it: Ctrl+C or a termination request stops a bake an
 // action runs at the frame in hand, says where, keeps what was written and printed, and ends the run as the
-// signal does.
+// signal does; one run at a time writes into an --out folder, and a killed one does not keep it.
 #include "plugin_test_support.h"
 
 #include "io/cache_file.h"
@@ -33,6 +33,11 @@ protected:
         std::vector<std::string> args{"--plugins", (root / "plugins").string(), "simulate", scene.string()};
         args.insert(args.end(), more.begin(), more.end());
         return args;
+    }
+    static std::string hostName() {
+        char name[256] = {};
+        gethostname(name, sizeof name - 1);
+        return name;
     }
     static std::vector<fs::path> filesIn(const fs::path& folder) {
         std::vector<fs::path> files;
@@ -92,6 +97,40 @@ TEST_F(KfxProcessTest, ASignalStopsABakeAtTheFrameInHandAndSaysWhere) {
                   std::string::npos)
             << fileText(root / "out.txt");
     }
+}
+
+// A second run into an --out folder another run is writing refuses it, naming that run, and writes nothing;
+// once the first is killed (SIGKILL: no handler runs), the lock it held is gone with it and the next run
+// writes there as usual.
+TEST_F(KfxProcessTest, OneRunAtATimeWritesIntoAnOutFolderAndAKilledOneLeavesItFree) {
+    const fs::path out = root / "out", bake = root / "bake";
+    const fs::path scene = tankScene(R"("KestrineFluidEngine.exportSequence", "args": [")" +
+                                     (bake / "T.kes").string() + R"(", 0, 999, 1])");
+    KfxChild first(simulate(scene, {"--out", out.string()}), "", root / "first.txt");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntil([&] { return filesIn(bake).size() >= 1; })) << fileText(root / "first.txt");
+
+    KfxChild second(simulate(tankScene(R"("KestrineFluidEngine.getValue", "args": ["resolution"])"),
+                             {"--out", out.string()}),
+                    "", root / "second.txt");
+    const int refused = second.wait();
+    ASSERT_TRUE(WIFEXITED(refused));
+    EXPECT_EQ(WEXITSTATUS(refused), 1);
+    EXPECT_EQ(fileText(root / "second.txt"),
+              "kfx: " + out.string() + ": another run is writing into this folder (kfx process " +
+                  std::to_string(first.pid()) + " on " + hostName() +
+                  ") - wait for it to end, or give this run a folder of its own\n");
+
+    first.signal(SIGKILL);
+    first.wait();
+    KfxChild third(simulate(tankScene(R"("KestrineFluidEngine.getValue", "args": ["resolution"])"),
+                            {"--out", out.string()}),
+                   "", root / "third.txt");
+    const int status = third.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << fileText(root / "third.txt");
+    EXPECT_TRUE(fs::exists(out / "Tank_0001.obj"));
+    EXPECT_FALSE(fs::exists(out / ".kfx-run.lock")) << "the run took the lock file over and removed it";
 }
 
 } // namespace
