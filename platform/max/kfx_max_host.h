@@ -75,7 +75,8 @@ struct MaterialBrowseCall {
     MtlBase* picked;
 };
 // The next DoMaterialBrowseDlg returns `picked` (null: the user chose "none"); answers are used in queue
-// order. A browser with no queued answer is cancelled.
+// order. A browser with no queued answer is cancelled. The queue owns a pick until a browser hands it out:
+// clearMaterialBrowseRecord and closing the scene delete those no browser took.
 void queueMaterialBrowsePick(MtlBase* picked);
 void queueMaterialBrowseCancel();
 const std::vector<MaterialBrowseCall>& materialBrowseCalls();

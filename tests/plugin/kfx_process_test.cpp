@@ -1,6 +1,7 @@
 // kfx as a process, as a shell or a render farm runs it: Ctrl+C or a termination request stops a bake an
 // action runs at the frame in hand, says where, keeps what was written and printed, and ends the run as the
-// signal does; one run at a time writes into an --out folder, and a killed one does not keep it.
+// signal does; a report that cannot reach standard output fails the run; one run at a time writes into an
+// --out folder, and a killed one does not keep it.
 #include "plugin_test_support.h"
 
 #include "io/cache_file.h"
@@ -58,8 +59,7 @@ TEST_F(KfxProcessTest, ASignalStopsABakeAtTheFrameInHandAndSaysWhere) {
         int signal;
         bool outFolder;
     };
-    for (const Case& c :
-         {Case{"termination without --out", SIGTERM, false}, Case{"Ctrl+C with --out", SIGINT, true}}) {
+    for (const Case& c : {Case{"termination without --out", SIGTERM, false}, Case{"Ctrl+C with --out", SIGINT, true}}) {
         SCOPED_TRACE(c.name);
         const fs::path bake = root / c.name;
         const fs::path scene = tankScene(R"("KestrineFluidEngine.exportSequence", "args": [")" +
@@ -71,8 +71,7 @@ TEST_F(KfxProcessTest, ASignalStopsABakeAtTheFrameInHandAndSaysWhere) {
         ASSERT_TRUE(run.waitUntil([&] { return filesIn(bake).size() >= 3; })) << fileText(root / "err.txt");
         run.signal(c.signal);
         const int status = run.wait();
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << "\n"
-                                         << fileText(root / "err.txt");
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << "\n" << fileText(root / "err.txt");
         EXPECT_EQ(WTERMSIG(status), c.signal);
 
         const std::vector<fs::path> written = filesIn(bake);
@@ -93,9 +92,24 @@ TEST_F(KfxProcessTest, ASignalStopsABakeAtTheFrameInHandAndSaysWhere) {
             EXPECT_GT(readCacheFrame(file.string(), p, v, wp, wv, slots, nullptr, nullptr), 0) << file;
         }
         // What the run printed before the signal is in its file, the last frame written among it.
-        EXPECT_NE(fileText(root / "out.txt").find("  " + std::string(stop[2]) + " written\n"),
-                  std::string::npos)
+        EXPECT_NE(fileText(root / "out.txt").find("  " + std::string(stop[2]) + " written\n"), std::string::npos)
             << fileText(root / "out.txt");
+    }
+}
+
+// Standard output that is full or closed: the report is lost, and the run says so and fails.
+TEST_F(KfxProcessTest, AReportThatCannotReachStandardOutputFailsTheRun) {
+    const fs::path scene = tankScene(R"("KestrineFluidEngine.getValue", "args": ["resolution"])");
+    for (const char* output : {"/dev/full", "-"}) {
+        SCOPED_TRACE(output);
+        KfxChild run(simulate(scene), output, root / "err.txt");
+        ASSERT_TRUE(run.started());
+        const int status = run.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(fileText(root / "err.txt").find("kfx: standard output could not be written"),
+                  std::string::npos)
+            << fileText(root / "err.txt");
     }
 }
 

@@ -90,4 +90,7 @@ struct HostState {
 
 HostState& hostState();
 
+// Deletes the queued browser picks no browser took (the queue owns them) and empties the queue.
+void dropMaterialBrowseAnswers();
+
 } // namespace kfx::max
