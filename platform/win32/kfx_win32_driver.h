@@ -237,9 +237,11 @@ struct FileDialogCall {
     std::string result; // the path written back when accepted
 };
 // The next file dialog returns this path (UTF-8), as if the user had typed it: the default extension is
-// added when the name has none. An unscripted dialog is cancelled. A save dialog with OFN_OVERWRITEPROMPT
-// given a file that exists asks first through MessageBoxW (answered from the message-box queue); No
-// cancels the dialog.
+// added when the name has none and names nothing there yet (a file picked is taken as it is). An
+// unscripted dialog is cancelled. A save dialog with OFN_OVERWRITEPROMPT given a file that exists asks
+// first through MessageBoxW (answered from the message-box queue); No cancels the dialog. A save dialog
+// that takes the answer makes its folder, as its user would; a path longer than the dialog's buffer fails
+// it with FNERR_BUFFERTOOSMALL, making nothing.
 void queueFileDialogPath(const std::string& path);
 void queueFileDialogCancel();
 const std::vector<FileDialogCall>& fileDialogCalls();
