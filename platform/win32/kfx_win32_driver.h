@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -203,6 +204,9 @@ void useRegistryFolder(const std::string& folder);
 std::string registryFilePath();
 // The last load or save problem (a corrupt file is moved aside as ".corrupt"), empty when none.
 std::string registryProblem();
+// Called with each problem as it arises (kfx prints and counts it as a warning); none by default, when it
+// goes to standard error. A problem is said once while it lasts: again only once a save succeeded between.
+void setRegistryProblemListener(std::function<void(const std::string&)> listener);
 // HKEY_LOCAL_MACHINE: read-only to the plug-ins, filled by the host.
 void setLocalMachineValue(const std::string& keyPath, const std::string& name, DWORD type,
                           const std::vector<std::uint8_t>& data);
