@@ -2,9 +2,9 @@
 #include "mesh_file_names.h"
 
 #include "kfx_max_host.h"
+#include "platform/os/name_hash.h"
 
 #include <cctype>
-#include <cstdint>
 #include <cstdio>
 
 namespace kfx::host {
@@ -32,11 +32,8 @@ std::string lowerCase(std::string text) {
 // another name that begins alike.
 std::string shortened(const std::string& stem) {
     if (stem.size() <= kLongestStem) return stem;
-    std::uint32_t hash = 2166136261u; // FNV-1a
-    for (const char c : stem)
-        hash = (hash ^ std::uint8_t(c)) * 16777619u;
     char tail[16];
-    std::snprintf(tail, sizeof tail, "_%08x", unsigned(hash));
+    std::snprintf(tail, sizeof tail, "_%08x", unsigned(os::nameHash(stem)));
     return stem.substr(0, kLongestStem - 9) + tail;
 }
 

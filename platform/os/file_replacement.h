@@ -8,6 +8,7 @@
 // killed writer of this machine and namespace left there, once no live write could be that old.
 #pragma once
 
+#include "platform/os/name_hash.h"
 #include "platform/os/regular_file.h"
 
 #include <atomic>
@@ -72,10 +73,7 @@ inline std::uint32_t writerMark() {
         char host[256] = {};
         if (identity.empty() && gethostname(host, sizeof host - 1) == 0) identity = host;
 #endif
-        std::uint32_t hash = 2166136261u; // FNV-1a
-        for (const char c : identity)
-            hash = (hash ^ std::uint8_t(c)) * 16777619u;
-        return hash;
+        return nameHash(identity);
     }();
     return mark;
 }
