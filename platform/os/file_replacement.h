@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,9 +62,7 @@ inline std::uint32_t writerMark() {
     static const std::uint32_t mark = [] {
         std::string identity;
 #ifdef _WIN32
-        char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-        DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-        if (GetComputerNameA(name, &length)) identity.assign(name, length);
+        if (const char* computer = std::getenv("COMPUTERNAME")) identity = computer;
 #else
         std::ifstream boot("/proc/sys/kernel/random/boot_id");
         identity.assign(std::istreambuf_iterator<char>(boot), std::istreambuf_iterator<char>());
