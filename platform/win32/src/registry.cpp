@@ -319,7 +319,9 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, R
     if (!result) return ERROR_INVALID_PARAMETER;
     const auto where = resolve(key, subKey);
     if (!where) return ERROR_INVALID_HANDLE;
-    const auto [root, path] = *where;
+    // Named apart, not as a structured binding: clang before 16 cannot capture one in a lambda.
+    const Root root = where->first;
+    const std::u16string& path = where->second;
     RegistryHive& hive = hiveOf(root);
     const bool exists = hive.count(foldCase(path)) || path.empty();
     if (!exists && root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
