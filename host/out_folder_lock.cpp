@@ -84,10 +84,15 @@ bool OutFolderLock::take(const std::string& folder, std::string& problem) {
 }
 
 OutFolderLock::~OutFolderLock() {
+    release();
+}
+
+void OutFolderLock::release() {
     if (descriptor_ < 0) return;
     // Removed while still held: a run that opens it meanwhile finds it no longer named and tries again.
     unlink(path_.c_str());
     close(descriptor_);
+    descriptor_ = -1;
 }
 
 } // namespace kfx::host

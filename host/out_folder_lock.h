@@ -20,6 +20,9 @@ public:
     // problem names that run) or the lock file cannot be made; true, with a warning in `problem`, when the
     // folder's file system takes no locks (another run would then not be kept out).
     bool take(const std::string& folder, std::string& problem);
+    // Removes the lock file and lets the lock go (the destructor does, and a run that ends by a signal it
+    // caught, which runs no destructor, does it first).
+    void release();
 
 private:
     std::string path_;

@@ -244,6 +244,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     const auto endIfInterrupted = [&](const std::string& where) {
         if (!interrupts->caught()) return;
         finishWriting();
+        outLock.release();
         interrupts->endIfCaught(where, out, err);
     };
     for (int frame = first; frame <= last; ++frame) {
