@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "host_session.h"
+#include "interrupt_catch.h"
 #include "kfx_max_host.h"
 #include "platform/cuda/kfx_cuda.h"
 #include "platform/os/text.h"
@@ -118,22 +119,27 @@ int runInfo(const CommandOptions& options, std::ostream& out, std::ostream& err)
 int runCall(const std::string& scene, const std::string& call, const CommandOptions& options,
             std::ostream& out, std::ostream& err) {
     HostSession session(err);
+    const InterruptCatch interrupts; // a bake the call or an action runs stops at the frame in hand
     OpenedScene opened;
     if (!session.loadPlugins(options.pluginFolder) || !openAndShow(scene, opened, err)) return 1;
+    interrupts.endIfCaught("in the scene's start-frame actions", out, err);
     const max::CallOutcome outcome = max::callCoreFunction(call, GetCOREInterface()->GetTime());
     if (!outcome.ok) {
         err << "kfx: " << outcome.error << "\n";
         return 1;
     }
     out << outcome.result << "\n";
+    interrupts.endIfCaught("during the call", out, err);
     return session.finish();
 }
 
 int runSave(const std::string& scene, const std::string& target, const CommandOptions& options,
             std::ostream& out, std::ostream& err) {
     HostSession session(err);
+    const InterruptCatch interrupts; // a bake an action runs stops at the frame in hand
     OpenedScene opened;
     if (!session.loadPlugins(options.pluginFolder) || !openAndShow(scene, opened, err)) return 1;
+    interrupts.endIfCaught("in the scene's start-frame actions; nothing saved", out, err);
     std::string error;
     if (!max::saveSceneFile(target, error)) {
         err << "kfx: " << error << "\n";

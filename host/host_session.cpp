@@ -11,6 +11,11 @@ HostSession::HostSession(std::ostream& err) : err_(err) {
     // As a new run of the host would, the session reads the registry afresh (the folder may have changed
     // since a session before it in this process).
     win32::reloadRegistry();
+    // The panel's layout is kept in the registry: a hive that cannot be kept is worth a warning, not an end.
+    win32::setRegistryProblemListener([this](const std::string& problem) {
+        ++warnings_;
+        err_ << "kfx: warning: registry: " << problem << "\n";
+    });
     max::setLogListener([this](const max::LogRecord& record) {
         if (record.type & SYSLOG_ERROR)
             ++errors_;
@@ -57,6 +62,7 @@ HostSession::~HostSession() {
     max::setProgressListener(nullptr);
     loader_.unloadAll();
     max::setLogListener(nullptr);
+    win32::setRegistryProblemListener(nullptr);
 }
 
 } // namespace kfx::host

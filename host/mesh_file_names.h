@@ -13,7 +13,9 @@ namespace kfx::host {
 
 class MeshFileNames {
 public:
-    // The node's stem: its name with every character other than letters, digits, '-' and '_' made '_'.
+    // The node's stem: its name with every character other than letters, digits, '-' and '_' made '_'. A name
+    // too long for a file name (with the longest suffix a file gets, "_render_NNNN.obj", and a writer's
+    // temporary suffix) keeps its first characters and a hash of the whole name, and err says so once.
     // When that is another node's stem already (names that differ only in such characters, or in case,
     // which some file systems ignore), "_2", "_3"... follows it, and err says so once for the node.
     const std::string& stemOf(INode* node, std::ostream& err);

@@ -36,14 +36,10 @@ std::string sceneRelativePath(const std::string& sceneFolder, const std::string&
 }
 
 void queueFileDialogAnswer(const FileDialogAnswer& answer) {
-    if (!answer) {
+    if (answer)
+        win32::queueFileDialogPath(*answer);
+    else
         win32::queueFileDialogCancel();
-        return;
-    }
-    const std::filesystem::path folder = std::filesystem::path(*answer).parent_path();
-    std::error_code ignored; // a folder that cannot be made fails the write that follows, which says why
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    win32::queueFileDialogPath(*answer);
 }
 
 void resolveActionPaths(std::vector<ActionDescription>& actions, const std::string& sceneFolder) {

@@ -12,9 +12,9 @@ namespace kfx::host {
 // `path` taken from `sceneFolder`: an empty or absolute path is kept as it is.
 std::string sceneRelativePath(const std::string& sceneFolder, const std::string& path);
 
-// Queues a file dialog's answer (nothing: Cancel). A dialog only ever answers with a file in a folder that
-// exists, which its user opened or made there: the answer's folder is made when it is missing, so that a
-// scene whose answers lie beside it (under an output folder not made yet) runs from any folder.
+// Queues a file dialog's answer (nothing: Cancel). A save dialog that takes the answer makes its folder, as
+// its user would, so that a scene whose answers lie beside it (under an output folder not made yet) runs from
+// any folder; an open dialog, or one that fails, makes nothing.
 void queueFileDialogAnswer(const FileDialogAnswer& answer);
 
 // The text arguments of the actions' script calls that the function names "path" or "stem", taken from the

@@ -16,6 +16,7 @@
 #include "material_shades.h"
 #include "mesh_file_names.h"
 #include "obj_mesh.h"
+#include "out_folder_lock.h"
 #include "png_writer.h"
 #include "plugin_objects.h"
 #include "preview.h"
@@ -191,6 +192,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         if (action.frame < first || action.frame > last)
             out << "note: " << action.spot.describe() << ": the action at frame " << action.frame
                 << " lies outside frames " << first << "-" << last << " and does not run\n";
+    OutFolderLock outLock;
     if (!options.outFolder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.outFolder, ec);
@@ -199,6 +201,11 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                 << "\n";
             return 1;
         }
+        std::string problem;
+        const bool locked = outLock.take(options.outFolder, problem);
+        if (!problem.empty())
+            err << "kfx: " << options.outFolder << ": " << (locked ? "warning: " : "") << problem << "\n";
+        if (!locked) return 1;
     }
     max::setProgressListener([&out](const max::ProgressEvent& event) {
         if (event.kind == max::ProgressEvent::Start) out << "  progress: " << event.text << "\n";
@@ -221,11 +228,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     // Each frame's files are written while the next frames are evaluated; a file that fails stops the run
     // at the next frame, and a return on any path first writes every file handed over.
     std::optional<FrameWriter> writer;
-    std::optional<InterruptCatch> interrupts;
-    if (!options.outFolder.empty()) {
-        writer.emplace();
-        interrupts.emplace();
-    }
+    if (!options.outFolder.empty()) writer.emplace();
+    std::optional<InterruptCatch> interrupts(std::in_place);
     // Waits for every file handed over; false, with the failed file on err, when one could not be written.
     const auto finishWriting = [&err, &writer] {
         const bool written = !writer || writer->finish();
@@ -236,12 +240,21 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         finishWriting();
         return 1;
     };
+    // Ctrl+C or a termination request ends the run at the frame in hand, once what it handed over is written.
+    const auto endIfInterrupted = [&](const std::string& where) {
+        if (!interrupts->caught()) return;
+        finishWriting();
+        outLock.release();
+        interrupts->endIfCaught(where, out, err);
+    };
     for (int frame = first; frame <= last; ++frame) {
         const TimeValue t = frame * GetTicksPerFrame();
         ip->SetTime(t, FALSE);
         // Before the actions: a query among them may evaluate the frame, and with it move nodes.
         const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
         if (!runFrameActions(opened.actions, frame, t, out, err)) return stop();
+        endIfInterrupted("in the actions of frame " + std::to_string(frame) +
+                         (writer ? "; the files of every frame before it are written" : ""));
         const Clock::time_point evaluationStart = Clock::now();
         ip->RedrawViews(t);
         noteMovedNodes(before, t, movedByPlugins);
@@ -278,14 +291,8 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                         [frame](const ActionDescription& a) { return a.frame == frame; });
         out << progressLine(frame, frame - first + 1, frameCount, nodeCount, spent, withActions, particles)
             << "\n";
-        if (interrupts && interrupts->caught()) {
-            finishWriting();
-            err << "kfx: interrupted after frame " << frame
-                << "; the files of every frame up to it are written\n";
-            out.flush();
-            err.flush();
-            interrupts->endProcess();
-        }
+        endIfInterrupted("after frame " + std::to_string(frame) +
+                         (writer ? "; the files of every frame up to it are written" : ""));
     }
     interrupts.reset(); // what follows writes no frame's files: an interrupt ends it at once again
     const double seconds = millisecondsBetween(started, frameStart) / 1000.0;

@@ -22,7 +22,7 @@ bool faceIsUsable(const Mesh& mesh, const Face& face) {
 
 } // namespace
 
-int exportObj(const Mesh& mesh, const std::string& path, int materialId) {
+int exportObj(const Mesh& mesh, const std::string& path, int materialId, std::string* problem) {
     if (mesh.numVerts <= 2 || mesh.numFaces <= 0 || !mesh.verts || !mesh.faces) return 0;
     // Position of each used vertex in the file, 0 for unused, numbered in order of first use.
     std::vector<int> number(std::size_t(mesh.numVerts), 0);
@@ -58,5 +58,5 @@ int exportObj(const Mesh& mesh, const std::string& path, int materialId) {
         }
         text += '\n';
     }
-    return replaceFileWith(path, text) ? faces : 0;
+    return replaceFileWith(path, text, problem) ? faces : 0;
 }

@@ -3,6 +3,7 @@
 #include "particles/avalanche_state.h"
 #include "surface/mesher/mesher_lattice.h"
 #include "surface/mesher/mesher_stages.h"
+#include "surface/mesher/triangle_buffer.h"
 #include "surface/sparse/sparse_stages.h"
 #include "surface/surface_mesher.h"
 
@@ -28,6 +29,7 @@ bool hasSomethingToSplat(const MesherParams& params) {
 void beginMesherPass() {
     g_solver.mesher.readableTriangles = 0;
     g_solver.mesher.sparseUsed = 0;
+    clearMesherShortOfMemory();
 }
 
 void publishMesherLattice(const GridP& nodes, float refinement, bool coarsened) {

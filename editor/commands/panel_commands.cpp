@@ -161,9 +161,9 @@ PanelControlOutcome setPanelControl(HWND panel, std::string_view setting, double
     case ControlKind::Slider: {
         const SettingRange range = sliderValueRange(*row);
         if (!range.contains(value))
-            return refuse(kfx::os::formatText("%s is %.10g, beyond what its control takes (%.10g to %.10g: "
-                                              "typed values reach 1024 times the slider's maximum)",
-                                              name.c_str(), value, range.low, range.high));
+            return refuse(
+                kfx::os::formatText("%s is %.10g, beyond what its control takes (%.10g to %.10g: %s)",
+                                    name.c_str(), value, range.low, range.high, typedReachNote(*row)));
         storeSliderSetting(*row, value);
         keyed = autoKeySetting(row->controlId);
         if (panel) showControlValue(panel, *row);

@@ -11,8 +11,9 @@
 bool parseTypedNumber(std::u16string_view text, double* number);
 
 // Parses the text of value box `boxId` (a slider's id + 20000), stores it in the slider's setting (typed
-// values may go below the slider's range down to 0 and up to 1024 times its maximum), moves the thumb
-// and tells the fluid objects. True when it stored a value.
+// values may go below the slider's range down to 0 and up to 1024 times its maximum - an amount of work or
+// a fraction up to the slider's top: typedPositionRange), moves the thumb and tells the fluid objects. True
+// when it stored a value; the box then shows the value kept.
 bool commitTypedValue(HWND panel, int boxId);
 
 // The trackbar's thumb moved (WM_HSCROLL with `scrollCode`): stores its position (read with TBM_GETPOS,

@@ -3,6 +3,7 @@
 
 #include "io/file_stem.h"
 #include "platform/os/text.h"
+#include "solver/core/event_log.h"
 
 #include <commdlg.h>
 
@@ -12,8 +13,19 @@ std::string runDialog(OPENFILENAMEW& dialog, WCHAR (&file)[kPathUnits], bool sav
     dialog.lStructSize = sizeof(dialog);
     dialog.lpstrFile = file;
     dialog.nMaxFile = DWORD(kPathUnits);
-    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-    return chosen ? kfx::os::utf16ToUtf8(file) : std::string();
+    if (save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog)) return kfx::os::utf16ToUtf8(file);
+    // A dialog that failed is no Cancel: the user chose a file, and nothing is done with it.
+    const DWORD failure = CommDlgExtendedError();
+    if (failure == FNERR_BUFFERTOOSMALL)
+        logEvent(
+            kEventError, "dialog",
+            "the file chosen has a path of %d characters, more than the %d a path may have here - nothing "
+            "was %s",
+            int(file[0]) - 1, int(kPathUnits) - 1, save ? "written" : "read");
+    else if (failure != 0)
+        logEvent(kEventError, "dialog", "the file dialog failed (error 0x%lX) - nothing was %s",
+                 static_cast<unsigned long>(failure), save ? "written" : "read");
+    return std::string();
 }
 
 } // namespace

@@ -72,13 +72,15 @@ const SingleFileExport* findSingleFileExport(int controlId) {
     return nullptr;
 }
 
-// Where the written file went (the dialog may have added the extension), or why nothing was written.
+// Where the written file went (the dialog may have added the extension), or why nothing was written: a file
+// that could not be written is an error, nothing to write a warning.
 void logExport(bool written, const std::string& path, const std::string& problem) {
     if (written)
         logEvent(kEventInfo, "export", "wrote %s", path.c_str());
+    else if (problem.empty())
+        logEvent(kEventWarn, "export", "%s not written: nothing to write", path.c_str());
     else
-        logEvent(kEventWarn, "export", "%s not written: %s", path.c_str(),
-                 problem.empty() ? "nothing to write" : problem.c_str());
+        logEvent(kEventError, "export", "%s not written: %s", path.c_str(), problem.c_str());
 }
 
 void exportSingleFile(HWND panel, const SingleFileExport& entry) {

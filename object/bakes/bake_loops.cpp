@@ -170,17 +170,19 @@ std::string runUpText(const char* lead, int first, int frame, long long done, lo
 }
 
 // Before frame `done` of `frames`: the progress line (not in quiet mode) and the timeline moved to `frame`;
-// false when Esc stopped the bake.
+// false when a request to stop ended the bake.
 bool beginBakeFrame(Interface* ip, TimelineBake& bake, long long done, long long frames, int frame) {
-    if (!bake.quiet()) {
+    if (!bake.quiet())
         progress(ip, percentOf(done, frames),
                  formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  Esc = stop", done + 1, frames,
                             percentOf(done, frames)));
-        if (bake.cancelled()) return false;
-    }
+    if (bake.cancelled()) return false;
     bake.showFrame(frame);
-    return bake.quiet() || !bake.cancelled();
+    return !bake.cancelled();
 }
+
+// A mebibyte: the room a folder is asked for after a failure before any file of the loop was written.
+constexpr std::uintmax_t kLeastFrameFile = std::uintmax_t(1) << 20;
 
 } // namespace
 
@@ -205,6 +207,28 @@ void reportUnwrittenFrame(const char* tag, int frame, const std::string& problem
     const bool empty = getParticleCount() < 1;
     logEventFolded(empty ? kEventWarn : kEventError, tag, "frame %d not written: %s", frame,
                    problem.empty() ? "no particles to write" : problem.c_str());
+}
+
+void FrameWrites::wrote(const std::string& file) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(fileSystemPath(file), error);
+    if (!error) largestFile_ = std::max(largestFile_, bytes);
+}
+
+bool FrameWrites::folderTakesNoMore(const std::string& file, int frame) const {
+    const std::string refusal = folderRefusal(file, std::max(largestFile_, kLeastFrameFile));
+    if (refusal.empty()) return false;
+    logEvent(kEventError, tag_,
+             "stopped at frame %d: its folder takes no file of a frame's size (%s) - frames %d "
+             "to %d not written",
+             frame, refusal.c_str(), frame, last_);
+    return true;
+}
+
+void FrameWrites::sayStopped(int nextFrame, int written) const {
+    logEvent(kEventWarn, tag_,
+             "stopped as asked before frame %d: %d file(s) written, frames %d to %d not written", nextFrame,
+             written, nextFrame, last_);
 }
 
 int sceneStartFrame(Interface* ip) {
@@ -274,10 +298,10 @@ bool TimelineBake::runUpTo(int first) {
     for (long long f = start; f < first; ++f) {
         progress(ip_, percentOf(f - start, frames),
                  runUpText("KestrineFluid", first, int(f), f - start, frames));
-        if (bar_ && cancelled()) return false;
+        if (cancelled()) return false;
         showFrame(int(f));
     }
-    return !(bar_ && cancelled());
+    return !cancelled();
 }
 
 bool confirmOverwrite(const std::string& stem, int first, int last, int mode) {
@@ -317,25 +341,30 @@ int bakeSequence(const std::string& path, int first, int last, int format) {
     if (!makeBakeFolder(stem, "bake")) return 0;
 
     TimelineBake bake(ip, TEXT("KestrineFluid: baking sequence"));
-    if (!bake.runUpTo(first)) return 0;
+    FrameWrites writes("bake", first, last);
     const long long frames = static_cast<long long>(last) - first + 1;
     int written = 0;
-    for (long long f = first; f <= last; ++f) {
-        const long long done = f - first;
-        const int frame = int(f);
+    long long next = first; // the first frame not done
+    for (bool going = bake.runUpTo(first); going && next <= last; ++next) {
+        const long long done = next - first;
+        const int frame = int(next);
         if (!beginBakeFrame(ip, bake, done, frames, frame)) break;
         const std::optional<std::string> file =
             cache ? cacheFramePath(stem, frame) : particleFramePath(stem, frame);
         std::string problem = "no file name fits the stem " + stem;
-        if (file && (cache ? writeCacheFrame(*file, &problem) : exportLiquidPrt(*file, &problem)))
+        if (file && (cache ? writeCacheFrame(*file, &problem) : exportLiquidPrt(*file, &problem))) {
             ++written;
-        else
+            writes.wrote(*file);
+        } else {
             reportUnwrittenFrame("bake", frame, problem);
+            if (file && writes.folderTakesNoMore(*file, frame)) return written;
+        }
         progress(ip, percentOf(done + 1, frames),
                  formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  %d written", done + 1, frames,
                             percentOf(done + 1, frames), written));
-        if (bake.cancelled()) break;
+        going = !bake.cancelled();
     }
+    if (next <= last && bake.cancelled()) writes.sayStopped(int(next), written);
     if (written == 0 && !bake.cancelled())
         logEvent(kEventError, "bake", "frames %d to %d: nothing written to %s_####.%s", first, last,
                  stem.c_str(), cache ? "kes" : "prt");
@@ -350,30 +379,34 @@ int bakeLayerSequence(const std::string& path, int first, int last) {
     if (!makeBakeFolder(stem, "bake")) return 0;
 
     TimelineBake bake(ip, TEXT("KestrineFluid: baking layer sequence"));
-    if (!bake.runUpTo(first)) return 0;
+    FrameWrites writes("bake", first, last);
     const long long frames = static_cast<long long>(last) - first + 1;
     int written = 0;
-    for (long long f = first; f <= last; ++f) {
-        const long long done = f - first;
-        const int frame = int(f);
+    long long next = first; // the first frame not done
+    for (bool going = bake.runUpTo(first); going && next <= last; ++next) {
+        const long long done = next - first;
+        const int frame = int(next);
         if (!beginBakeFrame(ip, bake, done, frames, frame)) break;
         // A class with nothing in it this frame writes no file, and that is no failure.
         for (int whitewaterClass = 0; whitewaterClass < kWhitewaterClassCount; ++whitewaterClass) {
             const std::optional<std::string> file = layerFramePath(stem, whitewaterClass, frame);
             std::string problem = "no file name fits the stem " + stem;
-            if (file && exportWhitewaterClassPrt(*file, whitewaterClass, &problem))
+            if (file && exportWhitewaterClassPrt(*file, whitewaterClass, &problem)) {
                 ++written;
-            else if (!problem.empty())
+                writes.wrote(*file);
+            } else if (!problem.empty()) {
                 logEventFolded(kEventError, "bake", "frame %d, %s not written: %s", frame,
                                whitewaterClassName(whitewaterClass), problem.c_str());
+                if (file && writes.folderTakesNoMore(*file, frame)) return written;
+            }
         }
-        if (!bake.quiet()) {
+        if (!bake.quiet())
             progress(ip, percentOf(done + 1, frames),
                      formatText("KestrineFluid: frame %lld of %lld  (%d%%)  -  %d layer files written",
                                 done + 1, frames, percentOf(done + 1, frames), written));
-            if (bake.cancelled()) break;
-        }
+        going = !bake.cancelled();
     }
+    if (next <= last && bake.cancelled()) writes.sayStopped(int(next), written);
     // Frames without whitewater write no layer file; a range without any is worth saying.
     if (written == 0 && !bake.cancelled())
         logEvent(kEventWarn, "bake", "frames %d to %d hold no whitewater: no layer file written", first,
@@ -407,43 +440,50 @@ int bakeWhitewaterIntoCache(const std::string& stem, int first, int last) {
     const int start = std::min(sceneStartFrame(ip), first);
     const long long runUp = static_cast<long long>(first) - start;
     const long long frames = static_cast<long long>(last) - first + 1;
-    // Esc stops the bake only where its bar offers it.
-    const auto escPressed = [&] { return !quiet && ip->GetCancel(); };
+    // Esc, or the host asking it to stop: heeded in quiet mode too (TimelineBake::cancelled).
+    const auto cancelled = [ip] { return ip->GetCancel() != FALSE; };
+    FrameWrites writes("bake", first, last);
     CachedLiquid liquid;
-    bool stopped = false; // at a frame written for another grid
+    bool stopped = false; // at a frame written for another grid, or into a folder that takes no more
     for (long long f = start; f < first && !stopped; ++f) {
         if (!quiet)
             progress(ip, percentOf(f - start, runUp),
                      runUpText("WHITEWATER BAKE", first, int(f), f - start, runUp));
-        if (escPressed()) break;
+        if (cancelled()) break;
         stopped = simulateCacheFrame(s, stem, int(f), frameRate, liquid) == CacheFrameStep::Stopped;
     }
     int rewritten = 0;
-    for (long long f = first; f <= last && !stopped && !escPressed(); ++f) {
-        const long long done = f - first;
-        const int frame = int(f);
+    long long next = first; // the first frame not done
+    for (; next <= last && !stopped && !cancelled(); ++next) {
+        const long long done = next - first;
+        const int frame = int(next);
         if (!quiet)
             progress(ip, percentOf(done, frames),
                      formatText("WHITEWATER BAKE: frame %lld of %lld  (%d%%)   Esc = stop", done + 1, frames,
                                 percentOf(done, frames)));
-        if (escPressed()) break;
+        if (cancelled()) break;
         const CacheFrameStep step = simulateCacheFrame(s, stem, frame, frameRate, liquid);
         stopped = step == CacheFrameStep::Stopped;
         if (step != CacheFrameStep::Simulated) continue;
         // The file keeps its own liquid, byte for byte: the step's advected particles are never written.
         const CacheFrameView view{liquid.grid, liquid.positions, liquid.velocities, {}, {}, liquid.ids};
+        const std::string file = *cacheFramePath(stem, frame);
         std::string problem;
-        if (writeCacheFrameWithPoolWhitewater(*cacheFramePath(stem, frame), view, &problem))
+        if (writeCacheFrameWithPoolWhitewater(file, view, &problem)) {
             ++rewritten;
-        else
+            writes.wrote(file);
+        } else {
             logEventFolded(kEventError, "bake", "frame %d not rewritten: %s", frame, problem.c_str());
+            stopped = writes.folderTakesNoMore(file, frame);
+        }
     }
-    const bool cancelled = ip->GetCancel() != FALSE;
-    if (cancelled) ip->SetCancel(FALSE);
+    const bool wasCancelled = cancelled();
+    if (wasCancelled && next <= last && !stopped) writes.sayStopped(int(next), rewritten);
+    if (wasCancelled) ip->SetCancel(FALSE);
     if (!quiet) ip->ProgressEnd();
     // A solver already up (the scene's own) skipped the search for a readable frame: a range of none is
     // said here.
-    if (rewritten == 0 && !stopped && !cancelled)
+    if (rewritten == 0 && !stopped && !wasCancelled)
         bakeStatus(formatText("bake: no readable .kes frame between %d and %d at that path", first, last));
     return rewritten;
 }

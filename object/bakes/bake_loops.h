@@ -61,6 +61,29 @@ bool makeBakeFolder(const std::string& stem, const char* tag);
 // worth a warning; any other failure is an error, so that a run whose files are missing ends in failure.
 void reportUnwrittenFrame(const char* tag, int frame, const std::string& problem);
 
+// The files a loop writes frame after frame over first..last, for its log lines under `tag`: a loop that
+// stops says where, whether a request to stop ended it or a folder that takes no more files.
+class FrameWrites {
+public:
+    FrameWrites(const char* tag, int first, int last) : tag_(tag), last_(last) {}
+
+    // A file written: a later failure asks its folder for room for one as large.
+    void wrote(const std::string& file);
+    // The file of `frame` at `file` could not be written. True, with the stop logged as an error, when its
+    // folder takes no file of a frame's size (the disk or quota full, the folder gone): every later frame
+    // would fail too, and the loop stops rather than simulate them for nothing. A file refused on its own
+    // (read-only) gives false: the loop goes on.
+    bool folderTakesNoMore(const std::string& file, int frame) const;
+    // A request to stop (Esc, or the host's) ended the loop before `nextFrame`, with `written` files
+    // written: said as a warning.
+    void sayStopped(int nextFrame, int written) const;
+
+private:
+    const char* tag_;
+    int last_;
+    std::uintmax_t largestFile_ = 0;
+};
+
 // A bake over the timeline drives the SIM WITH TIMELINE path with LIVE RUN off, stops playback, and shows the
 // progress bar unless quiet (or, with barWhenQuiet, always); leaving, however it happens, puts the two
 // settings back, resets a pressed Esc and ends the bar.
@@ -72,13 +95,16 @@ public:
     TimelineBake& operator=(const TimelineBake&) = delete;
 
     bool quiet() const { return quiet_; }
+    // Esc, or the host asking running work to stop (its end, say): heeded in quiet mode too, where no bar
+    // offers Esc but a script's bake must still stop at the frame in hand.
     bool cancelled() const;
     // The scene at frame f: the time set with a redraw, then every fluid node evaluated.
     void showFrame(int frame);
     // Brings the simulation to where the live run stands just before `first`, so that every frame the bake
     // writes holds what the live run shows at that frame: the run restarts as it first came up (the reset
     // refills the domain), then every frame from the scene's start up to first - 1 is simulated, one
-    // evaluation each so that no catch-up skips one, and nothing is written. False when Esc stopped it.
+    // evaluation each so that no catch-up skips one, and nothing is written. False when a request to stop
+    // ended it.
     bool runUpTo(int first);
 
 private:

@@ -72,21 +72,29 @@ void progress(Interface* ip, long long done, long long frames, const std::string
     ip->ProgressUpdate(int(done * 100 / frames), TRUE, kfx::os::utf8ToWide(text).c_str());
 }
 
-// Writes frame f's files of the mode; true when all of them were written.
-bool writeOfflineFrame(const std::string& stem, int frame, int writeMode) {
-    bool complete = true;
+// What writing one frame came to.
+enum class OfflineFrame { Written, Incomplete, FolderFull };
+
+// Writes frame f's files of the mode.
+OfflineFrame writeOfflineFrame(const std::string& stem, int frame, int writeMode, FrameWrites& writes) {
+    OfflineFrame outcome = OfflineFrame::Written;
     const auto write = [&](const std::optional<std::string>& file,
                            bool (*writer)(const std::string&, std::string*)) {
+        if (outcome == OfflineFrame::FolderFull) return;
         std::string problem = "no file name fits the stem " + stem;
-        if (file && writer(*file, &problem)) return;
-        complete = false;
+        if (file && writer(*file, &problem)) {
+            writes.wrote(*file);
+            return;
+        }
         reportUnwrittenFrame("offline", frame, problem);
+        const bool full = file && writes.folderTakesNoMore(*file, frame);
+        outcome = full ? OfflineFrame::FolderFull : OfflineFrame::Incomplete;
     };
     if (writeMode == kBakeCacheFiles || writeMode == kBakeBothFiles)
         write(cacheFramePath(stem, frame), writeCacheFrame);
     if (writeMode == kBakeParticleFiles || writeMode == kBakeBothFiles)
         write(particleFramePath(stem, frame), exportLiquidPrt);
-    return complete;
+    return outcome;
 }
 
 } // namespace
@@ -155,24 +163,28 @@ int runOfflineSim(const std::string& path, int first, int last, int writeMode) {
     TimelineBake bake(ip, TEXT("KestrineFluid: OFFLINE SIM"), true);
     // Every frame comes from one simulation at the planned resolution: the run-up rebuilds the solver for
     // it and refills the domain before the first frame.
-    if (!bake.runUpTo(first)) return 0;
+    FrameWrites writes("offline", first, last);
     const long long frames = static_cast<long long>(last) - first + 1;
     int written = 0;
-    for (long long f = first; f <= last; ++f) {
-        const long long done = f - first;
-        const int frame = int(f);
+    long long next = first; // the first frame not done
+    for (bool going = bake.runUpTo(first); going && next <= last; ++next) {
+        const long long done = next - first;
+        const int frame = int(next);
         progress(ip, done, frames,
                  formatText("OFFLINE SIM: frame %lld / %lld  (%d%%)   Esc = stop", done + 1, frames,
                             int(done * 100 / frames)));
         if (bake.cancelled()) break;
         bake.showFrame(frame);
         if (bake.cancelled()) break;
-        if (writeOfflineFrame(stem, frame, writeMode)) ++written;
+        const OfflineFrame outcome = writeOfflineFrame(stem, frame, writeMode, writes);
+        if (outcome == OfflineFrame::FolderFull) return written;
+        if (outcome == OfflineFrame::Written) ++written;
         progress(ip, done + 1, frames,
                  formatText("OFFLINE SIM: frame %lld / %lld  (%d%%)   %d particles   Esc = stop", done + 1,
                             frames, int((done + 1) * 100 / frames), simSettings().simulatedParticles));
-        if (bake.cancelled()) break;
+        going = !bake.cancelled();
     }
+    if (next <= last && bake.cancelled()) writes.sayStopped(int(next), written);
     if (written == 0 && !bake.cancelled())
         logEvent(kEventError, "offline", "frames %d to %d: nothing written to %s", first, last, stem.c_str());
     return written;

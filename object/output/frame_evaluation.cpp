@@ -20,6 +20,7 @@
 #include <maxapi.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -88,11 +89,20 @@ void KestrineFluidObject::BuildMesh(TimeValue t) {
         return;
     }
     if (!placedInScene_) placedInScene_ = heldByNode(this);
-    // A kept mesh already carries its detail waves and skirt.
-    if (evaluateFrame(*this, t)) {
-        SimSettings& s = simSettings();
-        s.rippleVerts = detailWavesOn(s) ? applyDetailWaves(mesh, s, simTime) : 0;
-        buildOceanSkirt(*this, mesh);
+    try {
+        // A kept mesh already carries its detail waves and skirt.
+        if (evaluateFrame(*this, t)) {
+            SimSettings& s = simSettings();
+            s.rippleVerts = detailWavesOn(s) ? applyDetailWaves(mesh, s, simTime) : 0;
+            buildOceanSkirt(*this, mesh);
+        }
+    } catch (const std::bad_alloc&) {
+        // No exception may leave the plug-in: the host would end, and the user's unsaved work with it. The
+        // next evaluation tries again.
+        logEvent(kEventError, "frame",
+                 "the computer's memory ran out while the frame was evaluated - it shows no mesh");
+        mesh.FreeAll();
+        ivalid.SetInstant(t);
     }
     mesh.InvalidateGeomCache();
     mesh.InvalidateTopologyCache();

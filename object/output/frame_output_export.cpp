@@ -3,6 +3,7 @@
 
 #include "settings/settings_record.h"
 #include "platform/os/text.h"
+#include "solver/core/event_log.h"
 #include "surface/looks/face_materials.h"
 
 #include <cstdio>
@@ -16,8 +17,16 @@ void notice(SimSettings& s, const char* text) {
     kfx::os::copyCut(s.noticeText, std::string_view(text));
 }
 
-void exportFoamShell(const Mesh& mesh, SimSettings& s, const std::string& path, ObjFaceExport exportFaces) {
-    const int faces = exportFaces(mesh, path, kFoamShellMaterialId);
+// The faces of one material id written to `path`; a write that failed is said with its reason.
+int exportFaces(ObjFaceExport write, const Mesh& mesh, const std::string& path, int materialId) {
+    std::string problem;
+    const int faces = write(mesh, path, materialId, &problem);
+    if (faces == 0 && !problem.empty()) logEvent(kEventError, "export", "%s", problem.c_str());
+    return faces;
+}
+
+void exportFoamShell(const Mesh& mesh, SimSettings& s, const std::string& path, ObjFaceExport write) {
+    const int faces = exportFaces(write, mesh, path, kFoamShellMaterialId);
     char text[160];
     if (faces > 0)
         std::snprintf(text, sizeof text, "export: OK - %d foam faces", faces);
@@ -28,8 +37,7 @@ void exportFoamShell(const Mesh& mesh, SimSettings& s, const std::string& path, 
     notice(s, text);
 }
 
-void exportWaterSurface(const Mesh& mesh, SimSettings& s, const std::string& path,
-                        ObjFaceExport exportFaces) {
+void exportWaterSurface(const Mesh& mesh, SimSettings& s, const std::string& path, ObjFaceExport write) {
     int idsInUse = 0, firstId = -1;
     for (int id = 0; id < kSurfaceMaterials; ++id)
         if (s.substancePassCounts[id] > 0) {
@@ -38,7 +46,7 @@ void exportWaterSurface(const Mesh& mesh, SimSettings& s, const std::string& pat
         }
     char text[160];
     if (idsInUse <= 1) {
-        const int faces = exportFaces(mesh, path, firstId < 0 ? 0 : firstId);
+        const int faces = exportFaces(write, mesh, path, firstId < 0 ? 0 : firstId);
         if (faces > 0)
             std::snprintf(text, sizeof text, "export: OK - %d faces", faces);
         else
@@ -50,7 +58,7 @@ void exportWaterSurface(const Mesh& mesh, SimSettings& s, const std::string& pat
     for (int id = 0; id < kSurfaceMaterials; ++id) {
         if (s.substancePassCounts[id] <= 0) continue;
         const std::string name = substanceExportPath(path, id);
-        const int faces = name.empty() ? 0 : exportFaces(mesh, name, id);
+        const int faces = name.empty() ? 0 : exportFaces(write, mesh, name, id);
         if (faces > 0) ++files, totalFaces += faces;
     }
     if (files > 0)
@@ -75,13 +83,13 @@ std::string substanceExportPath(std::string_view path, int materialId) {
     return kfx::os::utf8ToUtf16(name).size() > kLongestSplitName ? std::string() : name;
 }
 
-void runObjExportRequest(const Mesh& mesh, SimSettings& s, ObjFaceExport exportFaces) {
+void runObjExportRequest(const Mesh& mesh, SimSettings& s, ObjFaceExport write) {
     if (s.objExportRequest == 0 || s.objExportPath[0] == u'\0') return;
     const std::string path = kfx::os::fieldToUtf8(s.objExportPath);
     if (s.objExportRequest == 2)
-        exportFoamShell(mesh, s, path, exportFaces);
+        exportFoamShell(mesh, s, path, write);
     else
-        exportWaterSurface(mesh, s, path, exportFaces);
+        exportWaterSurface(mesh, s, path, write);
     s.objExportRequest = 0;
     s.objExportPath[0] = u'\0';
 }

@@ -1,4 +1,4 @@
-// What a setting far beyond its slider costs, said once per value.
+// A setting far beyond its slider, said once per value.
 #include "object/settings/far_beyond_controls.h"
 
 #include "settings/control_bindings.h"
@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -21,20 +18,6 @@ namespace {
 // magnitude past it is what a scene or script does by mistake.
 constexpr double kFarBeyond = 10.0;
 
-// The settings whose cost grows with their value, and the cost as a printf text that may take the ratio of
-// the value to the slider's largest. (The particle and whitewater counts cannot go ten times past their
-// sliders: the sliders reach a billion and the fields hold 2.1 billion.)
-struct CostRow {
-    std::string_view field;
-    const char* text;
-};
-
-constexpr CostRow kCosts[] = {
-    {"pressureIters", "each substep may run that many pressure iterations: up to %.0fx the time"},
-    {"substeps", "every frame runs at least that many substeps: %.0fx the time"},
-    {"maxSubsteps", "a fast frame may run that many substeps: up to %.0fx the time"},
-    {"resolution", "grids stay within 1024 cells a side: it costs what the slider's top costs"},
-};
 constexpr const char* kUntunedCost = "never tuned this far: frames may slow down or the simulation blow up";
 
 // The slider's setting as `s` holds it.
@@ -59,16 +42,6 @@ double sliderLargest(const ControlRow& row) {
     return std::max(std::fabs(value(row.min)), std::fabs(value(row.max)));
 }
 
-std::string costOf(const ControlRow& row, double ratio) {
-    char text[128];
-    for (const CostRow& cost : kCosts)
-        if (cost.field == row.fieldName) {
-            std::snprintf(text, sizeof text, cost.text, ratio);
-            return text;
-        }
-    return kUntunedCost;
-}
-
 } // namespace
 
 void warnSettingsFarBeyondTheirSliders(const SimSettings& s) {
@@ -88,7 +61,6 @@ void warnSettingsFarBeyondTheirSliders(const SimSettings& s) {
         said[index] = value;
         const double ratio = std::fabs(value) / largest;
         logEvent(kEventWarn, "settings", "%.*s %.10g is %.0fx its slider's largest value %.10g: %s",
-                 int(row.fieldName.size()), row.fieldName.data(), value, ratio, largest,
-                 costOf(row, ratio).c_str());
+                 int(row.fieldName.size()), row.fieldName.data(), value, ratio, largest, kUntunedCost);
     }
 }

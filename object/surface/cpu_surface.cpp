@@ -4,6 +4,7 @@
 
 #include "surface/weld/cpu_surface_mesh.h"
 #include "object/surface/cpu_surface_passes.h"
+#include "object/surface/surface_shortfalls.h"
 #include "surface/looks/face_materials.h"
 #include "surface/looks/foam_channel.h"
 #include "surface/weld/smooth.h"
@@ -17,6 +18,7 @@
 #include <mesh.h>
 
 #include <algorithm>
+#include <new>
 #include <thread>
 
 namespace {
@@ -66,7 +68,7 @@ private:
 // refinement. The refinement only falls, so this ends.
 void runTiles(SurfaceBuild& build, MesherParams params, bool weld, const std::vector<SurfaceTile>& tiles) {
     params.slabMargin = tileSlabMargin(build.settings);
-    params.detail = std::clamp(params.detail, 0.35f, 8.0f);
+    params.detail = std::clamp(params.detail, kLeastMeshDetail, kMostMeshDetail);
     for (bool restart = true; restart;) {
         restart = false;
         build.builder = SurfaceMeshBuilder{};
@@ -140,21 +142,11 @@ void finishSurface(const SurfaceMeshBuilder& builder, Mesh& mesh, SimSettings& s
     removeDegenerateFaces(mesh);
 }
 
-} // namespace
-
-void buildWaterSurface(KestrineFluidObject& object, Mesh& mesh, SimSettings& settings) {
-    const int shown = std::min(
-        {object.displayCount, object.displayParticles.capacity(), object.displayVelocities.capacity()});
-    object.surfaceFaces = buildWaterSurface(
-        object.builtGrid.grid, object.simTime, mesh, settings,
-        {object.displayParticles.data(), object.displayVelocities.data(), std::max(0, shown)});
-}
-
-int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
-                      const SurfaceDisplaySample& display) {
-    SurfaceBuild build{settings, {}, {}, {}, {}};
+// The build's steps into `mesh`; returns the faces of the welded surface (with the foam shell).
+int buildSurfaceInto(SurfaceBuild& build, const GridP& grid, float time, Mesh& mesh,
+                     const SurfaceDisplaySample& display) {
     const LentHostCopies copies(build);
-    SimSettings& s = settings;
+    SimSettings& s = build.settings;
     const bool perSubstance = runMainPasses(build, grid, time);
     s.meshDetailUsed = meshRefinement();
     if (s.meshFoamLayer && s.wwEnable) {
@@ -189,4 +181,29 @@ int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& se
     appendParticleTetrahedra(mesh, display, s);
     applySurfaceRipples(mesh, s, time);
     return surfaceFaces;
+}
+
+} // namespace
+
+void buildWaterSurface(KestrineFluidObject& object, Mesh& mesh, SimSettings& settings) {
+    const int shown = std::min(
+        {object.displayCount, object.displayParticles.capacity(), object.displayVelocities.capacity()});
+    object.surfaceFaces = buildWaterSurface(
+        object.builtGrid.grid, object.simTime, mesh, settings,
+        {object.displayParticles.data(), object.displayVelocities.data(), std::max(0, shown)});
+}
+
+int buildWaterSurface(const GridP& grid, float time, Mesh& mesh, SimSettings& settings,
+                      const SurfaceDisplaySample& display) {
+    SurfaceBuild build(settings);
+    int faces = 0;
+    try {
+        faces = buildSurfaceInto(build, grid, time, mesh, display);
+    } catch (const std::bad_alloc&) {
+        // The host's memory ran out: the frame goes on without its surface, as it does when the card's does.
+        build.shortfalls.hostMemory = true;
+        mesh.FreeAll();
+    }
+    reportSurfaceShortfalls(build.shortfalls, faces);
+    return faces;
 }

@@ -13,9 +13,10 @@ class Mesh;
 
 // Fills `mesh` with the surface of the solver's current particles for the object's simulation grid and
 // simulated time, with the object's display particles as tetrahedra; an empty result leaves an empty
-// Mesh. Writes the read-outs materialIdsInUse, meshDetailUsed, meshTriangles, relaxedVertices,
-// surfaceBuildCounter, substancePassCounts, substanceGridReady and displayPathFlags, and the object's
-// surfaceFaces. Main thread only.
+// Mesh. What memory cut short - the graphics card's or the computer's (which leaves the mesh empty rather
+// than end the process) - is said in the event log (surface_shortfalls.h). Writes the read-outs
+// materialIdsInUse, meshDetailUsed, meshTriangles, relaxedVertices, surfaceBuildCounter, substancePassCounts,
+// substanceGridReady and displayPathFlags, and the object's surfaceFaces. Main thread only.
 void buildWaterSurface(KestrineFluidObject& object, Mesh& mesh, SimSettings& settings);
 
 // The same for a simulation grid, a simulated time in seconds and the display particles to show. Returns

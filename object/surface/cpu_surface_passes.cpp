@@ -130,6 +130,7 @@ std::vector<SurfaceTile> planSurfaceTiles(const SimSettings& s, const GridP& gri
 std::int32_t appendSurfacePass(SurfaceBuild& build, const MesherParams& params, bool weld,
                                std::int32_t passId, float zlo, float zhi) {
     const std::int32_t readable = buildSurfaceMesh(params);
+    build.shortfalls.addMesherPass(params.detail);
     appendReadableTriangles(build, readable, params.attributeMode != 0, weld, passId, zlo, zhi);
     return readable;
 }
@@ -138,6 +139,7 @@ void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool wi
                              std::int32_t passId, float zlo, float zhi) {
     if (readable < 1) return;
     const std::int32_t fitted = sizeHostCopy(build.triangles, readable, 9);
+    build.shortfalls.hostLeftOut += readable - fitted;
     if (fitted < 1) {
         build.settings.meshTriangles = 0;
         return;

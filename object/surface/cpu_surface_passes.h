@@ -2,6 +2,7 @@
 // host copy of a pass's triangles into the welded builder. Internal to the CPU surface build.
 #pragma once
 
+#include "object/surface/surface_shortfalls.h"
 #include "surface/mesher/mesher_params.h"
 #include "surface/weld/weld.h"
 
@@ -14,17 +15,20 @@
 struct SimSettings;
 
 // What one surface build carries across its passes: the welded mesh, the host copies of a pass's
-// triangles (9 floats each) and corner attributes (3 floats each), reused pass after pass, and the
-// settings whose read-outs the passes write (meshTriangles, surfaceBuildCounter). keepWeldKeys is set
-// while a later pass welds onto the next pass's vertices (a tile before the last): the weld keys of the
-// others are not kept in the builder.
+// triangles (9 floats each) and corner attributes (3 floats each), reused pass after pass, the settings
+// whose read-outs the passes write (meshTriangles, surfaceBuildCounter) and what the passes could not do for
+// want of memory. keepWeldKeys is set while a later pass welds onto the next pass's vertices (a tile before
+// the last): the weld keys of the others are not kept in the builder.
 struct SurfaceBuild {
+    explicit SurfaceBuild(SimSettings& buildSettings) : settings(buildSettings) {}
+
     SimSettings& settings;
     SurfaceMeshBuilder builder;
     std::vector<float> triangles;
     std::vector<float> attributes;
     std::vector<std::int32_t> order; // the copied triangles in the pass's band, in the march's order
     bool keepWeldKeys = true;
+    SurfaceShortfalls shortfalls;
 };
 
 // A centroid band with no limit on either side.
@@ -62,7 +66,7 @@ std::int32_t appendSurfacePass(SurfaceBuild& build, const MesherParams& params, 
 // Copies the `readable` triangles of the last mesher pass (and their corner attributes when
 // withAttributes) and welds those whose centroid z lies in [zlo, zhi), at 0.2 of the pass's fine cell
 // (not below 0.00001) when weld is set. The host copy tries all triangles first and halves down to 1,000
-// when memory is short (the rest is counted in surfaceBuildCounter); a pass of fewer triangles is copied
-// whole. Nothing is added when no copy fits (meshTriangles is then 0).
+// when memory is short (the rest is counted in surfaceBuildCounter and the shortfalls); a pass of fewer
+// triangles is copied whole. Nothing is added when no copy fits (meshTriangles is then 0).
 void appendReadableTriangles(SurfaceBuild& build, std::int32_t readable, bool withAttributes, bool weld,
                              std::int32_t passId, float zlo, float zhi);

@@ -75,7 +75,8 @@ struct MaterialBrowseCall {
     MtlBase* picked;
 };
 // The next DoMaterialBrowseDlg returns `picked` (null: the user chose "none"); answers are used in queue
-// order. A browser with no queued answer is cancelled.
+// order. A browser with no queued answer is cancelled. The queue owns a pick until a browser hands it out:
+// clearMaterialBrowseRecord and closing the scene delete those no browser took.
 void queueMaterialBrowsePick(MtlBase* picked);
 void queueMaterialBrowseCancel();
 const std::vector<MaterialBrowseCall>& materialBrowseCalls();
@@ -115,6 +116,10 @@ void clearProgressRecord();
 void setProgressListener(std::function<void(const ProgressEvent&)> listener);
 // The user presses Esc during the n-th ProgressUpdate from now (1 = the next one); 0 never.
 void pressEscAtProgressUpdate(int n);
+// The host asks the work running to stop (kfx on Ctrl+C or a termination request): while `stopRequested`
+// answers true, GetCancel does, as if Esc were held, and SetCancel(FALSE) does not clear it. The answer may
+// come from a signal handler's flag, so it is a plain function; null (the default) asks nothing.
+void setStopRequest(bool (*stopRequested)());
 
 // --- Plug-in classes -------------------------------------------------------------------------------------
 struct ClassEntry {

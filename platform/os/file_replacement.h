@@ -3,10 +3,12 @@
 // target only once complete. A symbolic link stays a link (the file it names is replaced); a folder, device
 // or pipe at the target is refused, never replaced, and so is a read-only file, as editors and copy tools
 // refuse it. Writers in other threads or processes never share a temporary file, so two runs writing into
-// one folder cannot rename each other's half-written files. A temporary name carries its writer's process
-// id: the first replacement into a folder removes those a killed run left there.
+// one folder cannot rename each other's half-written files. A temporary name carries its writer's mark (this
+// machine's boot and process namespace) and process id: the first replacement into a folder removes those a
+// killed writer of this machine and namespace left there, once no live write could be that old.
 #pragma once
 
+#include "platform/os/name_hash.h"
 #include "platform/os/regular_file.h"
 
 #include <atomic>
@@ -15,8 +17,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -37,13 +42,39 @@ namespace detail {
 
 // Numbers for temporary names: a random start per process, counted on from there. Exclusive creation, not
 // the number, is what guarantees the name; the number only makes a clash rare.
-inline std::uint64_t nextTemporaryNumber() {
-    static std::atomic<std::uint64_t> next{[] {
+inline std::uint32_t nextTemporaryNumber() {
+    static std::atomic<std::uint32_t> next{[] {
         std::random_device device;
-        const auto now = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-        return ((std::uint64_t(device()) << 32) | device()) ^ now;
+        return std::uint32_t(device()) ^
+               std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
     }()};
     return next.fetch_add(1);
+}
+
+// A temporary file a killed writer left is removed only once it is this old: a live writer touches its file
+// with every write, and no frame's file takes minutes to write.
+inline constexpr std::chrono::minutes kAbandonedAfter{10};
+
+// The mark of the writers whose process ids mean what they mean here: on Linux this boot of the machine and
+// this process namespace (a container or another machine writing into a shared folder has another, and its
+// live writers' ids say nothing here); on Windows this computer. A hash, 8 hex digits in the name.
+inline std::uint32_t writerMark() {
+    static const std::uint32_t mark = [] {
+        std::string identity;
+#ifdef _WIN32
+        if (const char* computer = std::getenv("COMPUTERNAME")) identity = computer;
+#else
+        std::ifstream boot("/proc/sys/kernel/random/boot_id");
+        identity.assign(std::istreambuf_iterator<char>(boot), std::istreambuf_iterator<char>());
+        char space[64] = {};
+        const ssize_t length = readlink("/proc/self/ns/pid", space, sizeof space - 1);
+        if (length > 0) identity.append(space, std::size_t(length));
+        char host[256] = {};
+        if (identity.empty() && gethostname(host, sizeof host - 1) == 0) identity = host;
+#endif
+        return nameHash(identity);
+    }();
+    return mark;
 }
 
 // Creates `path` for writing; null when anything, even a dangling link, is already there.
@@ -77,7 +108,16 @@ inline bool processIsGone(unsigned long id) {
 #endif
 }
 
-// The writer's process id in a temporary name "NAME.<16 hex digits>.<process id>.tmp"; 0 for any other name.
+// "NAME.<writer mark, 8 hex digits><number, 8 hex digits>.<process id>.tmp", the name of a temporary file.
+inline std::string temporarySuffix(std::uint32_t number) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%08lx%08lx.%lu.tmp", static_cast<unsigned long>(writerMark()),
+                  static_cast<unsigned long>(number), currentProcessId());
+    return suffix;
+}
+
+// The writer's process id in a temporary name of a writer with this process's mark; 0 for any other name (a
+// user's file merely named so, another machine's or namespace's writer).
 inline unsigned long temporaryWriter(const std::string& name) {
     constexpr std::string_view kEnd = ".tmp";
     if (name.size() < kEnd.size() || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
@@ -87,28 +127,35 @@ inline unsigned long temporaryWriter(const std::string& name) {
     if (idDot == std::string::npos || idDot < 17 || rest[idDot - 17] != '.') return 0;
     for (std::size_t i = idDot - 16; i < idDot; ++i)
         if (!std::isxdigit(static_cast<unsigned char>(rest[i]))) return 0;
+    char mark[9];
+    std::snprintf(mark, sizeof mark, "%08lx", static_cast<unsigned long>(writerMark()));
+    if (rest.compare(idDot - 16, 8, mark) != 0) return 0;
     const std::string id = rest.substr(idDot + 1);
     if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) return 0;
     return std::stoul(id);
 }
 
-// Removes, once per folder and process, the temporary files of writers that were killed before they could
-// rename or remove them. A live writer's file is never touched.
+// Removes, once per folder and process, the temporary files writers of this machine and namespace left
+// there when they were killed before they could rename or remove them: files, not links, of a writer no
+// longer running, untouched for longer than any live write. Nothing else is ever touched.
 inline void removeAbandonedTemporaries(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
     static std::mutex lock;
-    static std::set<std::filesystem::path> swept;
-    const std::filesystem::path key = folder.empty() ? std::filesystem::path(".") : folder;
+    static std::set<fs::path> swept;
+    const fs::path key = folder.empty() ? fs::path(".") : folder;
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (!swept.insert(key).second) return;
     }
+    const auto oldest = fs::file_time_type::clock::now() - kAbandonedAfter;
     std::error_code ec;
-    for (std::filesystem::directory_iterator entry(key, ec), end; !ec && entry != end; entry.increment(ec)) {
+    for (fs::directory_iterator entry(key, ec), end; !ec && entry != end; entry.increment(ec)) {
         const unsigned long writer = temporaryWriter(entry->path().filename().string());
-        std::error_code ignored;
-        if (writer != 0 && writer != currentProcessId() && processIsGone(writer) &&
-            entry->is_regular_file(ignored))
-            std::filesystem::remove(entry->path(), ignored);
+        if (writer == 0 || writer == currentProcessId() || !processIsGone(writer)) continue;
+        std::error_code kindError, timeError;
+        const bool file = fs::is_regular_file(fs::symlink_status(entry->path(), kindError)) && !kindError;
+        const bool old = file && fs::last_write_time(entry->path(), timeError) < oldest && !timeError;
+        if (old) fs::remove(entry->path(), kindError);
     }
 }
 
@@ -168,16 +215,14 @@ inline bool replacementTarget(const std::filesystem::path& path, std::filesystem
 class FileReplacement {
 public:
     explicit FileReplacement(const std::string& path) {
-        if (!replacementTarget(pathFromUtf8(path), target_, problem_)) return;
-        detail::removeAbandonedTemporaries(target_.parent_path());
+        const std::filesystem::path named = pathFromUtf8(path);
+        if (!replacementTarget(named, target_, problem_)) return;
+        // Only the folder written to is swept, never one a link leads into.
+        if (target_ == named) detail::removeAbandonedTemporaries(target_.parent_path());
         constexpr int kAttempts = 64;
         for (int attempt = 0; attempt < kAttempts && !file_; ++attempt) {
-            char suffix[48];
-            std::snprintf(suffix, sizeof suffix, ".%016llx.%lu.tmp",
-                          static_cast<unsigned long long>(detail::nextTemporaryNumber()),
-                          detail::currentProcessId());
             temporary_ = target_;
-            temporary_ += suffix;
+            temporary_ += detail::temporarySuffix(detail::nextTemporaryNumber());
             errno = 0;
             file_ = detail::createNewFile(temporary_);
             if (!file_ && errno != EEXIST) break;

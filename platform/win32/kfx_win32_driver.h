@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -203,6 +204,9 @@ void useRegistryFolder(const std::string& folder);
 std::string registryFilePath();
 // The last load or save problem (a corrupt file is moved aside as ".corrupt"), empty when none.
 std::string registryProblem();
+// Called with each problem as it arises (kfx prints and counts it as a warning); none by default, when it
+// goes to standard error. A problem is said once while it lasts: again only once a save succeeded between.
+void setRegistryProblemListener(std::function<void(const std::string&)> listener);
 // HKEY_LOCAL_MACHINE: read-only to the plug-ins, filled by the host.
 void setLocalMachineValue(const std::string& keyPath, const std::string& name, DWORD type,
                           const std::vector<std::uint8_t>& data);
@@ -237,9 +241,11 @@ struct FileDialogCall {
     std::string result; // the path written back when accepted
 };
 // The next file dialog returns this path (UTF-8), as if the user had typed it: the default extension is
-// added when the name has none. An unscripted dialog is cancelled. A save dialog with OFN_OVERWRITEPROMPT
-// given a file that exists asks first through MessageBoxW (answered from the message-box queue); No
-// cancels the dialog.
+// added when the name has none and names nothing there yet (a file picked is taken as it is). An
+// unscripted dialog is cancelled. A save dialog with OFN_OVERWRITEPROMPT given a file that exists asks
+// first through MessageBoxW (answered from the message-box queue); No cancels the dialog. A save dialog
+// that takes the answer makes its folder, as its user would; a path longer than the dialog's buffer fails
+// it with FNERR_BUFFERTOOSMALL, making nothing.
 void queueFileDialogPath(const std::string& path);
 void queueFileDialogCancel();
 const std::vector<FileDialogCall>& fileDialogCalls();

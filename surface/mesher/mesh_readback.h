@@ -20,5 +20,6 @@ float meshCellSize();                // fine cell size in world units
 float meshRefinement();              // fine cells per simulation cell after fitting into memory
 std::int32_t meshCoarsened();        // 1 when the refinement had to be lowered to fit
 std::int32_t droppedTriangleCount(); // triangles the last march made beyond the buffer
+bool meshShortOfMemory();            // the device's memory cut the last pass short: part or all of it is lost
 std::int32_t triangleCount();        // triangles the last march made, before clamping to the buffer
 void sparseMeshStats(std::int32_t* used, std::int64_t* bricks, std::int64_t* cells);

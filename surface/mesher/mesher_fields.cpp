@@ -1,6 +1,7 @@
 // The mesher's per-node field buffers: weight, surface, scratch, and on demand the three position sums and
 // the attribute field, kept between passes and re-created when the node count or the needed set changes.
 #include "surface/mesher/mesher_stages.h"
+#include "surface/mesher/triangle_buffer.h"
 
 #include "solver/core/device_memory.h"
 #include "solver/solver.h"
@@ -24,6 +25,7 @@ bool prepareMesherFields(long long nodes, bool positionSums, bool attribute) {
         if (!allocated) {
             freeSurfaceMesher();
             cudaGetLastError();
+            noteMesherShortOfMemory();
             return false;
         }
         m.fieldNodes = nodes;

@@ -48,7 +48,7 @@ MesherLattice planMesherLattice(const MesherParams& params, const GridP& sim) {
         nodeBudget((usesImplicitSurface(params) ? 24 : 12) + (params.attributeMode != 0 ? 4 : 0));
 
     MesherLattice lattice{};
-    float refinement = std::fmin(std::fmax(params.detail, 0.35f), 8.0f);
+    float refinement = std::fmin(std::fmax(params.detail, kLeastMeshDetail), kMostMeshDetail);
     for (;;) {
         const float l = sim.h / refinement;
         // A slab starts on a node of the whole domain's lattice (the last one at or below its lowest

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// The refinements a pass may use: `detail` is clamped to them.
+inline constexpr float kLeastMeshDetail = 0.35f;
+inline constexpr float kMostMeshDetail = 8.0f;
+
 struct MesherParams {
     std::int32_t method;    // 1: smooth implicit surface (averaged positions; main pool only); else density
     float isoLevel;         // surface level in field units

@@ -18,6 +18,9 @@ constexpr int kTriangleFloats = 9;
 constexpr int kAttributeFloats = 3;
 constexpr std::size_t kBytesPerTriangle = (kTriangleFloats + kAttributeFloats) * sizeof(float);
 
+// Whether the running or last pass was cut short by the device's memory; main thread only, as every pass.
+bool shortOfMemory = false;
+
 void freeTriangleStorage(MesherBuffers& m) {
     deviceFree(m.triangles);
     deviceFree(m.cornerAttributes);
@@ -61,9 +64,20 @@ TriangleReservation reserveTriangleStorage(int triangles) {
         }
         freeTriangleStorage(m);
         cudaGetLastError();
-        if (n <= kMinimumTriangleCapacity) return TriangleReservation::failed;
+        if (n <= kMinimumTriangleCapacity) {
+            noteMesherShortOfMemory();
+            return TriangleReservation::failed;
+        }
         n = std::max<long long>(kMinimumTriangleCapacity, n / 2);
     }
+}
+
+void noteMesherShortOfMemory() {
+    shortOfMemory = true;
+}
+
+void clearMesherShortOfMemory() {
+    shortOfMemory = false;
 }
 
 int withHeadroom(long long triangles) {
@@ -123,6 +137,10 @@ float meshRefinement() {
 
 std::int32_t meshCoarsened() {
     return FluidCuda::g_solver.mesher.meshCoarsened;
+}
+
+bool meshShortOfMemory() {
+    return FluidCuda::shortOfMemory;
 }
 
 std::int32_t droppedTriangleCount() {

@@ -17,6 +17,11 @@ enum class TriangleReservation {
 
 TriangleReservation reserveTriangleStorage(int triangles);
 
+// The device's memory cut the running pass short: a buffer it needs was refused even at its smallest, so
+// the pass lost some or all of its surface. Cleared as every pass begins; meshShortOfMemory reads it.
+void noteMesherShortOfMemory();
+void clearMesherShortOfMemory();
+
 // The reservation for `triangles` plus an eighth of headroom.
 int withHeadroom(long long triangles);
 

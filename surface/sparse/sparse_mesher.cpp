@@ -1,6 +1,7 @@
 // buildSparseSurfaceMesh: the sparse-brick mesher pass. The fine field lives only in 8 x 8 x 8-node bricks
 // near the liquid's surface, so high refinements fit in device memory; the output is the dense mesher's.
 #include "surface/mesher/mesher_stages.h"
+#include "surface/mesher/triangle_buffer.h"
 #include "surface/sparse/sparse_stages.h"
 
 #include "solver/core/event_log.h"
@@ -58,6 +59,12 @@ struct PassDepth {
     ~PassDepth() { freeLiquidDepth(cells); }
 };
 
+// A pass the device's memory cannot hold even at the coarsest detail: no triangles.
+int shortOfMemory() {
+    noteMesherShortOfMemory();
+    return 0;
+}
+
 // Ends a pass that got as far as the device: an error still pending (a launch that failed, a device lost)
 // is logged and yields no triangles.
 int finishPass(int readable, long long active, float refinement) {
@@ -78,12 +85,13 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
     MesherBuffers& m = s.mesher;
     m.readableTriangles = 0;
     m.sparseUsed = 0;
+    clearMesherShortOfMemory();
     traceSparseMesher("enter", s.pool.live, 0, params.detail);
     if (!s.setUp || !s.pool.position || s.pool.live < 1) return 0;
 
     const bool positionSums = usesImplicitSurface(params);
     const bool attribute = params.attributeMode != 0;
-    float refinement = std::clamp(params.detail, 0.35f, 8.0f);
+    float refinement = std::clamp(params.detail, kLeastMeshDetail, kMostMeshDetail);
     bool coarsened = false;
     SpGrid grid{};
     long long active = 0;
@@ -91,12 +99,12 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
     for (;;) {
         grid = planBrickGrid(s.config.grid, refinement);
         while (brickGridCount(grid) > kMostBricks) {
-            if (refinement <= kLowestRefinement) return 0;
+            if (refinement <= kLowestRefinement) return shortOfMemory();
             refinement *= kCoarsening;
             coarsened = true;
             grid = planBrickGrid(s.config.grid, refinement);
         }
-        if (!prepareBrickGrid(grid)) return finishPass(0, 0, refinement);
+        if (!prepareBrickGrid(grid)) return finishPass(shortOfMemory(), 0, refinement);
         depth.measure(params, refinement);
         active = activateBricks(params, grid, refinement);
         if (active > 0) active = leaveOutDeepBricks(grid, depth.cells, active);
@@ -107,18 +115,19 @@ std::int32_t buildSparseSurfaceMesh(const MesherParams& params) {
             return finishPass(0, 0, refinement);
         }
         if (brickStorageBytes(active, positionSums, attribute) <= memoryForStorage() / 2) break;
-        if (refinement <= kLowestRefinement) return 0;
+        if (refinement <= kLowestRefinement) return shortOfMemory();
         refinement *= kCoarsening;
         coarsened = true;
     }
-    if (!assignBrickStorage(grid, active, positionSums, attribute)) return finishPass(0, active, refinement);
+    if (!assignBrickStorage(grid, active, positionSums, attribute))
+        return finishPass(shortOfMemory(), active, refinement);
     traceSparseMesher("assign", active, brickGridCount(grid), refinement);
     publishLattice(grid, refinement, coarsened);
 
     splatIntoBricks(params, grid, refinement, depth.cells);
     traceSparseMesher("splat", s.pool.live, active, refinement);
     const bool shaped = shapeBrickField(params, grid, refinement, depth.cells);
-    if (!shaped) return finishPass(0, active, refinement);
+    if (!shaped) return finishPass(shortOfMemory(), active, refinement);
     const int readable = marchBricks(params, grid);
     publishStatistics(active, latticeCellCount(grid.nodes));
     return finishPass(readable, active, refinement);

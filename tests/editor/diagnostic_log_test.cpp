@@ -6,7 +6,7 @@
 #include "editor/reports/diagnostic_log.h"
 #include "editor/reports/support_report.h"
 
-#include "tests/editor/array_allocation_limit.h"
+#include "tests/allocation_limits.h"
 #include "tests/file_text.h"
 #include "tests/object/live_test_support.h"
 

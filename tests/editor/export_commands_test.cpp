@@ -6,6 +6,7 @@
 #include "editor/file_commands/export_commands.h"
 #include "object/bakes/bake_loops.h"
 #include "tests/file_text.h"
+#include "tests/object/event_capture.h"
 #include "tests/object/live_test_support.h"
 
 #include "settings/settings_record.h"
@@ -208,6 +209,50 @@ TEST_F(ExportCommandsTest, MeshExportsHandTheFileToTheNextEvaluation) {
         EXPECT_EQ(s.objExportRequest, 0) << "taken by the evaluation";
         EXPECT_EQ(fs::exists(folder / "mesh.obj"), c.written);
     }
+}
+
+// Exports that cannot write what the user chose say why, as errors: a folder, a read-only file whose
+// replacement was confirmed, a path in a folder nothing can make; and a path longer than the dialog's buffer
+// (a deep folder and a short answer) fails the dialog rather than pass for Cancel, making no folder.
+TEST_F(ExportCommandsTest, ExportsThatCannotWriteTheFileChosenSayWhy) {
+    evaluate(0);
+    SimSettings& s = simSettings();
+    s.surfaceMesh = 1;
+    fs::create_directories(folder / "a folder.prt" / "inside");
+    fs::create_directories(folder / "a folder.obj" / "inside");
+    for (const char* name : {"locked.prt", "locked.obj"}) {
+        std::ofstream(folder / name) << "x";
+        fs::permissions(folder / name, fs::perms::owner_read);
+    }
+    const std::string deep = path(std::string(230, 'd')) + "/x.prt";
+    const struct {
+        const char* name;
+        int id;
+        std::string answer;
+        int replaceAnswer;
+        const char* said; // part of the error logged
+    } cases[] = {
+        {"PRT onto a folder", 2125, path("a folder.prt"), IDYES, "not an ordinary file"},
+        {"PRT onto a read-only file", 2125, path("locked.prt"), IDYES, "read-only"},
+        {"PRT where nothing can be made", 2125, "/proc/kfx-nowhere/liquid.prt", 0, "cannot create"},
+        {"PRT through a path too long", 2125, deep, 0, "more than the 259 a path may have here"},
+        {"mesh onto a folder", 2316, path("a folder.obj"), IDYES, "not an ordinary file"},
+        {"mesh onto a read-only file", 2316, path("locked.obj"), IDYES, "read-only"},
+        {"mesh where nothing can be made", 2316, "/proc/kfx-nowhere/mesh.obj", 0, "cannot create"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kfx::win32::clearPromptRecords();
+        const EventCapture capture;
+        press(c.id, c.answer, c.replaceAnswer);
+        evaluate(0); // the mesh export is written by the next evaluation
+        std::string errors;
+        for (const EventEntry& e : capture.logged())
+            if (e.level == kEventError) errors += std::string(e.message) + "\n";
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+    }
+    EXPECT_FALSE(fs::exists(path(std::string(230, 'd')))) << "a dialog that failed made its answer's folder";
+    EXPECT_EQ(fileText(folder / "locked.prt"), "x");
 }
 
 TEST_F(ExportCommandsTest, LoadingAFrameKeepsItsSequenceStem) {

@@ -7,9 +7,12 @@
 #include "editor/commands/panel_commands.h"
 #include "editor/presets/presets.h"
 #include "editor_test_support.h"
+#include "settings/control_ranges.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -242,3 +245,32 @@ TEST_F(PresetTest, TheLibraryListShowsEveryEntryAndSelectsTheStoredOne) {
 }
 
 } // namespace
+
+// What the defaults, every built-in preset and every material library entry write lies within what the
+// controls take: a scene saved after any of them loads back without a setting held.
+TEST_F(PresetTest, EveryValueTheProductWritesItselfIsOneItsControlTakes) {
+    const auto held = [](const char* what) {
+        SimSettings copy;
+        std::memcpy(&copy, &simSettings(), sizeof copy);
+        std::string names;
+        holdSettingsInRange(copy, [&names](std::string_view name, double before, double after) {
+            names += std::string(name) + " " + std::to_string(before) + " -> " + std::to_string(after) + "\n";
+        });
+        EXPECT_EQ(names, "") << what;
+    };
+    resetSettingsToDefaults();
+    held("the defaults");
+    for (const BuiltInPreset& preset : builtInPresets()) {
+        resetSettingsToDefaults();
+        simSettings().presetsKeepDomain = 0;
+        ASSERT_TRUE(applyBuiltInPreset(preset.id, false));
+        held(("built-in preset " + std::to_string(preset.id)).c_str());
+    }
+    for (int entry = 0; entry < kLibraryEntryCount; ++entry) {
+        resetSettingsToDefaults();
+        simSettings().presetsKeepDomain = 0;
+        simSettings().libraryIndex = entry;
+        ASSERT_TRUE(runPanelButton(panel, 2465));
+        held(("library entry " + std::to_string(entry)).c_str());
+    }
+}

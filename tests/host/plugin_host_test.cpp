@@ -1,5 +1,6 @@
 // The host drives a real plug-in library: loading and refusing libraries, evaluation only when the
 // object's mesh is no longer valid, change announcements, notifications and interactive creation.
+#include "kfx_win32_driver.h"
 #include "probe_host.h"
 #include "scene_input.h"
 
@@ -18,6 +19,27 @@ TEST_F(ProbeHost, ListsTheLibraryWithItsClassesAndInterface) {
     EXPECT_EQ(kfx::os::utf16ToUtf8(library.interfaces[0]->internal_name), "TestProbe");
     EXPECT_TRUE(session.loader().warnings().empty());
     EXPECT_NE(GetCOREInterface(Interface_ID(0x7a1b2c3d, 0x4e5f6071)), nullptr);
+}
+
+// A registry hive the session cannot keep is one warning, printed once and counted in the run's summary.
+TEST(HostSessionTest, AHiveThatCannotBeKeptIsOneCountedWarning) {
+    std::ostringstream errors;
+    kfx::win32::useRegistryFolder("/proc/kfx-no-registry");
+    {
+        kfx::host::HostSession session(errors);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("Software\\KestrineFX\\Test"), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_CANTWRITE);
+        for (DWORD value = 0; value < 3; ++value)
+            RegSetValueExW(HKEY_CURRENT_USER, TEXT("Count"), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), 4);
+        EXPECT_EQ(session.warnings(), 1);
+    }
+    kfx::win32::useRegistryFolder("");
+    EXPECT_EQ(errors.str(),
+              "kfx: warning: registry: cannot write /proc/kfx-no-registry/HKEY_CURRENT_USER.reg: "
+              "cannot create a temporary file beside it: No such file or directory\n");
 }
 
 TEST(PluginLoading, LibrariesWithoutEntryPointsOrForAnotherHostAreSkippedByName) {

@@ -8,10 +8,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -284,6 +286,33 @@ TEST_F(CommandLine, NodesWhoseNamesMakeOneFileNameWriteFilesOfTheirOwn) {
               std::string::npos)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "once per node, not per frame: " << said;
+}
+
+// Names too long for a file name (300 characters, which stopped the run with "File name too long") write
+// under a shortened stem that keeps them apart, said once per node; the render meshes' longer names too.
+TEST_F(CommandLine, NodesWithNamesTooLongForAFileWriteUnderShortenedStems) {
+    ScratchFolder folder("long");
+    const std::string a(300, 'a'), b = std::string(299, 'a') + "b";
+    const std::string scene = folder.write("scene.json", R"({"start": 0, "end": 1,
+        "nodes": [{"name": ")" + a + R"(", "object": {"class": "Probe"}},
+                  {"name": ")" + b + R"(", "object": {"class": "Probe"}}]})");
+    const std::string meshes = folder.file("meshes");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out", meshes, "--render"}), 0)
+        << err.str();
+    std::set<std::string> stems;
+    for (const auto& entry : std::filesystem::directory_iterator(meshes)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size(), 200u) << name;
+        const std::size_t render = name.find("_render_");
+        stems.insert(name.substr(0, render != std::string::npos ? render : name.rfind('_')));
+    }
+    EXPECT_EQ(stems.size(), 2u) << "the two nodes keep files of their own";
+    EXPECT_NE(out.str().find("4 OBJ file(s) written"), std::string::npos) << out.str();
+    const std::string said = err.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "once per node, not per frame: " << said;
+    EXPECT_NE(said.find("has a name too long for a file name; its meshes are written as aaaa"),
+              std::string::npos)
+        << said;
 }
 
 // A file that cannot be written mid-run (here a folder stands at its name) stops the run with its frame

@@ -117,4 +117,18 @@ TEST_F(ScriptCalls, MapBrowserAnswersFromTheSceneScript) {
         << error;
 }
 
+// A map made for a browser answer that no browser asked for belongs to the queue, and goes with the scene:
+// the next scene's browser finds no answer of the last one's (and nothing is leaked).
+TEST_F(ScriptCalls, AnUnusedMapBrowserAnswerGoesWithTheScene) {
+    ScratchFolder folder("unused");
+    const std::string scene = folder.write("scene.json", R"({"mapBrowser": ["ProbeMap", "ProbeMap"]})");
+    kfx::host::OpenedScene opened;
+    std::string error;
+    ASSERT_TRUE(kfx::host::openScene(scene, opened, error)) << error;
+    kfx::max::closeScene();
+    BOOL newMap = FALSE, cancelled = FALSE;
+    EXPECT_EQ(GetCOREInterface()->DoMaterialBrowseDlg(nullptr, BROWSE_MAPSONLY, newMap, cancelled), nullptr);
+    EXPECT_TRUE(cancelled);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // settings they borrow, hidden domains, stems beside dotted folders, layer files, the whitewater re-bake
 // that keeps the cache's liquid byte for byte, and a bake played back bit for bit without a step.
 #include "object/bakes/bake_loops.h"
+#include "object/bakes/offline_sim.h"
 
 #include "io/cache_file.h"
 #include "io/file_stem.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -187,6 +189,78 @@ TEST_F(BakeLoopsTest, EscStopsTheBakeAndIsReset) {
     EXPECT_EQ(s.liveRun, 1);
     EXPECT_EQ(s.simWithTimeline, 0);
     EXPECT_EQ(progressTexts().back(), "end");
+}
+
+// A folder that takes no more files (here every write past 64 KiB fails, as on a full disk) stops the bake at
+// the first frame it cannot write, rather than simulate every later frame for nothing, and says so; the
+// probe of the folder leaves nothing behind.
+TEST_F(BakeLoopsTest, AFolderThatTakesNoMoreStopsTheBakeAtTheFirstFrame) {
+    EXPECT_EXIT(underFileSizeLimit(64 << 10, folder,
+                                   [&]() -> const char* {
+                                       const EventCapture capture;
+                                       if (bakeSequence(stem("full") + ".kes", 0, 9, kBakeFormatCache) != 0)
+                                           return "a frame was written";
+                                       const std::vector<std::string> progress{
+                                           "start KestrineFluid: baking sequence",
+                                           "0 KestrineFluid: frame 1 of 10  (0%)  -  Esc = stop", "end"};
+                                       if (progressTexts() != progress) return "the bake went past frame 0";
+                                       static std::string said;
+                                       for (const EventEntry& e : capture.logged())
+                                           said += std::to_string(e.level) + " " + e.message + "\n";
+                                       if (said.find("2 stopped at frame 0: its folder takes no file of a "
+                                                     "frame's size (File too large) - frames 0 to 9 not "
+                                                     "written\n") == std::string::npos)
+                                           return said.c_str();
+                                       return temporaryFilesIn(folder).empty() ? nullptr : "a file was left";
+                                   }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// A file refused on its own - a read-only frame of an earlier bake - fails that frame alone: the bake goes
+// on.
+TEST_F(BakeLoopsTest, AFrameFileRefusedOnItsOwnLetsTheBakeGoOn) {
+    touch(frameFile("ro", 1));
+    fs::permissions(frameFile("ro", 1), fs::perms::owner_read);
+    const EventCapture capture;
+    EXPECT_EQ(bakeCache("ro", 3), 3);
+    EXPECT_EQ(fileText(frameFile("ro", 1)), "x");
+    for (const EventEntry& e : capture.logged())
+        EXPECT_EQ(std::string(e.message).find("stopped"), std::string::npos) << e.message;
+}
+
+// The host asking running work to stop (kfx on Ctrl+C or a termination request) stops every loop in quiet
+// mode too, where no bar offers Esc - here before the first frame, during the run-up from frame 0 - and the
+// loop says where it stopped.
+TEST_F(BakeLoopsTest, AStopRequestEndsEveryLoopInQuietModeAndIsSaid) {
+    ASSERT_EQ(bakeCache("c", 3), 4); // the cache the whitewater bake rewrites
+    const QuietModeScope quiet;
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"sequence", [&] { return bakeSequence(stem("s") + ".kes", 2, 3, kBakeFormatCache); },
+         "stopped as asked before frame 2: 0 file(s) written, frames 2 to 3 not written"},
+        {"layers", [&] { return bakeLayerSequence(stem("l") + ".prt", 2, 3); },
+         "stopped as asked before frame 2: 0 file(s) written, frames 2 to 3 not written"},
+        {"offline", [&] { return runOfflineSim(stem("o") + ".kes", 2, 3, kBakeCacheFiles); },
+         "stopped as asked before frame 2: 0 file(s) written, frames 2 to 3 not written"},
+        {"whitewater", [&] { return bakeWhitewaterIntoCache(stem("c"), 2, 3); },
+         "stopped as asked before frame 2: 0 file(s) written, frames 2 to 3 not written"},
+    };
+    kfx::max::setStopRequest([] { return true; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventCapture capture;
+        EXPECT_EQ(c.run(), 0);
+        const std::vector<EventEntry> logged = capture.logged();
+        ASSERT_FALSE(logged.empty());
+        EXPECT_STREQ(logged.back().message, c.said);
+        EXPECT_EQ(logged.back().level, kEventWarn);
+    }
+    kfx::max::setStopRequest(nullptr);
+    EXPECT_FALSE(GetCOREInterface()->GetCancel()) << "the request ends with the host's";
 }
 
 TEST_F(BakeLoopsTest, HiddenDomainBakesEveryFrameBesideADottedFolder) {

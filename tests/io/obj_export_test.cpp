@@ -4,7 +4,9 @@
 #include "io/obj_export.h"
 #include "object/output/frame_output_export.h"
 #include "tests/file_text.h"
+#include "tests/object/event_capture.h"
 #include "tests/write_failures.h"
+#include "tests/write_targets.h"
 
 #include "settings/settings_record.h"
 #include "platform/os/text.h"
@@ -175,6 +177,21 @@ TEST_F(ObjExportTest, FoamRequestsReportTheShellOrTheHint) {
     s.meshFoamLayer = 1;
     EXPECT_EQ(request(noFoam, 2, folder / "x.obj"), "export: FAILED (0 foam faces)");
     EXPECT_FALSE(fs::exists(folder / "x.obj"));
+}
+
+// Every target a user may answer the export's dialog with (tests/write_targets.h): what cannot be written -
+// a folder, a pipe, a device, a read-only file whose replacement was confirmed - fails the request with the
+// notice and is said as an error with the reason, which the notice line has no room for.
+TEST_F(ObjExportTest, ARequestThatCannotWriteItsFileSaysWhy) {
+    write_targets::expectEveryTargetHandled(
+        "OBJ export request", [this](const std::string& path, std::string& error) {
+            const EventCapture capture;
+            const std::string notice = request(stripMesh({0, 0}), 1, path);
+            for (const EventEntry& e : capture.logged())
+                if (std::string(e.tag) == "export" && e.level == kEventError) error += e.message;
+            EXPECT_EQ(notice == "export: FAILED (0 faces)", !error.empty()) << notice << " / " << error;
+            return notice == "export: OK - 2 faces";
+        });
 }
 
 TEST_F(ObjExportTest, AFailedWriteReportsFailureAndKeepsThePreviousFile) {

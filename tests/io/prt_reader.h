@@ -56,6 +56,9 @@ template <class T> T prtField(const std::string& bytes, std::size_t at) {
     return value;
 }
 
+// No channel of a PRT file has more components than this (a matrix has 16).
+inline constexpr std::int32_t kPrtMostArity = 64;
+
 inline PrtRead readPrt(const std::filesystem::path& path) {
     PrtRead prt;
     const std::string bytes = fileText(path);
@@ -71,7 +74,8 @@ inline PrtRead readPrt(const std::filesystem::path& path) {
     prt.reserved = prtField<std::int32_t>(bytes, 56);
     const std::int32_t channelCount = prtField<std::int32_t>(bytes, 60);
     prt.channelLength = prtField<std::int32_t>(bytes, 64);
-    if (channelCount < 1 || prt.channelLength != 44 || bytes.size() < 68 + 44 * std::size_t(channelCount)) {
+    if (channelCount < 1 || prt.channelLength != 44 ||
+        bytes.size() < 68 + 44 * std::uint64_t(std::uint32_t(channelCount))) {
         prt.error = "bad channel table";
         return prt;
     }
@@ -82,11 +86,22 @@ inline PrtRead readPrt(const std::filesystem::path& path) {
         c.type = prtField<std::int32_t>(bytes, at + 32);
         c.arity = prtField<std::int32_t>(bytes, at + 36);
         c.offset = prtField<std::int32_t>(bytes, at + 40);
+        if (c.arity < 1 || c.arity > kPrtMostArity) {
+            prt.error = "bad channel arity";
+            return prt;
+        }
         prt.recordBytes += 4 * std::size_t(c.arity);
         prt.channels.push_back(c);
     }
     prt.stream = bytes.substr(68 + 44 * std::size_t(channelCount));
-    prt.body.resize(std::size_t(prt.count) * prt.recordBytes);
+    // zlib inflates at most some 1032 bytes from one: a count that needs more than the stream can give is a
+    // damaged header, not a body to make room for.
+    const double bodyBytes = double(prt.count) * double(prt.recordBytes);
+    if (prt.count < 0 || bodyBytes > 1032.0 * double(prt.stream.size()) + 64.0) {
+        prt.error = "the count needs more records than the body holds";
+        return prt;
+    }
+    prt.body.resize(std::size_t(bodyBytes));
     uLongf length = static_cast<uLongf>(prt.body.size());
     // uncompress needs a non-null output buffer even for an empty body.
     std::uint8_t none = 0;

@@ -179,7 +179,7 @@ TEST_F(FluidChunksTest, SettingsBeyondWhatTheirControlsReachAreHeldThereAndSaid)
     std::memcpy(image.data(), &stored, kSimSettingsSize);
     EventCapture capture;
     ASSERT_EQ(loadObject(settingsChunk(1, int32_t(kSimSettingsSize), image, kSimSettingsSize)), IO_OK);
-    EXPECT_EQ(simSettings().pressureIters, 2048000) << "1024 times the slider's end, as typing reaches";
+    EXPECT_EQ(simSettings().pressureIters, 2000) << "an amount of work stops at the slider's top";
     EXPECT_EQ(simSettings().gravity, 0.0f) << "not a number: the reachable value nearest 0";
     EXPECT_EQ(simSettings().flipRatio, 0.9f);
     std::vector<std::string> said;
@@ -187,7 +187,7 @@ TEST_F(FluidChunksTest, SettingsBeyondWhatTheirControlsReachAreHeldThereAndSaid)
         if (std::string(e.tag) == "scene" && e.level == kEventWarn) said.push_back(e.message);
     ASSERT_EQ(said.size(), 2u);
     EXPECT_NE(said[0].find("gravity was nan"), std::string::npos) << said[0];
-    EXPECT_NE(said[1].find("pressureIters was 2e+09, beyond what its control allows - held at 2.048e+06"),
+    EXPECT_NE(said[1].find("pressureIters was 2e+09, beyond what its control allows - held at 2000"),
               std::string::npos)
         << said[1];
 }

@@ -137,7 +137,7 @@ TEST(FrameOutputExport, SplitNamesTakeTheExtensionFromTheFileName) {
 // A fake writer that records its calls and writes `faces[id]` faces.
 std::vector<std::pair<std::string, int>> exported;
 std::map<int, int> facesPerId;
-int recordExport(const Mesh&, const std::string& path, int id) {
+int recordExport(const Mesh&, const std::string& path, int id, std::string*) {
     exported.emplace_back(path, id);
     return facesPerId[id];
 }

@@ -200,15 +200,15 @@ TEST_F(LiveBringUpTest, ADomainLeftEmptyIsSaidInTheLog) {
     }
 }
 
-TEST_F(LiveBringUpTest, SettingsFarBeyondTheirSlidersAreSaidOnceWithTheirCost) {
+TEST_F(LiveBringUpTest, SettingsFarBeyondTheirSlidersAreSaidOnce) {
     SimSettings& s = simSettings();
     s.simWithTimeline = 0; // the frames are brought up, not stepped
     EventCapture capture;
-    s.pressureIters = 19999; // under ten times the slider's 2000: typing past a slider is common
+    s.audioGain = 99000.0f; // under ten times the slider's 10000: typing past a slider is common
     evaluate(0);
     EXPECT_TRUE(tagged(capture, "settings").empty());
-    s.pressureIters = 2048000; // as far as typing reaches
     s.gravity = -100000.0f;
+    s.audioGain = 10240000.0f; // as far as typing reaches
     evaluate(1);
     evaluate(2);
     const std::vector<EventEntry> said = tagged(capture, "settings");
@@ -217,11 +217,11 @@ TEST_F(LiveBringUpTest, SettingsFarBeyondTheirSlidersAreSaidOnceWithTheirCost) {
                  "gravity -100000 is 33x its slider's largest value 3000: never tuned this far: "
                  "frames may slow down or the simulation blow up");
     EXPECT_STREQ(said[1].message,
-                 "pressureIters 2048000 is 1024x its slider's largest value 2000: each substep "
-                 "may run that many pressure iterations: up to 1024x the time");
+                 "audioGain 10240000 is 1024x its slider's largest value 10000: never tuned this far: "
+                 "frames may slow down or the simulation blow up");
     EXPECT_EQ(said[0].level, kEventWarn);
-    EXPECT_EQ(s.pressureIters, 2048000) << "the value's reach is kept";
-    s.pressureIters = 1000000;
+    EXPECT_EQ(s.audioGain, 10240000.0f) << "the value's reach is kept";
+    s.audioGain = 1000000.0f;
     evaluate(3);
     EXPECT_EQ(tagged(capture, "settings").size(), 3u) << "a new value is said again";
 }

@@ -108,8 +108,9 @@ TEST_F(NamedValuesTest, EveryEntryRoundTripsWithItsTypeIntoItsOwnField) {
 }
 
 // A value beyond what the setting's slider and value box reach is held at the reach, as a loaded scene or
-// preset is: from 0 (a domain side from 1/1024 of its slider's minimum) to 1024 times the slider's maximum.
-// A field without a slider holds what its type holds.
+// preset is: from 0 (a domain side from 1/1024 of its slider's minimum) to 1024 times the slider's maximum,
+// or to the slider's top for an amount of work (iterations, substeps, cells) and a fraction (a slider from
+// 0 to 1). A field without a slider holds what its type holds.
 TEST_F(NamedValuesTest, ValuesBeyondWhatTheirControlReachesAreHeldAtItsReach) {
     struct Case {
         const char* name;
@@ -117,20 +118,25 @@ TEST_F(NamedValuesTest, ValuesBeyondWhatTheirControlReachesAreHeldAtItsReach) {
         double stored;
     };
     const Case cases[] = {
-        {"pressureIters", 2e9, 2048000},
+        {"pressureIters", 2147483647, 2000},
         {"pressureIters", 2000, 2000},
-        {"pressureIters", 2048000, 2048000},
-        {"substeps", 1e6, 122880},
+        {"pressureIters", 2001, 2000},
+        {"substeps", 1e6, 120},
+        {"fillHeight", 2, 1},
+        {"flipRatio", 1.5, 1},
+        {"meshDetail", 17, 16},
         {"gravity", -3e38, -3072000},
         {"gravity", -2000, -2000},
         {"gravity", 5, 0},
-        {"flipRatio", 3e38, 1024},
+        {"flipRatio", 3e38, 1},
+        {"waveAmp", 3e38, 4096000},
+        {"waveAmp", 5000, 5000},
         {"flipRatio", 0.5, double(0.5f)},
         {"domX", 1e39, 6144000},
         {"domX", -10, 20.0 / 1024},
         {"domX", 0, 20.0 / 1024},
         {"domY", 0.5, 0.5},
-        {"resolution", 1e30, 1048576},
+        {"resolution", 2000, 1024},
         {"resolution", -3.7, 0},
         {"maxParticles", 2147483648.0, 2100000000},
         {"wwMax", -1e30, 0},

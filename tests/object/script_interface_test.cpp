@@ -114,9 +114,10 @@ TEST_F(ScriptInterfaceTest, ScriptCallsSetAndReadNamedValues) {
         {"KestrineFluidEngine.setValue resolution nan", "false"},
         {"KestrineFluidEngine.setValue resolution inf", "false"},
         {"KestrineFluidEngine.getValue resolution", "127"},
-        // Beyond what the slider and its value box reach, a value is held at the reach.
+        // Beyond what the slider and its value box reach, a value is held at the reach: for the resolution,
+        // an amount of work, the slider's top.
         {"KestrineFluidEngine.setValue resolution 1e30", "true"},
-        {"KestrineFluidEngine.getValue resolution", "1.04858e+06"},
+        {"KestrineFluidEngine.getValue resolution", "1024"},
         {"KestrineFluidEngine.setValue \"\" 1", "false"},
         {"KestrineFluidEngine.getValue nope", "0"},
         {"KestrineFluidEngine.getValue \"\"", "0"},
@@ -129,7 +130,7 @@ TEST_F(ScriptInterfaceTest, ScriptCallsSetAndReadNamedValues) {
         ASSERT_TRUE(outcome.ok) << step.call << ": " << outcome.error;
         EXPECT_EQ(outcome.result, step.result) << step.call;
     }
-    EXPECT_EQ(simSettings().resolution, 1048576);
+    EXPECT_EQ(simSettings().resolution, 1024);
     EXPECT_EQ(simSettings().maxParticles, 16777216);
     EXPECT_EQ(simSettings().rk2, 1);
 }

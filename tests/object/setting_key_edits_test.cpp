@@ -70,7 +70,7 @@ TEST_F(SettingKeyEditsTest, AStoredTrackDrivesItsSettingOnlyAsFarAsTheSliderReac
     addSettingKey(2009, 0, 2e9f); // pressure iterations, from a damaged scene
     addSettingKey(kViscosity, 0, -5.0f);
     evaluateSettingKeys(0);
-    EXPECT_EQ(simSettings().pressureIters, 2048000);
+    EXPECT_EQ(simSettings().pressureIters, 2000) << "an amount of work stops at the slider's top";
     EXPECT_EQ(simSettings().viscosity, 0.0f);
 }
 

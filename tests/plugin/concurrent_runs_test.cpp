@@ -1,6 +1,6 @@
-// Several kfx runs writing into one folder at once, as a render farm's jobs or an artist's second try do:
-// each writer has temporary files of its own, so every file the runs leave is whole and the same as one run
-// alone writes it, and every run ends well.
+// Several kfx runs started into one folder at once, as a render farm's jobs or an artist's second try do: one
+// run at a time writes there, the others refuse the folder while it does and say so, and every file left is
+// whole and the same as one run alone writes it.
 #include "plugin_test_support.h"
 #include "tests/write_failures.h"
 
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(ConcurrentRunsTest, ThreeRunsIntoOneFolderLeaveEveryFileWhole) {
+TEST_F(ConcurrentRunsTest, ThreeRunsIntoOneFolderNeverInterleave) {
     ASSERT_EQ(std::system(run(root / "alone", 0).c_str()), 0);
     ASSERT_EQ(fileText(root / "run0.log.status"), "0\n") << fileText(root / "run0.log");
     const std::map<std::string, std::string> alone = filesIn(root / "alone");
@@ -38,12 +38,21 @@ TEST_F(ConcurrentRunsTest, ThreeRunsIntoOneFolderLeaveEveryFileWhole) {
         together.append("(").append(run(root / "shared", index)).append(") & ");
     together += "wait";
     ASSERT_EQ(std::system(together.c_str()), 0);
-    for (int index = 1; index <= 3; ++index)
-        EXPECT_EQ(fileText(root / ("run" + std::to_string(index) + ".log.status")), "0\n")
-            << fileText(root / ("run" + std::to_string(index) + ".log"));
+    int finished = 0;
+    for (int index = 1; index <= 3; ++index) {
+        const std::string log = fileText(root / ("run" + std::to_string(index) + ".log"));
+        if (fileText(root / ("run" + std::to_string(index) + ".log.status")) == "0\n") {
+            ++finished;
+            continue;
+        }
+        // A run that found the folder taken wrote nothing and said why.
+        EXPECT_NE(log.find(": another run is writing into this folder (kfx process "), std::string::npos)
+            << log;
+    }
+    EXPECT_GE(finished, 1);
     const std::map<std::string, std::string> shared = filesIn(root / "shared");
     EXPECT_TRUE(temporaryFilesIn(root / "shared").empty());
-    ASSERT_EQ(shared.size(), alone.size());
+    ASSERT_EQ(shared.size(), alone.size()) << "the lock file goes with the run that held it";
     for (const auto& [name, bytes] : alone) {
         SCOPED_TRACE(name);
         ASSERT_EQ(shared.count(name), 1u);

@@ -166,9 +166,14 @@ TEST_F(SceneRolesTest, SettingsThePanelRefusesSayWhy) {
         const char* error;
     };
     const Case cases[] = {
-        {"pressureIters", "5e9",
-         "roles.json:2: \"pressureIters\" is 5000000000, beyond what its control takes (0 to 2048000: typed "
-         "values reach 1024 times the slider's maximum)"},
+        {"pressureIters", "2001",
+         "roles.json:2: \"pressureIters\" is 2001, beyond what its control takes (0 to 2000: the slider's "
+         "top "
+         "is as far as it goes)"},
+        {"fillHeight", "2",
+         "roles.json:2: \"fillHeight\" is 2, beyond what its control takes (0 to 1: the slider's top is as "
+         "far "
+         "as it goes)"},
         {"domX", "0",
          "roles.json:2: \"domX\" is 0, beyond what its control takes (0.01953125 to 6144000: typed values "
          "reach 1024 times the slider's maximum)"},

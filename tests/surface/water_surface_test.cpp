@@ -1,8 +1,10 @@
 // The whole CPU surface build over the solver's particles, and the finish of the Mesh: z tiles at a
 // fractional detail close without cracks, the sparse-brick mesher when asked, substances are meshed apart, an
-// empty pool gives an empty Mesh, the tile plan follows the grid, and degenerate-face removal keeps every map
-// channel on its faces.
+// empty pool gives an empty Mesh, the tile plan follows the grid, degenerate-face removal keeps every map
+// channel on its faces, and what the graphics card's or the computer's memory cuts short is said.
 #include "surface_build_checks.h"
+#include "tests/allocation_limits.h"
+#include "tests/object/event_capture.h"
 
 #include "object/surface/cpu_surface.h"
 #include "surface/weld/cpu_surface_mesh.h"
@@ -17,7 +19,10 @@
 #include "solver/pool/particle_flags.h"
 #include "solver/transfer/transfer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace meshtest;
 using FluidCuda::g_solver;
@@ -325,5 +330,93 @@ TEST(DegenerateFaceRemoval, EveryMapChannelStaysOnItsFaces) {
                 EXPECT_EQ(mesh.mapVerts(channel)[t],
                           Point3(float(corners[keptFaces[f]][c]), float(channel), 0.0f));
             }
+    }
+}
+
+// The graphics card's memory short for the mesher: plenty gives the whole surface and says nothing; with the
+// card all but full, the lattice is coarsened to fit and that is said; too little for even the triangle
+// buffer leaves the frame without its surface, which is an error. Each is said once while it lasts.
+TEST_F(WaterSurfaceTest, ACardShortOfMemorySaysWhatItCostTheSurface) {
+    fillBlocks({{0.45f, 0.45f, 0.35f, 1.15f, 1.15f, 2.85f, 0}});
+    simSettings().meshDetail = 8.0f;
+    const auto meshLines = [](const EventCapture& capture) {
+        std::vector<std::string> lines;
+        for (const EventEntry& e : capture.logged())
+            if (std::string(e.tag) == "mesh")
+                lines.push_back(std::string(e.level == kEventError ? "ERROR " : "WARN ") + e.message);
+        return lines;
+    };
+    const auto buildWithFree = [&](std::size_t freeBytes, std::vector<std::string>& said) {
+        kfxsim::setDeviceMemory(16 * kGiB, freeBytes);
+        const EventCapture capture;
+        const Mesh mesh = build();
+        said = meshLines(capture);
+        return mesh.numFaces;
+    };
+    std::vector<std::string> said;
+    const int whole = buildWithFree(16 * kGiB, said);
+    ASSERT_GT(whole, 1000);
+    EXPECT_TRUE(said.empty()) << said.front();
+
+    // The last frame's buffers held, 8 MiB left: the lattice budget's floor, a coarser lattice.
+    const int coarser = buildWithFree(8 * kMiB, said);
+    EXPECT_GT(coarser, 0);
+    EXPECT_LT(coarser, whole);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("WARN surface meshed at detail ")) << said[0];
+    EXPECT_TRUE(
+        said[0].ends_with(" where 8.00 was asked: a finer lattice does not fit the graphics card's memory"))
+        << said[0];
+    EXPECT_LT(simSettings().meshDetailUsed, 8.0f);
+
+    // Nothing held, 50 MiB free: below the 96 MB of the smallest triangle buffer.
+    releaseMesher();
+    EXPECT_EQ(buildWithFree(50 * kMiB, said), 0);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "ERROR no surface: the graphics card's memory is too small for the mesher even at its "
+                       "coarsest detail - lower Resolution or Max particles");
+    EXPECT_EQ(buildWithFree(50 * kMiB, said), 0);
+    EXPECT_TRUE(said.empty()) << "said once while it lasts: " << said.front();
+
+    EXPECT_EQ(buildWithFree(16 * kGiB, said), whole);
+    EXPECT_TRUE(said.empty()) << said.front();
+    releaseMesher();
+    EXPECT_EQ(buildWithFree(50 * kMiB, said), 0);
+    EXPECT_EQ(said.size(), 2u) << "a shortfall that comes back is said again";
+}
+
+// The computer's memory refusing the surface build's allocations one at a time (each of 4 KiB or more, on
+// any thread, as a host running out does): the build never throws - in 3ds Max that ended the application -
+// and a surface that came out with fewer faces than the whole one says so in the event log.
+TEST_F(WaterSurfaceTest, HostMemoryRunningOutNeverEndsTheBuildAndNeverLosesFacesSilently) {
+    fillBlocks({{0.45f, 0.45f, 0.35f, 1.15f, 1.15f, 2.85f, 0}});
+    simSettings().meshDetail = 2.0f;
+    simSettings().meshRelax = 2;
+    constexpr std::size_t kLarge = 4096;
+    int whole = 0;
+    long long allocations = 0;
+    {
+        const FailingAllocation counting(kLarge, 0);
+        whole = build().numFaces;
+        allocations = counting.allocations();
+    }
+    ASSERT_GT(whole, 1000);
+    ASSERT_GT(allocations, 10);
+    for (long long nth = 1; nth <= allocations; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
+        ASSERT_EQ(build().numFaces, whole) << "a build with nothing refused lets the next shortfall be said";
+        const EventCapture capture;
+        Mesh mesh;
+        int faces = 0;
+        {
+            const FailingAllocation failing(kLarge, nth);
+            EXPECT_NO_THROW(faces = buildWaterSurface(grid, 0.0f, mesh, simSettings()));
+        }
+        if (faces >= whole) continue;
+        const std::vector<EventEntry> logged = capture.logged();
+        EXPECT_TRUE(std::any_of(
+            logged.begin(), logged.end(),
+            [](const EventEntry& e) { return std::string(e.tag) == "mesh" && e.level >= kEventWarn; }))
+            << faces << " of " << whole << " faces and nothing said";
     }
 }

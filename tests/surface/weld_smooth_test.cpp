@@ -43,7 +43,7 @@ struct Marched {
 
 // Marches the sphere and welds the pass into a fresh build as the surface build does.
 Marched marchAndWeld(const SphereNodes& sphere, bool weld) {
-    SurfaceBuild build{simSettings(), {}, {}, {}, {}};
+    SurfaceBuild build(simSettings());
     const int readable = marchSuppliedField(sphere.field.supplied(), plainParams());
     Marched out{readSoup(readable), {}};
     appendReadableTriangles(build, readable, false, weld, 7, kBandBelowAll, kBandAboveAll);
@@ -128,7 +128,7 @@ TEST_F(WeldTest, WeldOffGivesEveryCornerItsOwnVertex) {
 // Two bands that meet at a height, welded into one builder, give the whole closed sphere: the seam welds.
 TEST_F(WeldTest, CentroidBandsSplitASurfaceWithoutASeam) {
     const SphereNodes sphere = largeSphere();
-    SurfaceBuild whole{simSettings(), {}, {}, {}, {}}, banded{simSettings(), {}, {}, {}, {}};
+    SurfaceBuild whole(simSettings()), banded(simSettings());
     const int readable = marchSuppliedField(sphere.field.supplied(), plainParams());
     appendReadableTriangles(whole, readable, false, true, 0, kBandBelowAll, kBandAboveAll);
     appendReadableTriangles(banded, readable, false, true, 0, kBandBelowAll, sphere.cz);
@@ -687,7 +687,7 @@ TEST_F(WeldTest, PinchesOfTheWeldAreUndone) {
         params.smoothPasses = c.blur;
         const int readable = marchSuppliedField(noise.supplied(), params);
         const Soup soup = readSoup(readable);
-        SurfaceBuild build{simSettings(), {}, {}, {}, {}};
+        SurfaceBuild build(simSettings());
         appendReadableTriangles(build, readable, false, true, 0, kBandBelowAll, kBandAboveAll);
         EXPECT_GT(checkEdges(asWelded(build.builder)).overusedEdges, 0) << "the weld pinches this surface";
 

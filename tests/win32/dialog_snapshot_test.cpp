@@ -1,5 +1,5 @@
 // A dialog built from a registered template: its controls sit where the template's dialog units say,
-// the driver works them, and a snapshot shows them (written as PNG for a person to look at).
+// the driver works them, and a snapshot shows them (written as a PNG, then removed with the case's folder).
 #include "win32_fixture.h"
 
 #include "host/png_writer.h"
@@ -8,6 +8,9 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -151,12 +154,15 @@ TEST_F(DialogFixture, SnapshotShowsTheControlsInPlace) {
     EXPECT_EQ(at(kCombo, 3, 5), rgb(GetSysColor(COLOR_WINDOW)));      // selection field
     EXPECT_EQ(pixel(image, 4, 4), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
 
-    const std::string folder = ::testing::TempDir() + "kfx-win32-snapshots";
+    // The suite leaves nothing in the temporary folder: the picture goes with the case's own folder.
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("kfx-win32-snapshots-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::string error;
-    const std::string path = folder + "/dialog.png";
-    ASSERT_TRUE(kfx::host::writePng(path, image.width, image.height, image.rgba, error)) << error;
+    const std::string path = (folder / "dialog.png").string();
+    EXPECT_TRUE(kfx::host::writePng(path, image.width, image.height, image.rgba, error)) << error;
     EXPECT_GT(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DialogFixture, PaintingAndDestroyingLeaveNoGdiObjectsBehind) {

@@ -64,17 +64,62 @@ TEST_F(Prompts, UnscriptedBoxIsClosedWithoutChoosing) {
 TEST_F(Prompts, SaveDialogAddsDefaultExtensionAndSetsOffsets) {
     WCHAR buffer[MAX_PATH] = TEXT("KestrineFluid.kes");
     OPENFILENAMEW dialog = dialogFor(buffer, MAX_PATH, TEXT("kes"));
-    queueFileDialogPath("/tmp/sim.d/wave");
+    queueFileDialogPath("/proc/sim.d/wave"); // a folder no user can make: the answer stands all the same
     ASSERT_TRUE(GetSaveFileNameW(&dialog));
-    EXPECT_EQ(std::u16string(buffer), u"/tmp/sim.d/wave.kes");
-    EXPECT_EQ(dialog.nFileOffset, 11);
-    EXPECT_EQ(dialog.nFileExtension, 16);
+    EXPECT_EQ(std::u16string(buffer), u"/proc/sim.d/wave.kes");
+    EXPECT_EQ(dialog.nFileOffset, 12);
+    EXPECT_EQ(dialog.nFileExtension, 17);
     const FileDialogCall& call = fileDialogCalls().at(0);
     EXPECT_TRUE(call.save);
     EXPECT_EQ(call.initialFile, "KestrineFluid.kes");
     EXPECT_EQ(call.filter, (std::vector<std::string>{"Cache files (*.kes)", "*.kes", "All files", "*.*"}));
     EXPECT_EQ(call.flags, DWORD(OFN_OVERWRITEPROMPT));
-    EXPECT_EQ(call.result, "/tmp/sim.d/wave.kes");
+    EXPECT_EQ(call.result, "/proc/sim.d/wave.kes");
+}
+
+// What the dialogs do with the folders and names of their answers: a save dialog that takes an answer makes
+// its folder, as its user would with the dialog's New Folder; an open dialog, or one whose buffer the path
+// does not fit, makes nothing; a file picked that is there is taken as it is, a device among it, where a
+// name typed new gets the default extension.
+TEST_F(Prompts, ASaveDialogMakesTheFolderOfTheFileItTakesAndKeepsAPickedName) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kfx_prompt_folders_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "plain") << "x";
+    const struct {
+        const char* name;
+        bool save;
+        DWORD capacity;
+        std::string answer;
+        bool accepted;
+        std::string result;
+        std::filesystem::path made; // the folder the dialog leaves, or not
+        bool folderMade;
+    } cases[] = {
+        {"save into a new folder", true, MAX_PATH, (folder / "new" / "a.kes").string(), true,
+         (folder / "new" / "a.kes").string(), folder / "new", true},
+        {"open from a folder not there", false, MAX_PATH, (folder / "gone" / "a.kes").string(), true,
+         (folder / "gone" / "a.kes").string(), folder / "gone", false},
+        {"a path the buffer does not fit", true, 24, (folder / "long" / "a.kes").string(), false, "",
+         folder / "long", false},
+        {"a file picked without an extension", true, MAX_PATH, (folder / "plain").string(), true,
+         (folder / "plain").string(), folder, true},
+        {"a device", true, MAX_PATH, "/dev/full", true, "/dev/full", "/dev", true},
+        {"a name typed new", true, MAX_PATH, (folder / "typed").string(), true,
+         (folder / "typed.kes").string(), folder, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearPromptRecords();
+        WCHAR buffer[MAX_PATH] = {};
+        OPENFILENAMEW dialog = dialogFor(buffer, c.capacity, TEXT("kes"));
+        dialog.Flags = 0;
+        queueFileDialogPath(c.answer);
+        EXPECT_EQ(c.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog), c.accepted ? TRUE : FALSE);
+        EXPECT_EQ(fileDialogCalls().at(0).result, c.result);
+        EXPECT_EQ(std::filesystem::is_directory(c.made), c.folderMade);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Prompts, SaveDialogAsksBeforeReplacingAFileThatExists) {

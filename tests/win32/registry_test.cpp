@@ -256,6 +256,35 @@ TEST_F(Registry, AFailedSaveChangesNothing) {
     std::filesystem::remove(home);
 }
 
+// A hive that cannot be saved is said once while it lasts, not at every change the panel makes; once a save
+// succeeds, a later failure is said again.
+TEST_F(Registry, AHiveThatCannotBeSavedIsSaidOnceWhileItLasts) {
+    std::vector<std::string> said;
+    kfx::win32::setRegistryProblemListener([&said](const std::string& problem) { said.push_back(problem); });
+    const HKEY key = create(kPanelKey);
+    const std::filesystem::path home = std::filesystem::path(kfx::win32::registryFilePath()).parent_path();
+    const auto block = [&] {
+        std::filesystem::remove_all(home);
+        std::ofstream blocker(home);
+    };
+    const auto setValue = [key](DWORD value) {
+        return RegSetValueExW(key, TEXT("PanelColCount"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              4);
+    };
+    block();
+    for (DWORD value = 1; value <= 5; ++value)
+        EXPECT_EQ(setValue(value), ERROR_CANTWRITE);
+    EXPECT_EQ(said.size(), 1u);
+    std::filesystem::remove(home);
+    EXPECT_EQ(setValue(6), ERROR_SUCCESS);
+    block();
+    EXPECT_EQ(setValue(7), ERROR_CANTWRITE);
+    EXPECT_EQ(said.size(), 2u) << "said again after a save that succeeded";
+    kfx::win32::setRegistryProblemListener(nullptr);
+    RegCloseKey(key);
+    std::filesystem::remove(home);
+}
+
 TEST_F(Registry, TwoProcessesWritingOneHiveKeepEachOthersValues) {
     const HKEY key = create(kPanelKey);
     constexpr int kWrites = 40;

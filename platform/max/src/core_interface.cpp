@@ -244,7 +244,8 @@ void Interface::ProgressEnd() {
 }
 
 BOOL Interface::GetCancel() {
-    return hostState().cancel ? TRUE : FALSE;
+    const HostState& state = hostState();
+    return state.cancel || (state.stopRequested && state.stopRequested()) ? TRUE : FALSE;
 }
 void Interface::SetCancel(BOOL sw) {
     hostState().cancel = sw != FALSE;
@@ -284,6 +285,9 @@ void setProgressListener(std::function<void(const ProgressEvent&)> listener) {
 }
 void pressEscAtProgressUpdate(int n) {
     hostState().escAtUpdate = n > 0 ? n : 0;
+}
+void setStopRequest(bool (*stopRequested)()) {
+    hostState().stopRequested = stopRequested;
 }
 
 } // namespace kfx::max

@@ -83,6 +83,7 @@ void resetScene() {
 
 void closeScene() {
     hostState().deleteAllNodes();
+    dropMaterialBrowseAnswers();
 }
 
 void newScene() {

@@ -77,6 +77,7 @@ struct HostState {
     std::vector<ProgressEvent> progress;
     std::function<void(const ProgressEvent&)> progressListener;
     int escAtUpdate = 0;
+    bool (*stopRequested)() = nullptr; // the host's, kept across scenes
 
     INode* rootNode();
     // Takes a node into the tree under parent (root when null) with the given or the next free handle.
@@ -88,5 +89,8 @@ struct HostState {
 };
 
 HostState& hostState();
+
+// Deletes the queued browser picks no browser took (the queue owns them) and empties the queue.
+void dropMaterialBrowseAnswers();
 
 } // namespace kfx::max

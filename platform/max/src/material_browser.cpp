@@ -1,6 +1,7 @@
 // The material/map browser of the headless host: answered from a queue the host or a test fills, every
 // call recorded.
 #include "host_state.h"
+#include "imtl.h"
 #include "maxapi.h"
 
 using kfx::max::hostState;
@@ -34,8 +35,15 @@ const std::vector<MaterialBrowseCall>& materialBrowseCalls() {
 }
 
 void clearMaterialBrowseRecord() {
-    hostState().browseAnswers.clear();
+    dropMaterialBrowseAnswers();
     hostState().browseCalls.clear();
+}
+
+void dropMaterialBrowseAnswers() {
+    // A queued pick belongs to the queue until a browser hands it out; one no browser asked for goes here.
+    for (const HostState::BrowseAnswer& answer : hostState().browseAnswers)
+        if (answer.picked) answer.picked->DeleteThis();
+    hostState().browseAnswers.clear();
 }
 
 } // namespace kfx::max

@@ -89,7 +89,12 @@ BOOL runFileDialog(LPOPENFILENAMEW dialog, bool save) {
         const std::size_t nameStart =
             path.find_last_of(u"/\\") == std::u16string::npos ? 0 : path.find_last_of(u"/\\") + 1;
         std::size_t dot = path.find_last_of(u'.');
-        if ((dot == std::u16string::npos || dot < nameStart) && dialog->lpstrDefExt && *dialog->lpstrDefExt) {
+        // A name the user picked from what is there is taken as it is (a device such as /dev/full among it);
+        // only a name typed new gets the default extension.
+        std::error_code ec;
+        const bool picked = std::filesystem::exists(std::filesystem::path(*answer), ec);
+        if (!picked && (dot == std::u16string::npos || dot < nameStart) && dialog->lpstrDefExt &&
+            *dialog->lpstrDefExt) {
             dot = path.size();
             path += u'.';
             path += dialog->lpstrDefExt;
@@ -101,6 +106,9 @@ BOOL runFileDialog(LPOPENFILENAMEW dialog, bool save) {
             if (dialog->lpstrFile && dialog->nMaxFile >= 1) dialog->lpstrFile[0] = WCHAR(path.size() + 1);
             lastDialogError = FNERR_BUFFERTOOSMALL;
         } else {
+            // A save dialog's user may make the folder the file goes in (its New Folder button); one that
+            // cannot be made fails the write that follows, which says why. An open dialog makes nothing.
+            if (save) std::filesystem::create_directories(std::filesystem::path(*answer).parent_path(), ec);
             kfx::os::copyCut(dialog->lpstrFile, dialog->nMaxFile, path);
             dialog->nFileOffset = static_cast<WORD>(nameStart);
             dialog->nFileExtension =

@@ -43,6 +43,8 @@ struct RegistryState {
     bool loaded = false;
     std::string filePath; // empty: nowhere to keep HKEY_CURRENT_USER
     std::string problem;
+    std::string said; // the problem said last; cleared by a save that succeeds
+    std::function<void(const std::string&)> listener;
     RegistryHive currentUser;
     RegistryHive localMachine;
     std::unordered_map<HKEY, OpenKey> handles;
@@ -54,9 +56,17 @@ RegistryState& state() {
     return instance;
 }
 
+// A problem is said once while it lasts: a panel writes its layout at every change, and a hive that cannot
+// be saved would say so at each.
 void report(const std::string& problem) {
-    state().problem = problem;
-    std::cerr << "kfx-win32 registry: " << problem << "\n";
+    RegistryState& s = state();
+    s.problem = problem;
+    if (problem == s.said) return;
+    s.said = problem;
+    if (s.listener)
+        s.listener(problem);
+    else
+        std::cerr << "kfx-win32 registry: " << problem << "\n";
 }
 
 // Set by the host (kfx --registry) or a test: a folder of the run's own, apart from the user's hive.
@@ -131,6 +141,7 @@ bool saveCurrentUser() {
                (file.problem().empty() ? std::string(std::strerror(errno)) : file.problem()));
         return false;
     }
+    s.said.clear();
     return true;
 }
 
@@ -248,6 +259,11 @@ namespace kfx::win32 {
 void reloadRegistry() {
     detail::state().loaded = false;
     detail::state().problem.clear();
+    detail::state().said.clear();
+}
+
+void setRegistryProblemListener(std::function<void(const std::string&)> listener) {
+    detail::state().listener = std::move(listener);
 }
 
 void useRegistryFolder(const std::string& folder) {
@@ -303,7 +319,9 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, R
     if (!result) return ERROR_INVALID_PARAMETER;
     const auto where = resolve(key, subKey);
     if (!where) return ERROR_INVALID_HANDLE;
-    const auto [root, path] = *where;
+    // Named apart, not as a structured binding: clang before 16 cannot capture one in a lambda.
+    const Root root = where->first;
+    const std::u16string& path = where->second;
     RegistryHive& hive = hiveOf(root);
     const bool exists = hive.count(foldCase(path)) || path.empty();
     if (!exists && root == Root::LocalMachine) return ERROR_ACCESS_DENIED;
