@@ -7,6 +7,7 @@
 
 #include "platform/cuda/kfx_sim_device.h"
 #include "settings/settings_record.h"
+#include "solver/core/solver_state.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,9 +64,19 @@ SimSettings& settingsFor(const std::function<void(SimSettings&)>& tweak) {
 double g_seconds = 10.0;
 bool g_trace = false;
 const PoolTrace traced = [](int frame, double fastest, double level) {
-    if (g_trace)
-        std::fprintf(stderr, "frame %5d  fastest %7.3f %% of sqrt(g d)  level %+7.3f %%\n", frame,
-                     100.0 * fastest, 100.0 * level);
+    if (!g_trace) return;
+    // Where the fastest particle is, in cells from the tank's corner.
+    const std::vector<float4> p = livePositions(), v = liveVelocities();
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (v[i].x * v[i].x + v[i].y * v[i].y + v[i].z * v[i].z >
+            v[at].x * v[at].x + v[at].y * v[at].y + v[at].z * v[at].z)
+            at = i;
+    const float h = FluidCuda::g_solver.config.grid.h;
+    const float4 q = p.empty() ? make_float4(0.0f, 0.0f, 0.0f, 0.0f) : p[at];
+    std::fprintf(stderr,
+                 "frame %5d  fastest %7.3f %% of sqrt(g d) at (%.2f, %.2f, %.2f) cells  level %+7.3f %%\n",
+                 frame, 100.0 * fastest, q.x / h, q.y / h, q.z / h, 100.0 * level);
 };
 
 struct Row {
@@ -118,6 +129,15 @@ void addStillPools(std::vector<Row>& rows) {
     add("still square cell 1 depth 20 flip 0.99", 1.0f, 20, shapes[0],
         [](SimSettings& s) { s.flipRatio = 0.99f; });
     add("still square cell 4 depth 20 rk2 off", 4.0f, 20, shapes[0], [](SimSettings& s) { s.rk2 = 0; });
+    add("still wide cell 4 depth 10 rk2 off cfl 3", 4.0f, 10, shapes[2], [](SimSettings& s) {
+        s.rk2 = 0;
+        s.cfl = 3.0f;
+    });
+    add("still wide cell 0.1 depth 10 substeps 1", 0.1f, 10, shapes[2],
+        [](SimSettings& s) { s.substeps = 1; });
+    for (const float cell : {0.25f, 1.0f, 4.0f})
+        add("still wide cell " + std::to_string(cell).substr(0, 4) + " depth 10", cell, 10, shapes[2],
+            [](SimSettings&) {});
 }
 
 // Dam breaks: a square column's front at T = t sqrt(2 g / a) of 1, 2 and 3, in column widths, and at T = 2

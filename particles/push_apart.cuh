@@ -173,7 +173,8 @@ __device__ __forceinline__ void pushParticleApart(const PushApartLaunch& a, long
     const float n[3] = {static_cast<float>(g.nx), static_cast<float>(g.ny), static_cast<float>(g.nz)};
     const float o[3] = {g.ox, g.oy, g.oz};
     for (int ax = 0; ax < 3; ++ax)
-        axis(moved, ax) = clampTo(axis(moved, ax), o[ax] + 0.51f * g.h, o[ax] + n[ax] * g.h - 0.51f * g.h);
+        axis(moved, ax) = clampTo(axis(moved, ax), o[ax] + kWallMarginCells * g.h,
+                                  o[ax] + n[ax] * g.h - kWallMarginCells * g.h);
     a.position[t] = make_float4(moved.x, moved.y, moved.z, p4.w);
 }
 

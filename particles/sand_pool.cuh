@@ -56,7 +56,7 @@ __device__ __forceinline__ void stepSandGrain(const SandStepLaunch& s, long long
         v.y *= hold;
         if (v.z < 0.0f) v.z = 0.0f;
     }
-    const float margin = 0.51f * g.h;
+    const float margin = kWallMarginCells * g.h;
     float3 next = make_float3(p.x + v.x * s.dt, p.y + v.y * s.dt, p.z + v.z * s.dt);
     next.x = fminf(fmaxf(next.x, g.ox + margin), g.ox + g.nx * g.h - margin);
     next.y = fminf(fmaxf(next.y, g.oy + margin), g.oy + g.ny * g.h - margin);

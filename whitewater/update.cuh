@@ -76,12 +76,14 @@ __device__ __forceinline__ bool keepInside(const UpdateParams& u, float3& p, flo
     const float origin[3] = {g.ox, g.oy, g.oz};
     const int cells[3] = {g.nx, g.ny, g.nz};
     for (int a = 0; a < 3; ++a) {
-        const float lo = origin[a] + 0.51f * g.h, hi = origin[a] + cells[a] * g.h - 0.51f * g.h;
+        const float lo = origin[a] + kWallMarginCells * g.h,
+                    hi = origin[a] + cells[a] * g.h - kWallMarginCells * g.h;
         if (((u.openSides >> (2 * a)) & 1) && *pos[a] < lo) return false;
         if (((u.openSides >> (2 * a + 1)) & 1) && *pos[a] > hi) return false;
     }
     for (int a = 0; a < 3; ++a) {
-        const float lo = origin[a] + 0.51f * g.h, hi = origin[a] + cells[a] * g.h - 0.51f * g.h;
+        const float lo = origin[a] + kWallMarginCells * g.h,
+                    hi = origin[a] + cells[a] * g.h - kWallMarginCells * g.h;
         if (*pos[a] < lo) {
             *pos[a] = lo;
             if (*vel[a] < 0.0f) *vel[a] = 0.0f;

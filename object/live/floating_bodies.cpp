@@ -234,6 +234,12 @@ void restFloatingBodies(TimeValue t) {
     }
 }
 
+void listFloatersAsColliders(const SimSettings& s) {
+    if (!s.floatersOn) return;
+    for (int i = 0; i < floaterCount(); ++i)
+        addCollider(floaterHandle(i));
+}
+
 void noteFloatersActive(const SimSettings& s) {
     static bool wasActive = false;
     const bool active = s.floatersOn && floaterCount() > 0;

@@ -55,6 +55,10 @@ void moveFloatingBodies(KestrineFluidObject& object, TimeValue t, SimSettings& s
 // A reset: every floater's motion zeroed, and each with a rest transform put back there at t.
 void restFloatingBodies(TimeValue t);
 
+// With the floating bodies on, every listed body is a collider (as it becomes on its first move), so a
+// fill keeps out of it.
+void listFloatersAsColliders(const SimSettings& settings);
+
 // Every live evaluation: when the bodies stop being active (floatersOn off, or none left) they leave the
 // collider list.
 void noteFloatersActive(const SimSettings& settings);

@@ -107,12 +107,17 @@ bool bringUpLiveSolver(KestrineFluidObject& object, TimeValue t, LiveTimeline& t
     SimSettings& s = simSettings();
     wallOffGridBeyondDomain(s, object.builtGrid.grid);
     object.domainInverseTM = domainInverseAt(object, t);
-    bringUpColliders(object, s, t);
     const bool reset = s.resetRequest != 0;
+    // A reset puts the floating bodies back where they rest before the colliders are voxelised, and the
+    // bodies are colliders from the start, so the reset's fill keeps out of them: liquid filled inside a body
+    // was thrown out under it on the first steps and stayed there packed, beside the solid where the volume
+    // correction does not reach, and the body floated on it too deep.
+    if (reset) restFloatingBodies(t);
+    listFloatersAsColliders(s);
+    bringUpColliders(object, s, t);
     if (reset) {
         s.resetRequest = 0;
         resetLiveSimulation(s, t, colliderCount(), timeline);
-        restFloatingBodies(t);
         resetDynamicDomainState();
         if (restoreDomainRestTransform(nodeOf(&object), t))
             object.domainInverseTM = domainInverseAt(object, t);

@@ -87,6 +87,7 @@ void emitFromEmitterNodes(const EmitterContext& context, SimSettings& s, float s
         wanted += counts[i];
     }
     s.emitWanted = static_cast<std::int32_t>(std::min<long long>(wanted, INT32_MAX));
+    s.emitMade = 0; // a frame that owes less than a whole particle makes none
     const int before = getParticleCount();
     if (wanted < 1) return;
     const std::uint32_t timeSeed = static_cast<std::uint32_t>(static_cast<int>(simTime * kEmitterTimeSeed));

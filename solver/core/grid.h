@@ -24,6 +24,11 @@ __host__ __device__ __forceinline__ long long wFaceCountOf(const GridP& g) {
     return static_cast<long long>(g.nx) * g.ny * (g.nz + 1);
 }
 
+// Particles are kept this many cells inside the grid's closed sides: a little over half a cell, so a
+// particle's cell is never one beyond a side, and the liquid of a border cell lies between its centre and the
+// next.
+constexpr float kWallMarginCells = 0.51f;
+
 // Cell (i, j, k), centred at origin + (i + 0.5, j + 0.5, k + 0.5) h.
 __host__ __device__ __forceinline__ long long cellIndex(const GridP& g, int i, int j, int k) {
     return (static_cast<long long>(k) * g.ny + j) * g.nx + i;

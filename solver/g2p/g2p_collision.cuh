@@ -178,8 +178,8 @@ __device__ __forceinline__ Motion keepInDomain(const G2PParams& p, Motion m) {
     const int cells[3] = {g.nx, g.ny, g.nz};
     bool leaving = false;
     for (int a = 0; a < 3; ++a) {
-        const float low = origin[a] + 0.51f * g.h;
-        const float high = origin[a] + static_cast<float>(cells[a]) * g.h - 0.51f * g.h;
+        const float low = origin[a] + kWallMarginCells * g.h;
+        const float high = origin[a] + static_cast<float>(cells[a]) * g.h - kWallMarginCells * g.h;
         float& x = axis(m.position, a);
         float& u = axis(m.velocity, a);
         if (x < low) {

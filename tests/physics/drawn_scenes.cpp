@@ -25,10 +25,11 @@ constexpr std::size_t kGiB = std::size_t(1) << 30;
 
 INode* g_fluid = nullptr;
 
-// A box node of half sizes `half` (centimetres, scaled to scene units), its pivot at its base's centre,
-// placed so that its base's centre lies at `base`. The scenes keep every face off the cells' faces: a face on
-// one lies on it or a rounding to either side of it depending on the unit, and the cells it takes differ.
-INode* addBox(double unitsPerCm, float3 half, float3 base) {
+} // namespace
+
+// The scenes keep every face off the cells' faces: a face on one lies on it or a rounding to either side of
+// it depending on the unit, and the cells it takes differ.
+INode* addDrawnBox(double unitsPerCm, float3 half, float3 base) {
     const auto u = [unitsPerCm](float cm) { return static_cast<float>(cm * unitsPerCm); };
     INode* node = addMeshNode(
         boxMesh(Point3(-u(half.x), -u(half.y), 0.0f), Point3(u(half.x), u(half.y), u(2.0f * half.z))));
@@ -37,6 +38,8 @@ INode* addBox(double unitsPerCm, float3 half, float3 base) {
     node->SetNodeTM(0, tm);
     return node;
 }
+
+namespace {
 
 std::vector<float4> particlesById() {
     const FluidCuda::ParticlePool& pool = FluidCuda::g_solver.pool;
@@ -116,7 +119,8 @@ std::vector<DrawnFrame> runDrawnScene(DrawnKind kind, double unitsPerCm, int fra
         break;
     case DrawnKind::DamBreak: {
         s.emitterOnly = 1; // the reset leaves the pool empty; the block comes from the fill shape
-        INode* block = addBox(unitsPerCm, make_float3(15.7f, 20.0f, 15.8f), make_float3(-44.3f, 0.0f, 0.0f));
+        INode* block =
+            addDrawnBox(unitsPerCm, make_float3(15.7f, 20.0f, 15.8f), make_float3(-44.3f, 0.0f, 0.0f));
         GetCOREInterface()->SelectNode(block);
         pickFillShapes();
         GetCOREInterface()->ClearNodeSelection(FALSE);
@@ -127,7 +131,7 @@ std::vector<DrawnFrame> runDrawnScene(DrawnKind kind, double unitsPerCm, int fra
         s.floatersOn = 1;
         s.bodyDensity = 0.5f;
         // Off the cells' faces: a face on one is on it or a rounding off it, depending on the unit.
-        crate = addBox(unitsPerCm, make_float3(7.3f, 7.3f, 7.3f), make_float3(1.37f, 0.61f, 25.3f));
+        crate = addDrawnBox(unitsPerCm, make_float3(7.3f, 7.3f, 7.3f), make_float3(1.37f, 0.61f, 25.3f));
         GetCOREInterface()->SelectNode(crate);
         addSelectedFloaters();
         GetCOREInterface()->ClearNodeSelection(FALSE);
@@ -136,7 +140,8 @@ std::vector<DrawnFrame> runDrawnScene(DrawnKind kind, double unitsPerCm, int fra
         s.emitterOnly = 1;
         s.emitRate = 0.9f; // 900 a second, 30 a frame
         s.emitSpeed = u(60.0);
-        INode* emitter = addBox(unitsPerCm, make_float3(7.7f, 7.9f, 3.9f), make_float3(0.37f, 0.61f, 36.3f));
+        INode* emitter =
+            addDrawnBox(unitsPerCm, make_float3(7.7f, 7.9f, 3.9f), make_float3(0.37f, 0.61f, 36.3f));
         putEmitterEntry({emitter->GetHandle(), 0, 1.0f, 0});
         break;
     }

@@ -30,6 +30,10 @@ struct DrawnFrame {
 INode* openDrawnScene();
 void closeDrawnScene();
 
+// A box node of half sizes `half` centimetres, scaled to scene units, its pivot at its base's centre, placed
+// so that its base's centre lies at `base`.
+INode* addDrawnBox(double unitsPerCm, float3 half, float3 base);
+
 // The scene `kind` drawn at `unitsPerCm` scene units per centimetre (1 draws it in centimetres, 0.01 in
 // metres), `tweak` applied to the settings after the scene's own, evaluated from frame 0 to `frames`.
 // A 120 x 40 x 60 cm domain at resolution 30 (cells of 4 cm).
