@@ -3,6 +3,7 @@
 // once), printed as one table with its figures. For a developer judging a change to the solver across
 // scales; the suites hold the properties, this shows the whole matrix.
 //   physics_sweep [--jobs N] [--seconds S] [--only SUBSTRING] [--set NAME=VALUE]... [--trace] [--list]
+#include "tests/physics/drawn_scenes.h"
 #include "tests/physics/physics_scenes.h"
 
 #include "platform/cuda/kfx_sim_device.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -84,9 +86,13 @@ struct Row {
     std::function<std::string()> run;
 };
 
-std::string format(const char* f, double a, double b) {
-    char text[160];
-    std::snprintf(text, sizeof text, f, a, b);
+// One line of figures, printf rules.
+__attribute__((format(printf, 1, 2))) std::string format(const char* f, ...) {
+    char text[200];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(text, sizeof text, f, args);
+    va_end(args);
     return text;
 }
 
@@ -216,12 +222,46 @@ void addFallingBlobs(std::vector<Row>& rows) {
                 }});
 }
 
+// Floating crates and emitters through the whole pipeline, and the still pool drawn in centimetres and in
+// metres.
+void addPipelineScenes(std::vector<Row>& rows) {
+    for (const float density : {0.5f, 0.8f})
+        for (const float over : {0.4f, 0.0f, -0.85f})
+            rows.push_back(Row{"floating crate density " + std::to_string(density).substr(0, 3) +
+                                   " let go at " + std::to_string(over).substr(0, over < 0.0f ? 5 : 4) +
+                                   " heights",
+                               [=] {
+                                   const DropFigures f = runFloatingDrop(density, over);
+                                   return format("draft %5.3f of Archimedes'   held still %d frames",
+                                                 f.draftOverArchimedes, f.longestStandstill);
+                               }});
+    for (const auto& [rate, emitters] :
+         {std::pair{10.0f, 1}, std::pair{50.0f, 1}, std::pair{500.0f, 1}, std::pair{100000.0f, 1},
+          std::pair{100.0f, 3}, std::pair{100000.0f, 3}})
+        rows.push_back(
+            Row{"emitters " + std::to_string(emitters) + " at " + std::to_string(int(rate)) + " a second",
+                [=] { return format("made %6.4f of the rate", runEmitterRate(rate, emitters)); }});
+    rows.push_back(Row{
+        "still pool in cm and in m", [] {
+            const std::vector<DrawnFrame> cm = runDrawnScene(DrawnKind::StillPool, 1.0, 60);
+            const std::vector<DrawnFrame> m = runDrawnScene(DrawnKind::StillPool, 0.01, 60);
+            double worst = 0.0;
+            for (std::size_t f = 0; f < cm.size() && f < m.size(); ++f)
+                for (std::size_t i = 0; i < cm[f].particles.size() && i < m[f].particles.size(); ++i)
+                    worst = std::max({worst, std::fabs(m[f].particles[i].x * 100.0 - cm[f].particles[i].x),
+                                      std::fabs(m[f].particles[i].y * 100.0 - cm[f].particles[i].y),
+                                      std::fabs(m[f].particles[i].z * 100.0 - cm[f].particles[i].z)});
+            return format("farthest apart %7.5f cells over 2 s", worst / kDrawnCellCm);
+        }});
+}
+
 std::vector<Row> allRows() {
     std::vector<Row> rows;
     addStillPools(rows);
     addDamBreaks(rows);
     addSloshes(rows);
     addFallingBlobs(rows);
+    addPipelineScenes(rows);
     return rows;
 }
 

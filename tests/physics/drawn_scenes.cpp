@@ -166,4 +166,115 @@ std::vector<DrawnFrame> runDrawnScene(DrawnKind kind, double unitsPerCm, int fra
     return out;
 }
 
+namespace {
+
+KestrineFluidObject& fluidObject() {
+    return *static_cast<KestrineFluidObject*>(g_fluid->GetObjectRef());
+}
+
+// The tank of the floating and emitter scenes: 120 x 40 x 60 cm at resolution 30.
+void useDrawnTank(SimSettings& s, int maxParticles) {
+    s.domX = 120.0f, s.domY = 40.0f, s.domZ = 60.0f, s.resolution = 30, s.maxParticles = maxParticles;
+}
+
+} // namespace
+
+DropFigures runFloatingDrop(float density, float bottomOverWater) {
+    openDrawnScene();
+    SimSettings& s = simSettings();
+    useDrawnTank(s, 200000);
+    s.fillHeight = 0.4f; // 24 cm
+    s.floatersOn = 1;
+    s.bodyDensity = density;
+    constexpr float kHalf = 7.3f, kHeight = 2.0f * kHalf, kWater = 24.0f;
+    INode* crate = addDrawnBox(1.0, make_float3(kHalf, kHalf, kHalf),
+                               make_float3(1.37f, 0.61f, kWater + bottomOverWater * kHeight));
+    GetCOREInterface()->SelectNode(crate);
+    addSelectedFloaters();
+    GetCOREInterface()->ClearNodeSelection(FALSE);
+    s.resetRequest = 1;
+    // The water's level away from the crate: in every column two cells and more from it, the height its
+    // particles fill at 8 to a cell, which the volume correction holds them to (the height of the top
+    // particle stands a little fuzz above the surface, and the crate's own displacement is the voxelised
+    // collider's, a cell more around it).
+    const auto draftAt = [&](float3 crateAt) {
+        constexpr int nx = 30, ny = 10;
+        constexpr float cell = 4.0f;
+        std::vector<int> count(nx * ny, 0);
+        for (const float4& p : particlesById()) {
+            const int i = std::clamp(int((p.x + 60.0f) / cell), 0, nx - 1);
+            const int j = std::clamp(int((p.y + 20.0f) / cell), 0, ny - 1);
+            ++count[std::size_t(j * nx + i)];
+        }
+        double sum = 0.0;
+        int columns = 0;
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const float x = -60.0f + (i + 0.5f) * cell, y = -20.0f + (j + 0.5f) * cell;
+                if (std::fabs(x - crateAt.x) < kHalf + 2.0f * cell &&
+                    std::fabs(y - crateAt.y) < kHalf + 2.0f * cell)
+                    continue;
+                sum += count[std::size_t(j * nx + i)] * cell / 8.0;
+                ++columns;
+            }
+        return (columns > 0 ? sum / columns : 0.0) - crateAt.z;
+    };
+    const double archimedes = density * kHeight;
+    constexpr int kFrames = 150, kRestFrames = 30;
+    DropFigures f{0.0, 0};
+    int still = 0;
+    float last = 0.0f;
+    for (int frame = 0; frame <= kFrames; ++frame) {
+        fluidObject().BuildMesh(frame * GetTicksPerFrame());
+        // The draft an upright crate would have with its centre where this one's is: a cube half as dense
+        // as water is not stable face up and may rest tilted (with its centre at the surface still), which
+        // lifts the pivot at its bottom's middle by up to half its height.
+        const Matrix3 tm = crate->GetNodeTM(frame * GetTicksPerFrame());
+        const Point3 centre = tm.PointTransform(Point3(0.0f, 0.0f, kHalf));
+        const float bottom = tm.GetTrans().z;
+        const double draft = draftAt(make_float3(centre.x, centre.y, centre.z - kHalf));
+        if (frame > kFrames - kRestFrames) f.draftOverArchimedes += draft / archimedes / kRestFrames;
+        const bool off = std::fabs(draft / archimedes - 1.0) > kDraftTolerance;
+        still = frame > 0 && bottom == last && off ? still + 1 : 0;
+        f.longestStandstill = std::max(f.longestStandstill, still);
+        last = bottom;
+    }
+    closeDrawnScene();
+    return f;
+}
+
+double runEmitterRate(float particlesPerSecond, int emitters) {
+    openDrawnScene();
+    SimSettings& s = simSettings();
+    useDrawnTank(s, 2000000);
+    s.emitterOnly = 1;
+    s.openNegZ = 1;
+    s.emitRate = particlesPerSecond / 1000.0f; // thousands a second
+    s.emitSpeed = 600.0f; // 20 cm a frame: each frame's particles spread over five cells of their path
+    // Side by side along x, together covering most of the tank's floor plan, each a cell high, low enough
+    // that the frame's spread of new particles back along their path stays in the tank.
+    const float width = 104.0f / emitters;
+    for (int e = 0; e < emitters; ++e) {
+        INode* emitter = addDrawnBox(1.0, make_float3(0.5f * width - 0.3f, 17.7f, 1.9f),
+                                     make_float3(-52.0f + (e + 0.5f) * width + 0.13f, 0.21f, 31.7f));
+        // Upside down about x: its local z axis, along which it emits, points down.
+        Matrix3 tm = emitter->GetNodeTM(0);
+        tm.PreRotateX(3.14159265f);
+        tm.SetTrans(tm.GetTrans() + Point3(0.0f, 0.0f, 3.8f));
+        emitter->SetNodeTM(0, tm);
+        putEmitterEntry({emitter->GetHandle(), 0, 1.0f, 0});
+    }
+    s.resetRequest = 1;
+    constexpr int kFrames = 150;
+    long long made = 0;
+    double asked = 0.0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        fluidObject().BuildMesh(frame * GetTicksPerFrame());
+        made += s.emitMade;
+        asked += double(s.emitRate) * 1000.0 / 30.0;
+    }
+    closeDrawnScene();
+    return double(made) / asked;
+}
+
 } // namespace physics

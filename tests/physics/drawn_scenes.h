@@ -43,4 +43,24 @@ std::vector<DrawnFrame> runDrawnScene(DrawnKind kind, double unitsPerCm, int fra
 // The cell size of a drawn scene in centimetres.
 constexpr double kDrawnCellCm = 4.0;
 
+// A 14.6 cm crate of `density` (the water's 1) let go with its bottom `bottomOverWater` of its height over
+// the surface of water 24 cm deep, for five seconds: the draft it rests at over its last second (below the
+// level of the water two cells and more away) over Archimedes' (density x height), and the
+// most frames running it stood still on the way while more than kDraftTolerance off that draft.
+// The draft is an upright crate's with the same centre: a cube half as dense as water may rest tilted.
+//
+// The water's level is read from its particles at 8 a cell, to about a tenth of a cell: 7 % of the half
+// dense crate's 7.3 cm draft at these 4 cm cells. Runs whose particles are merely ordered differently rest
+// 0.99 to 1.06 of the draft; a crate held still wherever it first slowed down rested 9 % off either way.
+constexpr double kDraftTolerance = 0.07;
+struct DropFigures {
+    double draftOverArchimedes;
+    int longestStandstill;
+};
+DropFigures runFloatingDrop(float density, float bottomOverWater);
+
+// `emitters` emitters side by side high in the tank, pointing down at 6 m/s into a tank whose floor is open,
+// sharing `particlesPerSecond`, for five seconds: the particles they made over the rate times the time.
+double runEmitterRate(float particlesPerSecond, int emitters);
+
 } // namespace physics

@@ -51,55 +51,20 @@ void PrintTo(const DropCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FloatingDropTest : public PipelinePhysicsTest, public ::testing::WithParamInterface<DropCase> {};
+class FloatingDropTest : public ::testing::TestWithParam<DropCase> {
+protected:
+    void TearDown() override { physics::closeDrawnScene(); }
+};
 
 // A 14.6 cm crate in water 24 cm deep (cells of 4 cm), let go above, at or below the surface: over its fifth
-// second it rests where it draws its density's share of its height, within 5 % of that draft (the water's
-// level from the water's volume and the crate's displacement); and on the way there it
-// never stands still for three frames running before it is there, as a crate held still wherever it first
-// slowed down did for 7 to 12 frames at each turn.
+// second it rests where it draws its density's share of its height, within 7 % of that draft; and on the way
+// there it never stands still for three frames running before it is there, as a crate held still wherever
+// it first slowed down did for 7 to 12 frames at each turn.
 TEST_P(FloatingDropTest, ComesToRestAtArchimedesDraft) {
     const DropCase& c = GetParam();
-    SimSettings& s = simSettings();
-    s.domX = 120.0f, s.domY = 40.0f, s.domZ = 60.0f, s.resolution = 30, s.maxParticles = 200000;
-    s.fillHeight = 0.4f; // 24 cm
-    s.floatersOn = 1;
-    s.bodyDensity = c.density;
-    constexpr float kHalf = 7.3f, kHeight = 2.0f * kHalf, kWater = 24.0f;
-    INode* crate = physics::addDrawnBox(1.0, make_float3(kHalf, kHalf, kHalf),
-                                        make_float3(1.37f, 0.61f, kWater + c.bottomOverWater * kHeight));
-    GetCOREInterface()->SelectNode(crate);
-    addSelectedFloaters();
-    GetCOREInterface()->ClearNodeSelection(FALSE);
-    s.resetRequest = 1;
-
-    // The water's level from its volume, which the volume correction holds at 8 particles a cell: the water
-    // and the crate's part below its level fill the tank's floor plan up to it.
-    const auto waterLevel = [&](float bottom) {
-        constexpr double kArea = 120.0 * 40.0, kCrateArea = 4.0 * kHalf * kHalf,
-                         kCellVolume = 4.0 * 4.0 * 4.0;
-        const double water = double(particles().size()) / 8.0 * kCellVolume;
-        const double level = (water - kCrateArea * bottom) / (kArea - kCrateArea);
-        return std::clamp(level, double(bottom), double(bottom) + kHeight) == level ? level : water / kArea;
-    };
-    const double draft = c.density * kHeight;
-    std::vector<float> bottom;
-    double drawn = 0.0;
-    constexpr int kFrames = 150, kRestFrames = 30;
-    for (int frame = 0; frame <= kFrames; ++frame) {
-        evaluate(frame);
-        const Point3 at = crate->GetNodeTM(frame * GetTicksPerFrame()).GetTrans();
-        bottom.push_back(at.z);
-        if (frame > kFrames - kRestFrames) drawn += (waterLevel(at.z) - at.z) / kRestFrames;
-    }
-    EXPECT_NEAR(drawn / draft, 1.0, 0.05) << "draws " << drawn << " cm where Archimedes says " << draft;
-
-    int still = 0;
-    for (std::size_t f = 1; f < bottom.size(); ++f) {
-        const bool resting = std::fabs((waterLevel(bottom[f]) - bottom[f]) / draft - 1.0) < 0.05;
-        still = bottom[f] == bottom[f - 1] && !resting ? still + 1 : 0;
-        ASSERT_LT(still, 3) << "held still at frame " << f << ", " << bottom[f] << " cm";
-    }
+    const physics::DropFigures f = physics::runFloatingDrop(c.density, c.bottomOverWater);
+    EXPECT_NEAR(f.draftOverArchimedes, 1.0, physics::kDraftTolerance);
+    EXPECT_LT(f.longestStandstill, 3) << "frames held still on the way";
 }
 
 const DropCase kDrops[] = {
@@ -124,7 +89,10 @@ void PrintTo(const RateCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EmitterRateTest : public PipelinePhysicsTest, public ::testing::WithParamInterface<RateCase> {};
+class EmitterRateTest : public ::testing::TestWithParam<RateCase> {
+protected:
+    void TearDown() override { physics::closeDrawnScene(); }
+};
 
 // Emitters high in a tank whose floor is open, pointing down, share the rate: over five seconds they make
 // it within 1 %, a whole frame's worth of particles or a fraction of one. A frame makes whole particles, and
@@ -132,35 +100,7 @@ class EmitterRateTest : public PipelinePhysicsTest, public ::testing::WithParamI
 // at 100 a second 40 % too few.
 TEST_P(EmitterRateTest, DeliversItsRate) {
     const RateCase& c = GetParam();
-    SimSettings& s = simSettings();
-    s.domX = 120.0f, s.domY = 40.0f, s.domZ = 60.0f, s.resolution = 30, s.maxParticles = 2000000;
-    s.emitterOnly = 1;
-    s.openNegZ = 1;
-    s.emitRate = c.particlesPerSecond / 1000.0f; // thousands a second
-    s.emitSpeed = 600.0f; // 20 cm a frame: each frame's particles spread over five cells of their path
-    // Side by side along x, together covering most of the tank's floor plan, each a cell high, low enough
-    // that the frame's spread of new particles back along their path stays in the tank.
-    const float width = 104.0f / c.emitters;
-    for (int e = 0; e < c.emitters; ++e) {
-        INode* emitter = physics::addDrawnBox(1.0, make_float3(0.5f * width - 0.3f, 17.7f, 1.9f),
-                                              make_float3(-52.0f + (e + 0.5f) * width + 0.13f, 0.21f, 31.7f));
-        // Upside down about x: its local z axis, along which it emits, points down.
-        Matrix3 tm = emitter->GetNodeTM(0);
-        tm.PreRotateX(3.14159265f);
-        tm.SetTrans(tm.GetTrans() + Point3(0.0f, 0.0f, 3.8f));
-        emitter->SetNodeTM(0, tm);
-        putEmitterEntry({emitter->GetHandle(), 0, 1.0f, 0});
-    }
-    s.resetRequest = 1;
-    constexpr int kFrames = 150;
-    long long made = 0;
-    double asked = 0.0;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        evaluate(frame);
-        made += s.emitMade;
-        asked += double(s.emitRate) * 1000.0 / 30.0;
-    }
-    EXPECT_NEAR(double(made) / asked, 1.0, 0.01) << made << " made of " << asked;
+    EXPECT_NEAR(physics::runEmitterRate(c.particlesPerSecond, c.emitters), 1.0, 0.01);
 }
 
 const RateCase kRates[] = {
