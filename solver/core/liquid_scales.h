@@ -62,4 +62,13 @@ constexpr float kCalmRate = 0.064f;
 constexpr float kSettleStartSpeed = 1.44f;
 constexpr float kSettleSpeedRise = 2.29f;
 
+// The settle limit `elapsed` seconds into a frame whose start had the limit `frameStart` (0: no ramp), for
+// cells of `cell` units and a cell time of `cellTime`: it rises within the frame as it does from frame to
+// frame. Held at the frame's start for a whole frame, it capped a blob falling from rest in its first frame
+// wherever a frame is longer than 1.44 cell times (cells under half a unit at 30 frames a second): a free
+// fall gains a cell per cell time every cell time, the limit 2.29.
+inline float settleLimitAt(float frameStart, float cell, float cellTime, float elapsed) {
+    return frameStart > 0.0f ? frameStart + kSettleSpeedRise * cell / (cellTime * cellTime) * elapsed : 0.0f;
+}
+
 } // namespace FluidCuda

@@ -134,11 +134,13 @@ G2PParams gridToParticleParams(const StepParams& step, float subDt) {
 
 } // namespace
 
-void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt, float cellTime) {
+void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt, float cellTime,
+                       float frameElapsed) {
     if (!g_solver.setUp || g_solver.pool.live <= 0) return;
     G2PParams p = gridToParticleParams(step, subDt);
     p.bodyKickDt = bodyKickDt;
     p.cellTime = cellTime;
+    p.settleSpeed = settleLimitAt(step.settleSpeed, g_solver.config.grid.h, cellTime, frameElapsed);
     if (p.anySolid) extendFacesIntoSolids(g_solver.grid, g_solver.config.grid);
     if (cudaMemcpyToSymbol(c_g2p, &p, sizeof p) != cudaSuccess) return;
     KFX_LAUNCH(kG2P, warpBlocksFor(p.live, kStencilLanes), kWarpBlockThreads)();

@@ -8,8 +8,10 @@ namespace FluidCuda {
 
 // Launches kG2P with the step's settings, the stored tunables and the APIC and deformation arrays while
 // they are valid; subDt in seconds, bodyKickDt the time the body accelerations acted for (the force step's),
-// cellTime the step's cell time. Nothing without a set-up solver or live particles. A launch error stays
-// pending for the step's error check.
-void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt, float cellTime);
+// cellTime the step's cell time, frameElapsed the seconds of the frame done when this substep ends (the
+// settle ramp's limit rises with them). Nothing without a set-up solver or live particles. A launch error
+// stays pending for the step's error check.
+void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt, float cellTime,
+                       float frameElapsed);
 
 } // namespace FluidCuda

@@ -68,7 +68,8 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     extrapolateFaceVelocities(m, g, kExtrapolationLayers, false, s.words.counter);
     enforceBoundaries(m, g, p.openSides);
     markPass(clock, ProfiledPass::Viscosity);
-    runGridToParticle(p, schedule.subDt, kickDt, schedule.cellTime);
+    runGridToParticle(p, schedule.subDt, kickDt, schedule.cellTime,
+                      static_cast<float>(i + 1) * schedule.subDt);
     markPass(clock, ProfiledPass::GridToParticle);
     whitewater::applyTagBuoyancy(s, p, schedule.subDt);
     if (p.fireEnabled && p.temperatureEnabled) burnParticleFuel(s, p, schedule.subDt);

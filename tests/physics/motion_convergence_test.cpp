@@ -57,15 +57,19 @@ TEST_F(MotionTest, ADamBreaksFrontAgreesAcrossSubstepsAndCfl) {
 // grows frame after frame as the blob speeds up: its particles' mean falls g t^2 / 2 within a thousandth. A
 // particle's velocity is its move's, half a substep ahead of its position, and the body accelerations' kick
 // that follows a change of substep length is the mean of the two lengths; a whole substep's kick set it a
-// growing half step's speed ahead.
+// growing half step's speed ahead. At quarter-unit cells a frame is two cell times, and the fall starts
+// under the settle ramp that follows a fill: its limit rises through each frame, and one held at the
+// frame's start for the whole first frame cut the fall short by 2.5 %.
 TEST_F(MotionTest, AFreeFallIsGravitysWhateverTheSubsteps) {
-    SimSettings& s = physics::defaultSettings();
-    s.damping = 0.0f;
-    s.substeps = 1;
-    s.maxSubsteps = 64;
-    s.cfl = 0.5f;
-    const physics::FallFigures f = physics::runFallingBlob(physics::fallingBlobTank(1.0f, 12, 0.4), 0.4);
-    EXPECT_NEAR(f.fallOverTheory, 1.0, 0.001);
+    for (const float cell : {1.0f, 0.25f}) {
+        SimSettings& s = physics::defaultSettings();
+        s.damping = 0.0f;
+        s.substeps = 1;
+        s.maxSubsteps = 64;
+        s.cfl = 0.5f;
+        const physics::FallFigures f = physics::runFallingBlob(physics::fallingBlobTank(cell, 12, 0.4), 0.4);
+        EXPECT_NEAR(f.fallOverTheory, 1.0, 0.001) << "cells of " << cell;
+    }
 }
 
 // The same blob at CFL 3, each substep carrying it some three cells: the move samples the grid half a substep

@@ -138,13 +138,14 @@ protected:
     }
     // The cell time of the liquid these particles move in (the rest calm runs on it).
     static constexpr float kCellTime = 0.04f;
-    void run(float dt) {
-        FluidCuda::runGridToParticle(step, dt, dt, kCellTime);
+    // frameElapsed: the seconds of the frame done when the substep ends (0: the limits the frame began with).
+    void run(float dt, float frameElapsed = 0.0f) {
+        FluidCuda::runGridToParticle(step, dt, dt, kCellTime, frameElapsed);
         ASSERT_EQ(cudaGetLastError(), cudaSuccess);
     }
-    Particle stepOne(const Particle& p, float dt) {
+    Particle stepOne(const Particle& p, float dt, float frameElapsed = 0.0f) {
         place({p});
-        run(dt);
+        run(dt, frameElapsed);
         return particles().front();
     }
 
@@ -619,11 +620,15 @@ TEST_F(GridToParticleTest, SpeedLimitsCapAndCalm) {
         float settleSpeed, damping;
         int noRestCalm;
         float3 grid, expected;
+        float frameElapsed = 0.0f;
     };
     step.openSides = 2; // the fast case leaves through +x instead of bouncing off it
     const float calmLimit = FluidCuda::kCalmSpeed * grid().h / kCellTime; // 0.4 units a second
+    // The settle limit rises through a frame at kSettleSpeedRise cells per cell time every cell time.
+    const float settleRise = FluidCuda::kSettleSpeedRise * grid().h / (kCellTime * kCellTime);
     const Case cases[] = {
         {"settle cap", 2.0f, 0.0f, 1, {10, 0, 0}, {2, 0, 0}},
+        {"settle cap risen through the frame", 2.0f, 0.0f, 1, {10, 0, 0}, {6, 0, 0}, 4.0f / settleRise},
         {"ten cells per substep", 0.0f, 0.0f, 1, {500, 0, 0}, {100, 0, 0}},
         {"damping", 0.0f, 2.0f, 1, {10, 0, 0}, {8, 0, 0}},
         {"rest calm slows horizontal motion below its speed, the more the slower",
@@ -645,7 +650,7 @@ TEST_F(GridToParticleTest, SpeedLimitsCapAndCalm) {
         step.damping = c.damping;
         step.noRestCalm = c.noRestCalm;
         setGridVelocity(c.grid);
-        const Particle out = stepOne(at(4.5f, 4.5f, 4.5f), 0.1f);
+        const Particle out = stepOne(at(4.5f, 4.5f, 4.5f), 0.1f, c.frameElapsed);
         expectNear(xyz(out.velocity), c.expected, 1e-4f, c.name);
     }
 }
