@@ -289,7 +289,11 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         ip->SetTime(t, FALSE);
         // Before the actions: a query among them may evaluate the frame, and with it move nodes.
         const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
+        max::clearTimeSliderMoves();
         if (!runFrameActions(opened.actions, frame, t, out, err)) return stop();
+        const max::TimeSliderMoves moved = max::timeSliderMoves();
+        times.addActionMoves(moved.moves, moved.earliest / GetTicksPerFrame(),
+                             moved.latest / GetTicksPerFrame());
         endIfInterrupted("in the actions of frame " + std::to_string(frame) +
                          (writer ? "; the files of every frame before it are written" : ""));
         const Clock::time_point evaluationStart = Clock::now();
