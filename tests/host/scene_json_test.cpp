@@ -80,6 +80,8 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "expected the value to type into the slider's box"},
         {"choice for a call", "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"choose\": 1}]}", 2,
          "only a press has \"choose\""},
+        {"the scene making an action's input named by a number",
+         "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"madeBy\": 7}]}", 2, "expected a string"},
         {"file dialog answer of a number", "{\"fileDialogs\": [\n 3]}", 2,
          "a file dialog's answer is a path, or null to cancel"},
         {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
