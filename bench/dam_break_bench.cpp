@@ -94,9 +94,16 @@ constexpr PassTraffic kPassTraffic[kProfiledPassCount] = {
     // at the cells (density read, three components written: 16), then reads and writes the positions (32)
     // and reads the density and the gradient (16) and the solid mask (1).
     {36.0, 33.0, 0.0, 0.0, 0.0, 0.0, 0.0},
-    // schedule and frame passes, once a frame: the speed maximum (velocity 16), the classification (position
-    // 16, flags read and written 8), the warm start rescaled (pressure read and written 8).
-    {0.0, 0.0, 0.0, 0.0, 0.0, 40.0, 8.0},
+    // the frame's step schedule: the speed maximum (velocity 16), the warm start rescaled (pressure read and
+    // written 8).
+    {0.0, 0.0, 0.0, 0.0, 0.0, 16.0, 8.0},
+    // the frame's material passes, whitewater and foam: none run in the benchmark.
+    {},
+    {},
+    // the frame's particle classes: position 16, flags read and written 8.
+    {0.0, 0.0, 0.0, 0.0, 0.0, 24.0, 0.0},
+    // the frame's statistics: a few words.
+    {},
 };
 constexpr int kPressureIterations = 60; // set in the scene: every run sweeps as many times
 

@@ -18,6 +18,13 @@ void RunTimes::add(int frame, const FrameTimes& spent) {
     ++frames;
 }
 
+void RunTimes::addActionMoves(long long moves, int first, int last) {
+    if (moves <= 0) return;
+    actionFirstFrame = actionMoves == 0 ? first : std::min(actionFirstFrame, first);
+    actionLastFrame = actionMoves == 0 ? last : std::max(actionLastFrame, last);
+    actionMoves += moves;
+}
+
 namespace {
 
 std::string particlesThroughInterface(long long particles) {
@@ -46,11 +53,16 @@ std::string scrubLine(int frame, int index, int frameCount, double evaluationMs,
 std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors,
                        const WriterTimes* writer) {
     const int frames = std::max(times.frames, 1);
-    std::string line = os::formatText(
-        "simulated %d frame(s) (%d-%d) in %.3f s; per frame on average: evaluation %.2f ms (slowest %.2f ms "
-        "at frame %d), output %.2f ms, actions %.2f ms; ",
-        last - first + 1, first, last, seconds, times.total.evaluationMs / frames, times.slowestEvaluationMs,
-        times.slowestFrame, times.total.outputMs / frames, times.total.actionsMs / frames);
+    std::string line =
+        os::formatText("simulated %d frame(s) (%d-%d) in %.3f s", last - first + 1, first, last, seconds);
+    if (times.actionMoves > 0)
+        line += os::formatText(
+            ", and its actions moved the time slider through %lld frame(s) more (%d-%d), as a bake does",
+            times.actionMoves, times.actionFirstFrame, times.actionLastFrame);
+    line += os::formatText("; per frame on average: evaluation %.2f ms (slowest %.2f ms at frame %d), output "
+                           "%.2f ms, actions %.2f ms; ",
+                           times.total.evaluationMs / frames, times.slowestEvaluationMs, times.slowestFrame,
+                           times.total.outputMs / frames, times.total.actionsMs / frames);
     if (writer) {
         // While the run waits for the writer, the writer is writing: the rest of its time went alongside.
         const double alongsideMs = std::max(0.0, writer->writingMs - writer->waitedMs);

@@ -28,14 +28,20 @@ struct WriterTimes {
     double waitedMs = 0.0;
 };
 
-// The parts summed over the run, and its slowest evaluation.
+// The parts summed over the run, and its slowest evaluation; and the frames the actions moved the time
+// slider to (a bake simulates its range that way), which the run's own frames do not count.
 struct RunTimes {
     FrameTimes total;
     double slowestEvaluationMs = 0.0;
     int slowestFrame = 0;
     int frames = 0;
+    long long actionMoves = 0;
+    int actionFirstFrame = 0;
+    int actionLastFrame = 0;
 
     void add(int frame, const FrameTimes& spent);
+    // The actions of a frame moved the time slider `moves` times, to frames first..last.
+    void addActionMoves(long long moves, int first, int last);
 };
 
 // "frame F  [I/N]  K node(s) evaluated in E ms, output O ms", then ", actions A ms" for a frame with
@@ -50,10 +56,12 @@ std::string progressLine(int frame, int index, int frameCount, std::size_t nodeC
 std::string scrubLine(int frame, int index, int frameCount, double evaluationMs, long long particles);
 
 // "simulated N frame(s) (A-B) in S s; per frame on average: evaluation E ms (slowest X ms at frame F),
-// output O ms, actions A ms; W warning(s), R error(s)": the averages are the parts of the run's time, so
-// they add up to it, and no average exceeds the slowest of its kind. With files written, "; the writer
-// thread wrote the files in T ms per frame on average, P% of it while the run went on" follows the
-// actions: the writer's time apart from the run's, and the share of it no part of the run waited for.
+// output O ms, actions A ms; W warning(s), R error(s)": when the actions moved the time slider, ", and its
+// actions moved the time slider through M frame(s) more (C-D), as a bake does" follows the seconds, so that a
+// bake's frames are not read as missing. The averages are the parts of the run's time, so they add up to it,
+// and no average exceeds the slowest of its kind. With files written, "; the writer thread wrote the files in
+// T ms per frame on average, P% of it while the run went on" follows the actions: the writer's time apart
+// from the run's, and the share of it no part of the run waited for.
 std::string runSummary(const RunTimes& times, int first, int last, double seconds, int warnings, int errors,
                        const WriterTimes* writer = nullptr);
 

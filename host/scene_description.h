@@ -91,6 +91,9 @@ struct ActionDescription {
     std::string call; // Interface.function
     std::vector<std::string> args;
     std::optional<PressDescription> press;
+    // The scene whose run makes what the action reads (a bake scene for a cache), from the scene file's
+    // folder: a failed action names it to run first. Empty when none is given.
+    std::string madeBy;
     SourceSpot spot;
 };
 

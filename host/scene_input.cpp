@@ -97,7 +97,9 @@ bool callAction(const ActionDescription& action, TimeValue t, std::string& resul
     return true;
 }
 
-bool runAction(const ActionDescription& action, TimeValue t, std::string& said, std::string& error) {
+namespace {
+
+bool performAction(const ActionDescription& action, TimeValue t, std::string& said, std::string& error) {
     if (action.press) {
         std::string pressed;
         if (!runPress(*action.press, pressed, error)) return false;
@@ -108,6 +110,16 @@ bool runAction(const ActionDescription& action, TimeValue t, std::string& said, 
     if (!callAction(action, t, result, error)) return false;
     said = action.call + " -> " + result;
     return true;
+}
+
+} // namespace
+
+bool runAction(const ActionDescription& action, TimeValue t, std::string& said, std::string& error) {
+    if (performAction(action, t, said, error)) return true;
+    if (!action.madeBy.empty())
+        error +=
+            "; it reads what " + action.madeBy + " makes: run `kfx simulate " + action.madeBy + "` first";
+    return false;
 }
 
 bool runFrameActions(const std::vector<ActionDescription>& actions, int frame, TimeValue t, std::ostream& out,

@@ -28,7 +28,8 @@ bool openScene(const std::string& path, OpenedScene& opened, std::string& error)
 bool callAction(const ActionDescription& action, TimeValue t, std::string& result, std::string& error);
 
 // Runs one action at t, a script call or a press on the editor panel; `said` is what happened ("press
-// LABEL", "CALL -> RESULT"). False, with what went wrong in `error`, when it failed.
+// LABEL", "CALL -> RESULT"). False, with what went wrong in `error`, when it failed, and then the scene
+// that makes what the action reads, when the action names one, to run first.
 bool runAction(const ActionDescription& action, TimeValue t, std::string& said, std::string& error);
 
 // Runs the actions of `frame` at t (the time already set): script calls and presses on the editor panel,

@@ -419,11 +419,13 @@ private:
 
     ActionDescription action(const json& value, const std::string& path,
                              const SceneDescription& scene) const {
-        object(
-            value, path,
-            {"frame", "call", "args", "press", "choose", "type", "selection", "fileDialogs", "messageBoxes"});
+        object(value, path,
+               {"frame", "call", "args", "press", "choose", "type", "selection", "fileDialogs",
+                "messageBoxes", "madeBy"});
         ActionDescription action;
         action.spot = spot(path);
+        if (value.contains("madeBy"))
+            action.madeBy = sceneRelativePath(folder_, text(value["madeBy"], path + "/madeBy"));
         if (!value.contains("frame")) fail(path, "an action needs a \"frame\"");
         action.frame = frame(value["frame"], path + "/frame");
         if (value.contains("press") == value.contains("call"))

@@ -72,10 +72,21 @@ std::string frameFilePath(const std::string& folder, const std::string& stem, co
     return (std::filesystem::path(folder) / (stem + name)).string();
 }
 
+// An object whose mesh is empty whatever the time draws nothing in a viewport (the whitewater render object
+// is seen only in a render): a file of it per frame would hold nothing. A mesh empty at this frame only (a
+// domain before its emitter starts) is written, so that a sequence of files has every frame.
+bool emptyAtEveryTime(Object* object, TimeValue t, const Mesh& mesh) {
+    if (mesh.getNumVerts() > 0 || mesh.getNumFaces() > 0) return false;
+    const Interval valid = object->ObjectValidity(t);
+    return valid.Start() == TIME_NegInfinity && valid.End() == TIME_PosInfinity;
+}
+
 // The evaluated mesh of every plug-in object at t (in its object space), and of every node a plug-in has
-// moved (in world space, so the file shows where it went), as OBJ files to write.
+// moved (in world space, so the file shows where it went), as OBJ files to write; objects with no mesh at
+// any time join `withoutMesh` instead.
 void gatherMeshes(TimeValue t, int frame, const std::string& folder, const std::set<INode*>& moved,
-                  MeshFileNames& names, std::ostream& err, std::vector<FileWrite>& files) {
+                  MeshFileNames& names, std::ostream& err, std::vector<FileWrite>& files,
+                  std::set<INode*>& withoutMesh) {
     for (INode* node : max::sceneNodes()) {
         Object* object = node->EvalWorldState(t).obj;
         const bool movedNode = moved.count(node) > 0;
@@ -83,9 +94,13 @@ void gatherMeshes(TimeValue t, int frame, const std::string& folder, const std::
             continue;
         Object* converted = object->ConvertToType(t, triObjectClassID);
         if (!converted) continue;
-        const std::string path = frameFilePath(folder, names.stemOf(node, err), "", frame);
         auto mesh = std::make_unique<Mesh>(static_cast<TriObject*>(converted)->GetMesh());
         if (converted != object) converted->DeleteThis();
+        if (!movedNode && emptyAtEveryTime(object, t, *mesh)) {
+            withoutMesh.insert(node);
+            continue;
+        }
+        const std::string path = frameFilePath(folder, names.stemOf(node, err), "", frame);
         if (movedNode) {
             const Matrix3 tm = node->GetObjectTM(t);
             for (int v = 0; v < mesh->getNumVerts(); ++v)
@@ -143,6 +158,28 @@ long long interfaceParticles(TimeValue t) {
         if (particleObject) particles = std::max(particles, 0LL) + particleObject->NumParticles();
     }
     return particles;
+}
+
+// "N OBJ file(s) written to DIR", saying why a plug-in object has no files, or why there are none at all:
+// a count of 0 alone reads as a failure.
+std::string objFilesLine(int written, const std::string& folder, const std::set<INode*>& withoutMesh,
+                         bool render) {
+    std::string line = std::to_string(written) + " OBJ file(s) written to " + folder;
+    if (!withoutMesh.empty()) {
+        std::vector<std::string> names;
+        for (INode* node : max::sceneNodes())
+            if (withoutMesh.count(node)) names.push_back(max::nodeName(node));
+        line +=
+            "; no file of " + std::to_string(names.size()) + " object(s) that draw nothing in a viewport (";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            line += (i ? ", " : "") + names[i];
+        line += render ? "), whose render meshes are the _render files"
+                       : "): --render writes their render meshes";
+    } else if (written == 0) {
+        line += ": they hold the plug-in objects' meshes and the nodes the plug-ins move, and this scene has "
+                "neither";
+    }
+    return line;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -223,7 +260,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
     RunTimes times;
     SimulationProfile profile;
     int filesWritten = 0, picturesWritten = 0, renderMeshesWritten = 0;
-    std::set<INode*> movedByPlugins;
+    std::set<INode*> movedByPlugins, withoutMesh;
     MeshFileNames fileNames;
     // Each frame's files are written while the next frames are evaluated; a file that fails stops the run
     // at the next frame, and a return on any path first writes every file handed over.
@@ -252,7 +289,11 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         ip->SetTime(t, FALSE);
         // Before the actions: a query among them may evaluate the frame, and with it move nodes.
         const std::map<INode*, Matrix3> before = hostNodeTransforms(t);
+        max::clearTimeSliderMoves();
         if (!runFrameActions(opened.actions, frame, t, out, err)) return stop();
+        const max::TimeSliderMoves moved = max::timeSliderMoves();
+        times.addActionMoves(moved.moves, moved.earliest / GetTicksPerFrame(),
+                             moved.latest / GetTicksPerFrame());
         endIfInterrupted("in the actions of frame " + std::to_string(frame) +
                          (writer ? "; the files of every frame before it are written" : ""));
         const Clock::time_point evaluationStart = Clock::now();
@@ -262,7 +303,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
         const Clock::time_point outputStart = Clock::now();
         if (writer) {
             std::vector<FileWrite> files;
-            gatherMeshes(t, frame, options.outFolder, movedByPlugins, fileNames, err, files);
+            gatherMeshes(t, frame, options.outFolder, movedByPlugins, fileNames, err, files, withoutMesh);
             filesWritten += int(files.size());
             if (options.preview) {
                 char name[32];
@@ -309,7 +350,7 @@ int runSimulate(const std::string& scene, const CommandOptions& options, std::os
                       written ? &*written : nullptr)
         << "\n";
     if (!options.outFolder.empty())
-        out << filesWritten << " OBJ file(s) written to " << options.outFolder << "\n";
+        out << objFilesLine(filesWritten, options.outFolder, withoutMesh, options.render) << "\n";
     if (options.render)
         out << renderMeshesWritten << " render mesh(es) written to " << options.outFolder << "\n";
     if (options.preview)

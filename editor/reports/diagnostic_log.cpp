@@ -108,9 +108,29 @@ void writeClassCensus(ReportText& out, const SimSettings& s) {
             "load?)");
 }
 
+// What the solver's counts since the reset say went wrong.
+struct ParticleLedger {
+    unsigned long long births = 0, bandCull = 0, openWall = 0, purge = 0;
+};
+
+// A verdict per fault the census and the ledger show, and none when they show none: a log that names a
+// blow-up on every frame reads as one. The narrow band is eating particles when it removes ten times as
+// many as it adds.
+void writeCensusVerdicts(ReportText& out, int notFinite, const ParticleLedger& ledger) {
+    if (notFinite > 0)
+        out.line("  VERDICT: %d particle(s) with NaN -> solver blew up (dt too big: raise Min substeps or lower "
+                 "CFL)",
+                 notFinite);
+    if (ledger.bandCull > 10 * ledger.births)
+        out.line("  VERDICT: band cull %lld >> NB births %lld -> narrow band is eating them",
+                 static_cast<long long>(ledger.bandCull), static_cast<long long>(ledger.births));
+    if (ledger.purge > 0)
+        out.line("  VERDICT: purge %lld -> collider swallowed them", static_cast<long long>(ledger.purge));
+}
+
 // The census of every live particle read back to the host. Without the memory for the read-back the lines
 // are replaced by one that says so: the rest of the log is worth more than this section.
-void writeParticleCensus(ReportText& out, const SimSettings& s, int alive) {
+void writeParticleCensus(ReportText& out, const SimSettings& s, int alive, const ParticleLedger& ledger) {
     if (alive < 1 || isDeviceLost()) return;
     const std::size_t count = std::size_t(alive);
     const std::unique_ptr<float4[]> positions(new (std::nothrow) float4[count]);
@@ -168,9 +188,7 @@ void writeParticleCensus(ReportText& out, const SimSettings& s, int alive) {
     out.line("  mean particle Z %.3f (volume drift watch)", zCount ? zSum / zCount : 0.0);
     out.line("  vertical movers standing within 5%% of a SIDE WALL: %d | within 3 cells of the FLOOR: %d",
              nearWall, nearFloor);
-    out.line(
-        "  VERDICT: NaN>0 -> solver blew up (dt too big: raise Min substeps or lower CFL); band cull >> NB "
-        "births -> narrow band is eating them; purge>0 -> collider swallowed them");
+    writeCensusVerdicts(out, badPositions + badVelocities, ledger);
 }
 
 void writeDisplayLines(ReportText& out, const SimSettings& s) {
@@ -223,17 +241,17 @@ void writeDiagnosticStateLines(ReportText& out, const SimSettings& s) {
     if (isDeviceLost())
         out.line("*** CUDA DEVICE LOST (driver reset / TDR) - the GPU context is dead; restart 3ds Max ***");
     out.blankLine();
-    unsigned long long births = 0, bandCull = 0, openWall = 0, purge = 0;
-    getParticleLedger(births, bandCull, openWall, purge);
+    ParticleLedger ledger;
+    getParticleLedger(ledger.births, ledger.bandCull, ledger.openWall, ledger.purge);
     out.line("Particle ledger since reset: NB births %lld | band cull %lld | open-wall %lld | purge %lld",
-             static_cast<long long>(births), static_cast<long long>(bandCull),
-             static_cast<long long>(openWall), static_cast<long long>(purge));
+             static_cast<long long>(ledger.births), static_cast<long long>(ledger.bandCull),
+             static_cast<long long>(ledger.openWall), static_cast<long long>(ledger.purge));
     const unsigned nextId = static_cast<unsigned>(getNextParticleId());
     out.line("Particle ID: minted %u (lifetime, never reused) | ID channel: %s", nextId,
              nextId != 0 ? "stable" : "FALLBACK array index");
     writeFillBlock(out, s);
     writeClassCensus(out, s);
-    writeParticleCensus(out, s, alive);
+    writeParticleCensus(out, s, alive, ledger);
     if (s.narrowBand) {
         const long long ballast = static_cast<long long>(getNarrowBandInventory());
         out.line("  ballast inventory: %lld particle-equivalents standing in the grid | alive + ballast = "

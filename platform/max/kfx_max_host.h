@@ -52,6 +52,15 @@ const std::vector<TransformKey>& transformKeys(INode* node);
 
 // --- Time and playback -----------------------------------------------------------------------------------
 void setAnimPlaying(bool playing);
+// The moves of the time slider (Interface::SetTime calls) since the last clear, as a bake makes them through
+// its frames: how many, and the earliest and latest time moved to.
+struct TimeSliderMoves {
+    long long moves = 0;
+    TimeValue earliest = 0;
+    TimeValue latest = 0;
+};
+TimeSliderMoves timeSliderMoves();
+void clearTimeSliderMoves();
 
 // --- Files and folders -----------------------------------------------------------------------------------
 // What GetCurFilePath / GetCurFileName report (UTF-8 path; empty for an unsaved scene).

@@ -2,7 +2,11 @@
 // particles they moved. Plain data, so the host reads it across the plug-in boundary.
 #pragma once
 
-// The groups, in the order the substep runs them; the schedule and the once-per-frame passes make one.
+// The groups: the substep's, in the order it runs them, then the frame's own, which run once a frame
+// whatever the substeps (their cost weighs most in a small scene): the step schedule before the substeps,
+// and after them the material passes (clusters, grain crushing, substance mixing, the wet map, the sand
+// bed's grains), whitewater with the foam field and map, the particles' whitewater classes, and the frame's
+// statistics (band inventory, deformation, vent probe, step timings).
 enum class ProfiledPass : int {
     ParticleToGrid,
     BandOrDensity,
@@ -11,14 +15,28 @@ enum class ProfiledPass : int {
     Viscosity,
     GridToParticle,
     ParticleSidePasses,
-    FramePasses,
+    StepSchedule,
+    MaterialPasses,
+    Whitewater,
+    ParticleClasses,
+    FrameStatistics,
 };
-inline constexpr int kProfiledPassCount = 8;
+inline constexpr int kProfiledPassCount = 12;
 
 // What the host prints for each group.
 inline constexpr const char* kProfiledPassNames[kProfiledPassCount] = {
-    "particle-to-grid", "narrow band / density", "forces and boundaries", "pressure",
-    "viscosity",        "grid-to-particle",      "particle side passes",  "schedule and frame passes",
+    "particle-to-grid",
+    "narrow band / density",
+    "forces and boundaries",
+    "pressure",
+    "viscosity",
+    "grid-to-particle",
+    "particle side passes",
+    "frame: step schedule",
+    "frame: material passes",
+    "frame: whitewater and foam",
+    "frame: particle classes",
+    "frame: statistics",
 };
 
 struct SolverPassProfile {

@@ -82,15 +82,19 @@ void runSubstep(SolverState& s, const StepParams& p, const StepSchedule& schedul
     markPass(clock, ProfiledPass::ParticleSidePasses);
 }
 
-// The once-per-frame passes after the substeps, timed in three spans. The step seed of the schedule goes
-// to the seeded passes as they join.
+// The once-per-frame passes after the substeps, timed in three spans and, for a profile, each in its
+// group. The step seed of the schedule goes to the seeded passes as they join.
 void runFramePasses(SolverState& s, const StepParams& p, std::uint32_t seed) {
+    PassClock& clock = s.passClock;
     if (clustersWanted(s)) runClusters(s, p.dt);
     recordTiming(s, 3);
+    markPass(clock, ProfiledPass::MaterialPasses);
     countBandInventory(s, p.narrowBand != 0);
+    markPass(clock, ProfiledPass::FrameStatistics);
     if (grainCrushWanted(s)) crushGrains(s, p.dt, seed + 4099u);
     mixMaterials(s, p);
     recordTiming(s, 4);
+    markPass(clock, ProfiledPass::MaterialPasses);
     const bool fire = p.fireEnabled && p.temperatureEnabled;
     WhitewaterPool& ww = s.whitewater;
     ww.ranLastStep = (p.wwEnable || fire) && ww.position && ww.capacity > 0;
@@ -100,13 +104,19 @@ void runFramePasses(SolverState& s, const StepParams& p, std::uint32_t seed) {
     recordTiming(s, 5);
     recordTiming(s, 6);
     whitewater::bindTaggedFoam(s, p);
+    markPass(clock, ProfiledPass::Whitewater);
     measureDeformationStats(s);
     recordTiming(s, 7);
+    markPass(clock, ProfiledPass::FrameStatistics);
     updateWetMap(s, p);
+    markPass(clock, ProfiledPass::MaterialPasses);
     if (fire) whitewater::runFireEmission(s, p, seed + 999u);
+    markPass(clock, ProfiledPass::Whitewater);
     // The bed's drag on the liquid ran inside the substeps, from the splat taken at the frame's start.
     if (p.sandBed) stepSandGrains(s, p);
+    markPass(clock, ProfiledPass::MaterialPasses);
     whitewater::classifyParticleTags(s, p);
+    markPass(clock, ProfiledPass::ParticleClasses);
     runVentProbe(s);
     recordTiming(s, 1);
 }
@@ -127,7 +137,7 @@ bool stepFrame(StepParams* params) {
     startPassClock(s.passClock);
     const StepSchedule schedule = scheduleStep(s, p);
     const bool sandDrag = sandDragWanted(s, p) && splatSand(s);
-    markPass(s.passClock, ProfiledPass::FramePasses);
+    markPass(s.passClock, ProfiledPass::StepSchedule);
     for (int i = 0; i < schedule.substepsToRun; ++i) {
         if (p.substepCallback && schedule.substepsToRun > 1)
             p.substepCallback(p.substepUser, i, schedule.substepsToRun,
@@ -139,6 +149,6 @@ bool stepFrame(StepParams* params) {
     }
     runFramePasses(s, p, schedule.seed);
     measureStepTimings(s);
-    markPass(s.passClock, ProfiledPass::FramePasses);
+    markPass(s.passClock, ProfiledPass::FrameStatistics);
     return reportStepErrors(s);
 }

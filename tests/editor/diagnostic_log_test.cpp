@@ -12,7 +12,9 @@
 
 #include "settings/settings_record.h"
 #include "platform/os/text.h"
+#include "particles/staging.h"
 #include "solver/core/event_log.h"
+#include "solver/solver.h"
 
 #include <unistd.h>
 
@@ -23,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -159,7 +163,6 @@ TEST_F(DiagnosticLogTest, SupportReportOfASimulatedFrameHoldsEverySection) {
                  "STRAIGHT-UP CENSUS: fast(>50) ",
                  "  mean particle Z ",
                  "  vertical movers standing within 5% of a SIDE WALL: ",
-                 "  VERDICT: NaN>0 -> solver blew up",
                  "Narrow band: ",
                  "Domain: 16 res, 20.000 x 10.000 x 10.000\r\n",
                  "Substeps: min ",
@@ -226,6 +229,37 @@ TEST_F(DiagnosticLogTest, CensusesWithoutMemoryAreSaidAndTheLogIsStillWritten) {
                            "  WW POOL CLASS CENSUS: not enough memory for the sample - census left out\r\n",
                            "\r\n(build: "}));
     EXPECT_EQ(log.find("Particle census: alive"), std::string::npos);
+}
+
+// A verdict names a fault the census found, and only then: particles made not finite in the pool are
+// counted as the blow-up, and a healthy frame's log names none.
+TEST_F(DiagnosticLogTest, TheBlowUpVerdictComesOnlyWithParticlesThatAreNotFinite) {
+    simulateFrames();
+    const std::string healthy = (temp() / "healthy.diag.txt").string();
+    std::string problem;
+    ASSERT_TRUE(writeDiagnosticLog(healthy.c_str(), nullptr, &problem)) << problem;
+    const std::string healthyLog = fileText(healthy);
+    EXPECT_TRUE(holdsInOrder(healthyLog, {"Particle census: alive ", " | NaN pos 0 | NaN vel 0 | "}));
+    for (const char* verdict : {"with NaN", "blew up", "narrow band is eating", "collider swallowed"})
+        EXPECT_EQ(healthyLog.find(verdict), std::string::npos) << verdict << " in:\n" << healthyLog;
+
+    const int alive = getParticleCount();
+    ASSERT_GT(alive, 3);
+    std::vector<float4> positions(static_cast<std::size_t>(alive)), velocities(positions.size());
+    ASSERT_EQ(readParticles(positions.data(), velocities.data(), alive), alive);
+    positions[0].x = std::numeric_limits<float>::quiet_NaN();
+    velocities[1].z = std::numeric_limits<float>::infinity();
+    velocities[2].y = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), alive, nullptr));
+    const std::string blown = (temp() / "blown.diag.txt").string();
+    ASSERT_TRUE(writeDiagnosticLog(blown.c_str(), nullptr, &problem)) << problem;
+    const std::string blownLog = fileText(blown);
+    EXPECT_TRUE(holdsInOrder(blownLog, {" | NaN pos 1 | NaN vel 2 | ", "  mean particle Z ",
+                                        "  VERDICT: 3 particle(s) with NaN -> solver blew up (dt too big: "
+                                        "raise Min substeps or lower CFL)\r\n",
+                                        "Narrow band: "}));
+    EXPECT_EQ(blownLog.find("narrow band is eating"), std::string::npos);
+    EXPECT_EQ(blownLog.find("collider swallowed"), std::string::npos);
 }
 
 TEST_F(DiagnosticLogTest, WriteDiagGoesBesideTheSceneOrToTheTemporaryFolder) {

@@ -80,6 +80,8 @@ TEST(SceneDescription, MalformedFilesNameTheFileLineAndFault) {
          "expected the value to type into the slider's box"},
         {"choice for a call", "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"choose\": 1}]}", 2,
          "only a press has \"choose\""},
+        {"the scene making an action's input named by a number",
+         "{\"actions\": [{\"frame\": 0, \"call\": \"A.b\",\n \"madeBy\": 7}]}", 2, "expected a string"},
         {"file dialog answer of a number", "{\"fileDialogs\": [\n 3]}", 2,
          "a file dialog's answer is a path, or null to cancel"},
         {"unknown role", "{\"roles\": {\n \"walls\": []}}", 2, "unknown key \"walls\""},
@@ -425,6 +427,52 @@ TEST_F(CommandLine, SimulateRunsActionsAndWritesPlugInMeshes) {
     EXPECT_NE(err.str().find("failing.json:1: Argument count error: TestProbe.add wanted 2, got 1"),
               std::string::npos)
         << err.str();
+}
+
+// The count of OBJ files says why an object has none (its mesh is empty at every time: it draws nothing in
+// a viewport) and why a scene has none at all, so that a count of 0 does not read as a failure; a mesh empty
+// at one frame only is written, so a sequence has every frame.
+TEST_F(CommandLine, TheObjCountSaysWhyAnObjectOrTheSceneHasNoFiles) {
+    ScratchFolder folder("obj_count");
+    const std::string scene = folder.write("scene.json", R"({
+        "start": 0, "end": 1,
+        "nodes": [{"name": "Seen", "object": {"class": "Probe"}},
+                  {"name": "Rendered", "object": {"class": "Probe", "values": {"renderOnly": true}}},
+                  {"name": "Empty Now", "object": {"class": "Probe",
+                                                   "values": {"renderOnly": true, "animated": true}}}]
+    })");
+    for (const bool render : {false, true}) {
+        const std::string meshes = folder.file(render ? "rendered" : "viewport");
+        std::vector<std::string> args = {"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", scene, "--out",
+                                         meshes};
+        if (render) args.push_back("--render");
+        ASSERT_EQ(run(args), 0) << err.str();
+        const std::string said = out.str();
+        EXPECT_NE(said.find("4 OBJ file(s) written to " + meshes +
+                            "; no file of 1 object(s) that draw nothing in a viewport (Rendered)" +
+                            (render ? ", whose render meshes are the _render files\n"
+                                    : ": --render writes their render meshes\n")),
+                  std::string::npos)
+            << said;
+        for (const char* name : {"Seen_0001.obj", "Empty_Now_0000.obj", "Empty_Now_0001.obj"})
+            EXPECT_TRUE(std::filesystem::exists(meshes + "/" + name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(meshes + "/Rendered_0000.obj"));
+        EXPECT_EQ(std::filesystem::exists(meshes + "/Rendered_render_0001.obj"), render);
+    }
+
+    const std::string hostOnly = folder.write("host_only.json", R"({
+        "start": 0, "end": 1,
+        "nodes": [{"name": "Crate", "mesh": {"type": "box", "size": [1, 1, 1]},
+                   "keys": [{"frame": 0, "position": [0, 0, 0]}, {"frame": 1, "position": [0, 0, 5]}]}]
+    })");
+    ASSERT_EQ(run({"--plugins", KFX_PROBE_PLUGIN_DIR, "simulate", hostOnly, "--out", folder.file("none")}), 0)
+        << err.str();
+    EXPECT_NE(
+        out.str().find("0 OBJ file(s) written to " + folder.file("none") +
+                       ": they hold the plug-in objects' meshes and the nodes the plug-ins move, and this "
+                       "scene has neither\n"),
+        std::string::npos)
+        << out.str();
 }
 
 TEST_F(CommandLine, CallAndSaveWorkOnDescriptionsAndSavedScenes) {

@@ -137,6 +137,18 @@ TEST_F(BakePlaybackTest, ScenePathsAreTheScenesAndWhatCannotBeDoneFailsTheRun) {
     EXPECT_EQ(simulate("paths", 0, action("loadCache", R"("missing/Tank")"), root / "out"), 1);
     EXPECT_NE(err.str().find("loadCache refused"), std::string::npos) << err.str();
     EXPECT_EQ(out.str().find("node(s) evaluated"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str().find("kfx simulate"), std::string::npos) << "no scene named to run: " << err.str();
+    // A playback that names the scene which bakes its cache says to run that first, found beside it.
+    EXPECT_EQ(simulate("paths", 0,
+                       R"(, {"frame": 0, "call": "KestrineFluidEngine.loadCache", "args": ["missing/Tank"],
+                             "madeBy": "bake.json"})",
+                       root / "out"),
+              1);
+    const std::string bakeScene = (root / "bake.json").string();
+    EXPECT_NE(err.str().find("(it answered false); it reads what " + bakeScene +
+                             " makes: run `kfx simulate " + bakeScene + "` first\n"),
+              std::string::npos)
+        << err.str();
 }
 
 } // namespace

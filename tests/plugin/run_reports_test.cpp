@@ -37,8 +37,11 @@ TEST_F(RunReportsTest, AQuietRunPrintsNothingOnStandardError) {
     ASSERT_EQ(simulate(""), 0) << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_NE(out.str().find("0 warning(s), 0 error(s)"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("time slider"), std::string::npos) << "no action moved it: " << out.str();
 }
 
+// The summary says what the actions did besides the run's frames: the bake of frames 0 to 3 moved the time
+// slider through them (the run alone reads as one of two frames simulated).
 TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
     // A bake among the first frame's actions takes far longer than an evaluation.
     const std::string bake = (root / "Tank.kes").string();
@@ -48,11 +51,13 @@ TEST_F(RunReportsTest, TheSummaryTimesThePartsOfEveryFrameAndTheyMakeUpTheRun) {
         << err.str();
     const std::string text = out.str();
     std::smatch summary;
-    ASSERT_TRUE(
-        std::regex_search(text, summary,
-                          std::regex("simulated 2 frame\\(s\\) \\(0-1\\) in ([0-9.]+) s; per frame on "
-                                     "average: evaluation ([0-9.]+) ms \\(slowest ([0-9.]+) ms at frame "
-                                     "[01]\\), output ([0-9.]+) ms, actions ([0-9.]+) ms;")))
+    ASSERT_TRUE(std::regex_search(
+        text, summary,
+        std::regex("simulated 2 frame\\(s\\) \\(0-1\\) in ([0-9.]+) s, and its actions moved "
+                   "the time slider through 4 frame\\(s\\) more \\(0-3\\), as a bake does; "
+                   "per frame on "
+                   "average: evaluation ([0-9.]+) ms \\(slowest ([0-9.]+) ms at frame "
+                   "[01]\\), output ([0-9.]+) ms, actions ([0-9.]+) ms;")))
         << text;
     const double runMs = 1000.0 * std::stod(summary[1]), evaluation = std::stod(summary[2]),
                  slowest = std::stod(summary[3]), output = std::stod(summary[4]),

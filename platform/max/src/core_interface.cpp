@@ -70,6 +70,10 @@ TimeValue Interface::GetTime() {
 
 void Interface::SetTime(TimeValue t, BOOL redraw) {
     hostState().time = t;
+    kfx::max::TimeSliderMoves& moves = hostState().timeMoves;
+    moves.earliest = moves.moves == 0 ? t : std::min(moves.earliest, t);
+    moves.latest = moves.moves == 0 ? t : std::max(moves.latest, t);
+    ++moves.moves;
     if (redraw) RedrawViews(t);
 }
 

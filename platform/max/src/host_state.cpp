@@ -109,6 +109,14 @@ void setAnimPlaying(bool playing) {
     hostState().playing = playing;
 }
 
+TimeSliderMoves timeSliderMoves() {
+    return hostState().timeMoves;
+}
+
+void clearTimeSliderMoves() {
+    hostState().timeMoves = TimeSliderMoves{};
+}
+
 void setRenderSize(int width, int height) {
     hostState().renderWidth = width;
     hostState().renderHeight = height;

@@ -45,6 +45,7 @@ struct HostState {
     std::vector<INode*> selection;
 
     TimeValue time = 0;
+    kfx::max::TimeSliderMoves timeMoves; // SetTime calls since the host last cleared them
     int frameRate = 30;
     int ticksPerFrame = TIME_TICKSPERSEC / 30;
     Interval animRange = Interval(0, 100 * (TIME_TICKSPERSEC / 30));
