@@ -324,6 +324,13 @@ int runMap(const std::string& sceneOrClass, const std::string& outPath, const st
     }
     const MapSamples samples = shadeMapSamples(*shown, kSampleSize, t, top);
     const SampleImage image = composeSampleImage(samples);
+    // The picture's folder is made when missing, as simulate makes its --out folder: a first run into out/
+    // failed with "cannot create a temporary file beside it". A folder that cannot be made is said by the
+    // write that follows.
+    if (const std::filesystem::path folder = std::filesystem::path(outPath).parent_path(); !folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+    }
     if (!writePng(outPath, image.width, image.height, image.rgba, error)) {
         err << "kfx: " << error << "\n";
         return 1;

@@ -361,9 +361,11 @@ TEST_F(MapRollupTest, KfxMapOpensTheRollupSoThatSnapshotsPictureIt) {
                                std::filesystem::copy_options::overwrite_existing);
     const std::string command = std::string("\"") + KFX_PROGRAM + "\" --plugins \"" +
                                 (folder / "plugins").string() + "\" map KestrineFX_Ocean --out \"" +
-                                (folder / "sample.png").string() + "\" --snapshots \"" +
+                                (folder / "pictures" / "sample.png").string() + "\" --snapshots \"" +
                                 (folder / "snapshots").string() + "\" > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+    // The sample's folder did not exist: the map command makes it, as simulate makes its --out folder.
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "pictures" / "sample.png"));
     EXPECT_EQ(pngSize(folder / "snapshots" / "01-KestrineFX_Ocean.png"),
               std::make_pair(int(page.right - page.left), int(page.bottom - page.top)));
     std::filesystem::remove_all(folder);
