@@ -13,11 +13,10 @@ namespace {
 
 void freePool(ParticlePool& pool) {
     freeParticleChannels(pool);
-    for (float** array : {&pool.deformation, &pool.deformationSwap, &pool.apic, &pool.apicSwap})
+    for (float** array : {&pool.deformation, &pool.deformationSwap, &pool.apic})
         deviceFree(*array);
     deviceFree(pool.nextId);
     deviceFree(pool.clusterRest);
-    deviceFree(pool.clusterRestSwap);
     pool.capacity = 0;
     pool.live = 0;
     pool.deformationSlots = pool.apicSlots = pool.clusterRestSlots = 0;
