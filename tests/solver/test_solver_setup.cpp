@@ -1,5 +1,6 @@
 // Solver set-up under the memory budgets, the allocation order and its error texts, pool growth, the mapped
 // whitewater pool, teardown without leaks, and the memory report, on the simulated device.
+#include "solver/core/device_budget.h"
 #include "solver/core/device_memory.h"
 #include "solver/solver.h"
 #include "solver/core/solver_state.h"
@@ -35,9 +36,11 @@ SolverConfig makeConfig(int nx, int ny, int nz, int maxParticles, int whitewater
     return config;
 }
 
-// A particle ceiling whose budget estimate (72 bytes a slot) is gb, for an 8^3 grid without whitewater.
+// A particle ceiling whose budget estimate is gb, for an 8^3 grid without whitewater or ids.
 int particlesForGB(double gb) {
-    return static_cast<int>(std::lround(gb * kGiB / 72.0));
+    const SolverConfig noParticles = makeConfig(8, 8, 8, 0);
+    return static_cast<int>(std::lround((gb * kGiB - FluidCuda::solverDeviceBytes(noParticles)) /
+                                        FluidCuda::particleSlotBytes(false)));
 }
 
 // True when ptr is a device allocation of exactly bytes (the simulated device checks every range).
@@ -257,11 +260,13 @@ TEST_F(SolverSetupTest, EveryAllocationFailureLeavesNothingBehind) {
         "out of VRAM claiming the particle pool: 1000 particles x 80 bytes = 0.00 GB. "
         "Lower Max particles, or tick GROW POOL AS NEEDED.";
     constexpr int kPoolAllocations = 12; // position, velocity, fuel, wetness, flags, ids, each with its swap
-    const int lines[] = {12507, 12510, 12515, 12516, 12517, 12518, 12519, 12520, 12521, 12522,
-                         12523, 12525, 12526, 12527, 12528, 12530, 12532, 12533, 12548, 12553,
-                         12596, 12554, 12555, 12557, 12558, 12559, 12560, 12561, 12562, 12563,
-                         12564, 12564, 12564, 12564, 12565, 12566, 12567, 12579, 12581, 12582,
-                         12583, 12594, 12595, 12649, 12650, 12651, 12653, 12655, 12656};
+    const int lines[] = {12507, 12510, 12515, 12516, 12517, 12518, 12519, 12520, 12521, 12522, 12523, 12525,
+                         12526, 12527, 12528, 12530, 12532, 12533, 12548, 12553, 12596, 12554, 12555, 12557,
+                         12558, 12559, 12560, 12561, 12562, 12563, 12564, 12564, 12564, 12564, 12565, 12566,
+                         12567, 12579, 12581, 12582, 12583, 12594, 12595, 12649, 12650, 12651, 12653, 12655,
+                         12656,
+                         // the step's own arrays: the sort by cell, then the liquid-cell list, five each
+                         12597, 12597, 12597, 12597, 12597, 12597, 12597, 12597, 12597, 12597};
     const int allocations = kPoolAllocations + static_cast<int>(std::size(lines));
     for (int k = 1; k <= allocations + 1; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k));
@@ -350,7 +355,6 @@ TEST_F(SolverSetupTest, TeardownFreesTheArraysOtherPassesCreated) {
     create("cluster accumulator", s.clusters.accumulator, 9);
     create("foam field", s.foam.fieldA, 4096);
     create("conjugate gradient r", s.pressureWork.r, 512);
-    create("liquid-cell list", s.pressureWork.liquidCells, 512);
     create("particle staging", s.readBack.staged, 100);
     create("mesher triangles", s.mesher.triangles, 900);
     s.wet.cells = 512;
