@@ -76,6 +76,7 @@ protected:
         releaseSolver();
         EXPECT_EQ(kfxsim::liveAllocations().deviceCount, 0u) << "release leaks device memory";
         EXPECT_EQ(kfxsim::liveAllocations().hostCount, 0u) << "release leaks mapped host memory";
+        EXPECT_EQ(FluidCuda::deviceBytesHeld(), 0u) << "an array left the device without leaving the ledger";
         kfx::win32::useSystemMemoryFigures();
         kfxsim::resetDevice();
     }
@@ -508,15 +509,15 @@ TEST_F(SolverSetupTest, VramBillText) {
     writeVramBill(bill, sizeof bill);
     EXPECT_STREQ(bill,
                  "  VRAM BILL (what this plugin asked for)\r\n"
-                 "    grid fields      0.01 GB   (262144 cells)\r\n"
-                 "    fluid pool       0.07 GB   (1000000 allocated of 1000000 max)\r\n"
-                 "    whitewater       0.00 GB   (100000 pool)\r\n"
+                 "    grid fields      0.09 GB   (262144 cells)\r\n"
+                 "    fluid pool       0.09 GB   (1000000 allocated of 1000000 max)\r\n"
+                 "    whitewater       0.01 GB   (100000 pool)\r\n"
                  "    mesher grid      0.00 GB\r\n"
                  "    cluster rest     0.00 GB   stable ids  0.01 GB   wet  0.00 GB\r\n"
                  "    -------------------------------------------\r\n"
-                 "    plugin total     0.10 GB   card in use    2.00 GB\r\n"
-                 "    unaccounted      1.90 GB   (Max, the driver, other apps)\r\n"
-                 "  ^ 0.07 GB OF THAT POOL IS EMPTY SLOTS: 1000 particles exist and 1000000 are reserved.\r\n"
+                 "    plugin total     0.20 GB   card in use    2.00 GB\r\n"
+                 "    unaccounted      1.80 GB   (Max, the driver, other apps)\r\n"
+                 "  ^ 0.09 GB OF THAT POOL IS EMPTY SLOTS: 1000 particles exist and 1000000 are reserved.\r\n"
                  "    GROW POOL AS NEEDED is off, so the whole of Max particles is claimed up front.\r\n"
                  "    Tick it, or lower Max particles to what the fill actually makes, and that memory goes "
                  "back to the grid.\r\n");
@@ -527,6 +528,60 @@ TEST_F(SolverSetupTest, VramBillText) {
     char untouched[63] = "keep";
     writeVramBill(untouched, sizeof untouched);
     EXPECT_STREQ(untouched, "keep") << "a buffer below 64 bytes is left alone";
+}
+
+// On a card that holds nothing else, the bill puts every byte in use down to the plug-in, its total is what
+// the device handed out, and its lines, the sizes of the arrays held, add up to that total.
+TEST_F(SolverSetupTest, VramBillAccountsForEveryByteThePlugInHolds) {
+    kfxsim::setDeviceMemory(8 * kGiBBytes, 8 * kGiBBytes);
+    ASSERT_TRUE(setupSolver(makeConfig(64, 64, 64, 1000000, 100000, true))) << getSolverErrorText();
+    FluidCuda::SolverState& s = g_solver;
+    // Arrays of the lines set-up does not fill, as the passes make them.
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.mesher.triangles, 9 * 2000000), cudaSuccess);
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.pool.clusterRest, 1000000), cudaSuccess);
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.wet.map, 64 * 64 * 64), cudaSuccess);
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.readBack.staged, 1000000), cudaSuccess);
+    EXPECT_EQ(FluidCuda::deviceBytesHeld(), kfxsim::liveAllocations().deviceBytes);
+
+    char bill[2048];
+    writeVramBill(bill, sizeof bill);
+    double grid = 0, pool = 0, whitewater = 0, mesher = 0, clusterRest = 0, ids = 0, wet = 0, total = 0,
+           inUse = 0, others = 0;
+    const char* text = bill;
+    auto figure = [&](const char* label, const char* format, auto... values) {
+        const char* at = std::strstr(text, label);
+        ASSERT_NE(at, nullptr) << label << " in\n" << bill;
+        ASSERT_EQ(std::sscanf(at, format, values...), static_cast<int>(sizeof...(values))) << label;
+    };
+    figure("grid fields", "grid fields %lf", &grid);
+    figure("fluid pool", "fluid pool %lf", &pool);
+    figure("whitewater", "whitewater %lf", &whitewater);
+    figure("mesher grid", "mesher grid %lf", &mesher);
+    figure("cluster rest", "cluster rest %lf GB stable ids %lf GB wet %lf", &clusterRest, &ids, &wet);
+    figure("plugin total", "plugin total %lf GB card in use %lf", &total, &inUse);
+    figure("unaccounted", "unaccounted %lf", &others);
+
+    const double heldGB = static_cast<double>(kfxsim::liveAllocations().deviceBytes) / FluidCuda::kGB;
+    EXPECT_NEAR(total, heldGB, 0.005);
+    EXPECT_NEAR(inUse, heldGB, 0.005);
+    EXPECT_EQ(others, 0.0) << bill;
+    EXPECT_NEAR(grid + pool + whitewater + mesher + clusterRest + ids + wet, total, 7 * 0.005) << bill;
+    // Each line holds its arrays: the pool's channels with their swaps and the sort by cell (100 B a slot),
+    // the mesher's triangles (72 MB), cluster rest offsets (16 MB), ids with their swap (8 MB).
+    EXPECT_NEAR(pool, 1000000 * FluidCuda::particleSlotBytes(false) / FluidCuda::kGB, 0.005);
+    EXPECT_NEAR(mesher, 72000000 / FluidCuda::kGB, 0.005);
+    EXPECT_NEAR(clusterRest, 16000000 / FluidCuda::kGB, 0.005);
+    EXPECT_NEAR(ids, 8000000 / FluidCuda::kGB, 0.005);
+
+    // What the card has in use beyond the plug-in's arrays is other programs'.
+    kfxsim::setDeviceMemory(8 * kGiBBytes, 6 * kGiBBytes);
+    writeVramBill(bill, sizeof bill);
+    text = bill;
+    figure("plugin total", "plugin total %lf GB card in use %lf", &total, &inUse);
+    figure("unaccounted", "unaccounted %lf", &others);
+    EXPECT_NEAR(total, heldGB, 0.005);
+    EXPECT_EQ(inUse, 2.0);
+    EXPECT_NEAR(others, 2.0 - heldGB, 0.01);
 }
 
 TEST_F(SolverSetupTest, ClearPressureZeroesBothBuffersAndForgetsTheTimeStep) {
