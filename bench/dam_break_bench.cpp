@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     const double bandwidth = triadBandwidth();
     const std::string scene = benchScene(options);
     kfx::host::SimulationProfile profile;
+    kfxsim::resetPeakDeviceBytes();
     if (!simulate(scene, options, profile)) {
         std::fprintf(stderr, "bench_dam_break: the simulation did not run\n");
         return 1;
@@ -244,6 +245,10 @@ int main(int argc, char** argv) {
                         "-");
     }
     const double memoryBound = bytes / bandwidth;
+    // The device's peak over set-up, fill and frames, per particle simulated: what a card must hold for it.
+    const double peakBytes = static_cast<double>(kfxsim::liveAllocations().peakDeviceBytes);
+    std::printf("device memory at the peak %.1f MB: %.0f B a particle, %.0f B a cell\n",
+                peakBytes / 1048576.0, peakBytes / particles, peakBytes / cells);
     std::printf("seconds per substep %.4f, per frame %.4f\n", substepSeconds,
                 solverMs(profile) / 1000.0 / static_cast<double>(std::max(solver.frames, 1LL)));
     std::printf("a substep moves at least %.3f GB: %.4f s; measured / memory-bound %.2f\n", bytes / 1e9,

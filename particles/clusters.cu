@@ -73,11 +73,10 @@ bool ensureClusterBuffers(SolverState& s, bool shapeMatching) {
     if (!shapeMatching) return true;
     if (!c.matrices && !reallocateDevice(c.matrices, 9ll * c.slots)) return false;
     ParticlePool& pool = s.pool;
-    if (!pool.clusterRest || !pool.clusterRestSwap || pool.clusterRestSlots < pool.capacity) {
+    if (!pool.clusterRest || pool.clusterRestSlots < pool.capacity) {
         pool.clusterRestSlots = 0;
         if (!reallocateDevice(pool.clusterRest, pool.capacity) ||
-            deviceZero(pool.clusterRest, pool.capacity) != cudaSuccess ||
-            !reallocateDevice(pool.clusterRestSwap, pool.capacity))
+            deviceZero(pool.clusterRest, pool.capacity) != cudaSuccess)
             return false;
         pool.clusterRestSlots = pool.capacity;
     }

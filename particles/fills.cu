@@ -8,6 +8,7 @@
 #include "solver/core/device_memory.h"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
+#include "solver/pressure/liquid_cells.h"
 #include "solver/transfer/particle_sort.h"
 #include "solver/solver.h"
 
@@ -119,6 +120,10 @@ struct FillOrderArrays {
 // that, once with slots from the counter.
 template <class LaunchWith>
 void runFill(long long candidates, const NewParticleChannels& out, const LaunchWith& launch) {
+    // The ordering arrays take the room of the step's sort and liquid-cell list, which hold nothing between
+    // steps and are made again by the next one: a fill then needs no more of the card than stepping does.
+    freeParticleSort(g_solver.particleSort);
+    freeLiquidCellList(g_solver.pressureWork);
     FillOrderArrays arrays;
     if (!arrays.ready(candidates)) {
         launch(FillOrder{nullptr, nullptr});

@@ -198,6 +198,10 @@ int getWhitewaterCensus(int& capacity, int& alive, int& second);
 // Stages at most n live whitewater particles as WhitewaterPoints (x, y, z, class + remaining-life fraction)
 // and returns how many it wrote; above n live, a slot-keyed hash keeps about 0.98 n of them.
 int readWhitewaterSample(float4* out, int n);
+// Counts by class (trunc of the velocity's w; the last class takes every class at or above it) the
+// particles readWhitewaterSample(out, n) would stage, without a staging buffer: classCounts[0..classes-1],
+// returning how many were sampled, or -1 when the device had no room for the tallies.
+int countWhitewaterSampleClasses(int n, int* classCounts, int classes);
 // Empties the pool, puts its active window back to its start and zeroes the surface foam gathered so far
 // (the whitewater bake).
 void resetWhitewater();

@@ -1,6 +1,8 @@
 // kStageWW and readWhitewaterSample: live whitewater as WhitewaterPoints for display, meshing, caches and
 // exports, decimated on the device so only the requested points cross the bus. The keep decision hashes
 // the slot index, so a particle that stays in its slot is kept or dropped alike from frame to frame.
+// countWhitewaterSampleClasses tallies the same sample by class on the device, for a report that needs
+// only the counts and should not keep a staging buffer the size of the sample for them.
 #include "solver/core/exchange_copy.h"
 #include "solver/core/hash_random.cuh"
 #include "solver/core/launch.h"
@@ -9,6 +11,7 @@
 #include "whitewater/whitewater_passes.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace FluidCuda {
 
@@ -31,23 +34,69 @@ __global__ void kStageWW(const float4* positions, const float4* velocities, int 
         });
 }
 
+// One thread a slot: tallies[0] counts the slots the staging would take (past maxOut too), tallies[1 + c]
+// those of class c among the first maxOut, classes of `classes` - 1 and above in the last.
+__global__ void kCountStagedClasses(const float4* positions, const float4* velocities, int n, float keepRatio,
+                                    int maxOut, std::int32_t* tallies, int classes) {
+    const long long slot = threadIndex();
+    if (slot >= n || !(positions[slot].w >= 0.0f) || !keepForStaging(slot, keepRatio)) return;
+    if (atomicAdd(&tallies[0], 1) >= maxOut) return;
+    const float w = velocities[slot].w;
+    if (w >= 0.0f) atomicAdd(&tallies[1 + min(static_cast<int>(w), classes - 1)], 1);
+}
+
+namespace {
+
+// Above n live particles the staging keeps about 0.98 n of them, else every one.
+float stagingKeepRatio(const WhitewaterPool& ww, int n) {
+    const int alive = ww.window - whitewater::readScanRecord(ww).freeCount;
+    return alive > 0 && n < alive ? static_cast<float>(n) * 0.98f / static_cast<float>(alive) : 2.0f;
+}
+
+bool poolCanBeStaged(const SolverState& s) {
+    const WhitewaterPool& ww = s.whitewater;
+    return s.setUp && ww.position && ww.velocity && s.config.whitewaterCapacity > 0 && ww.window > 0;
+}
+
+} // namespace
+
 } // namespace FluidCuda
+
+int countWhitewaterSampleClasses(int n, int* classCounts, int classes) {
+    using namespace FluidCuda;
+    if (!classCounts || classes <= 0) return 0;
+    std::fill(classCounts, classCounts + classes, 0);
+    const SolverState& s = g_solver;
+    if (!poolCanBeStaged(s) || n <= 0) return 0;
+    const WhitewaterPool& ww = s.whitewater;
+    std::int32_t* tallies = nullptr;
+    if (deviceAlloc(tallies, 1 + classes) != cudaSuccess) {
+        cudaGetLastError();
+        return -1;
+    }
+    std::vector<std::int32_t> host(static_cast<std::size_t>(1 + classes));
+    deviceZero(tallies, 1 + classes);
+    KFX_LAUNCH(kCountStagedClasses, blocksFor(ww.window), kBlockThreads)
+    (ww.position, ww.velocity, ww.window, stagingKeepRatio(ww, n), n, tallies, classes);
+    const bool read = copyToHost(host.data(), tallies, bytesOf<std::int32_t>(1 + classes));
+    deviceFree(tallies);
+    if (!read) return -1;
+    std::copy(host.begin() + 1, host.end(), classCounts);
+    return std::clamp(host[0], 0, n);
+}
 
 int readWhitewaterSample(float4* out, int n) {
     using namespace FluidCuda;
     SolverState& s = g_solver;
     WhitewaterPool& ww = s.whitewater;
-    if (!s.setUp || !ww.position || !ww.velocity || s.config.whitewaterCapacity <= 0 || n <= 0 || !out)
-        return 0;
+    if (!poolCanBeStaged(s) || n <= 0 || !out) return 0;
     if (n > ww.stagingSize) {
         ww.stagingSize = reallocateDevice(ww.staging, n) ? n : 0;
         if (ww.stagingSize == 0) return 0;
     }
-    const int alive = ww.window - whitewater::readScanRecord(ww).freeCount;
-    const float keepRatio =
-        alive > 0 && n < alive ? static_cast<float>(n) * 0.98f / static_cast<float>(alive) : 2.0f;
+    const float keepRatio = stagingKeepRatio(ww, n);
     std::int32_t* counter = s.words.counter;
-    if (!counter || ww.window <= 0) return 0;
+    if (!counter) return 0;
     deviceZero(counter, 1);
     KFX_LAUNCH(kStageWW, warpBlocksFor(ww.window, kSlotsPerStageThread), kWarpBlockThreads)
     (ww.position, ww.velocity, ww.window, keepRatio, counter, ww.staging, n);

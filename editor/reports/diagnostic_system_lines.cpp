@@ -8,8 +8,6 @@
 #include "solver/solver.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -65,7 +63,6 @@ static_assert(std::size(kOptionalSystems) == 23);
 
 // The pool sample: at most this many points, in a host buffer of this many bytes.
 constexpr int kPoolSamplePoints = 4000000;
-constexpr std::size_t kPoolSampleBytes = 64000000;
 constexpr int kCensusClasses = 8; // classes 0..5 printed; 6 and 7 (anything above) counted and not shown
 constexpr std::size_t kVramBillChars = 900;
 
@@ -140,24 +137,19 @@ void writeSolidDetailNotes(ReportText& out, const SimSettings& s) {
             "is reached. For a city proxy, turn SOLID INTERIORS off");
 }
 
-// The pool's points counted by class from a staged sample. Without the memory for the sample the line
-// says so instead of failing the log.
+// The pool's points counted by class from a sample of them, on the device: the counts are all the log needs,
+// so no sample is staged on the card or the host. Without the device memory for the tallies the line says so
+// instead of failing the log.
 void writePoolClassCensus(ReportText& out) {
-    const std::unique_ptr<float4[]> sample(new (std::nothrow) float4[kPoolSampleBytes / sizeof(float4)]);
-    if (!sample) {
+    int counts[kCensusClasses] = {};
+    const int sampled = countWhitewaterSampleClasses(kPoolSamplePoints, counts, kCensusClasses);
+    if (sampled < 0) {
         out.line("  WW POOL CLASS CENSUS: not enough memory for the sample - census left out");
         return;
     }
-    const int staged = readWhitewaterSample(sample.get(), kPoolSamplePoints);
-    int counts[kCensusClasses] = {};
-    for (int i = 0; i < staged; ++i) {
-        const float w = sample[std::size_t(i)].w;
-        if (!(w >= 0.0f)) continue;
-        ++counts[std::min(int(w), kCensusClasses - 1)];
-    }
     out.line(
         "  WW POOL CLASS CENSUS (sampled %d): foam %d | spray %d | bubble %d | ember %d | smoke %d | mist %d",
-        staged, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
+        sampled, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
 }
 
 void writeWhitewaterLines(ReportText& out, const SimSettings& s) {

@@ -47,6 +47,7 @@ VramEstimate estimateTrial(const SimSettings& s, float h, double particles) {
     SolverConfig trial{};
     trial.grid = GridP{axisCells(s.domX, h), axisCells(s.domY, h), axisCells(s.domZ, h), h, 0.0f, 0.0f, 0.0f};
     trial.maxParticles = static_cast<int>(particles);
+    trial.keepIds = s.stableParticleId != 0 ? 1 : 0; // the ids' channels are part of what the card holds
     trial.whitewaterCapacity = s.wwEnable ? s.wwMax : kWhitewaterSlotsWhenOff;
     VramEstimate estimate;
     estimateSolverVram(trial, estimate.needGB, estimate.freeGB);

@@ -50,6 +50,7 @@ void addLive(SimDevice& sim, void* address, void* block, size_t size, MemoryKind
     if (kind == MemoryKind::device) {
         ++sim.live.deviceCount;
         sim.live.deviceBytes += size;
+        sim.live.peakDeviceBytes = std::max(sim.live.peakDeviceBytes, sim.live.deviceBytes);
     } else {
         ++sim.live.hostCount;
         sim.live.hostBytes += size;

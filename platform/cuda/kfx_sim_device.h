@@ -18,6 +18,7 @@ struct LiveAllocations {
     size_t deviceBytes;
     size_t hostCount;
     size_t hostBytes;
+    size_t peakDeviceBytes; // the most deviceBytes has been since the last resetPeakDeviceBytes
 };
 
 // Sets the device's total memory and how much of it is free now; the difference not held by live
@@ -59,6 +60,9 @@ KFX_CUDA_API void setManagementFigures(const ManagementFigures& figures);
 // (a loaded library belongs to the process, not to the device).
 KFX_CUDA_API void resetDevice();
 KFX_CUDA_API LiveAllocations liveAllocations();
+// Starts the peak of device bytes again from what is held now, so that a test or benchmark can measure the
+// most one stretch of work holds at once.
+KFX_CUDA_API void resetPeakDeviceBytes();
 // Errors after which the device is unusable until reset.
 KFX_CUDA_API bool isStickyError(cudaError_t error);
 

@@ -183,6 +183,12 @@ LiveAllocations liveAllocations() {
     return sim.live;
 }
 
+void resetPeakDeviceBytes() {
+    SimDevice& sim = device();
+    std::lock_guard lock(sim.mutex);
+    sim.live.peakDeviceBytes = sim.live.deviceBytes;
+}
+
 bool isStickyError(cudaError_t error) {
     switch (error) {
     case cudaErrorDevicesUnavailable:

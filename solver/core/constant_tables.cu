@@ -2,6 +2,7 @@
 // A constant table can only be written from the file that defines it.
 #include "solver/core/constant_tables.h"
 
+#include "solver/core/device_memory.h"
 #include "solver/core/solver_state.h"
 
 namespace FluidCuda {
@@ -33,7 +34,6 @@ cudaError_t writeAvalancheConstants(const AvalancheConstants& record) {
 void clearFineColliderMask() {
     using namespace FluidCuda;
     writeFineColliderMask({nullptr, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1});
-    cudaFree(g_solver.fineMask.bits);
-    g_solver.fineMask.bits = nullptr;
+    deviceFree(g_solver.fineMask.bits);
     g_solver.fineMask.words = 0;
 }

@@ -1,8 +1,10 @@
 // Typed device allocation helpers: element counts in, 64-bit byte counts out, freed pointers set to null.
-// Every solver array goes through them, so no size is ever computed in 32 bits.
+// Every solver array goes through them, so no size is ever computed in 32 bits, and the device ledger knows
+// what the plug-in holds.
 #pragma once
 
 #include "platform/cuda/kfx_cuda.h"
+#include "solver/core/device_ledger.h"
 
 #include <cstddef>
 
@@ -17,6 +19,7 @@ template <class T> cudaError_t deviceAlloc(T*& ptr, long long count) {
     void* raw = nullptr;
     cudaError_t status = count > 0 ? cudaMalloc(&raw, bytesOf<T>(count)) : cudaErrorInvalidValue;
     ptr = status == cudaSuccess ? static_cast<T*>(raw) : nullptr;
+    if (ptr) noteDeviceAllocation(ptr, bytesOf<T>(count));
     return status;
 }
 
@@ -25,7 +28,10 @@ template <class T> cudaError_t deviceZero(T* ptr, long long count) {
 }
 
 template <class T> void deviceFree(T*& ptr) {
-    if (ptr) cudaFree(ptr);
+    if (ptr) {
+        noteDeviceRelease(ptr);
+        cudaFree(ptr);
+    }
     ptr = nullptr;
 }
 

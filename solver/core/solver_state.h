@@ -19,9 +19,10 @@ constexpr long long kSandPoolSlots = 2000000; // grains of the sand pool
 constexpr int kFoamMapSide = 384;             // top-view foam maps
 constexpr int kTimingEvents = 8;              // pairs: total, substeps, whitewater, post passes
 
-// The main particle pool. Every channel is double-buffered: compactions write survivors into the swap
-// arrays, and the reorder by cell every particle, and the host then exchanges the pointers. Compaction does
-// not carry the APIC matrices and cluster rest offsets (it zeroes them); only the reorder uses their swaps.
+// The main particle pool. The channels every particle has and the deformation gradient are double-buffered:
+// compactions write survivors into the swap arrays, and the reorder by cell every particle, and the host then
+// exchanges the pointers. Compaction does not carry the APIC matrices and cluster rest offsets (it zeroes
+// them); the reorder moves them and the deformation gradient through one scratch array, not a swap.
 struct ParticlePool {
     float4* position = nullptr; // w = temperature
     float4* positionSwap = nullptr;
@@ -38,10 +39,8 @@ struct ParticlePool {
     std::int32_t* nextId = nullptr; // device word, only with keepIds
     float* deformation = nullptr;   // 12 floats per particle, while the step asks for it
     float* deformationSwap = nullptr;
-    float* apic = nullptr; // 9 floats per particle, while the step asks for it
-    float* apicSwap = nullptr;
+    float* apic = nullptr;         // 9 floats per particle, while the step asks for it
     float4* clusterRest = nullptr; // while clusters match shapes
-    float4* clusterRestSwap = nullptr;
     int capacity = 0;              // slots of every channel
     int live = 0;                  // particles 0..live-1 are valid; never above capacity
     int deformationSlots = 0;      // the optional arrays are reallocated when below capacity
@@ -131,6 +130,9 @@ struct ParticleSort {
     std::int32_t* scanScratch = nullptr; // chunk totals and their offsets of the scan
     long long cells = 0;
     int slots = 0;
+    // The splat reads the pool through the order instead of putting it into cell order: the two give the
+    // same sums, and comparing them shows what the reorder changes.
+    bool keepPoolOrder = false;
 };
 
 struct DeformationStatWords; // deformation_stats.cuh

@@ -77,7 +77,6 @@ bool growParticlePool(int request, bool copyLive) {
     moveChannels(pool, grown, kWordChannels);
     pool.capacity = static_cast<int>(slots);
     deviceFree(pool.clusterRest);
-    deviceFree(pool.clusterRestSwap);
     pool.clusterRestSlots = 0;
     return true;
 }

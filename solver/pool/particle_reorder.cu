@@ -1,10 +1,12 @@
-// kReorderParticles, one thread per slot gathering every channel of its particle into the swap arrays, and
-// the host side: which optional arrays take part, then one pointer swap per channel.
+// kReorderParticles, one thread per slot gathering the double-buffered channels of its particle into their
+// swaps, then kGatherRecordPart / kPutBackRecordPart moving the optional records through one scratch array;
+// and the host side: one pointer swap per double-buffered channel, then the records part after part.
 #include "solver/pool/particle_reorder.h"
 
 #include "solver/core/launch.h"
 #include "solver/pool/particle_reorder.cuh"
 
+#include <algorithm>
 #include <utility>
 
 namespace FluidCuda {
@@ -14,13 +16,34 @@ __global__ void kReorderParticles(ReorderChannels c) {
     if (slot < c.live) gatherParticle(c, slot);
 }
 
+__global__ void kGatherRecordPart(RecordPart r) {
+    const long long slot = threadIndex();
+    if (slot < r.live) gatherRecordPart(r, slot);
+}
+
+__global__ void kPutBackRecordPart(RecordPart r) {
+    const long long slot = threadIndex();
+    if (slot < r.live) putBackRecordPart(r, slot);
+}
+
 namespace {
 
-// An optional array takes part when it covers the live particles; it can only then when its swap does too.
-template <class T> bool optionalTakesPart(const T* array, const T* swap, int slots, int live, bool& blocked) {
-    const bool holds = array && slots >= live;
-    if (holds && !swap) blocked = true;
-    return holds && swap;
+// Every record of an optional array that covers the live particles, in parts of up to four floats: each
+// part is gathered whole into scratch before any slot of the array is written.
+void reorderRecords(float* record, int floatsPerParticle, int slots, const std::int32_t* order, int live,
+                    float4* scratch) {
+    if (!record || slots < live) return;
+    for (int first = 0; first < floatsPerParticle; first += kRecordPartFloats) {
+        const RecordPart part{order,
+                              live,
+                              record,
+                              floatsPerParticle,
+                              first,
+                              std::min(kRecordPartFloats, floatsPerParticle - first),
+                              scratch};
+        KFX_LAUNCH(kGatherRecordPart, blocksFor(live), kBlockThreads)(part);
+        KFX_LAUNCH(kPutBackRecordPart, blocksFor(live), kBlockThreads)(part);
+    }
 }
 
 } // namespace
@@ -28,15 +51,7 @@ template <class T> bool optionalTakesPart(const T* array, const T* swap, int slo
 bool reorderParticles(ParticlePool& pool, const std::int32_t* order) {
     const int live = pool.live;
     if (live <= 0) return true;
-    bool blocked = false;
-    const bool ids = optionalTakesPart(pool.id, pool.idSwap, pool.capacity, live, blocked);
-    const bool deformation =
-        optionalTakesPart(pool.deformation, pool.deformationSwap, pool.deformationSlots, live, blocked);
-    const bool apic = optionalTakesPart(pool.apic, pool.apicSwap, pool.apicSlots, live, blocked);
-    const bool clusterRest =
-        optionalTakesPart(pool.clusterRest, pool.clusterRestSwap, pool.clusterRestSlots, live, blocked);
-    if (blocked) return false;
-
+    const bool ids = pool.id && pool.idSwap;
     const ReorderChannels c{order,
                             live,
                             pool.position,
@@ -45,18 +60,12 @@ bool reorderParticles(ParticlePool& pool, const std::int32_t* order) {
                             pool.wetness,
                             pool.flags,
                             ids ? pool.id : nullptr,
-                            deformation ? pool.deformation : nullptr,
-                            apic ? pool.apic : nullptr,
-                            clusterRest ? pool.clusterRest : nullptr,
                             pool.positionSwap,
                             pool.velocitySwap,
                             pool.fuelSwap,
                             pool.wetnessSwap,
                             pool.flagsSwap,
-                            ids ? pool.idSwap : nullptr,
-                            deformation ? pool.deformationSwap : nullptr,
-                            apic ? pool.apicSwap : nullptr,
-                            clusterRest ? pool.clusterRestSwap : nullptr};
+                            ids ? pool.idSwap : nullptr};
     KFX_LAUNCH(kReorderParticles, blocksFor(live), kBlockThreads)(c);
     if (cudaPeekAtLastError() != cudaSuccess) return false;
     std::swap(pool.position, pool.positionSwap);
@@ -65,9 +74,12 @@ bool reorderParticles(ParticlePool& pool, const std::int32_t* order) {
     std::swap(pool.wetness, pool.wetnessSwap);
     std::swap(pool.flags, pool.flagsSwap);
     if (ids) std::swap(pool.id, pool.idSwap);
-    if (deformation) std::swap(pool.deformation, pool.deformationSwap);
-    if (apic) std::swap(pool.apic, pool.apicSwap);
-    if (clusterRest) std::swap(pool.clusterRest, pool.clusterRestSwap);
+
+    // The positions' old array now holds nothing the pool needs: it is the records' scratch.
+    float4* scratch = pool.positionSwap;
+    reorderRecords(pool.deformation, 12, pool.deformationSlots, order, live, scratch);
+    reorderRecords(pool.apic, 9, pool.apicSlots, order, live, scratch);
+    reorderRecords(reinterpret_cast<float*>(pool.clusterRest), 4, pool.clusterRestSlots, order, live, scratch);
     return true;
 }
 

@@ -10,9 +10,11 @@
 namespace FluidCuda {
 
 // Slot s of every channel takes the live particle order[s] (order being a permutation of 0..live-1): ids,
-// flags and every optional array move with their particle, and nothing beyond live is touched. False, with
-// the pool as it was, when an optional array that covers the live particles has no swap array of its size
-// to gather into, or an error is pending after the gather's launch (left for the step to report).
+// flags and every optional array that covers the live particles move with their particle, and nothing
+// beyond live is touched. The double-buffered channels gather into their swaps; the optional arrays need no
+// second copy of themselves: they go four floats a particle at a time through the position swap, free once
+// the positions have moved. False, with the pool as it was, when an error is pending after the first
+// gather's launch (left for the step to report).
 bool reorderParticles(ParticlePool& pool, const std::int32_t* order);
 
 } // namespace FluidCuda

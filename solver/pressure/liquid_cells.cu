@@ -41,7 +41,8 @@ long long segmentsOf(long long cells) {
     return (cells + kLiquidSegmentCells - 1) / kLiquidSegmentCells;
 }
 
-// The list and its scan arrays for the current cell count, grown with it like the solver's work arrays.
+} // namespace
+
 bool liquidListReady(PressureWork& work, long long cells) {
     if (work.liquidCapacity >= cells && work.liquidCells && work.liquidRows && work.segmentCounts &&
         work.segmentOffsets && work.scanScratch)
@@ -59,8 +60,6 @@ bool liquidListReady(PressureWork& work, long long cells) {
     cudaGetLastError();
     return false;
 }
-
-} // namespace
 
 void freeLiquidCellList(PressureWork& work) {
     deviceFree(work.liquidCells);

@@ -19,6 +19,9 @@ struct LiquidCellList {
 // error is cleared and the list covers the whole grid.
 LiquidCellList listLiquidCells(PressureWork& work, const MacGrid& m, const GridP& g);
 
+// The list and its scan arrays for cells cells, grown with the cell count like the solver's work arrays;
+// false (arrays freed, error cleared) when they cannot be had.
+bool liquidListReady(PressureWork& work, long long cells);
 void freeLiquidCellList(PressureWork& work);
 
 } // namespace FluidCuda

@@ -1,6 +1,9 @@
 // Solver set-up: device selection, the video- and system-memory budgets, then every array in a fixed order.
 // A refused set-up keeps the running solver; a failed allocation leaves no solver and nothing allocated.
+#include "solver/core/device_budget.h"
 #include "solver/core/device_memory.h"
+#include "solver/pressure/liquid_cells.h"
+#include "solver/transfer/particle_sort.h"
 #include "solver/solver.h"
 #include "solver/core/solver_state.h"
 
@@ -189,6 +192,15 @@ bool allocateWhitewater(SolverState& s) {
     return true;
 }
 
+// What every step makes for itself (the sort by cell, the liquid-cell list) is claimed with the rest, so
+// that a solver which sets up can step and holds from the start what the budget counts for it.
+bool allocateStepArrays(SolverState& s) {
+    const long long cells = cellCountOf(s.config.grid);
+    if (particleSortReady(s.particleSort, cells, s.pool.capacity) && liquidListReady(s.pressureWork, cells))
+        return true;
+    return step(cudaErrorMemoryAllocation, 12597);
+}
+
 // A missing event only disables its timing.
 void createTimingEvents(SolverState& s) {
     for (cudaEvent_t& event : s.timing) {
@@ -204,10 +216,7 @@ void createTimingEvents(SolverState& s) {
 
 double estimateSolverVram(const SolverConfig& config, double& needGB, double& freeGB) {
     using FluidCuda::kGB;
-    needGB = (static_cast<double>(config.maxParticles) * 72.0 +
-              static_cast<double>(config.whitewaterCapacity) * 36.0 +
-              static_cast<double>(config.grid.nx) * config.grid.ny * config.grid.nz * 69.0) /
-             kGB;
+    needGB = FluidCuda::solverDeviceBytes(config) / kGB;
     std::size_t freeBytes = 0, totalBytes = 0;
     freeGB =
         cudaMemGetInfo(&freeBytes, &totalBytes) == cudaSuccess ? static_cast<double>(freeBytes) / kGB : 0.0;
@@ -266,7 +275,7 @@ bool setupSolver(const SolverConfig& config) {
                        config.maxParticles, static_cast<double>(config.maxParticles) * 80.0 / kGB);
         return false;
     }
-    if (!allocateGridArrays(s) || !allocateWhitewater(s)) {
+    if (!allocateGridArrays(s) || !allocateWhitewater(s) || !allocateStepArrays(s)) {
         teardownSolver();
         return false;
     }

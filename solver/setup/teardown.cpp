@@ -1,6 +1,7 @@
 // Teardown of the solver: every array that depends on the grid or the pool goes, so the next set-up
 // re-creates each at its new size on first use. Process-lifetime words (reduction slots, bins) stay.
 #include "particles/avalanche.h"
+#include "solver/core/mesher_arrays.h"
 #include "solver/pressure/liquid_cells.h"
 #include "solver/pool/particle_channels.h"
 #include "solver/transfer/particle_sort.h"
@@ -13,11 +14,10 @@ namespace {
 
 void freePool(ParticlePool& pool) {
     freeParticleChannels(pool);
-    for (float** array : {&pool.deformation, &pool.deformationSwap, &pool.apic, &pool.apicSwap})
+    for (float** array : {&pool.deformation, &pool.deformationSwap, &pool.apic})
         deviceFree(*array);
     deviceFree(pool.nextId);
     deviceFree(pool.clusterRest);
-    deviceFree(pool.clusterRestSwap);
     pool.capacity = 0;
     pool.live = 0;
     pool.deformationSlots = pool.apicSlots = pool.clusterRestSlots = 0;
@@ -195,36 +195,17 @@ void clearPressure() {
 namespace FluidCuda {
 
 void freeSparseBricks(SparseBrickBuffers& b) {
-    for (std::uint8_t** mask : {&b.marked, &b.dilated})
-        deviceFree(*mask);
-    for (std::int32_t** ints : {&b.slots, &b.slotBricks, &b.counter})
-        deviceFree(*ints);
-    for (float** storage : {&b.weight, &b.field, &b.scratch, &b.positionSum[0], &b.positionSum[1],
-                            &b.positionSum[2], &b.attribute})
-        deviceFree(*storage);
+    forEachSparseBrickArray(b, [](auto*& array) { deviceFree(array); });
     b = SparseBrickBuffers{};
 }
 
 void freeColumnSort(ColumnSortBuffers& sort) {
-    deviceFree(sort.splats);
-    deviceFree(sort.packed);
-    deviceFree(sort.packedBounds);
-    deviceFree(sort.columnBounds);
-    deviceFree(sort.interiorRuns);
-    for (std::int32_t** array : {&sort.column, &sort.rank, &sort.order, &sort.columnCount, &sort.columnStart,
-                                 &sort.scanScratch, &sort.reach})
-        deviceFree(*array);
+    forEachColumnSortArray(sort, [](auto*& array) { deviceFree(array); });
     sort = ColumnSortBuffers{};
 }
 
 void freeSmoothing(SmoothingBuffers& smoothing) {
-    for (std::int32_t** array :
-         {&smoothing.faces, &smoothing.neighbours, &smoothing.incidentFaces, &smoothing.faceStart,
-          &smoothing.listed, &smoothing.distinct, &smoothing.scanScratch})
-        deviceFree(*array);
-    deviceFree(smoothing.fixed);
-    deviceFree(smoothing.positions[0]);
-    deviceFree(smoothing.positions[1]);
+    forEachSmoothingArray(smoothing, [](auto*& array) { deviceFree(array); });
     smoothing = SmoothingBuffers{};
 }
 
@@ -233,13 +214,10 @@ void freeSmoothing(SmoothingBuffers& smoothing) {
 void freeSurfaceMesher() {
     using namespace FluidCuda;
     MesherBuffers& m = g_solver.mesher;
-    for (float** field :
-         {&m.weightField, &m.surfaceField, &m.scratchField, &m.positionSum[0], &m.positionSum[1],
-          &m.positionSum[2], &m.attributeField, &m.triangles, &m.cornerAttributes})
-        deviceFree(*field);
-    freeSparseBricks(m.sparse);
-    freeColumnSort(m.columnSort);
-    freeSmoothing(m.smoothing);
+    forEachMesherArray(m, [](auto*& array) { deviceFree(array); });
+    m.sparse = SparseBrickBuffers{};
+    m.columnSort = ColumnSortBuffers{};
+    m.smoothing = SmoothingBuffers{};
     m.fieldNodes = 0;
     m.hasPositionSums = false;
     m.hasAttribute = false;

@@ -144,7 +144,7 @@ void keepOptionalParticleArrays(SolverState& s, bool deformation, bool apic) {
         keepOptionalChannel(pool.deformation, &pool.deformationSwap, pool.deformationSlots, pool.capacity, 12,
                             deformation && live);
     pool.apicValid =
-        keepOptionalChannel(pool.apic, &pool.apicSwap, pool.apicSlots, pool.capacity, 9, apic && live);
+        keepOptionalChannel(pool.apic, nullptr, pool.apicSlots, pool.capacity, 9, apic && live);
 }
 
 StepSchedule scheduleStep(SolverState& s, const StepParams& p) {

@@ -117,7 +117,7 @@ SortedPool splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, 
     const FaceSums sums{{m.faceU, m.faceV, m.faceW}, {m.weightU, m.weightV, m.weightW}};
     if (pool.live > 0 && sort && particleSortReady(*sort, cellCountOf(g), pool.capacity)) {
         sortParticlesByCell(pool, g, m.cellCount, *sort);
-        const bool inCellOrder = reorderParticles(pool, sort->order);
+        const bool inCellOrder = !sort->keepPoolOrder && reorderParticles(pool, sort->order);
         const SortedSplat in{pool.position,
                              pool.velocity,
                              pool.apicValid ? pool.apic : nullptr,

@@ -90,7 +90,6 @@ void releaseRegrowableSideBuffers() {
     deviceFree(s.wet.map);
     s.wet.cells = 0;
     deviceFree(s.pool.apic);
-    deviceFree(s.pool.apicSwap);
     deviceFree(s.pool.deformation);
     deviceFree(s.pool.deformationSwap);
     s.pool.apicSlots = s.pool.deformationSlots = 0;

@@ -11,6 +11,7 @@
 #include "tests/object/live_test_support.h"
 
 #include "settings/settings_record.h"
+#include "platform/cuda/kfx_sim_device.h"
 #include "platform/os/text.h"
 #include "particles/staging.h"
 #include "solver/core/event_log.h"
@@ -211,8 +212,9 @@ TEST_F(DiagnosticLogTest, SupportReportOfASimulatedFrameHoldsEverySection) {
              }));
 }
 
-// A host without the memory to read every particle back, or to stage the whitewater sample, still gets
-// the whole log: each census is replaced by a line that says why it is missing.
+// A host without the memory to read every particle back, or a card without room for the whitewater census's
+// tallies, still gets the whole log: each census is replaced by a line that says why it is missing. The
+// whitewater census counts on the card and needs no host memory.
 TEST_F(DiagnosticLogTest, CensusesWithoutMemoryAreSaidAndTheLogIsStillWritten) {
     simulateFrames();
     const std::string path = (temp() / "low_memory.diag.txt").string();
@@ -221,14 +223,21 @@ TEST_F(DiagnosticLogTest, CensusesWithoutMemoryAreSaidAndTheLogIsStillWritten) {
         const ArrayAllocationLimit limit(kLayerParticles * sizeof(float4));
         ASSERT_TRUE(writeDiagnosticLog(path.c_str(), nullptr, &problem)) << problem;
     }
-    const std::string log = fileText(path);
-    EXPECT_TRUE(
-        holdsInOrder(log, {("Particle census: not enough memory to read " + std::to_string(kLayerParticles) +
-                            " particles back - census left out\r\n")
-                               .c_str(),
-                           "  WW POOL CLASS CENSUS: not enough memory for the sample - census left out\r\n",
-                           "\r\n(build: "}));
+    std::string log = fileText(path);
+    EXPECT_TRUE(holdsInOrder(log, {("Particle census: not enough memory to read " +
+                                    std::to_string(kLayerParticles) + " particles back - census left out\r\n")
+                                       .c_str(),
+                                   "  WW POOL CLASS CENSUS (sampled ", "\r\n(build: "}));
     EXPECT_EQ(log.find("Particle census: alive"), std::string::npos);
+
+    const kfxsim::LiveAllocations held = kfxsim::liveAllocations();
+    kfxsim::setDeviceMemory(held.deviceBytes + 16, 16);
+    ASSERT_TRUE(writeDiagnosticLog(path.c_str(), nullptr, &problem)) << problem;
+    kfxsim::setDeviceMemory(8 * kGiB, 8 * kGiB);
+    log = fileText(path);
+    EXPECT_TRUE(
+        holdsInOrder(log, {"  WW POOL CLASS CENSUS: not enough memory for the sample - census left out\r\n",
+                           "\r\n(build: "}));
 }
 
 // A verdict names a fault the census found, and only then: particles made not finite in the pool are

@@ -351,7 +351,6 @@ TEST_F(FrameStepTest, OptionalParticleArraysFollowTheStepAndTheirStatistics) {
     p.apic = 1;
     ASSERT_TRUE(stepFrame(&p));
     EXPECT_TRUE(pool.deformationValid && pool.apicValid) << "kept while the step asks for them";
-    EXPECT_NE(pool.apicSwap, nullptr) << "the reorder by cell gathers the matrices into it";
     p.carryDeformation = 0;
     p.apic = 0;
     ASSERT_TRUE(stepFrame(&p));
@@ -360,7 +359,6 @@ TEST_F(FrameStepTest, OptionalParticleArraysFollowTheStepAndTheirStatistics) {
     EXPECT_EQ(pool.deformation, nullptr);
     EXPECT_EQ(pool.deformationSwap, nullptr);
     EXPECT_EQ(pool.apic, nullptr);
-    EXPECT_EQ(pool.apicSwap, nullptr);
     EXPECT_EQ(s.deformationCount, 0);
 }
 

@@ -1,8 +1,8 @@
 // The pool put into cell order by the transfer's sort: every channel of a particle, ids and optional arrays
-// included, moves with it (particles marked gone and NaN positions too); an optional array without its swap
-// keeps the pool in its order and the splat reads it through the sort, summing the same; frames stepped with
-// and without the reorder agree particle by particle; and the fill's splat of the sorted pool gives the
-// surface level its splat of the unsorted pool gives.
+// included, moves with it (particles marked gone and NaN positions too) while the device holds no second
+// copy of the optional arrays; a pool kept in its order is read through the sort and sums the same; frames
+// stepped with and without the reorder agree particle by particle; and the fill's splat of the sorted pool
+// gives the surface level its splat of the unsorted pool gives.
 #include "step_test_support.h"
 
 #include "solver/core/face_sampling.cuh"
@@ -60,9 +60,14 @@ void writePool(const PoolCopy& c) {
 
 class ParticleReorderTest : public SolverFixture {
 protected:
-    // A solver keeping ids, with the APIC and deformation arrays and cluster rest offsets (whose swap only
-    // when asked) at pool capacity.
-    void setUpPool(int nx, int ny, int nz, bool clusterRestSwap, float h = 0.25f) {
+    void TearDown() override {
+        g_solver.particleSort.keepPoolOrder = false;
+        SolverFixture::TearDown();
+    }
+
+    // A solver keeping ids, with the APIC and deformation arrays and cluster rest offsets at pool capacity;
+    // the transfer reorders the pool, or reads it through the sort when not.
+    void setUpPool(int nx, int ny, int nz, bool reorder, float h = 0.25f) {
         SolverConfig config{};
         config.grid = GridP{nx, ny, nz, h, -1.0f, 0.5f, 2.0f};
         config.maxParticles = 200000;
@@ -71,10 +76,8 @@ protected:
         FluidCuda::ParticlePool& pool = g_solver.pool;
         ASSERT_TRUE(growParticlePool(1, false));
         ASSERT_EQ(FluidCuda::deviceAlloc(pool.clusterRest, pool.capacity), cudaSuccess);
-        if (clusterRestSwap) {
-            ASSERT_EQ(FluidCuda::deviceAlloc(pool.clusterRestSwap, pool.capacity), cudaSuccess);
-        }
         pool.clusterRestSlots = pool.capacity;
+        g_solver.particleSort.keepPoolOrder = !reorder;
     }
 
     // count particles scattered over the grid and a little beyond it, each with values in every channel
@@ -156,7 +159,14 @@ TEST_F(ParticleReorderTest, EveryChannelMovesWithItsParticleIntoCellOrder) {
             before.position[400].y = std::nanf("");
             writePool(before);
         }
+        // The first splat makes the sort's arrays; the second, of the same particles, is the one measured:
+        // the reorder moves every channel with no array beyond what the pool and the sort already hold.
         sortedSplat();
+        writePool(before);
+        const std::size_t held = kfxsim::liveAllocations().deviceBytes;
+        kfxsim::resetPeakDeviceBytes();
+        sortedSplat();
+        EXPECT_EQ(kfxsim::liveAllocations().peakDeviceBytes, held) << c.name << ": the reorder allocated";
         const PoolCopy after = readPool();
         const std::vector<std::int32_t> order = readDevice(g_solver.particleSort.order, c.count);
         ASSERT_EQ(g_solver.pool.live, c.count) << c.name;
@@ -189,10 +199,26 @@ TEST_F(ParticleReorderTest, EveryChannelMovesWithItsParticleIntoCellOrder) {
     }
 }
 
-// The cluster rest offsets cover the particles but have no swap to gather into: the pool keeps its order,
-// and the splat, reading it through the sort's order, takes every sum in the same order as the reordered
-// pool's splat does.
-TEST_F(ParticleReorderTest, AnArrayWithoutItsSwapKeepsThePoolInItsOrderAndTheSameSums) {
+// The optional arrays a step keeps for the particles take one copy each on the device, save the deformation
+// gradient, which compaction writes into its swap: nothing is held for the reorder.
+TEST_F(ParticleReorderTest, TheOptionalArraysHoldNoSecondCopyForTheReorder) {
+    setUpPool(9, 7, 6, true);
+    FluidCuda::ParticlePool& pool = g_solver.pool;
+    FluidCuda::deviceFree(pool.clusterRest);
+    pool.clusterRestSlots = 0;
+    std::vector<float4> positions(100, make_float4(0.0f, 1.0f, 2.5f, 0.0f));
+    ASSERT_TRUE(uploadParticles(positions.data(), positions.data(), 100, nullptr));
+    const std::size_t withoutThem = kfxsim::liveAllocations().deviceBytes;
+    FluidCuda::keepOptionalParticleArrays(g_solver, true, true);
+    ASSERT_EQ(FluidCuda::deviceAlloc(pool.clusterRest, pool.capacity), cudaSuccess);
+    pool.clusterRestSlots = pool.capacity;
+    const std::size_t perSlot = 2 * 12 * sizeof(float) + 9 * sizeof(float) + sizeof(float4);
+    EXPECT_EQ(kfxsim::liveAllocations().deviceBytes - withoutThem, perSlot * std::size_t(pool.capacity));
+}
+
+// A pool kept in its order is read through the sort's order: the splat takes every sum in the same order as
+// the reordered pool's splat does.
+TEST_F(ParticleReorderTest, APoolKeptInItsOrderIsReadThroughTheSortWithTheSameSums) {
     setUpPool(9, 7, 6, false);
     const PoolCopy before = distinctParticles(2500, 5);
     sortedSplat();
@@ -203,7 +229,7 @@ TEST_F(ParticleReorderTest, AnArrayWithoutItsSwapKeepsThePoolInItsOrderAndTheSam
         ASSERT_EQ(after.id[n], before.id[n]) << "particle " << n;
     }
 
-    ASSERT_EQ(FluidCuda::deviceAlloc(g_solver.pool.clusterRestSwap, g_solver.pool.capacity), cudaSuccess);
+    g_solver.particleSort.keepPoolOrder = false;
     sortedSplat();
     EXPECT_EQ(faceSums(), throughTheOrder);
     EXPECT_NE(readDevice(g_solver.pool.id, 2500), before.id) << "the pool is in cell order now";
@@ -243,8 +269,7 @@ TEST_F(ParticleReorderTest, TheSortedFillSplatGivesTheLevelOfTheWindowedOne) {
     }
 }
 
-// A slumping column stepped with the reorder and with the pool kept in its order (a cluster rest array
-// without its swap holds it; clusters are off, so nothing reads the array): the same particles survive,
+// A slumping column stepped with the reorder and with the pool kept in its order: the same particles survive,
 // each with its id, at the same place and speed up to float summation order.
 TEST_F(ParticleReorderTest, FramesSteppedWithAndWithoutTheReorderAgreeParticleByParticle) {
     struct Case {

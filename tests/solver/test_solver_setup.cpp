@@ -1,5 +1,6 @@
 // Solver set-up under the memory budgets, the allocation order and its error texts, pool growth, the mapped
 // whitewater pool, teardown without leaks, and the memory report, on the simulated device.
+#include "solver/core/device_budget.h"
 #include "solver/core/device_memory.h"
 #include "solver/solver.h"
 #include "solver/core/solver_state.h"
@@ -35,9 +36,11 @@ SolverConfig makeConfig(int nx, int ny, int nz, int maxParticles, int whitewater
     return config;
 }
 
-// A particle ceiling whose budget estimate (72 bytes a slot) is gb, for an 8^3 grid without whitewater.
+// A particle ceiling whose budget estimate is gb, for an 8^3 grid without whitewater or ids.
 int particlesForGB(double gb) {
-    return static_cast<int>(std::lround(gb * kGiB / 72.0));
+    const SolverConfig noParticles = makeConfig(8, 8, 8, 0);
+    return static_cast<int>(std::lround((gb * kGiB - FluidCuda::solverDeviceBytes(noParticles)) /
+                                        FluidCuda::particleSlotBytes(false)));
 }
 
 // True when ptr is a device allocation of exactly bytes (the simulated device checks every range).
@@ -73,6 +76,7 @@ protected:
         releaseSolver();
         EXPECT_EQ(kfxsim::liveAllocations().deviceCount, 0u) << "release leaks device memory";
         EXPECT_EQ(kfxsim::liveAllocations().hostCount, 0u) << "release leaks mapped host memory";
+        EXPECT_EQ(FluidCuda::deviceBytesHeld(), 0u) << "an array left the device without leaving the ledger";
         kfx::win32::useSystemMemoryFigures();
         kfxsim::resetDevice();
     }
@@ -257,11 +261,13 @@ TEST_F(SolverSetupTest, EveryAllocationFailureLeavesNothingBehind) {
         "out of VRAM claiming the particle pool: 1000 particles x 80 bytes = 0.00 GB. "
         "Lower Max particles, or tick GROW POOL AS NEEDED.";
     constexpr int kPoolAllocations = 12; // position, velocity, fuel, wetness, flags, ids, each with its swap
-    const int lines[] = {12507, 12510, 12515, 12516, 12517, 12518, 12519, 12520, 12521, 12522,
-                         12523, 12525, 12526, 12527, 12528, 12530, 12532, 12533, 12548, 12553,
-                         12596, 12554, 12555, 12557, 12558, 12559, 12560, 12561, 12562, 12563,
-                         12564, 12564, 12564, 12564, 12565, 12566, 12567, 12579, 12581, 12582,
-                         12583, 12594, 12595, 12649, 12650, 12651, 12653, 12655, 12656};
+    const int lines[] = {12507, 12510, 12515, 12516, 12517, 12518, 12519, 12520, 12521, 12522, 12523, 12525,
+                         12526, 12527, 12528, 12530, 12532, 12533, 12548, 12553, 12596, 12554, 12555, 12557,
+                         12558, 12559, 12560, 12561, 12562, 12563, 12564, 12564, 12564, 12564, 12565, 12566,
+                         12567, 12579, 12581, 12582, 12583, 12594, 12595, 12649, 12650, 12651, 12653, 12655,
+                         12656,
+                         // the step's own arrays: the sort by cell, then the liquid-cell list, five each
+                         12597, 12597, 12597, 12597, 12597, 12597, 12597, 12597, 12597, 12597};
     const int allocations = kPoolAllocations + static_cast<int>(std::size(lines));
     for (int k = 1; k <= allocations + 1; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k));
@@ -350,7 +356,6 @@ TEST_F(SolverSetupTest, TeardownFreesTheArraysOtherPassesCreated) {
     create("cluster accumulator", s.clusters.accumulator, 9);
     create("foam field", s.foam.fieldA, 4096);
     create("conjugate gradient r", s.pressureWork.r, 512);
-    create("liquid-cell list", s.pressureWork.liquidCells, 512);
     create("particle staging", s.readBack.staged, 100);
     create("mesher triangles", s.mesher.triangles, 900);
     s.wet.cells = 512;
@@ -504,15 +509,15 @@ TEST_F(SolverSetupTest, VramBillText) {
     writeVramBill(bill, sizeof bill);
     EXPECT_STREQ(bill,
                  "  VRAM BILL (what this plugin asked for)\r\n"
-                 "    grid fields      0.01 GB   (262144 cells)\r\n"
-                 "    fluid pool       0.07 GB   (1000000 allocated of 1000000 max)\r\n"
-                 "    whitewater       0.00 GB   (100000 pool)\r\n"
+                 "    grid fields      0.09 GB   (262144 cells)\r\n"
+                 "    fluid pool       0.09 GB   (1000000 allocated of 1000000 max)\r\n"
+                 "    whitewater       0.01 GB   (100000 pool)\r\n"
                  "    mesher grid      0.00 GB\r\n"
                  "    cluster rest     0.00 GB   stable ids  0.01 GB   wet  0.00 GB\r\n"
                  "    -------------------------------------------\r\n"
-                 "    plugin total     0.10 GB   card in use    2.00 GB\r\n"
-                 "    unaccounted      1.90 GB   (Max, the driver, other apps)\r\n"
-                 "  ^ 0.07 GB OF THAT POOL IS EMPTY SLOTS: 1000 particles exist and 1000000 are reserved.\r\n"
+                 "    plugin total     0.20 GB   card in use    2.00 GB\r\n"
+                 "    unaccounted      1.80 GB   (Max, the driver, other apps)\r\n"
+                 "  ^ 0.09 GB OF THAT POOL IS EMPTY SLOTS: 1000 particles exist and 1000000 are reserved.\r\n"
                  "    GROW POOL AS NEEDED is off, so the whole of Max particles is claimed up front.\r\n"
                  "    Tick it, or lower Max particles to what the fill actually makes, and that memory goes "
                  "back to the grid.\r\n");
@@ -523,6 +528,60 @@ TEST_F(SolverSetupTest, VramBillText) {
     char untouched[63] = "keep";
     writeVramBill(untouched, sizeof untouched);
     EXPECT_STREQ(untouched, "keep") << "a buffer below 64 bytes is left alone";
+}
+
+// On a card that holds nothing else, the bill puts every byte in use down to the plug-in, its total is what
+// the device handed out, and its lines, the sizes of the arrays held, add up to that total.
+TEST_F(SolverSetupTest, VramBillAccountsForEveryByteThePlugInHolds) {
+    kfxsim::setDeviceMemory(8 * kGiBBytes, 8 * kGiBBytes);
+    ASSERT_TRUE(setupSolver(makeConfig(64, 64, 64, 1000000, 100000, true))) << getSolverErrorText();
+    FluidCuda::SolverState& s = g_solver;
+    // Arrays of the lines set-up does not fill, as the passes make them.
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.mesher.triangles, 9 * 2000000), cudaSuccess);
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.pool.clusterRest, 1000000), cudaSuccess);
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.wet.map, 64 * 64 * 64), cudaSuccess);
+    ASSERT_EQ(FluidCuda::deviceAlloc(s.readBack.staged, 1000000), cudaSuccess);
+    EXPECT_EQ(FluidCuda::deviceBytesHeld(), kfxsim::liveAllocations().deviceBytes);
+
+    char bill[2048];
+    writeVramBill(bill, sizeof bill);
+    double grid = 0, pool = 0, whitewater = 0, mesher = 0, clusterRest = 0, ids = 0, wet = 0, total = 0,
+           inUse = 0, others = 0;
+    const char* text = bill;
+    auto figure = [&](const char* label, const char* format, auto... values) {
+        const char* at = std::strstr(text, label);
+        ASSERT_NE(at, nullptr) << label << " in\n" << bill;
+        ASSERT_EQ(std::sscanf(at, format, values...), static_cast<int>(sizeof...(values))) << label;
+    };
+    figure("grid fields", "grid fields %lf", &grid);
+    figure("fluid pool", "fluid pool %lf", &pool);
+    figure("whitewater", "whitewater %lf", &whitewater);
+    figure("mesher grid", "mesher grid %lf", &mesher);
+    figure("cluster rest", "cluster rest %lf GB stable ids %lf GB wet %lf", &clusterRest, &ids, &wet);
+    figure("plugin total", "plugin total %lf GB card in use %lf", &total, &inUse);
+    figure("unaccounted", "unaccounted %lf", &others);
+
+    const double heldGB = static_cast<double>(kfxsim::liveAllocations().deviceBytes) / FluidCuda::kGB;
+    EXPECT_NEAR(total, heldGB, 0.005);
+    EXPECT_NEAR(inUse, heldGB, 0.005);
+    EXPECT_EQ(others, 0.0) << bill;
+    EXPECT_NEAR(grid + pool + whitewater + mesher + clusterRest + ids + wet, total, 7 * 0.005) << bill;
+    // Each line holds its arrays: the pool's channels with their swaps and the sort by cell (100 B a slot),
+    // the mesher's triangles (72 MB), cluster rest offsets (16 MB), ids with their swap (8 MB).
+    EXPECT_NEAR(pool, 1000000 * FluidCuda::particleSlotBytes(false) / FluidCuda::kGB, 0.005);
+    EXPECT_NEAR(mesher, 72000000 / FluidCuda::kGB, 0.005);
+    EXPECT_NEAR(clusterRest, 16000000 / FluidCuda::kGB, 0.005);
+    EXPECT_NEAR(ids, 8000000 / FluidCuda::kGB, 0.005);
+
+    // What the card has in use beyond the plug-in's arrays is other programs'.
+    kfxsim::setDeviceMemory(8 * kGiBBytes, 6 * kGiBBytes);
+    writeVramBill(bill, sizeof bill);
+    text = bill;
+    figure("plugin total", "plugin total %lf GB card in use %lf", &total, &inUse);
+    figure("unaccounted", "unaccounted %lf", &others);
+    EXPECT_NEAR(total, heldGB, 0.005);
+    EXPECT_EQ(inUse, 2.0);
+    EXPECT_NEAR(others, 2.0 - heldGB, 0.01);
 }
 
 TEST_F(SolverSetupTest, ClearPressureZeroesBothBuffersAndForgetsTheTimeStep) {

@@ -78,6 +78,47 @@ TEST_F(PoolWindowTest, StagingKeepsAboutTheRequestedShareBySlot) {
     EXPECT_EQ(readWhitewaterSample(all.data(), 200000), 100000);
 }
 
+// The class census counts on the device exactly the particles the staging would hand out, by the class in
+// their velocity's w (the last class taking everything above), and claims no staging buffer for it.
+TEST_F(PoolWindowTest, ClassCensusCountsTheStagedSampleWithoutStagingIt) {
+    setUpPool(8, 8, 8, 131072);
+    std::vector<int> live(100000);
+    std::iota(live.begin(), live.end(), 0);
+    setLiveSlots(live);
+    // Slot i holds class i % 10 - 1 with a remaining-life fraction: -1 (not counted) up to 8.
+    std::vector<float4> velocities(static_cast<std::size_t>(pool().capacity), make_float4(0, 0, 0, 0));
+    for (int slot : live)
+        velocities[static_cast<std::size_t>(slot)].w = static_cast<float>(slot % 10 - 1) + 0.75f;
+    steptest::writeDevice(pool().velocity, velocities);
+    pool().window = 131072;
+    FluidCuda::whitewater::scanFreeSlots(pool());
+
+    constexpr int kClasses = 8;
+    for (const int n : {10000, 200000}) {
+        SCOPED_TRACE("sample of " + std::to_string(n));
+        ASSERT_EQ(pool().stagingSize, 0);
+        int counts[kClasses];
+        const int sampled = countWhitewaterSampleClasses(n, counts, kClasses);
+        EXPECT_EQ(pool().stagingSize, 0) << "the census stages nothing";
+
+        std::vector<float4> staged(static_cast<std::size_t>(n));
+        const int stagedCount = readWhitewaterSample(staged.data(), n);
+        int expected[kClasses] = {};
+        for (int i = 0; i < stagedCount; ++i)
+            if (staged[static_cast<std::size_t>(i)].w >= 0.0f)
+                ++expected[std::min(static_cast<int>(staged[static_cast<std::size_t>(i)].w), kClasses - 1)];
+        EXPECT_EQ(sampled, stagedCount);
+        EXPECT_TRUE(std::equal(counts, counts + kClasses, expected));
+        if (n > 100000) {
+            EXPECT_EQ(sampled, 100000);
+            EXPECT_EQ(expected[0], 10000);
+            EXPECT_EQ(expected[kClasses - 1], 20000) << "classes 7 and 8";
+        }
+        FluidCuda::deviceFree(pool().staging);
+        pool().stagingSize = 0;
+    }
+}
+
 TEST_F(PoolWindowTest, SwitchingWhitewaterOnEmptiesThePoolAndResetsTheWindow) {
     setUpPool(8, 8, 8, 200000);
     setLiveSlots({5, 150000});
