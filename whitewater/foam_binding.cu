@@ -1,10 +1,11 @@
 // Foam binding's kernels. Binning appends particle indices to their bin through one atomic counter per
-// bin; a bind thread reads the bins and other particles' positions and writes only its own particle. The
-// pool pass reads every position from the copy taken before it and writes the moved positions into the
-// pool, so no thread reads a position another thread is writing.
+// bin, then orders each bin's indices; a bind thread reads the bins and other particles' positions and writes
+// only its own particle. The pool pass reads every position from the copy taken before it and writes the
+// moved positions into the pool, so no thread reads a position another thread is writing.
 #include "solver/core/hash_random.cuh"
 #include "solver/core/launch.h"
 #include "solver/pool/particle_flags.h"
+#include "solver/transfer/particle_sort.cuh"
 #include "whitewater/foam_binding.cuh"
 #include "whitewater/foam_binding_kernels.h"
 #include "whitewater/whitewater_grid.cuh"
@@ -57,6 +58,17 @@ __global__ void kFoamBinFillP(whitewater::TaggedBindParams params, FoamBins bins
     int bx, by;
     if (whitewater::binOf(bins, p.x, p.y, bx, by))
         whitewater::binParticle(bins, bx, by, static_cast<std::int32_t>(i));
+}
+
+// The indices a bin holds, ascending: the fill appends them in whatever order threads ran, and the bind
+// sums its neighbours' pulls in entry order. A bin that overflowed holds whichever came first.
+__global__ void kFoamBinOrder(FoamBins bins) {
+    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
+         bin += static_cast<long long>(gridDim.x) * blockDim.x) {
+        const int stored = min(bins.counts[bin], whitewater::kBinEntries);
+        std::int32_t* entries = bins.entries + bin * whitewater::kBinEntries;
+        if (stored > 1) sortIndices(entries, entries + stored);
+    }
 }
 
 __global__ void kFoamBind(whitewater::PoolBindParams params, FoamBins bins) {
@@ -201,11 +213,13 @@ void launchFoamBinClear(const FoamBins& bins) {
 void launchFoamBinFill(const FoamBins& bins, const float4* positions, const float4* velocities, int window) {
     if (window <= 0) return;
     KFX_LAUNCH(kFoamBinFill, blocksFor(window), kBlockThreads)(positions, velocities, window, bins);
+    KFX_LAUNCH(kFoamBinOrder, kStatBlocks, kBlockThreads)(bins);
 }
 
 void launchFoamBinFillP(const FoamBins& bins, const TaggedBindParams& p) {
     if (p.live <= 0) return;
     KFX_LAUNCH(kFoamBinFillP, blocksFor(p.live), kBlockThreads)(p, bins);
+    KFX_LAUNCH(kFoamBinOrder, kStatBlocks, kBlockThreads)(bins);
 }
 
 void launchFoamBind(const FoamBins& bins, const PoolBindParams& p) {
