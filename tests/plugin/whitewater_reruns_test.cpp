@@ -55,10 +55,14 @@ protected:
 
 TEST_F(WhitewaterRerunsTest, WriteTheSameFilesWhateverTheOrderThreadsRanIn) {
     const std::map<std::string, std::string> first = runWith("two_workers", "KFX_CPU_THREADS=2");
-    // The shot holds whitewater of more than one class.
-    std::size_t classFiles = 0;
-    for (const auto& [name, bytes] : first)
+    // The shot holds whitewater of more than one class, in the meshes and in the particle files.
+    std::size_t shells = 0, classFiles = 0;
+    for (const auto& [name, bytes] : first) {
+        // Spray's shells: material id 18, written as the material "id19".
+        shells += name.ends_with(".obj") && bytes.find("usemtl id19") != std::string::npos;
         classFiles += name.find("bakes/Tank_spray_") == 0 || name.find("bakes/Tank_foam_") == 0;
+    }
+    ASSERT_GE(shells, 1u) << "no frame's mesh holds spray";
     ASSERT_GE(classFiles, 2u);
     ASSERT_EQ(first.count("bakes/Tank_0005.kes"), 1u);
 
