@@ -181,12 +181,14 @@ Mesh* KFXFoamObj::GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& nee
     int maxDrawnValue = 0;
     Interval valid = FOREVER;
     if (pblock2) pblock2->GetValue(foam_obj_param::maxDrawn, t, maxDrawnValue, valid);
-    std::vector<float4> points;
+    foam::StagedWhitewater whitewater;
     int staged = 0;
     if (maxDrawnValue > 0) {
         try {
-            points.resize(static_cast<std::size_t>(maxDrawnValue));
-            staged = readWhitewaterSample(points.data(), maxDrawnValue);
+            whitewater.points.resize(static_cast<std::size_t>(maxDrawnValue));
+            whitewater.velocities.resize(static_cast<std::size_t>(maxDrawnValue));
+            staged =
+                readWhitewaterSample(whitewater.points.data(), maxDrawnValue, whitewater.velocities.data());
         } catch (const std::bad_alloc&) {
             renderStatus_ = "whitewater render: no memory to stage the whitewater - rendered empty";
         }
@@ -196,15 +198,17 @@ Mesh* KFXFoamObj::GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& nee
         BuildMesh(t);
         return &mesh;
     }
-    points.resize(static_cast<std::size_t>(staged));
+    whitewater.points.resize(static_cast<std::size_t>(staged));
+    whitewater.velocities.resize(static_cast<std::size_t>(staged));
     const foam::SpriteView sprites = spriteViewOf(t, inode, view);
     bool built = false;
     if (look.mode == 3)
-        built = foam::buildFoamCells(renderMesh_, look, renderStatus_) && renderMesh_.getNumFaces() > 0;
+        built = foam::buildFoamCells(renderMesh_, whitewater, look, renderStatus_) &&
+                renderMesh_.getNumFaces() > 0;
     if (!built && (look.mode >= 1 && look.mode <= 3))
-        foam::buildFoamSpheres(renderMesh_, points, look, sprites, renderStatus_);
+        foam::buildFoamSpheres(renderMesh_, whitewater, look, sprites, renderStatus_);
     else if (!built)
-        foam::buildFoamSprites(renderMesh_, points, look, sprites, renderStatus_);
+        foam::buildFoamSprites(renderMesh_, whitewater, look, sprites, renderStatus_);
     if (!renderStatus_.empty()) logEvent(kEventWarn, "foam", "%s", renderStatus_.c_str());
     return &renderMesh_;
 }

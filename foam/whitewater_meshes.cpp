@@ -2,6 +2,8 @@
 // as material id, so one Multi/Sub-Object material shades foam, spray, bubbles and mist apart.
 #include "foam/whitewater_meshes.h"
 
+#include "object/output/frame_output_velocity.h"
+#include "solver/solver.h"
 #include "surface/mesher/mesher_params.h"
 #include "surface/surface_mesher.h"
 
@@ -68,6 +70,18 @@ void setFace(Face& face, int a, int b, int c, int va, int vb, int vc, int materi
     face.setMatID(static_cast<MtlID>(material));
 }
 
+// Each vertex of a mesh of `perPoint` vertices a drawn point gets the velocity of its point (drawn[k] the
+// staged index of the k-th drawn point).
+void writePointVelocities(Mesh& mesh, const StagedWhitewater& staged, const std::vector<std::size_t>& drawn,
+                          int perPoint) {
+    const bool known = staged.velocities.size() >= staged.points.size();
+    writeVertexVelocities(mesh, [&](int v) {
+        if (!known) return Point3(0.0f, 0.0f, 0.0f);
+        const float4& q = staged.velocities[drawn[static_cast<std::size_t>(v / perPoint)]];
+        return Point3(q.x, q.y, q.z);
+    });
+}
+
 Point3 normalised(const Point3& p) {
     const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
     return len > 0.0f ? Point3(p.x / len, p.y / len, p.z / len) : p;
@@ -125,14 +139,17 @@ void buildIcosphere(int level, std::vector<Point3>& vertices, std::vector<std::a
     }
 }
 
-bool buildFoamSprites(Mesh& mesh, const std::vector<float4>& points, const WhitewaterLook& look,
+bool buildFoamSprites(Mesh& mesh, const StagedWhitewater& staged, const WhitewaterLook& look,
                       const SpriteView& view, std::string& problem) {
+    const std::vector<float4>& points = staged.points;
     // Four vertices a sprite: past the limit only the leading points are drawn.
     const long long drawable = std::min(drawableCount(points, look), kMeshCountLimit / 4);
     if (!sizeMesh(mesh, 4 * drawable, 2 * drawable, problem)) return false;
     const int width = view.renderWidth < 16 ? 640 : view.renderWidth;
     const bool pixelMinimum = view.perspective && look.pointSize > 0.01f;
     long long b = 0, face = 0;
+    std::vector<std::size_t> drawn;
+    drawn.reserve(static_cast<std::size_t>(drawable));
     for (std::size_t i = 0; i < points.size() && b < 4 * drawable; ++i) {
         const float4& q = points[i];
         const int c = drawClassOf(q.w);
@@ -150,8 +167,10 @@ bool buildFoamSprites(Mesh& mesh, const std::vector<float4>& points, const White
         mesh.setVert(v0 + 3, p - r + u);
         setFace(mesh.faces[face++], v0, v0 + 1, v0 + 2, 1, 1, 0, c);
         setFace(mesh.faces[face++], v0, v0 + 2, v0 + 3, 0, 1, 1, c);
+        drawn.push_back(i);
         b += 4;
     }
+    writePointVelocities(mesh, staged, drawn, 4);
     finishMesh(mesh);
     return true;
 }
@@ -162,15 +181,16 @@ bool sphereCountsFit(long long drawable, int level, long long countLimit) {
     return drawable * sphereVertices[l] <= countLimit && drawable * sphereFaces[l] <= countLimit;
 }
 
-bool buildFoamSpheres(Mesh& mesh, const std::vector<float4>& points, const WhitewaterLook& look,
+bool buildFoamSpheres(Mesh& mesh, const StagedWhitewater& staged, const WhitewaterLook& look,
                       const SpriteView& view, std::string& problem, long long countLimit) {
+    const std::vector<float4>& points = staged.points;
     const long long drawable = drawableCount(points, look);
     if (!sphereCountsFit(drawable, look.sphereDetail, countLimit)) {
         char text[200];
         std::snprintf(text, sizeof text,
                       "whitewater render: %lld spheres would exceed the mesh's limits - drawn as sprites",
                       drawable);
-        const bool built = buildFoamSprites(mesh, points, look, view, problem);
+        const bool built = buildFoamSprites(mesh, staged, look, view, problem);
         problem = built ? text : problem;
         return built;
     }
@@ -181,6 +201,8 @@ bool buildFoamSpheres(Mesh& mesh, const std::vector<float4>& points, const White
                   drawable * static_cast<long long>(unitFaces.size()), problem))
         return false;
     long long base = 0, face = 0;
+    std::vector<std::size_t> drawn;
+    drawn.reserve(static_cast<std::size_t>(drawable));
     for (std::size_t i = 0; i < points.size(); ++i) {
         const float4& q = points[i];
         const int c = drawClassOf(q.w);
@@ -192,13 +214,16 @@ bool buildFoamSpheres(Mesh& mesh, const std::vector<float4>& points, const White
             mesh.setVert(v0 + static_cast<int>(v), p + unit[v] * s);
         for (const std::array<int, 3>& f : unitFaces)
             setFace(mesh.faces[face++], v0 + f[0], v0 + f[1], v0 + f[2], 1, 1, 1, c);
+        drawn.push_back(i);
         base += static_cast<long long>(unit.size());
     }
+    writePointVelocities(mesh, staged, drawn, static_cast<int>(unit.size()));
     finishMesh(mesh);
     return true;
 }
 
-bool buildFoamCells(Mesh& mesh, const WhitewaterLook& look, std::string& problem) {
+bool buildFoamCells(Mesh& mesh, const StagedWhitewater& staged, const WhitewaterLook& look,
+                    std::string& problem) {
     std::vector<Point3> corners;
     std::vector<int> materials;
     for (int c = 0; c < 3; ++c) {
@@ -253,6 +278,11 @@ bool buildFoamCells(Mesh& mesh, const WhitewaterLook& look, std::string& problem
         const int v0 = static_cast<int>(3 * f);
         setFace(mesh.faces[f], v0, v0 + 1, v0 + 2, 1, 1, 1, materials[static_cast<std::size_t>(f)]);
     }
+    GridP grid{};
+    if (staged.velocities.size() >= staged.points.size() &&
+        getGridInfo(grid.nx, grid.ny, grid.nz, grid.h, grid.ox, grid.oy, grid.oz) > 0)
+        writeVelocityChannel(mesh, grid, staged.points.data(), staged.velocities.data(),
+                             static_cast<int>(staged.points.size()));
     finishMesh(mesh);
     mesh.buildNormals();
     return true;

@@ -47,17 +47,26 @@ float pointHalfSize(const WhitewaterLook& look, long long index, int c);
 // The unit icosphere of level 0, 1 or 2: 12, 72 or 312 vertices and 20, 80 or 320 faces.
 void buildIcosphere(int level, std::vector<Point3>& vertices, std::vector<std::array<int, 3>>& faces);
 
+// The staged whitewater: points and, index for index, their velocities (x, y, z in scene units per second;
+// none when empty).
+struct StagedWhitewater {
+    std::vector<float4> points;
+    std::vector<float4> velocities;
+};
+
 // Each builder replaces the mesh and returns false (the mesh then empty) when it could not be sized; why
-// goes into `problem`, empty when all went well.
-bool buildFoamSprites(Mesh& mesh, const std::vector<float4>& points, const WhitewaterLook& look,
+// goes into `problem`, empty when all went well. Map channel 1 carries the velocity at each vertex, as the
+// liquid's mesh does: a sprite's or sphere's vertices their particle's, the walls' the particles' nearby.
+bool buildFoamSprites(Mesh& mesh, const StagedWhitewater& staged, const WhitewaterLook& look,
                       const SpriteView& view, std::string& problem);
 // Falls back to sprites, saying so in `problem`, when the spheres would exceed countLimit vertices or
 // faces.
-bool buildFoamSpheres(Mesh& mesh, const std::vector<float4>& points, const WhitewaterLook& look,
+bool buildFoamSpheres(Mesh& mesh, const StagedWhitewater& staged, const WhitewaterLook& look,
                       const SpriteView& view, std::string& problem, long long countLimit = kMeshCountLimit);
 // Whether `drawable` spheres of the level keep both counts within countLimit (64-bit arithmetic).
 bool sphereCountsFit(long long drawable, int level, long long countLimit = kMeshCountLimit);
 // One GPU mesher pass per enabled class 0..2; false when no class yielded faces (nothing written).
-bool buildFoamCells(Mesh& mesh, const WhitewaterLook& look, std::string& problem);
+bool buildFoamCells(Mesh& mesh, const StagedWhitewater& staged, const WhitewaterLook& look,
+                    std::string& problem);
 
 } // namespace foam

@@ -72,7 +72,7 @@ void resetFillSideFields(SolverState& s, bool foamMaps) {
 void emptyWhitewaterPool(SolverState& s, bool freshWindow) {
     WhitewaterPool& ww = s.whitewater;
     if (!ww.position || ww.capacity <= 0) return;
-    clearWhitewaterSlots(ww.position, ww.capacity);
+    clearWhitewaterSlots(ww.position, ww.velocity, ww.capacity);
     zeroIfAllocated(ww.counter, 1);
     if (freshWindow) ww.window = std::min(ww.capacity, kWhitewaterWindowStart);
 }

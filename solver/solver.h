@@ -196,8 +196,10 @@ int getWhitewaterCensus(int& capacity, int& alive, int& second);
 
 // --- Whitewater read-backs (0 while no solver or pool is set up) ----------------------------------------
 // Stages at most n live whitewater particles as WhitewaterPoints (x, y, z, class + remaining-life fraction)
-// and returns how many it wrote; above n live, a slot-keyed hash keeps about 0.98 n of them.
-int readWhitewaterSample(float4* out, int n);
+// and returns how many it wrote, in slot order; above n live, a slot-keyed hash keeps about 0.98 n of them.
+// With `velocities`, each staged particle's velocity (x, y, z in scene units per second; w its class and
+// remaining-life fraction again) goes to the same index there.
+int readWhitewaterSample(float4* out, int n, float4* velocities = nullptr);
 // Counts by class (trunc of the velocity's w; the last class takes every class at or above it) the
 // particles readWhitewaterSample(out, n) would stage, without a staging buffer: classCounts[0..classes-1],
 // returning how many were sampled, or -1 when the device had no room for the tallies.

@@ -1,29 +1,55 @@
-// The whitewater emitters and the two counts the foam coverage throttle reads. One thread per liquid
-// particle (per column for the surface count, per slot for the foam count).
+// The whitewater emitters and the two counts the foam coverage throttle reads. One thread per run of liquid
+// particles, births handed out in particle order (per column for the surface count, per slot for the foam
+// count).
 #include "solver/core/launch.h"
 #include "whitewater/emission_kernels.h"
 #include "whitewater/emitters.cuh"
+#include "whitewater/whitewater_passes.h"
 
 namespace FluidCuda {
 
+using whitewater::Births;
 using whitewater::EmitParams;
 
 __global__ void kWWEmit(EmitParams params) {
-    const long long i = threadIndex();
-    if (i >= params.live) return;
-    whitewater::emitWhitewater(params, i);
+    whitewater::emitInOrder(
+        params, [&](long long i, bool firstLook) { return whitewater::planWhitewater(params, i, firstLook); },
+        [&](const whitewater::EmissionPlan& plan, Births& births) {
+            whitewater::bearWhitewater(params, plan, births);
+        });
 }
 
 __global__ void kFoamSeed(EmitParams params) {
-    const long long i = threadIndex();
-    if (i >= params.live) return;
-    whitewater::seedSurfaceFoam(params, i);
+    whitewater::emitInOrder(
+        params, [&](long long i, bool) { return whitewater::planSurfaceFoam(params, i); },
+        [&](const whitewater::SingleBirthPlan& plan, Births& births) {
+            giveBirth(births, plan.p, plan.v, 0);
+        });
 }
 
 __global__ void kFireEmit(EmitParams params) {
-    const long long i = threadIndex();
-    if (i >= params.live) return;
-    whitewater::emitEmber(params, i);
+    whitewater::emitInOrder(
+        params, [&](long long i, bool) { return whitewater::planEmber(params, i); },
+        [&](const whitewater::SingleBirthPlan& plan, Births& births) {
+            giveBirth(births, plan.p, plan.v, 3);
+        });
+}
+
+// After an emitter's births: the next emitter claims after them, and the event counter holds the particles
+// chosen to emit (within the budget or not).
+__global__ void kEndEmission(WhitewaterScan* scan, const std::int32_t* births, const std::int32_t* events,
+                             std::int32_t* eventCounter) {
+    if (threadIndex() != 0) return;
+    scan->claimCursor += *births;
+    if (eventCounter) *eventCounter = *events;
+}
+
+// The emission's deposits added to the foam map, and cleared for the next step.
+__global__ void kAddFoamDeposits(float* map, unsigned long long* deposits) {
+    const long long cell = threadIndex();
+    if (cell >= static_cast<long long>(kFoamMapSide) * kFoamMapSide || deposits[cell] == 0) return;
+    map[cell] += static_cast<float>(static_cast<double>(deposits[cell]) / whitewater::kFoamDepositScale);
+    deposits[cell] = 0;
 }
 
 // The first occupied cell from the top of a column that is not solid counts the column as surface; solid
@@ -53,16 +79,50 @@ __global__ void kCountFoam(const float4* positions, const float4* velocities, in
 
 namespace whitewater {
 
-void launchWhitewaterEmit(const EmitParams& params) {
-    if (params.live > 0) KFX_LAUNCH(kWWEmit, blocksFor(params.live), kBlockThreads)(params);
+namespace {
+
+// The three launches of the ordered hand-out (ordered_births.cuh) with the scans between them; nothing is
+// born when the run arrays cannot be had.
+// launch(blocks, params) launches the emitter's kernel.
+template <class Launch> void emitOrdered(EmitParams e, WhitewaterPool& ww, const Launch& launch) {
+    const long long runs = runsFor(e.live, kParticlesPerEmitThread);
+    if (e.live <= 0 || !e.pool.scan || !runsReady(ww.runs, runs)) return;
+    WhitewaterRuns& r = ww.runs;
+    e.runs = EmitRunArrays{r.events, r.chosen, r.counts, r.eventStarts, r.starts};
+    const unsigned blocks = warpBlocksFor(e.live, kParticlesPerEmitThread);
+    e.phase = EmitPhase::Choose;
+    launch(blocks, e);
+    scanRuns(r, r.events, r.eventStarts, runs);
+    e.phase = EmitPhase::Budget;
+    launch(blocks, e);
+    scanRuns(r, r.counts, r.starts, runs);
+    e.phase = EmitPhase::Birth;
+    launch(blocks, e);
+    KFX_LAUNCH(kEndEmission, 1, 1)(e.pool.scan, r.starts + runs, r.eventStarts + runs, e.eventCounter);
 }
 
-void launchFoamSeed(const EmitParams& params) {
-    if (params.live > 0) KFX_LAUNCH(kFoamSeed, blocksFor(params.live), kBlockThreads)(params);
+} // namespace
+
+void launchWhitewaterEmit(const EmitParams& params, WhitewaterPool& ww, float* foamMap) {
+    emitOrdered(params, ww, [](unsigned blocks, const EmitParams& e) {
+        KFX_LAUNCH(kWWEmit, blocks, kWarpBlockThreads)(e);
+    });
+    if (foamMap && params.foamMapDeposits)
+        KFX_LAUNCH(kAddFoamDeposits, blocksFor(static_cast<long long>(kFoamMapSide) * kFoamMapSide),
+                   kBlockThreads)
+    (foamMap, params.foamMapDeposits);
 }
 
-void launchFireEmit(const EmitParams& params) {
-    if (params.live > 0) KFX_LAUNCH(kFireEmit, blocksFor(params.live), kBlockThreads)(params);
+void launchFoamSeed(const EmitParams& params, WhitewaterPool& ww) {
+    emitOrdered(params, ww, [](unsigned blocks, const EmitParams& e) {
+        KFX_LAUNCH(kFoamSeed, blocks, kWarpBlockThreads)(e);
+    });
+}
+
+void launchFireEmit(const EmitParams& params, WhitewaterPool& ww) {
+    emitOrdered(params, ww, [](unsigned blocks, const EmitParams& e) {
+        KFX_LAUNCH(kFireEmit, blocks, kWarpBlockThreads)(e);
+    });
 }
 
 void launchCoverageCounts(const WWGrid& grid, const WhitewaterPool& ww, std::int32_t* counts) {

@@ -5,7 +5,7 @@
 #include "solver/core/constant_tables.h"
 #include "solver/core/solver_state.h"
 #include "whitewater/emission_params.h"
-#include "whitewater/slot_claim.cuh"
+#include "whitewater/ordered_births.cuh"
 #include "whitewater/whitewater_grid.cuh"
 
 namespace FluidCuda::whitewater {
@@ -97,8 +97,8 @@ __device__ __forceinline__ float viscousCalm(float viscosity, float speed, float
 }
 
 // Two foam particles spread along the flow around the emitting particle.
-__device__ __forceinline__ bool bornFoam(const EmitParams& e, float3 p, float3 v, float3 U, float speed,
-                                         std::uint32_t s0) {
+__device__ __forceinline__ bool bornFoam(const EmitParams& e, Births& births, float3 p, float3 v, float3 U,
+                                         float speed, std::uint32_t s0) {
     const float h = e.grid.g.h;
     const float hl = sqrtf(v.x * v.x + v.y * v.y) + 1e-4f;
     const float2 d = horizontalDirection(U, 0.001f, make_float2(v.x / hl, v.y / hl));
@@ -113,12 +113,12 @@ __device__ __forceinline__ bool bornFoam(const EmitParams& e, float3 p, float3 v
         const float3 pos = make_float3(p.x + along * d.x - across * d.y - vel.x * m,
                                        p.y + along * d.y + across * d.x - vel.y * m,
                                        p.z + (hashRandom(s + 37u) - 0.5f) * 0.15f * h - 0.02f * h - v.z * m);
-        if (!giveBirth(e.pool, pos, vel, 0)) return false;
+        if (!giveBirth(births, pos, vel, 0)) return false;
     }
     return true;
 }
 
-__device__ __forceinline__ bool bornMist(const EmitParams& e, float3 p, float3 v, float speed,
+__device__ __forceinline__ bool bornMist(const EmitParams& e, Births& births, float3 p, float3 v, float speed,
                                          std::uint32_t s0) {
     const float h = e.grid.g.h;
     const float Q = fminf(10.0f, sqrtf(fmaxf(1.0f, static_cast<float>(e.mistSpawn))));
@@ -135,15 +135,20 @@ __device__ __forceinline__ bool bornMist(const EmitParams& e, float3 p, float3 v
         const float3 pos =
             make_float3(p.x + r * cosf(angle) - vel.x * back, p.y + r * sinf(angle) - vel.y * back,
                         p.z + 0.8f * h * hashRandom(s + 37u) + 0.15f * h - vel.z * back);
-        if (!giveBirth(e.pool, pos, vel, 5)) return false;
+        if (!giveBirth(births, pos, vel, 5)) return false;
     }
     return true;
 }
 
-__device__ __forceinline__ void bornSpray(const EmitParams& e, float3 p, float3 v, float speed,
-                                          std::uint32_t s0) {
+// Droplets of one spray event: splashSpawn + 1, at most 51.
+__device__ __forceinline__ int sprayDroplets(const EmitParams& e) {
+    return min(max(e.splashSpawn, 0) + 1, 51);
+}
+
+__device__ __forceinline__ void bornSpray(const EmitParams& e, Births& births, float3 p, float3 v,
+                                          float speed, std::uint32_t s0) {
     const float h = e.grid.g.h;
-    const int N = min(max(e.splashSpawn, 0) + 1, 51);
+    const int N = sprayDroplets(e);
     const float Q = fminf(10.0f, sqrtf(static_cast<float>(N)));
     const float R = h * (0.35f + 0.3f * Q);
     for (int n = 0; n < N; ++n) {
@@ -162,11 +167,25 @@ __device__ __forceinline__ void bornSpray(const EmitParams& e, float3 p, float3 
         const float3 pos =
             make_float3(p.x + ring * cosf(angle) - vel.x * back, p.y + ring * sinf(angle) - vel.y * back,
                         p.z + r * c + 0.15f * h - vel.z * back);
-        if (!giveBirth(e.pool, pos, vel, 1)) return;
+        if (!giveBirth(births, pos, vel, 1)) return;
     }
 }
 
-__device__ __forceinline__ void emitWhitewater(const EmitParams& e, long long i) {
+// What kWWEmit does with one liquid particle: whether it emits and the births of each kind it gives.
+struct EmissionPlan {
+    bool chosen = false;
+    int foam = 0, mist = 0, spray = 0;
+    float3 p, v, U;
+    float speed = 0.0f;
+    std::uint32_t s0 = 0;
+    __device__ __forceinline__ int births() const { return foam + mist + spray; }
+};
+
+// Fixed-point scale of the foam map deposits: integer sums are the same in any order.
+constexpr double kFoamDepositScale = 4294967296.0;
+
+__device__ __forceinline__ EmissionPlan planWhitewater(const EmitParams& e, long long i, bool firstLook) {
+    EmissionPlan plan;
     const WWGrid& w = e.grid;
     const GridP& g = w.g;
     const float4 p4 = e.positions[i], v4 = e.velocities[i];
@@ -175,24 +194,24 @@ __device__ __forceinline__ void emitWhitewater(const EmitParams& e, long long i)
     const float S = e.spraySpeed;
     const float dtk = e.dt > 1e-5f ? e.dt : 0.0333f;
     const Neighbourhood nb = neighbourhoodOf(w, p);
-    if (speed <= 0.02f * S || nb.cell.z < 2) return;
+    if (speed <= 0.02f * S || nb.cell.z < 2) return plan;
     const float cv = compressionAt(w, p, dtk);
     const bool deep = e.deepBubbles && cv > 1.4f && speed > 0.25f * g.h / dtk + 0.5f &&
                       (nb.airAbove || airInColumnAbove(w, nb.cell));
     const float rho = densityAt(w.density, g, p);
     const bool carb = e.carbonation > 1e-4f && !nb.airAbove && rho > 5.0f && (nb.nearBorder || nb.nearSolid);
-    if (!nb.airAbove && rho >= 6.8f && !nb.nearBorder && !nb.nearSolid && !deep && !carb) return;
+    if (!nb.airAbove && rho >= 6.8f && !nb.nearBorder && !nb.nearSolid && !deep && !carb) return plan;
 
     const float3 U = gridVelocityAt(w, p);
     const float E = flowEnergy(w, p, U, speed);
-    atomicMax(e.sprayCounter, static_cast<std::int32_t>(fminf(E * 1024.0f, 2.0e9f)));
+    if (firstLook) atomicMax(e.sprayCounter, static_cast<std::int32_t>(fminf(E * 1024.0f, 2.0e9f)));
     const float energy = fminf(fmaxf((E - S) / (fmaxf(S, 4.0f) + 8.0f), 0.0f), 2.0f);
     const float3 slip = make_float3(v.x - U.x, v.y - U.y, v.z - U.z);
     const float churn =
         fminf(2.0f, sqrtf(slip.x * slip.x + slip.y * slip.y + slip.z * slip.z) / (0.3f * g.h / dtk + 4.0f));
     float borderDamping = 1.0f;
     if (nb.nearBorder && !nb.nearSolid) {
-        if (!nb.airAbove && energy <= 0.2f) return;
+        if (!nb.airAbove && energy <= 0.2f) return plan;
         borderDamping = 0.35f;
     }
     const float edge = e.emitWaveEdgeWeight > 1e-4f && nb.airAbove ? waveEdgeAt(w, nb.cell, v, speed) : 0.0f;
@@ -215,32 +234,51 @@ __device__ __forceinline__ void emitWhitewater(const EmitParams& e, long long i)
               e.emissionRate * e.dt * 30.0f;
     if (!nb.airAbove && nb.nearSolid) P *= 0.7f;
     P *= pattern * borderDamping;
-    if (energy > 0.05f && mapCell >= 0) atomicAdd(&e.foamMap[mapCell], (energy + edge) * 0.03f);
+    // Deposits land in the map once the emission is done: every particle reads the map as the step found it.
+    if (firstLook && energy > 0.05f && mapCell >= 0 && e.foamMapDeposits)
+        atomicAdd(&e.foamMapDeposits[mapCell],
+                  static_cast<unsigned long long>(static_cast<double>((energy + edge) * 0.03f) *
+                                                  kFoamDepositScale));
     if (!nb.nearSolid && !deep) {
         const float bell = (rho - 3.5f) / 2.4f;
         P *= 0.15f + 0.85f * expf(-bell * bell);
     }
     P = fminf(0.9f, P) * viscousCalm(e.viscosity, speed, g.h);
     if (carb) P += e.dt * e.carbonation * 30.0f;
-    if (P < 0.002f) return;
+    if (P < 0.002f) return plan;
     if (e.live >= 1)
         P = fminf(P * (1.0f + 0.06f * static_cast<float>(max(0, e.foamSpawn))),
                   static_cast<float>(e.budget) / static_cast<float>(e.live));
     const std::uint32_t s0 = (static_cast<std::uint32_t>(i) * kSeedStride) ^ e.seed;
-    if (hashRandom(s0) > P) return;
-    if (atomicAdd(e.eventCounter, 1) >= e.budget) return;
+    if (hashRandom(s0) > P) return plan;
 
-    if (e.foamOn && nb.airAbove && !bornFoam(e, p, v, U, speed, s0)) return;
-    if (e.mistOn && e.mistSpawn > 0 && (nb.airAbove || nb.nearBorder || nb.nearSolid) && energy > 0.12f &&
-        !bornMist(e, p, v, speed, s0))
-        return;
+    plan.chosen = true;
+    plan.p = p;
+    plan.v = v;
+    plan.U = U;
+    plan.speed = speed;
+    plan.s0 = s0;
+    plan.foam = e.foamOn && nb.airAbove ? 2 : 0;
+    plan.mist =
+        e.mistOn && e.mistSpawn > 0 && (nb.airAbove || nb.nearBorder || nb.nearSolid) && energy > 0.12f
+            ? e.mistSpawn
+            : 0;
     float q = fminf(1.0f, 0.6f * ((nb.nearBorder || nb.nearSolid) ? 1.0f : 0.0f) + 0.75f * cv +
                               0.4f * (deep ? 1.0f : 0.0f));
     if (q < 0.02f) q = 0.0f;
-    if (q <= 0.0f || !e.splashOn ||
-        hashRandom((static_cast<std::uint32_t>(i) * kSeedStrideAlt) ^ e.seed ^ 0x5BF03635u) > q)
-        return;
-    bornSpray(e, p, v, speed, s0);
+    const bool spray =
+        q > 0.0f && e.splashOn &&
+        hashRandom((static_cast<std::uint32_t>(i) * kSeedStrideAlt) ^ e.seed ^ 0x5BF03635u) <= q;
+    plan.spray = spray ? sprayDroplets(e) : 0;
+    return plan;
+}
+
+// Foam, then mist, then spray; a birth that finds no slot ends the particle's births.
+__device__ __forceinline__ void bearWhitewater(const EmitParams& e, const EmissionPlan& plan,
+                                               Births& births) {
+    if (plan.foam > 0 && !bornFoam(e, births, plan.p, plan.v, plan.U, plan.speed, plan.s0)) return;
+    if (plan.mist > 0 && !bornMist(e, births, plan.p, plan.v, plan.speed, plan.s0)) return;
+    if (plan.spray > 0) bornSpray(e, births, plan.p, plan.v, plan.speed, plan.s0);
 }
 
 } // namespace FluidCuda::whitewater

@@ -8,6 +8,18 @@
 
 namespace FluidCuda::whitewater {
 
+// The ordered hand-out of births (ordered_births.cuh): the phase a launch runs and the per-run arrays of
+// the liquid particles' runs.
+enum class EmitPhase : int { Choose, Budget, Birth };
+
+struct EmitRunArrays {
+    std::int32_t* events;            // per run: particles chosen to emit
+    std::int32_t* chosen;            // per run: bit k for its k-th particle chosen
+    std::int32_t* births;            // per run: births wanted, then births within the budget
+    const std::int32_t* eventStarts; // scan of events: the event index of each run's first chosen particle
+    const std::int32_t* birthStarts; // scan of births: each run's first entry after the earlier emitters'
+};
+
 struct EmitParams {
     WWGrid grid;
     PoolSlots pool;
@@ -28,12 +40,15 @@ struct EmitParams {
     float emitSpeedWeight, emitChurnWeight, emitConvergeWeight, emitWaveEdgeWeight;
     int mistSpawn;
     int deepBubbles;
-    float* foamMap; // only with oceanFoamField, else null
+    const float* foamMap;                // only with oceanFoamField, else null; read as the step found it
+    unsigned long long* foamMapDeposits; // the emission's deposits into foamMap, fixed point, or null
     std::int32_t* sprayCounter;
     float carbonation;
     float seedRate;      // foam seeding
     float fireThreshold; // ember emission
     float viscosity;     // of the viscosity sweeps, cells^2 per second; damps foam, spray and mist births
+    EmitPhase phase;
+    EmitRunArrays runs;
 };
 
 } // namespace FluidCuda::whitewater

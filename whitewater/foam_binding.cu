@@ -1,10 +1,12 @@
 // Foam binding's kernels. Binning appends particle indices to their bin through one atomic counter per
-// bin; a bind thread reads the bins and other particles' positions and writes only its own particle. The
-// pool pass reads every position from the copy taken before it and writes the moved positions into the
-// pool, so no thread reads a position another thread is writing.
+// bin, chooses again in bins that overflowed, then orders each bin's indices; a bind thread reads the bins
+// and other particles' positions and writes only its own particle. The pool pass reads every position from
+// the copy taken before it and writes the moved positions into the pool, so no thread reads a position
+// another thread is writing.
 #include "solver/core/hash_random.cuh"
 #include "solver/core/launch.h"
 #include "solver/pool/particle_flags.h"
+#include "solver/transfer/particle_sort.cuh"
 #include "whitewater/foam_binding.cuh"
 #include "whitewater/foam_binding_kernels.h"
 #include "whitewater/whitewater_grid.cuh"
@@ -39,24 +41,52 @@ __global__ void kFoamBinClear(std::int32_t* counts) {
         counts[bin] = 0;
 }
 
-__global__ void kFoamBinFill(const float4* positions, const float4* velocities, int window, FoamBins bins) {
+// The fills run twice: first every particle is counted (and stored while its bin has room), then, in the
+// overfull bins only, the particles that bin keeps are chosen again (keepInOverfullBin).
+__device__ __forceinline__ void fillBin(const FoamBins& bins, float x, float y, std::int32_t index,
+                                        bool overfullPass) {
+    int bx, by;
+    if (!whitewater::binOf(bins, x, y, bx, by)) return;
+    if (overfullPass)
+        whitewater::keepInOverfullBin(bins, bx, by, index);
+    else
+        whitewater::binParticle(bins, bx, by, index);
+}
+
+__global__ void kFoamBinFill(const float4* positions, const float4* velocities, int window, FoamBins bins,
+                             bool overfullPass) {
     const long long slot = threadIndex();
     if (slot >= window) return;
     const float4 p = positions[slot];
-    if (!poolFoam(p, velocities[slot])) return;
-    int bx, by;
-    if (whitewater::binOf(bins, p.x, p.y, bx, by))
-        whitewater::binParticle(bins, bx, by, static_cast<std::int32_t>(slot));
+    if (poolFoam(p, velocities[slot])) fillBin(bins, p.x, p.y, static_cast<std::int32_t>(slot), overfullPass);
 }
 
-__global__ void kFoamBinFillP(whitewater::TaggedBindParams params, FoamBins bins) {
+__global__ void kFoamBinFillP(whitewater::TaggedBindParams params, FoamBins bins, bool overfullPass) {
     const long long i = threadIndex();
     if (i >= params.live || !taggedFoam(params.flags[i])) return;
     const float4 p = params.position[i];
     if (params.surfaceOnly && params.grid.cellCount && coveredAbove(params.grid, p)) return;
-    int bx, by;
-    if (whitewater::binOf(bins, p.x, p.y, bx, by))
-        whitewater::binParticle(bins, bx, by, static_cast<std::int32_t>(i));
+    fillBin(bins, p.x, p.y, static_cast<std::int32_t>(i), overfullPass);
+}
+
+// Before the overfull pass: an overfull bin's entries are emptied for it to choose again.
+__global__ void kFoamBinEmptyOverfull(FoamBins bins) {
+    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
+         bin += static_cast<long long>(gridDim.x) * blockDim.x)
+        if (bins.counts[bin] > whitewater::kBinEntries)
+            for (int e = 0; e < whitewater::kBinEntries; ++e)
+                bins.entries[bin * whitewater::kBinEntries + e] = whitewater::kNoBinEntry;
+}
+
+// The indices a bin holds, ascending (unused entries of an overfull bin last): the fill stores them in
+// whatever order threads ran, and the bind sums its neighbours' pulls in entry order.
+__global__ void kFoamBinOrder(FoamBins bins) {
+    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
+         bin += static_cast<long long>(gridDim.x) * blockDim.x) {
+        const int stored = min(bins.counts[bin], whitewater::kBinEntries);
+        std::int32_t* entries = bins.entries + bin * whitewater::kBinEntries;
+        if (stored > 1) sortIndices(entries, entries + stored);
+    }
 }
 
 __global__ void kFoamBind(whitewater::PoolBindParams params, FoamBins bins) {
@@ -200,12 +230,18 @@ void launchFoamBinClear(const FoamBins& bins) {
 
 void launchFoamBinFill(const FoamBins& bins, const float4* positions, const float4* velocities, int window) {
     if (window <= 0) return;
-    KFX_LAUNCH(kFoamBinFill, blocksFor(window), kBlockThreads)(positions, velocities, window, bins);
+    KFX_LAUNCH(kFoamBinFill, blocksFor(window), kBlockThreads)(positions, velocities, window, bins, false);
+    KFX_LAUNCH(kFoamBinEmptyOverfull, kStatBlocks, kBlockThreads)(bins);
+    KFX_LAUNCH(kFoamBinFill, blocksFor(window), kBlockThreads)(positions, velocities, window, bins, true);
+    KFX_LAUNCH(kFoamBinOrder, kStatBlocks, kBlockThreads)(bins);
 }
 
 void launchFoamBinFillP(const FoamBins& bins, const TaggedBindParams& p) {
     if (p.live <= 0) return;
-    KFX_LAUNCH(kFoamBinFillP, blocksFor(p.live), kBlockThreads)(p, bins);
+    KFX_LAUNCH(kFoamBinFillP, blocksFor(p.live), kBlockThreads)(p, bins, false);
+    KFX_LAUNCH(kFoamBinEmptyOverfull, kStatBlocks, kBlockThreads)(bins);
+    KFX_LAUNCH(kFoamBinFillP, blocksFor(p.live), kBlockThreads)(p, bins, true);
+    KFX_LAUNCH(kFoamBinOrder, kStatBlocks, kBlockThreads)(bins);
 }
 
 void launchFoamBind(const FoamBins& bins, const PoolBindParams& p) {

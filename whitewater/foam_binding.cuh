@@ -21,11 +21,25 @@ __host__ __device__ __forceinline__ bool binOf(const FoamBins& b, float x, float
     return bx < kBinSide && by < kBinSide;
 }
 
+// An entry of an overfull bin that no particle took (see keepInOverfullBin).
+constexpr std::int32_t kNoBinEntry = 0x7FFFFFFF;
+
 __device__ __forceinline__ void binParticle(const FoamBins& b, int bx, int by, std::int32_t index) {
     const long long bin = static_cast<long long>(by) * kBinSide + bx;
     const int k = atomicAdd(&b.counts[bin], 1);
     if (k < kBinEntries) b.entries[bin * kBinEntries + k] = index;
 }
+
+// A bin that more particles reached than it holds keeps, for each entry, the smallest index among the
+// particles hashed to it, so that what it keeps never depends on which particles came first; its entries
+// hold kNoBinEntry beforehand. Nothing for a bin that holds all its particles.
+__device__ __forceinline__ void keepInOverfullBin(const FoamBins& b, int bx, int by, std::int32_t index) {
+    const long long bin = static_cast<long long>(by) * kBinSide + bx;
+    if (b.counts[bin] <= kBinEntries) return;
+    const std::uint32_t entry = (static_cast<std::uint32_t>(index) * 0x9E3779B1u) >> 25; // 0..127
+    atomicMin(&b.entries[bin * kBinEntries + entry], index);
+}
+static_assert(kBinEntries == 128, "keepInOverfullBin hashes an index to 7 bits");
 
 struct NeighbourScan {
     float fx = 0.0f, fy = 0.0f; // the spacing pull F
@@ -60,7 +74,7 @@ __device__ __forceinline__ NeighbourScan scanNeighbours(const FoamBins& b, const
                                    : 1;
             for (int e = 0; e < stored && !rowDone; e += stride) {
                 const std::int32_t other = b.entries[bin * kBinEntries + e];
-                if (other == self) continue;
+                if (other == self || other == kNoBinEntry) continue;
                 const float4 q = positions[other];
                 const float ddx = q.x - px, ddy = q.y - py, dd = ddx * ddx + ddy * ddy;
                 if (!(dd >= 1e-8f) || !(dd < R * R)) continue;

@@ -1,26 +1,40 @@
-// kWWScanFree: lists the free slots of the active window for this step's births and finds the highest
-// live slot, which bounds the window's shrink.
+// kWWScanFree: lists the free slots of the active window, in slot order, for this step's births and finds
+// the highest live slot, which bounds the window's shrink. A first launch counts each run's free slots, a
+// scan gives the runs their first entries, and a second launch writes the list.
 #include "solver/core/device_memory.h"
-#include "solver/core/launch.h"
-#include "solver/core/list_append.cuh"
 #include "solver/core/solver_state.h"
+#include "whitewater/slot_runs.cuh"
+#include "whitewater/whitewater_passes.h"
 
 namespace FluidCuda {
 
-// Slots a thread of the scan looks at (see appendKept); its highest live one goes up with one atomic.
+// Slots a thread of the scan looks at.
 constexpr int kSlotsPerScanThread = 16;
 
-__global__ void kWWScanFree(const float4* positions, int n, std::int32_t* freeList, WhitewaterScan* scan) {
-    std::int32_t highestLive = -1;
-    appendKept<kSlotsPerScanThread>(
-        threadIndex() * kSlotsPerScanThread, n, &scan->freeCount, n,
-        [&](long long slot) {
-            const bool isFree = positions[slot].w < 0.0f;
-            if (!isFree) highestLive = static_cast<std::int32_t>(slot);
-            return isFree;
-        },
-        [&](long long entry, long long slot) { freeList[entry] = static_cast<std::int32_t>(slot); });
-    if (highestLive >= 0) atomicMax(&scan->highestLive, highestLive);
+// Counting (runStarts null): each run's free slots into runCounts, its highest live one into the record.
+// Writing: the free slots into freeList from the run's start, and the count into the record.
+__global__ void kWWScanFree(const float4* positions, int n, std::int32_t* freeList, WhitewaterScan* scan,
+                            std::int32_t* runCounts, const std::int32_t* runStarts) {
+    const long long run = threadIndex();
+    const long long runs = whitewater::runsFor(n, kSlotsPerScanThread);
+    if (run >= runs) return;
+    const auto isFree = [&](long long slot) { return positions[slot].w < 0.0f; };
+    if (runStarts) {
+        whitewater::writeKeptInRun<kSlotsPerScanThread>(
+            run, n, runStarts[run], n, isFree,
+            [&](long long entry, long long slot) { freeList[entry] = static_cast<std::int32_t>(slot); });
+        if (run == 0) scan->freeCount = runStarts[runs];
+        return;
+    }
+    const std::int32_t free = whitewater::countKeptInRun<kSlotsPerScanThread>(run, n, isFree);
+    runCounts[run] = free;
+    const long long first = run * kSlotsPerScanThread;
+    if (free == runEnd(first, n, kSlotsPerScanThread) - first) return;
+    for (long long slot = runEnd(first, n, kSlotsPerScanThread) - 1; slot >= first; --slot)
+        if (!isFree(slot)) {
+            atomicMax(&scan->highestLive, static_cast<std::int32_t>(slot));
+            break;
+        }
 }
 
 namespace whitewater {
@@ -28,8 +42,15 @@ namespace whitewater {
 void scanFreeSlots(WhitewaterPool& ww) {
     if (!ww.position || !ww.scan || ww.window <= 0) return;
     deviceZero(ww.scan, 1);
-    KFX_LAUNCH(kWWScanFree, warpBlocksFor(ww.window, kSlotsPerScanThread), kWarpBlockThreads)
-    (ww.position, ww.window, ww.freeList, ww.scan);
+    const long long runs = runsFor(ww.window, kSlotsPerScanThread);
+    // Without its run arrays the scan finds no free slot, and the step gives no births.
+    if (!runsReady(ww.runs, runs)) return;
+    const unsigned blocks = warpBlocksFor(ww.window, kSlotsPerScanThread);
+    KFX_LAUNCH(kWWScanFree, blocks, kWarpBlockThreads)
+    (ww.position, ww.window, ww.freeList, ww.scan, ww.runs.counts, nullptr);
+    scanRuns(ww.runs, ww.runs.counts, ww.runs.starts, runs);
+    KFX_LAUNCH(kWWScanFree, blocks, kWarpBlockThreads)
+    (ww.position, ww.window, ww.freeList, ww.scan, ww.runs.counts, ww.runs.starts);
 }
 
 } // namespace whitewater

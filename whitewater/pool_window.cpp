@@ -40,7 +40,7 @@ void clearWhitewaterPool(SolverState& s) {
     WhitewaterPool& ww = s.whitewater;
     const long long slots = s.config.whitewaterCapacity;
     if (!s.setUp || !ww.position || slots <= 0) return;
-    clearWhitewaterSlots(ww.position, slots);
+    clearWhitewaterSlots(ww.position, ww.velocity, slots);
     if (ww.counter) deviceZero(ww.counter, 1);
     ww.window = static_cast<int>(std::min<long long>(slots, kWhitewaterWindowStart));
 }

@@ -1,17 +1,18 @@
-// Births into the whitewater pool: a slot is taken from the last scan's free list through the shared claim
-// cursor, so the three emitters never hand out one slot twice, and a birth writes a fresh particle.
+// Births into the whitewater pool: each emitting particle's births take consecutive entries of the last
+// scan's free list, from the entry the ordered hand-out gave it (see ordered_births.cuh), so no slot is
+// handed out twice and which births find a slot never depends on thread order; a birth writes a fresh
+// particle.
 #pragma once
 
 #include "whitewater/whitewater_records.h"
 
 namespace FluidCuda::whitewater {
 
-// A free slot, or -1 when the free list is used up (the caller then stops its births for the frame).
-__device__ __forceinline__ int claimSlot(const PoolSlots& pool) {
-    const int j = atomicAdd(&pool.scan->claimCursor, 1);
-    if (j >= pool.scan->freeCount) return -1;
-    return pool.freeList[j];
-}
+// The free-list entries of one particle's births, the next one first.
+struct Births {
+    PoolSlots pool;
+    long long next;
+};
 
 // Age 0, the class code exactly (life fraction 0) and an unstretched shape.
 __device__ __forceinline__ void writeBirth(const PoolSlots& pool, int slot, float3 p, float3 v, int cls) {
@@ -20,11 +21,12 @@ __device__ __forceinline__ void writeBirth(const PoolSlots& pool, int slot, floa
     if (pool.shape) pool.shape[slot] = make_float4(1.0f, 0.0f, 0.0f, 1.0f);
 }
 
-// Claims and writes; false when no slot was left.
-__device__ __forceinline__ bool giveBirth(const PoolSlots& pool, float3 p, float3 v, int cls) {
-    const int slot = claimSlot(pool);
-    if (slot < 0) return false;
-    writeBirth(pool, slot, p, v, cls);
+// Takes the next entry and writes the birth into its slot; false when the free list is used up (the
+// particle's further births then find none either).
+__device__ __forceinline__ bool giveBirth(Births& births, float3 p, float3 v, int cls) {
+    const long long entry = births.next++;
+    if (entry >= births.pool.scan->freeCount) return false;
+    writeBirth(births.pool, births.pool.freeList[entry], p, v, cls);
     return true;
 }
 

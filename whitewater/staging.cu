@@ -1,13 +1,13 @@
 // kStageWW and readWhitewaterSample: live whitewater as WhitewaterPoints for display, meshing, caches and
-// exports, decimated on the device so only the requested points cross the bus. The keep decision hashes
-// the slot index, so a particle that stays in its slot is kept or dropped alike from frame to frame.
+// exports, with their velocities, decimated on the device so only the requested points cross the bus. The
+// keep decision hashes the slot index, so a particle that stays in its slot is kept or dropped alike from
+// frame to frame, and the points come in slot order, the first n kept when more pass.
 // countWhitewaterSampleClasses tallies the same sample by class on the device, for a report that needs
 // only the counts and should not keep a staging buffer the size of the sample for them.
 #include "solver/core/exchange_copy.h"
 #include "solver/core/hash_random.cuh"
-#include "solver/core/launch.h"
-#include "solver/core/list_append.cuh"
 #include "solver/solver.h"
+#include "whitewater/slot_runs.cuh"
 #include "whitewater/whitewater_passes.h"
 
 #include <algorithm>
@@ -20,29 +20,47 @@ __device__ __forceinline__ bool keepForStaging(long long slot, float keepRatio) 
     return hashRandom(static_cast<std::uint32_t>(slot) * kSeedStride + 12345u) <= keepRatio;
 }
 
-// Slots a thread of kStageWW looks at (see appendKept).
+// Slots a thread of kStageWW looks at.
 constexpr int kSlotsPerStageThread = 16;
 
+// Counting (runStarts null): each run's kept slots into runCounts. Writing: the kept slots' points and
+// velocities from the run's start, the first maxOut of them.
 __global__ void kStageWW(const float4* positions, const float4* velocities, int n, float keepRatio,
-                         std::int32_t* counter, float4* out, int maxOut) {
-    appendKept<kSlotsPerStageThread>(
-        threadIndex() * kSlotsPerStageThread, n, counter, maxOut,
-        [&](long long slot) { return positions[slot].w >= 0.0f && keepForStaging(slot, keepRatio); },
-        [&](long long entry, long long slot) {
-            const float4 p = positions[slot];
-            out[entry] = make_float4(p.x, p.y, p.z, velocities[slot].w);
+                         std::int32_t* runCounts, const std::int32_t* runStarts, float4* out,
+                         float4* outVelocities, int maxOut) {
+    const long long run = threadIndex();
+    if (run >= whitewater::runsFor(n, kSlotsPerStageThread)) return;
+    const auto kept = [&](long long slot) {
+        return positions[slot].w >= 0.0f && keepForStaging(slot, keepRatio);
+    };
+    if (!runStarts) {
+        runCounts[run] = whitewater::countKeptInRun<kSlotsPerStageThread>(run, n, kept);
+        return;
+    }
+    whitewater::writeKeptInRun<kSlotsPerStageThread>(
+        run, n, runStarts[run], maxOut, kept, [&](long long entry, long long slot) {
+            const float4 p = positions[slot], v = velocities[slot];
+            out[entry] = make_float4(p.x, p.y, p.z, v.w);
+            outVelocities[entry] = v;
         });
 }
 
-// One thread a slot: tallies[0] counts the slots the staging would take (past maxOut too), tallies[1 + c]
-// those of class c among the first maxOut, classes of `classes` - 1 and above in the last.
+// One thread a run of slots, after the counting pass of kStageWW: tallies[1 + c] counts the staged slots
+// of class c (classes of `classes` - 1 and above in the last), the same first maxOut in slot order the
+// writing pass stages.
 __global__ void kCountStagedClasses(const float4* positions, const float4* velocities, int n, float keepRatio,
-                                    int maxOut, std::int32_t* tallies, int classes) {
-    const long long slot = threadIndex();
-    if (slot >= n || !(positions[slot].w >= 0.0f) || !keepForStaging(slot, keepRatio)) return;
-    if (atomicAdd(&tallies[0], 1) >= maxOut) return;
-    const float w = velocities[slot].w;
-    if (w >= 0.0f) atomicAdd(&tallies[1 + min(static_cast<int>(w), classes - 1)], 1);
+                                    const std::int32_t* runStarts, int maxOut, std::int32_t* tallies,
+                                    int classes) {
+    const long long run = threadIndex();
+    if (run >= whitewater::runsFor(n, kSlotsPerStageThread)) return;
+    const auto kept = [&](long long slot) {
+        return positions[slot].w >= 0.0f && keepForStaging(slot, keepRatio);
+    };
+    whitewater::writeKeptInRun<kSlotsPerStageThread>(
+        run, n, runStarts[run], maxOut, kept, [&](long long, long long slot) {
+            const float w = velocities[slot].w;
+            if (w >= 0.0f) atomicAdd(&tallies[1 + min(static_cast<int>(w), classes - 1)], 1);
+        });
 }
 
 namespace {
@@ -58,6 +76,18 @@ bool poolCanBeStaged(const SolverState& s) {
     return s.setUp && ww.position && ww.velocity && s.config.whitewaterCapacity > 0 && ww.window > 0;
 }
 
+// The counting pass of the staging and the scan of its runs: each run's first entry in runs.starts, the
+// total after the last. False when the run arrays cannot be had.
+bool countStagedRuns(WhitewaterPool& ww, float keepRatio, int n) {
+    const long long runs = whitewater::runsFor(ww.window, kSlotsPerStageThread);
+    if (!whitewater::runsReady(ww.runs, runs)) return false;
+    KFX_LAUNCH(kStageWW, warpBlocksFor(ww.window, kSlotsPerStageThread), kWarpBlockThreads)
+    (ww.position, ww.velocity, ww.window, keepRatio, ww.runs.counts, nullptr, ww.staging, ww.stagingVelocity,
+     n);
+    whitewater::scanRuns(ww.runs, ww.runs.counts, ww.runs.starts, runs);
+    return true;
+}
+
 } // namespace
 
 } // namespace FluidCuda
@@ -66,43 +96,50 @@ int countWhitewaterSampleClasses(int n, int* classCounts, int classes) {
     using namespace FluidCuda;
     if (!classCounts || classes <= 0) return 0;
     std::fill(classCounts, classCounts + classes, 0);
-    const SolverState& s = g_solver;
+    SolverState& s = g_solver;
     if (!poolCanBeStaged(s) || n <= 0) return 0;
-    const WhitewaterPool& ww = s.whitewater;
+    WhitewaterPool& ww = s.whitewater;
     std::int32_t* tallies = nullptr;
-    if (deviceAlloc(tallies, 1 + classes) != cudaSuccess) {
+    const float keepRatio = stagingKeepRatio(ww, n);
+    if (deviceAlloc(tallies, 1 + classes) != cudaSuccess || !countStagedRuns(ww, keepRatio, n)) {
+        deviceFree(tallies);
         cudaGetLastError();
         return -1;
     }
     std::vector<std::int32_t> host(static_cast<std::size_t>(1 + classes));
     deviceZero(tallies, 1 + classes);
-    KFX_LAUNCH(kCountStagedClasses, blocksFor(ww.window), kBlockThreads)
-    (ww.position, ww.velocity, ww.window, stagingKeepRatio(ww, n), n, tallies, classes);
-    const bool read = copyToHost(host.data(), tallies, bytesOf<std::int32_t>(1 + classes));
+    KFX_LAUNCH(kCountStagedClasses, warpBlocksFor(ww.window, kSlotsPerStageThread), kWarpBlockThreads)
+    (ww.position, ww.velocity, ww.window, keepRatio, ww.runs.starts, n, tallies, classes);
+    const long long runs = whitewater::runsFor(ww.window, kSlotsPerStageThread);
+    std::int32_t staged = 0;
+    const bool read = copyToHost(host.data(), tallies, bytesOf<std::int32_t>(1 + classes)) &&
+                      copyToHost(&staged, ww.runs.starts + runs, sizeof staged);
     deviceFree(tallies);
     if (!read) return -1;
     std::copy(host.begin() + 1, host.end(), classCounts);
-    return std::clamp(host[0], 0, n);
+    return std::clamp(staged, 0, n);
 }
 
-int readWhitewaterSample(float4* out, int n) {
+int readWhitewaterSample(float4* out, int n, float4* velocities) {
     using namespace FluidCuda;
     SolverState& s = g_solver;
     WhitewaterPool& ww = s.whitewater;
     if (!poolCanBeStaged(s) || n <= 0 || !out) return 0;
     if (n > ww.stagingSize) {
-        ww.stagingSize = reallocateDevice(ww.staging, n) ? n : 0;
+        ww.stagingSize = reallocateDevice(ww.staging, n) && reallocateDevice(ww.stagingVelocity, n) ? n : 0;
         if (ww.stagingSize == 0) return 0;
     }
     const float keepRatio = stagingKeepRatio(ww, n);
-    std::int32_t* counter = s.words.counter;
-    if (!counter) return 0;
-    deviceZero(counter, 1);
+    if (!countStagedRuns(ww, keepRatio, n)) return 0;
+    const long long runs = whitewater::runsFor(ww.window, kSlotsPerStageThread);
     KFX_LAUNCH(kStageWW, warpBlocksFor(ww.window, kSlotsPerStageThread), kWarpBlockThreads)
-    (ww.position, ww.velocity, ww.window, keepRatio, counter, ww.staging, n);
+    (ww.position, ww.velocity, ww.window, keepRatio, ww.runs.counts, ww.runs.starts, ww.staging,
+     ww.stagingVelocity, n);
     std::int32_t staged = 0;
-    if (!copyToHost(&staged, counter, sizeof staged)) return 0;
+    if (!copyToHost(&staged, ww.runs.starts + runs, sizeof staged)) return 0;
     const int count = std::clamp(staged, 0, n);
     if (count > 0 && !copyToHost(out, ww.staging, bytesOf<float4>(count))) return 0;
+    if (count > 0 && velocities && !copyToHost(velocities, ww.stagingVelocity, bytesOf<float4>(count)))
+        return 0;
     return count;
 }

@@ -47,6 +47,7 @@ EmitParams emitParamsOf(SolverState& s, const StepParams& p, std::uint32_t seed)
     e.mistSpawn = p.mistSpawn;
     e.deepBubbles = p.deepBubbles;
     e.foamMap = p.oceanFoamField ? s.foam.map : nullptr;
+    e.foamMapDeposits = nullptr;
     e.sprayCounter = ww.sprayCounter;
     e.carbonation = p.carbonation;
     e.fireThreshold = p.fireThreshold;
@@ -59,6 +60,18 @@ bool ensureWord(std::int32_t*& word, int count) {
     if (deviceAlloc(word, count) == cudaSuccess) return true;
     cudaGetLastError();
     return false;
+}
+
+// The zeroed fixed-point deposits of one foam map, or null when they cannot be had.
+unsigned long long* foamDeposits(WhitewaterPool& ww) {
+    const long long cells = static_cast<long long>(kFoamMapSide) * kFoamMapSide;
+    if (ww.foamMapDeposits) return ww.foamMapDeposits;
+    if (deviceAlloc(ww.foamMapDeposits, cells) == cudaSuccess &&
+        deviceZero(ww.foamMapDeposits, cells) == cudaSuccess)
+        return ww.foamMapDeposits;
+    deviceFree(ww.foamMapDeposits);
+    cudaGetLastError();
+    return nullptr;
 }
 
 // t in [0, 1]: how far the foam on the surface is below its coverage target (1 without a target).
@@ -86,13 +99,16 @@ void emit(SolverState& s, const StepParams& p, std::uint32_t seed) {
     e.sprayCounter = ww.sprayCounter;
     const float t = coverageThrottle(s, p);
     e.foamSpawn = static_cast<int>(static_cast<float>(p.foamSpawnDensity) * t);
-    if (sprayMeasured) launchWhitewaterEmit(e);
+    float* foamMap = p.oceanFoamField ? s.foam.map : nullptr;
+    // Without room for the deposits the emission leaves the map as it is.
+    if (foamMap) e.foamMapDeposits = foamDeposits(ww);
+    if (sprayMeasured) launchWhitewaterEmit(e, ww, foamMap);
     const float rate = foamSeedRateOf(p, t);
     ww.effectiveSeedRate = p.foamOn ? rate : p.foamSeedRate;
     if (rate > 1e-4f) {
         e.seed = seed ^ 0xA5A5A5A5u;
         e.seedRate = rate;
-        launchFoamSeed(e);
+        launchFoamSeed(e, ww);
     }
     std::int32_t spray = 0;
     if (sprayMeasured && copyToHost(&spray, ww.sprayCounter, sizeof spray) && spray > 0)
@@ -118,7 +134,7 @@ void runFireEmission(SolverState& s, const StepParams& p, std::uint32_t seed) {
     deviceZero(s.words.counter, 1);
     EmitParams e = emitParamsOf(s, p, seed);
     e.budget = 1 + static_cast<int>(0.04 * ww.capacity);
-    launchFireEmit(e);
+    launchFireEmit(e, ww);
 }
 
 } // namespace FluidCuda::whitewater

@@ -37,6 +37,12 @@ void keepWindowAndScan(SolverState& s);
 void scanFreeSlots(WhitewaterPool& ww);
 // The scan record as the last scan left it; zeros when it cannot be read.
 WhitewaterScan readScanRecord(const WhitewaterPool& ww);
+// The per-run arrays for at least `runs` runs (see slot_runs.cuh); false, with none kept, when they cannot
+// be had.
+bool runsReady(WhitewaterRuns& r, long long runs);
+void freeRuns(WhitewaterRuns& r);
+// starts[0..runs] = the exclusive scan of counts[0..runs), starts[runs] the total.
+void scanRuns(const WhitewaterRuns& r, const std::int32_t* counts, std::int32_t* starts, long long runs);
 // Empties the pool (kWWClear over every slot), zeroes its counter and puts the window back to its start.
 void clearWhitewaterPool(SolverState& s);
 

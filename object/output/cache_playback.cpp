@@ -82,13 +82,15 @@ void fillDisplayBuffers(KestrineFluidObject& object, const SimSettings& s, const
     object.displayWhitewaterCount = 0;
     if (s.showWW && frame.wwCount > 0) {
         const int slots = std::min(frame.wwCount, kWhitewaterShownMax);
-        if (object.displayWhitewater.grow(slots)) {
+        if (object.displayWhitewater.grow(slots) && object.displayWhitewaterVelocities.grow(slots)) {
             float4* ww = object.displayWhitewater.data();
+            float4* velocities = object.displayWhitewaterVelocities.data();
             for (int i = 0; i < slots; ++i) {
                 const float4& p = frame.wwPositions[std::size_t(i)];
-                if (p.w >= 0.0f)
-                    ww[object.displayWhitewaterCount++] =
-                        make_float4(p.x, p.y, p.z, frame.wwVelocities[std::size_t(i)].w);
+                const float4& v = frame.wwVelocities[std::size_t(i)];
+                if (!(p.w >= 0.0f)) continue;
+                velocities[object.displayWhitewaterCount] = v;
+                ww[object.displayWhitewaterCount++] = make_float4(p.x, p.y, p.z, v.w);
             }
         }
     }

@@ -106,8 +106,9 @@ int readWhitewaterDisplaySample(KestrineFluidObject& object, SimSettings& s) {
     if (!s.showWW || !s.wwEnable || s.wwMax < 1 || s.offlineRunning) return 0;
     const int wanted = object.renderMode != 0 ? s.wwMax : s.whitewaterDrawn;
     const int drawn = std::min(std::max(wanted, 1000), s.wwMax);
-    const int read = object.displayWhitewater.grow(drawn)
-                         ? readWhitewaterSample(object.displayWhitewater.data(), drawn)
+    const int read = object.displayWhitewater.grow(drawn) && object.displayWhitewaterVelocities.grow(drawn)
+                         ? readWhitewaterSample(object.displayWhitewater.data(), drawn,
+                                                object.displayWhitewaterVelocities.data())
                          : 0;
     object.displayWhitewaterCount = read;
     s.whitewaterAlive = read;

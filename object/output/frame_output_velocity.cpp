@@ -1,5 +1,7 @@
 // The velocity map channel: one splat pass of the display particles over a grid of 3 h boxes, then an
-// 8-corner gather per vertex that skips empty boxes.
+// 8-corner gather per vertex that skips empty boxes. The boxes sum in fixed point, exactly: the sample's
+// particles come in whatever order the device's threads listed them, and float sums would round
+// differently from run to run.
 #include "object/output/frame_output_velocity.h"
 
 #include "object/scene/fluid_object.h"
@@ -7,6 +9,7 @@
 #include <mesh.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -24,6 +27,24 @@ struct CoarseGrid {
 
 int coarseCells(int cells, float h, float coarse) {
     return std::max(1, static_cast<int>(cells * h / coarse) + 2);
+}
+
+// Bits of a component below the sample's largest: sums of up to 2^39 of them fit in 64 bits.
+constexpr int kFixedPointBits = 24;
+
+// The power of two that takes the sample's largest finite velocity component to below 2^kFixedPointBits.
+double fixedPointScale(const float4* velocities, int count) {
+    float largest = 0.0f;
+    for (int p = 0; p < count; ++p)
+        for (const float c : {velocities[p].x, velocities[p].y, velocities[p].z})
+            if (std::isfinite(c)) largest = std::max(largest, std::fabs(c));
+    int exponent = 0;
+    std::frexp(double(largest), &exponent);
+    return std::ldexp(1.0, kFixedPointBits - exponent);
+}
+
+long long fixedPoint(float component, double scale) {
+    return std::isfinite(component) ? std::llround(double(component) * scale) : 0;
 }
 
 int coarseCellOf(float position, float origin, float cell, int cells) {
@@ -67,27 +88,25 @@ void writeVelocityChannel(Mesh& mesh, const GridP& grid, const float4* particles
     g.nz = coarseCells(grid.nz, grid.h, g.cell);
     g.origin = Point3(grid.ox, grid.oy, grid.oz);
     const std::size_t cells = std::size_t(g.nx) * std::size_t(g.ny) * std::size_t(g.nz);
-    g.velocitySum.assign(cells, Point3(0.0f, 0.0f, 0.0f));
+    std::vector<std::array<long long, 3>> sums(cells, {0, 0, 0});
     g.count.assign(cells, 0.0f);
+    const double scale = fixedPointScale(velocities, count);
     for (int p = 0; p < count; ++p) {
-        const long long cell = g.index(coarseCellOf(particles[p].x, g.origin.x, g.cell, g.nx),
-                                       coarseCellOf(particles[p].y, g.origin.y, g.cell, g.ny),
-                                       coarseCellOf(particles[p].z, g.origin.z, g.cell, g.nz));
-        g.velocitySum[std::size_t(cell)] += Point3(velocities[p].x, velocities[p].y, velocities[p].z);
-        g.count[std::size_t(cell)] += 1.0f;
+        const std::size_t cell = std::size_t(g.index(coarseCellOf(particles[p].x, g.origin.x, g.cell, g.nx),
+                                                     coarseCellOf(particles[p].y, g.origin.y, g.cell, g.ny),
+                                                     coarseCellOf(particles[p].z, g.origin.z, g.cell, g.nz)));
+        sums[cell][0] += fixedPoint(velocities[p].x, scale);
+        sums[cell][1] += fixedPoint(velocities[p].y, scale);
+        sums[cell][2] += fixedPoint(velocities[p].z, scale);
+        g.count[cell] += 1.0f;
     }
+    g.velocitySum.resize(cells);
+    for (std::size_t cell = 0; cell < cells; ++cell)
+        g.velocitySum[cell] =
+            Point3(float(double(sums[cell][0]) / scale), float(double(sums[cell][1]) / scale),
+                   float(double(sums[cell][2]) / scale));
 
-    // Channels beyond 1 (written by the surface build) are kept.
-    if (mesh.getNumMaps() < 2) mesh.setNumMaps(2, TRUE);
-    mesh.setMapSupport(1);
-    mesh.setNumMapVerts(1, mesh.numVerts);
-    mesh.setNumMapFaces(1, mesh.numFaces);
-    UVVert* values = mesh.mapVerts(1);
-    TVFace* faces = mesh.mapFaces(1);
-    for (int f = 0; f < mesh.numFaces; ++f)
-        faces[f].setTVerts(mesh.faces[f].v);
-    for (int v = 0; v < mesh.numVerts; ++v)
-        values[v] = gather(g, mesh.verts[v]);
+    writeVertexVelocities(mesh, [&](int v) { return gather(g, mesh.verts[v]); });
 }
 
 void writeSampleVelocityChannel(const KestrineFluidObject& object, Mesh& mesh) {

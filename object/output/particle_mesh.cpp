@@ -323,6 +323,9 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
         appendParticleShapes(context, liquid, p.x, p.y, p.z, liquidSize, colouring, colour, materialId);
     }
 
+    const float4* whitewaterVelocities = object.displayWhitewaterVelocities.capacity() >= whitewaterCount
+                                             ? object.displayWhitewaterVelocities.data()
+                                             : nullptr;
     context.mapValue = Point3(0.0f, 0.0f, 0.0f);
     const float sizeByAge = std::clamp(s.psSizeAge, 0.0f, 1.0f);
     for (int j = 0; j < whitewaterCount; ++j) {
@@ -341,6 +344,9 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
         if (size < 0.005f) continue;
         const Color colour =
             colouring ? whitewaterColour(c, f, liquidColouring.palette) : Color(1.0f, 1.0f, 1.0f);
+        if (colouring && whitewaterVelocities)
+            context.mapValue =
+                Point3(whitewaterVelocities[j].x, whitewaterVelocities[j].y, whitewaterVelocities[j].z);
         appendParticleShapes(context, classes.shapes[std::size_t(k)], q.x, q.y, q.z, size, colouring, colour,
                              k + 2);
     }
@@ -351,6 +357,7 @@ void buildParticleMesh(KestrineFluidObject& object, SimSettings& s, const Ground
                (long long)context.faceCount + liquid.faceCount() <= mesh.numFaces;
     };
     const float earthyTint = std::clamp(s.sandEarthyTint, 0.0f, 1.0f);
+    context.mapValue = Point3(0.0f, 0.0f, 0.0f);
     for (int g = 0; g < sandCount && roomForOne(); ++g) {
         const float4& grain = ground.sand[g];
         appendParticleShapes(context, liquid, grain.x, grain.y, grain.z, liquidSize, colouring,

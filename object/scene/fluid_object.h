@@ -111,8 +111,10 @@ public:
     std::vector<uint8_t> displayTags;
     // Per display particle: its material id, read while substance sources are listed; empty otherwise.
     std::vector<uint8_t> displayMaterials;
-    // Whitewater: x, y, z and the slot velocity's w (class + remaining life).
+    // Whitewater: x, y, z and the slot velocity's w (class + remaining life), and per point its velocity
+    // (x, y, z in scene units per second, w again), both filled together.
     DisplayBuffer displayWhitewater;
+    DisplayBuffer displayWhitewaterVelocities;
     int displayWhitewaterCount = 0;
     // Sand grains: x, y, z and their shade (darkened by wetness); read while the sand bed is on.
     DisplayBuffer displaySand;

@@ -19,8 +19,10 @@ constexpr float kNoLiquid = -1e18f;
 
 void appendWhitewaterShells(const KestrineFluidObject& object, Mesh& mesh, const SimSettings& settings) {
     const int count = std::min(object.displayWhitewaterCount, object.displayWhitewater.capacity());
-    appendWhitewaterShells(object.displayWhitewater.data(), std::max(0, count), object.renderMode != 0, mesh,
-                           settings);
+    const bool velocities = object.displayWhitewaterVelocities.capacity() >= count;
+    appendWhitewaterShells(object.displayWhitewater.data(),
+                           velocities ? object.displayWhitewaterVelocities.data() : nullptr,
+                           std::max(0, count), object.renderMode != 0, mesh, settings);
 }
 
 void buildOceanSkirt(const KestrineFluidObject& object, Mesh& mesh) {

@@ -151,6 +151,19 @@ struct DeviceWords {
     DeformationStatWords* deformationStats = nullptr; // on first use; kept until releaseSolver
 };
 
+// Runs of consecutive whitewater slots or liquid particles, one to a thread of the passes that list slots
+// or hand out births: what each run keeps, their exclusive scans, so that every list and every claim lies in
+// element order whatever order the threads ran in. Grown on first use to the most runs asked for.
+struct WhitewaterRuns {
+    std::int32_t* counts = nullptr;      // per run: elements listed, or births given
+    std::int32_t* events = nullptr;      // per run: emitting particles
+    std::int32_t* chosen = nullptr;      // per run: bit k for its k-th element chosen to emit
+    std::int32_t* starts = nullptr;      // runs + 1: exclusive scan of counts
+    std::int32_t* eventStarts = nullptr; // runs + 1: exclusive scan of events
+    std::int32_t* scratch = nullptr;     // of the scans
+    long long runs = 0;
+};
+
 // Device pointers of position, velocity and shape point into mapped host blocks when whitewaterMapped.
 struct WhitewaterPool {
     float4* position = nullptr; // w = age, negative for a free slot
@@ -165,7 +178,10 @@ struct WhitewaterPool {
     int capacity = 0;
     int window = 0;            // leading slots every whitewater launch covers
     float4* staging = nullptr; // WhitewaterPoint read-back, grown to the largest request
+    float4* stagingVelocity = nullptr; // the staged particles' velocities, as large as staging
     int stagingSize = 0;
+    WhitewaterRuns runs;
+    unsigned long long* foamMapDeposits = nullptr; // emission's foam map deposits, fixed point; on first use
     std::int32_t* sprayCounter = nullptr;   // emission's spray measure x 1024, on first use
     std::int32_t* coverageCounts = nullptr; // surface columns, foam particles; on first use
     int surfaceCells = 0;                   // the foam coverage throttle of the last step
@@ -472,8 +488,9 @@ struct SolverState {
 
 extern SolverState g_solver;
 
-// Launches kWWClear: marks slots 0..n-1 of a whitewater pool free.
-void clearWhitewaterSlots(float4* positions, long long n);
+// Launches kWWClear: marks slots 0..n-1 of a whitewater pool free, every value of their position and
+// velocity written.
+void clearWhitewaterSlots(float4* positions, float4* velocities, long long n);
 
 // Formats the set-up error text.
 KFX_PRINTF_FORMAT(1, 2) void setSolverError(const char* format, ...);

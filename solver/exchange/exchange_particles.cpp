@@ -80,11 +80,11 @@ int uploadWhitewater(const float4* positions, const float4* velocities, int n) {
     if (!g_solver.setUp || !ww.position || !ww.velocity || ww.capacity <= 0 || !positions || !velocities ||
         n <= 0)
         return 0;
-    clearWhitewaterSlots(ww.position, ww.capacity);
+    clearWhitewaterSlots(ww.position, ww.velocity, ww.capacity);
     const int count = std::min(ww.capacity, n);
     if (!copyToDevice(ww.position, positions, bytesOf<float4>(count)) ||
         !copyToDevice(ww.velocity, velocities, bytesOf<float4>(count))) {
-        clearWhitewaterSlots(ww.position, ww.capacity); // no half-copied slot may read as live
+        clearWhitewaterSlots(ww.position, ww.velocity, ww.capacity); // no half-copied slot may read as live
         return 0;
     }
     ww.window = std::clamp(std::max(ww.window, count), 1, ww.capacity);

@@ -187,7 +187,7 @@ bool allocateWhitewater(SolverState& s) {
         !allocate(ww.freeList, slots, 12655) || !allocate(ww.scan, 1, 12656) ||
         !step(deviceZero(ww.scan, 1), 12659))
         return false;
-    clearWhitewaterSlots(ww.position, slots);
+    clearWhitewaterSlots(ww.position, ww.velocity, slots);
     ww.window = static_cast<int>(std::min<long long>(slots, kWhitewaterWindowStart));
     return true;
 }

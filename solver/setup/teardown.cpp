@@ -6,6 +6,7 @@
 #include "solver/pool/particle_channels.h"
 #include "solver/transfer/particle_sort.h"
 #include "solver/solver.h"
+#include "whitewater/whitewater_passes.h"
 
 #include <algorithm>
 
@@ -57,7 +58,10 @@ void freeWhitewater(WhitewaterPool& ww, bool mapped) {
     deviceFree(ww.freeList);
     deviceFree(ww.scan);
     deviceFree(ww.staging);
+    deviceFree(ww.stagingVelocity);
     ww.stagingSize = 0;
+    whitewater::freeRuns(ww.runs);
+    deviceFree(ww.foamMapDeposits);
     deviceFree(ww.sprayCounter);
     deviceFree(ww.coverageCounts);
     ww.capacity = 0;

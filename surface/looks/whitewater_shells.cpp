@@ -65,11 +65,13 @@ struct ShellChannel {
     int firstMapVertex;
 };
 
-// What a shell carries in map channel c (c >= 1): no velocity (1); the whitewater attribute as the foam
-// shell carries it (2: the remaining life, 1 for whitewater, 1); full foam cover without lace (3); zero in
-// any other channel.
-UVVert shellMapValue(int channel, float life) {
+// What a shell carries in map channel c (c >= 1): its particle's velocity (1), as the liquid's surface
+// carries the flow's; the whitewater attribute as the foam shell carries it (2: the remaining life, 1 for
+// whitewater, 1); full foam cover without lace (3); zero in any other channel.
+UVVert shellMapValue(int channel, float life, const UVVert& velocity) {
     switch (channel) {
+    case 1:
+        return velocity;
     case 2:
         return UVVert(std::clamp(life, 0.0f, 1.0f), 1.0f, 1.0f);
     case 3:
@@ -81,8 +83,13 @@ UVVert shellMapValue(int channel, float life) {
 
 } // namespace
 
-void appendWhitewaterShells(const float4* points, int count, bool rendering, Mesh& mesh,
-                            const SimSettings& s) {
+int whitewaterShellMaterialId(int whitewaterClass) {
+    const int known = whitewaterClass >= 0 && whitewaterClass < kWhitewaterShellClasses ? whitewaterClass : 0;
+    return kWhitewaterShellMaterialId + known;
+}
+
+void appendWhitewaterShells(const float4* points, const float4* velocities, int count, bool rendering,
+                            Mesh& mesh, const SimSettings& s) {
     if (!points || count < 1) return;
     float base = std::max(0.05f, s.wwSize);
     if (rendering) base *= std::max(0.01f, s.psRenderMult);
@@ -111,12 +118,15 @@ void appendWhitewaterShells(const float4* points, int count, bool rendering, Mes
         const float life = p.w - float(whitewaterClass);
         const float size = shellSize(base * classSizeFactor(whitewaterClass, s), life, runningKey, s);
         const int v = baseVertex + 4 * written, f = baseFace + 4 * written;
-        writeTetraSolid(mesh, v, f, Point3(p.x, p.y, p.z), size, kWhitewaterShellMaterialId, 0);
+        writeTetraSolid(mesh, v, f, Point3(p.x, p.y, p.z), size, whitewaterShellMaterialId(whitewaterClass),
+                        0);
+        const UVVert velocity =
+            velocities ? UVVert(velocities[i].x, velocities[i].y, velocities[i].z) : UVVert(0.0f, 0.0f, 0.0f);
         for (const ShellChannel& c : channels) {
             const int m = c.firstMapVertex + 4 * written;
             writeTetraMapFaces(mesh.mapFaces(c.channel), f, m);
             const UVVert value = c.channel == 0 ? UVVert(shellColour(whitewaterClass, life, palette))
-                                                : shellMapValue(c.channel, life);
+                                                : shellMapValue(c.channel, life, velocity);
             std::fill(mesh.mapVerts(c.channel) + m, mesh.mapVerts(c.channel) + m + 4, value);
         }
         ++written;

@@ -1,6 +1,6 @@
 // The whitewater render object: vertex and face counts of every look for a known pool, material ids per
-// class, the sprite's pixel minimum, the count limit with its fall-back to sprites, and the render mesh
-// built from a real pool through the object's parameter block.
+// class, each vertex's velocity in map channel 1, the sprite's pixel minimum, the count limit with its
+// fall-back to sprites, and the render mesh built from a real pool through the object's parameter block.
 #include "foam/foam_object.h"
 #include "tests/whitewater/pool_test_support.h"
 
@@ -11,11 +11,26 @@ namespace {
 using FluidCuda::g_solver;
 using foam::WhitewaterLook;
 
-// One point of every class code: foam, spray, bubbles, embers, smoke, mist, and a free code.
-std::vector<float4> everyClass() {
-    return {make_float4(0, 0, 0, 0.5f), make_float4(1, 0, 0, 1.25f), make_float4(2, 0, 0, 2.9f),
-            make_float4(3, 0, 0, 3.5f), make_float4(4, 0, 0, 4.5f),  make_float4(5, 0, 0, 5.75f),
-            make_float4(6, 0, 0, -0.5f)};
+// One point of every class code: foam, spray, bubbles, embers, smoke, mist, and a free code; each with a
+// velocity of its own.
+foam::StagedWhitewater everyClass() {
+    foam::StagedWhitewater staged;
+    staged.points = {make_float4(0, 0, 0, 0.5f), make_float4(1, 0, 0, 1.25f), make_float4(2, 0, 0, 2.9f),
+                     make_float4(3, 0, 0, 3.5f), make_float4(4, 0, 0, 4.5f),  make_float4(5, 0, 0, 5.75f),
+                     make_float4(6, 0, 0, -0.5f)};
+    for (std::size_t i = 0; i < staged.points.size(); ++i)
+        staged.velocities.push_back(make_float4(10.0f + i, -2.5f * i, 0.25f * i, staged.points[i].w));
+    return staged;
+}
+
+// The velocity of the staged point whose draw class a face's material id names (one point per class here).
+Point3 velocityOfClass(const foam::StagedWhitewater& staged, int drawClass) {
+    for (std::size_t i = 0; i < staged.points.size(); ++i)
+        if (foam::drawClassOf(staged.points[i].w) == drawClass) {
+            const float4& v = staged.velocities[i];
+            return Point3(v.x, v.y, v.z);
+        }
+    return Point3(0.0f, 0.0f, 0.0f);
 }
 
 WhitewaterLook lookOf(int mode, int sphereDetail = 0) {
@@ -42,15 +57,17 @@ WhitewaterLook withoutClasses(WhitewaterLook look) {
 
 class LookCounts : public ::testing::TestWithParam<CountCase> {};
 
-// Four of the seven points are drawn (embers, smoke and the free code never are).
+// Four of the seven points are drawn (embers, smoke and the free code never are); every corner carries its
+// own point's velocity in map channel 1.
 TEST_P(LookCounts, FollowThePointsDrawn) {
     const CountCase& c = GetParam();
+    const foam::StagedWhitewater staged = everyClass();
     Mesh mesh;
     std::string problem;
     if (c.look.mode == 0)
-        ASSERT_TRUE(foam::buildFoamSprites(mesh, everyClass(), c.look, foam::SpriteView{}, problem));
+        ASSERT_TRUE(foam::buildFoamSprites(mesh, staged, c.look, foam::SpriteView{}, problem));
     else
-        ASSERT_TRUE(foam::buildFoamSpheres(mesh, everyClass(), c.look, foam::SpriteView{}, problem));
+        ASSERT_TRUE(foam::buildFoamSpheres(mesh, staged, c.look, foam::SpriteView{}, problem));
     EXPECT_EQ(mesh.getNumVerts(), c.vertices);
     EXPECT_EQ(mesh.getNumFaces(), c.faces);
     EXPECT_TRUE(problem.empty()) << problem;
@@ -60,6 +77,13 @@ TEST_P(LookCounts, FollowThePointsDrawn) {
             materials.push_back(mesh.faces[f].getMatID());
     if (c.faces > 0) {
         EXPECT_EQ(materials, (std::vector<int>{0, 1, 2, 3}));
+        ASSERT_TRUE(mesh.mapSupport(1));
+        ASSERT_EQ(mesh.getNumMapVerts(1), mesh.getNumVerts());
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+            for (int corner = 0; corner < 3; ++corner)
+                ASSERT_EQ(mesh.mapVerts(1)[mesh.mapFaces(1)[f].t[corner]],
+                          velocityOfClass(staged, mesh.faces[f].getMatID()))
+                    << "face " << f;
     }
 }
 
@@ -114,7 +138,8 @@ TEST(WhitewaterRender, SpritesKeepTheirPixelMinimumInPerspectiveOnly) {
     view.camera = Point3(0.0f, -100.0f, 0.0f);
     view.tanHalfFov = std::tan(0.3926991f);
     view.perspective = true;
-    const std::vector<float4> one = {make_float4(0, 0, 0, 0.5f)};
+    foam::StagedWhitewater one;
+    one.points = {make_float4(0, 0, 0, 0.5f)};
     Mesh mesh;
     std::string problem;
     ASSERT_TRUE(foam::buildFoamSprites(mesh, one, look, view, problem));
@@ -188,10 +213,10 @@ TEST_F(FoamObjectTest, RendersThePoolInEveryLook) {
 }
 
 // A block of foam four cells wide makes walls enough (a pass of 1,000 triangles or more): triangles with
-// three corners each, all of material 0, and no spheres.
+// three corners each, all of material 0, and no spheres; the walls move with the foam.
 TEST_F(FoamObjectTest, CellularLookMergesABlockOfFoamIntoWalls) {
     std::vector<float4> positions(static_cast<std::size_t>(pool().capacity), make_float4(0, 0, 0, -1.0f));
-    std::vector<float4> velocities(positions.size(), make_float4(0, 0, 0, 0.5f));
+    std::vector<float4> velocities(positions.size(), make_float4(3.0f, -1.0f, 0.5f, 0.5f));
     int slot = 0;
     for (int k = 0; k < 9; ++k)
         for (int j = 0; j < 9; ++j)
@@ -200,12 +225,19 @@ TEST_F(FoamObjectTest, CellularLookMergesABlockOfFoamIntoWalls) {
                     make_float4(0.2f + 0.05f * i, 0.2f + 0.05f * j, 0.2f + 0.05f * k, 0.1f);
     steptest::writeDevice(pool().position, positions);
     steptest::writeDevice(pool().velocity, velocities);
-    const Mesh* mesh = renderAt(3);
+    Mesh* mesh = renderAt(3);
     ASSERT_GE(mesh->getNumFaces(), 1000);
     EXPECT_EQ(mesh->getNumVerts(), 3 * mesh->getNumFaces());
     EXPECT_NE(mesh->getNumFaces(), slot * 20) << "drawn as spheres";
     for (int f = 0; f < mesh->getNumFaces(); ++f)
         ASSERT_EQ(mesh->faces[f].getMatID(), 0);
+    ASSERT_TRUE(mesh->mapSupport(1));
+    for (int v = 0; v < mesh->getNumMapVerts(1); ++v) {
+        const Point3 velocity = mesh->mapVerts(1)[v];
+        ASSERT_NEAR(velocity.x, 3.0f, 1e-5f) << "vertex " << v;
+        ASSERT_NEAR(velocity.y, -1.0f, 1e-5f) << "vertex " << v;
+        ASSERT_NEAR(velocity.z, 0.5f, 1e-5f) << "vertex " << v;
+    }
 }
 
 TEST_F(FoamObjectTest, AnEmptyPoolRendersTheEmptyViewportMesh) {

@@ -39,9 +39,10 @@ protected:
         FluidSceneTest::TearDown();
     }
 
-    // Display particles (x, y, z, value) with their velocities, and whitewater records (x, y, z, q).
+    // Display particles (x, y, z, value) with their velocities, and whitewater records (x, y, z, q) with
+    // theirs (none when empty).
     void stage(const std::vector<float4>& particles, const std::vector<float4>& velocities,
-               const std::vector<float4>& whitewater) {
+               const std::vector<float4>& whitewater, const std::vector<float4>& whitewaterVelocities = {}) {
         KestrineFluidObject& o = *object_;
         ASSERT_TRUE(o.displayParticles.grow(std::max<int>(1, int(particles.size()))));
         ASSERT_TRUE(o.displayVelocities.grow(std::max<int>(1, int(velocities.size()))));
@@ -49,6 +50,11 @@ protected:
         std::copy(particles.begin(), particles.end(), o.displayParticles.data());
         std::copy(velocities.begin(), velocities.end(), o.displayVelocities.data());
         std::copy(whitewater.begin(), whitewater.end(), o.displayWhitewater.data());
+        if (!whitewaterVelocities.empty()) {
+            ASSERT_TRUE(o.displayWhitewaterVelocities.grow(int(whitewaterVelocities.size())));
+            std::copy(whitewaterVelocities.begin(), whitewaterVelocities.end(),
+                      o.displayWhitewaterVelocities.data());
+        }
         o.displayCount = int(particles.size());
         o.displayWhitewaterCount = int(whitewater.size());
     }
@@ -178,17 +184,27 @@ TEST_F(ParticleMeshTest, PointSpritesOnlyWhenRenderingWithAView) {
     EXPECT_EQ(mesh().numVerts, 12) << "without the view's axes the solids stay";
 }
 
+// Liquid and whitewater solids alike carry their particle's velocity in map channel 1, whitewater by class
+// in materials 2 (foam) and 3 (spray).
 TEST_F(ParticleMeshTest, ColouringCarriesColoursVelocitiesAndSubstances) {
     SimSettings& s = simSettings();
     s.colorByTemperature = 1;
     const std::vector<float4> velocities = {{1, 2, 3, 0.5f}, {4, 5, 6, 0.5f}, {7, 8, 9, 0.5f}};
-    stage(kLiquid, velocities, {});
+    const std::vector<float4> whitewaterVelocities = {
+        {-2.5f, 0.5f, 12, 0.5f}, {30, -4, 0.25f, 1.5f}, {0, 0, 0, -1}, {1, 1, 1, 0.01f}};
+    stage(kLiquid, velocities, kWhitewater, whitewaterVelocities);
     object_->displayMaterials = {0, 3, 0};
     build(false);
-    ASSERT_EQ(mesh().numVerts, 12);
-    ASSERT_EQ(mesh().numCVerts, 12);
+    ASSERT_EQ(mesh().numVerts, 20);
+    ASSERT_EQ(mesh().numCVerts, 20);
     ASSERT_TRUE(mesh().mapSupport(1));
-    ASSERT_EQ(mesh().getNumMapVerts(1), 12);
+    ASSERT_EQ(mesh().getNumMapVerts(1), 20);
+    for (int w = 0; w < 2; ++w) {
+        const float4& v = whitewaterVelocities[std::size_t(w)];
+        EXPECT_EQ(mesh().faces[12 + 4 * w].getMatID(), 2 + w);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(mesh().mapVerts(1)[12 + 4 * w + i], Point3(v.x, v.y, v.z));
+    }
     const Color hot = temperatureRampColor(0.9f), substance = substanceColor(3, 0.5f, false);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(mesh().vertCol[8 + i], Point3(hot.r, hot.g, hot.b));

@@ -319,7 +319,7 @@ TEST_F(MeshAdditionsTest, OceanSkirtMeetsTheMeshedSurfaceWithoutStepOrSeam) {
 }
 
 // One tetrahedron per live staged point (w >= 0), none for empty ones; the velocity channel and the vertex
-// colours grow with it, and the class colours and life-sized tetrahedra follow the points.
+// colours grow with it, and the class colours, class materials and life-sized tetrahedra follow the points.
 TEST_F(MeshAdditionsTest, WhitewaterShellsOnePerLivePoint) {
     s.wwSize = 2.0f;
     s.psFoamSize = 1.0f;
@@ -333,14 +333,15 @@ TEST_F(MeshAdditionsTest, WhitewaterShellsOnePerLivePoint) {
     Mesh mesh = flatSheet(3, 1.0f, 0.0f);
     const int vertices = mesh.numVerts, faces = mesh.numFaces, velocities = mesh.getNumMapVerts(1),
               colours = mesh.numCVerts;
-    appendWhitewaterShells(points, 5, false, mesh, s);
+    appendWhitewaterShells(points, nullptr, 5, false, mesh, s);
     ASSERT_EQ(mesh.numVerts, vertices + 12);
     ASSERT_EQ(mesh.numFaces, faces + 12);
     EXPECT_EQ(mesh.getNumMapVerts(1), velocities + 12);
     EXPECT_EQ(mesh.numCVerts, colours + 12);
     EXPECT_EQ(channelProblems(mesh), "");
+    const int classOfShell[3] = {0, 3, 4}; // foam, ember, smoke
     for (int f = faces; f < mesh.numFaces; ++f) {
-        EXPECT_EQ(mesh.faces[f].getMatID(), kWhitewaterShellMaterialId);
+        EXPECT_EQ(mesh.faces[f].getMatID(), kWhitewaterShellMaterialId + classOfShell[(f - faces) / 4]);
         EXPECT_EQ(mesh.faces[f].getSmGroup(), 0u);
     }
     EXPECT_NEAR(mesh.verts[vertices].y, 0.625f * 2.0f, 1e-5f) << "first corner at the apex, y + size";
@@ -357,22 +358,23 @@ TEST_F(MeshAdditionsTest, WhitewaterShellsOnePerLivePoint) {
 
     s.psSizeAge = 1.0f; // the full size whatever the age
     Mesh full;
-    appendWhitewaterShells(points, 1, false, full, s);
+    appendWhitewaterShells(points, nullptr, 1, false, full, s);
     EXPECT_NEAR(full.verts[0].y, 2.0f, 1e-5f);
     EXPECT_FALSE(full.mapSupport(1)) << "geometry only without channels";
 }
 
 // Every channel the mesh uses gets the shells' own map vertices, written rather than left as the Mesh
-// grew them: no velocity in channel 1, the remaining life marked as whitewater in channel 2, full foam
-// cover in channel 3, and the class colour in the vertex colours.
+// grew them: the particle's velocity in channel 1, the remaining life marked as whitewater in channel 2,
+// full foam cover in channel 3, and the class colour in the vertex colours.
 TEST_F(MeshAdditionsTest, WhitewaterShellsWriteEveryMapChannel) {
     const float4 points[2] = {{0.0f, 0.0f, 10.0f, 0.75f}, {4.0f, 0.0f, 10.0f, 2.25f}}; // foam, bubbles
+    const float4 velocities[2] = {{12.5f, -3.0f, 0.75f, 0.75f}, {-0.5f, 0.25f, 4.0f, 2.25f}};
     Mesh mesh = flatSheet(2, 1.0f, 0.0f);
     const int faces = mesh.numFaces;
     int before[4];
     for (int channel = 0; channel < 4; ++channel)
         before[channel] = mesh.getNumMapVerts(channel);
-    appendWhitewaterShells(points, 2, false, mesh, s);
+    appendWhitewaterShells(points, velocities, 2, false, mesh, s);
     ASSERT_EQ(mesh.numFaces, faces + 8);
     EXPECT_EQ(channelProblems(mesh), "");
     for (int channel = 0; channel < 4; ++channel) {
@@ -389,7 +391,9 @@ TEST_F(MeshAdditionsTest, WhitewaterShellsWriteEveryMapChannel) {
                 }
             const UVVert& value = mesh.mapVerts(channel)[first];
             if (channel == 1) {
-                EXPECT_EQ(value, UVVert(0.0f, 0.0f, 0.0f));
+                const float4& v = velocities[shell];
+                for (int corner = 0; corner < 4; ++corner)
+                    EXPECT_EQ(mesh.mapVerts(channel)[first + corner], UVVert(v.x, v.y, v.z));
             } else if (channel == 2) {
                 EXPECT_EQ(value, UVVert(life, 1.0f, 1.0f));
             } else if (channel == 3) {
@@ -496,7 +500,7 @@ TEST_F(MeshAdditionsTest, ParticleSolidsAreDrawnNoWiderThanTheDomain) {
             << "the corner on +y is the size out";
         Mesh shells;
         s.wwSize = size;
-        appendWhitewaterShells(positions, 1, false, shells, s);
+        appendWhitewaterShells(positions, nullptr, 1, false, shells, s);
         ASSERT_GE(shells.numVerts, 4);
         for (int v = 0; v < shells.numVerts; ++v)
             EXPECT_LE(Length(shells.verts[v]), 40.0f * 1.01f);

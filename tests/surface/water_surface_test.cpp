@@ -210,7 +210,7 @@ TEST_F(WaterSurfaceTest, ChannelsKeepAFacePerFaceThroughEveryStage) {
     mesh.setNumMapVerts(1, mesh.numVerts);
     const float4 whitewater[3] = {{0.5f, 0.5f, 1.3f, 0.5f}, {0, 0, 0, -1.0f}, {0.9f, 0.9f, 1.4f, 1.5f}};
     const int faces = mesh.numFaces;
-    appendWhitewaterShells(whitewater, 3, false, mesh, s);
+    appendWhitewaterShells(whitewater, nullptr, 3, false, mesh, s);
     EXPECT_EQ(mesh.numFaces, faces + 8);
     EXPECT_EQ(channelProblems(mesh), "");
 

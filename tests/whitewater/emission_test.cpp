@@ -6,6 +6,7 @@
 #include "whitewater/whitewater_budget.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace wwtest {
 namespace {
@@ -45,8 +46,8 @@ TEST(EmissionBudgetTest, TheCoverageTargetThrottlesFoam) {
 // +x over its middle.
 class SplashTest : public PoolFixture {
 protected:
-    void setUpSplash() {
-        setUpPool(16, 16, 16, 200000);
+    void setUpSplash(int capacity = 200000) {
+        setUpPool(16, 16, 16, capacity);
         const GridP& g = grid();
         std::vector<float4> pool = steptest::latticeParticles(g, make_int3(0, 0, 0), make_int3(16, 16, 3));
         const std::vector<float4> block =
@@ -87,6 +88,14 @@ protected:
 
     StepParams params_{};
 };
+
+// Live slots among the first half of `slots` (positions, then as many velocities).
+int liveIn(const std::vector<float4>& slots) {
+    int live = 0;
+    for (std::size_t i = 0; i < slots.size() / 2; ++i)
+        live += slots[i].w >= 0.0f;
+    return live;
+}
 
 // The fastest liquid particle within radius of p.
 float fastestNear(const std::vector<float4>& liquid, const std::vector<float4>& velocity, float4 p,
@@ -148,6 +157,36 @@ TEST_F(SplashTest, ACalmTankMakesNoWhitewater) {
     for (int frame = 0; frame < 3; ++frame)
         step();
     EXPECT_EQ(liveSlotCount(), 0);
+}
+
+// Which births find a slot, and which slot each takes, follows the particles' order and never the order
+// threads ran in: a pool far too small for the splash's births, stepped on one worker in order and again on
+// four in the GPU-fault mode's shuffled order from poisoned memory, holds the same slots bit for bit.
+TEST_F(SplashTest, BirthsTakeTheSameSlotsWhateverOrderThreadsRunIn) {
+    const auto whitewaterAfterFrames = [&](int workers, bool shuffled) {
+        releaseSolver();
+        releaseProcessBuffers();
+        kfxsim::resetDevice();
+        g_solver.stats = FluidCuda::SolverStatistics{};
+        kfxsim::setCpuThreads(workers);
+        kfxsim::setGpuFaults(kfxsim::GpuFaults{shuffled, shuffled, shuffled, shuffled, 11});
+        setUpSplash(96);
+        step();
+        for (int frame = 0; frame < 4; ++frame)
+            runWhitewaterBlock(g_solver, params_, 0x9E3779B1u * (frame + 100u));
+        std::vector<float4> slots = slotPositions();
+        const std::vector<float4> velocities = slotVelocities();
+        slots.insert(slots.end(), velocities.begin(), velocities.end());
+        return slots;
+    };
+    const std::vector<float4> inOrder = whitewaterAfterFrames(1, false);
+    const std::vector<float4> shuffled = whitewaterAfterFrames(4, true);
+    kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
+    kfxsim::setCpuThreads(0);
+    ASSERT_EQ(liveIn(inOrder), liveIn(shuffled));
+    EXPECT_GT(liveIn(inOrder), 48) << "the births outnumber the free slots";
+    ASSERT_EQ(inOrder.size(), shuffled.size());
+    EXPECT_EQ(std::memcmp(inOrder.data(), shuffled.data(), inOrder.size() * sizeof(float4)), 0);
 }
 
 class PoolCensusTest : public SplashTest, public ::testing::WithParamInterface<int> {};

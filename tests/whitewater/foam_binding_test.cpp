@@ -1,11 +1,12 @@
 // Foam binding on hand-placed particles: the spacing pull between two pool foam particles (apart when
 // close, together at mid range, nothing at the radius), moves computed from the positions before the pass
-// (so both of a pair move alike whatever the thread order), bins beyond the grid, the overfull-bin
-// statistics of tagged liquid foam and the surface lock.
+// (so both of a pair move alike whatever the thread order), bins beyond the grid, an overfull bin that binds
+// alike in any thread order, the overfull-bin statistics of tagged liquid foam and the surface lock.
 #include "solver/pool/particle_flags.h"
 #include "tests/whitewater/pool_test_support.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +81,32 @@ TEST_F(FoamBindingTest, ParticlesBeyondTheLastBinNeitherBindNorAreFound) {
     EXPECT_EQ(after[0].x, before[0].x);
     EXPECT_EQ(after[1].x, before[1].x);
     EXPECT_EQ(v[0].x, 0.0f);
+}
+
+// A bin that more foam reaches than it holds binds the same particles, by the same pulls, whatever order
+// the threads filled it in: 300 foam particles in one bin, bound on one worker in order and on four in the
+// GPU-fault mode's shuffled order, move alike bit for bit.
+TEST_F(FoamBindingTest, AnOverfullBinBindsAlikeWhateverOrderThreadsRunIn) {
+    std::vector<float4> positions(static_cast<std::size_t>(pool().capacity), make_float4(0, 0, 0, -1.0f));
+    for (int i = 0; i < 300; ++i)
+        positions[static_cast<std::size_t>(i)] =
+            make_float4(0.41f + 0.0006f * (i % 20), 0.41f + 0.0006f * (i / 20), 0.41f, 0.0f);
+    const std::vector<float4> velocities(positions.size(), make_float4(0, 0, 0, 0));
+    const auto bound = [&](int workers, bool shuffled) {
+        kfxsim::setCpuThreads(workers);
+        kfxsim::setGpuFaults(kfxsim::GpuFaults{shuffled, false, false, false, 5});
+        steptest::writeDevice(pool().position, positions);
+        steptest::writeDevice(pool().velocity, velocities);
+        FluidCuda::whitewater::bindPoolFoam(g_solver, bindParams());
+        std::vector<float4> moved = slotPositions();
+        const std::vector<float4> v = slotVelocities();
+        moved.insert(moved.end(), v.begin(), v.end());
+        return moved;
+    };
+    const std::vector<float4> inOrder = bound(1, false), shuffled = bound(4, true);
+    kfxsim::setGpuFaults(kfxsim::gpuFaultsFromEnvironment());
+    ASSERT_NE(inOrder[std::size_t(pool().capacity)].x, 0.0f) << "the foam binds";
+    EXPECT_EQ(std::memcmp(inOrder.data(), shuffled.data(), inOrder.size() * sizeof(float4)), 0);
 }
 
 class TaggedBindingTest : public FoamBindingTest {
