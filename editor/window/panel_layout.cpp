@@ -137,14 +137,14 @@ int panelColumnCount(int clientWidth) {
     return std::clamp((clientWidth - 8) / kPanelColumnPitchMin, 1, 16);
 }
 
-int estimateSectionHeight(std::span<const int> sections, int index) {
+int estimateSectionHeight(std::span<const int> sections, int index, int columnWidth) {
     if (index < 0 || index >= int(sections.size())) return 0;
     const int section = sections[std::size_t(index)];
     const int first = sectionRowIndex(section);
     if (first < 0) return 0;
-    int height = controlRowHeight(ControlKind::Section);
-    for (int i = first + 1; i <= first + sectionMemberCount(section) && i < kControlRowCount; ++i)
-        height += controlRowHeight(controlRow(i).kind);
+    int height = 0;
+    for (int i = first; i <= first + sectionMemberCount(section) && i < kControlRowCount; ++i)
+        height += controlRowHeight(controlRow(i), columnWidth);
     return height;
 }
 
@@ -191,14 +191,18 @@ void layoutPanel(HWND panel) {
     else
         width = 1072;
 
+    const auto columnWidthFor = [&](int count) {
+        return std::clamp((width - kColumnGap * count - 8) / count, kColumnWidthMin, kColumnWidthMax);
+    };
+    // Heights at the width of the columns the client width holds: fewer columns are only wider, where
+    // wrapped texts take no more lines.
     const std::vector<int> sections = panelSections();
     std::vector<int> heights;
     for (int i = 0; i < int(sections.size()); ++i)
-        heights.push_back(estimateSectionHeight(sections, i));
+        heights.push_back(estimateSectionHeight(sections, i, columnWidthFor(columns)));
     columns = fittedColumnCount(heights, columns, client.bottom - client.top);
 
-    const int columnWidth =
-        std::clamp((width - kColumnGap * columns - 8) / columns, kColumnWidthMin, kColumnWidthMax);
+    const int columnWidth = columnWidthFor(columns);
     const int pitch = columnWidth + kColumnGap;
     state.columnWidth = columnWidth;
     state.columnCount = columns;

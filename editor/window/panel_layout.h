@@ -12,9 +12,9 @@ inline constexpr int kPanelContentTop = 87;      // the first section starts bel
 
 // clamp((clientWidth - 8) / 274, 1, 16), integer division.
 int panelColumnCount(int clientWidth);
-// 81 + the heights of the section's member rows; 0 for an index outside the list. `sections` holds
-// section numbers.
-int estimateSectionHeight(std::span<const int> sections, int index);
+// 81 + the heights of the section's member rows in a column `columnWidth` pixels wide (texts that wrap
+// take their extra lines); 0 for an index outside the list. `sections` holds section numbers.
+int estimateSectionHeight(std::span<const int> sections, int index, int columnWidth);
 // Every section of the control table, in table order (at most 96).
 std::vector<int> panelSections();
 

@@ -23,8 +23,13 @@ struct SectionBuild {
     HWND* statusLine; // receives the panel's status line (label 2066) when the section holds it
 };
 
-// Height a row of this kind takes in its column, in pixels.
+// Height a row of this kind takes in its column when its text fits one line, in pixels.
 int controlRowHeight(ControlKind kind);
+// The pixels a row's text (header, caption, checkbox, button or label) takes beyond its first line in a
+// column `width` pixels wide: a text longer than its place wraps, as a rollout's does, and the row grows.
+int rowTextExtraHeight(const ControlRow& row, int width);
+// Height the row takes in a column `width` pixels wide, its wrapped lines included.
+int controlRowHeight(const ControlRow& row, int width);
 
 // Builds rows firstRow .. firstRow + rowCount - 1 (a Section row and its members) from `top` down and
 // returns the y below them.

@@ -111,6 +111,93 @@ private:
     std::unordered_map<long long, Top> tops_;
 };
 
+// What the skirt takes from the liquid along its inner ring, per segment, and how it spreads outwards. A
+// ring at distance d outside the rim takes the rim's mean over 2 d of its length around the segment: a
+// detail of the rim (one segment's crest, a colour stripe) fades within its own size, as the liquid's own
+// waves would, instead of running out along its segment as a spoke across the whole join.
+class RimProfile {
+public:
+    struct Values {
+        float height = 0.0f, heightCover = 0.0f; // cover: the share of the window that joins the liquid
+        Color colour{0.0f, 0.0f, 0.0f};
+        float colourCover = 0.0f;
+    };
+
+    // Ring points (x, y) of the inner ring, one per segment, with what each joins (none: cover 0).
+    explicit RimProfile(const std::vector<Point3>& points, std::vector<Values> values)
+        : values_(std::move(values)) {
+        const std::size_t n = points.size();
+        std::vector<float> gap(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const Point3& a = points[k];
+            const Point3& b = points[(k + 1) % n];
+            gap[k] = std::hypot(b.x - a.x, b.y - a.y);
+        }
+        start_.resize(n + 1);
+        centre_.resize(n);
+        sums_.resize(n + 1);
+        start_[0] = 0.0f;
+        for (std::size_t k = 0; k < n; ++k) {
+            const float before = 0.5f * gap[(k + n - 1) % n], length = before + 0.5f * gap[k];
+            centre_[k] = start_[k] + before;
+            start_[k + 1] = start_[k] + length;
+            sums_[k + 1] = sums_[k] + weighted(values_[k]) * length;
+        }
+    }
+
+    // Segment k's values over the rim within `reach` of it either way (its own at reach 0).
+    Values around(std::size_t k, float reach) const {
+        const float perimeter = start_.back();
+        if (!(reach > 0.0f) || !(perimeter > 0.0f)) return values_[k];
+        const float span = std::min(2.0f * reach, perimeter);
+        const Weighted sum = (integral(centre_[k] + 0.5f * span) - integral(centre_[k] - 0.5f * span)) / span;
+        Values mean;
+        mean.heightCover = sum.heightCover;
+        mean.height = sum.heightCover > 0.0f ? sum.height / sum.heightCover : 0.0f;
+        mean.colourCover = sum.colourCover;
+        if (sum.colourCover > 0.0f) mean.colour = sum.colour / sum.colourCover;
+        return mean;
+    }
+
+private:
+    // A segment's values weighted by their cover, which sum and average linearly.
+    struct Weighted {
+        float heightCover = 0.0f, height = 0.0f, colourCover = 0.0f;
+        Color colour{0.0f, 0.0f, 0.0f};
+        Weighted operator+(const Weighted& o) const {
+            return {heightCover + o.heightCover, height + o.height, colourCover + o.colourCover,
+                    colour + o.colour};
+        }
+        Weighted operator-(const Weighted& o) const {
+            return {heightCover - o.heightCover, height - o.height, colourCover - o.colourCover,
+                    colour - o.colour};
+        }
+        Weighted operator*(float f) const {
+            return {heightCover * f, height * f, colourCover * f, colour * f};
+        }
+        Weighted operator/(float f) const { return *this * (1.0f / f); }
+    };
+    static Weighted weighted(const Values& v) {
+        return {v.heightCover, v.heightCover * v.height, v.colourCover, v.colour * v.colourCover};
+    }
+
+    // The values integrated along the rim from its start to arc length s, any number of laps either way.
+    Weighted integral(float s) const {
+        const float perimeter = start_.back();
+        const float laps = std::floor(s / perimeter);
+        const float t = s - laps * perimeter;
+        const std::size_t n = values_.size();
+        const std::size_t k = std::min<std::size_t>(
+            n - 1, std::size_t(std::upper_bound(start_.begin(), start_.end(), t) - start_.begin()) - 1);
+        return sums_[n] * laps + sums_[k] + weighted(values_[k]) * (t - start_[k]);
+    }
+
+    std::vector<Values> values_;
+    std::vector<float> start_;   // arc length where each segment's stretch of the rim begins; last: perimeter
+    std::vector<float> centre_;  // arc length of each segment's ring point
+    std::vector<Weighted> sums_; // the values integrated up to each start
+};
+
 // The skirt's vertex colours, one map vertex per skirt vertex (when the mesh has vertex colours), and one
 // value for the whole skirt in every other used map channel: zero.
 void writeSkirtChannels(Mesh& mesh, int firstFace, int firstVertex, const std::vector<Color>& colours) {
@@ -176,57 +263,80 @@ void appendOceanSkirt(Mesh& mesh, SimSettings& s, float level, float t, const Co
     mesh.setNumVerts(baseVertex + segments * (rings + 1), TRUE);
     mesh.setNumFaces(baseFace + 2 * rings * segments, TRUE);
     std::vector<Color> colours(std::size_t(segments) * std::size_t(rings + 1), stillWater);
-    // Per segment, the meshed surface's top where the inner ring meets it: each ring of the segment eases
-    // from it to the open sea.
-    std::vector<float> edgeHeight(std::size_t(segments), 0.0f);
-    std::vector<Color> edgeColour(std::size_t(segments), stillWater);
-    std::vector<bool> onEdge(std::size_t(segments), false);
-    for (int j = 0; j <= rings; ++j) {
-        const float progress = float(j) / float(rings);
-        const float radius = inner * std::pow(growth, float(rings) * std::pow(progress, falloff));
-        const float spacing = radius * (growth - 1.0f);
-        // Towards the domain the ring follows its rectangle; outwards it rounds into a circle.
+    const auto ringRadius = [&](int j) {
+        return inner * std::pow(growth, float(rings) * std::pow(float(j) / float(rings), falloff));
+    };
+    // The segments' directions, and where they stand on the domain's rectangle. Towards the domain the ring
+    // follows its rectangle; outwards it rounds into a circle.
+    const std::size_t segmentCount = std::size_t(segments);
+    std::vector<float> cosines(segmentCount), sines(segmentCount), stretches(segmentCount);
+    std::vector<Point3> rimPoints(segmentCount);
+    for (int k = 0; k < segments; ++k) {
+        const float theta = 2.0f * kPi * float(k) / float(segments);
+        const float c = std::cos(theta), sn = std::sin(theta);
+        const float q =
+            std::max(std::fabs(c) / (s.domX / (2.0f * inner)), std::fabs(sn) / (s.domY / (2.0f * inner)));
+        cosines[std::size_t(k)] = c;
+        sines[std::size_t(k)] = sn;
+        stretches[std::size_t(k)] = 1.0f / std::max(q, 0.0001f) - 1.0f;
+        rimPoints[std::size_t(k)] =
+            Point3(c * inner / std::max(q, 0.0001f), sn * inner / std::max(q, 0.0001f), 0.0f);
+    }
+    const auto ringPoint = [&](int j, int k, float radius) {
         const float toward = float(rings - j) / float(rings);
+        const float stretch = stretches[std::size_t(k)] * toward * toward + 1.0f;
+        return Point3(cosines[std::size_t(k)] * radius * stretch, sines[std::size_t(k)] * radius * stretch,
+                      0.0f);
+    };
+    // What each segment joins where the inner ring meets the liquid: the meshed surface's top and colour
+    // within reach, else the liquid's column tops.
+    std::vector<RimProfile::Values> rim(segmentCount);
+    for (int k = 0; k < segments; ++k) {
+        Point3 p = ringPoint(0, k, inner);
+        if (detail) {
+            float dx = 0.0f, dy = 0.0f;
+            gerstnerWaves(p.x, p.y, t, s, &dx, &dy);
+            p.x += dx;
+            p.y += dy;
+        }
+        RimProfile::Values& v = rim[std::size_t(k)];
+        bool coloured = false;
+        Color colour = stillWater;
+        if (edge.highest(p.x, p.y, v.height, colour, coloured)) {
+            v.heightCover = 1.0f;
+            if (coloured) {
+                v.colour = colour;
+                v.colourCover = 1.0f;
+            }
+        } else if (joined && joinHeight(tops, p.x, p.y, v.height)) {
+            v.heightCover = 1.0f;
+        }
+    }
+    const RimProfile profile(rimPoints, std::move(rim));
+    for (int j = 0; j <= rings; ++j) {
+        const float radius = ringRadius(j);
+        const float spacing = radius * (growth - 1.0f);
         const float w = blendWidth <= 0.0001f ? 1.0f : std::clamp((radius - inner) / blendWidth, 0.0f, 1.0f);
-        // The surface's colour eases into still water over a quarter of the join: carried over the whole
-        // of it, the colours along the edge would fan out across the sea in streaks.
+        // The surface's colour eases into still water over a quarter of the join.
         const float wc = std::min(1.0f, 4.0f * w);
         for (int k = 0; k < segments; ++k) {
-            const float theta = 2.0f * kPi * float(k) / float(segments);
-            const float c = std::cos(theta), sn = std::sin(theta);
-            const float q =
-                std::max(std::fabs(c) / (s.domX / (2.0f * inner)), std::fabs(sn) / (s.domY / (2.0f * inner)));
-            const float stretch = (1.0f / std::max(q, 0.0001f) - 1.0f) * toward * toward + 1.0f;
-            float x = c * radius * stretch, y = sn * radius * stretch;
-            float z = oceanSwell(x, y, t, s);
+            Point3 p = ringPoint(j, k, radius);
+            float z = oceanSwell(p.x, p.y, t, s);
             if (detail) {
                 float dx = 0.0f, dy = 0.0f;
-                z += gerstnerWaves(x, y, t, s, &dx, &dy);
-                x += dx;
-                y += dy;
+                z += gerstnerWaves(p.x, p.y, t, s, &dx, &dy);
+                p.x += dx;
+                p.y += dy;
             }
             // Waves shorter than the ring spacing would alias into noise: they fade out.
             if (spacing > halfSwell) z *= (halfSwell / spacing) * (halfSwell / spacing);
             z += level;
-            const std::size_t segment = std::size_t(k);
-            if (j == 0) {
-                bool coloured = false;
-                float height = 0.0f;
-                Color colour = stillWater;
-                onEdge[segment] = edge.highest(x, y, height, colour, coloured);
-                edgeHeight[segment] = height;
-                if (coloured) edgeColour[segment] = colour;
-            }
-            float top = 0.0f;
-            if (onEdge[segment]) {
-                z = edgeHeight[segment] + (z - edgeHeight[segment]) * smoothStep(w);
-                const Color& from = edgeColour[segment];
-                colours[std::size_t(j) * std::size_t(segments) + segment] =
-                    from + (stillWater - from) * smoothStep(wc);
-            } else if (joined && joinHeight(tops, x, y, top)) {
-                z = top + (z - top) * smoothStep(w);
-            }
-            mesh.verts[baseVertex + j * segments + k] = Point3(x, y, z);
+            const RimProfile::Values liquid = profile.around(std::size_t(k), radius - inner);
+            z += (liquid.height - z) * liquid.heightCover * (1.0f - smoothStep(w));
+            colours[std::size_t(j) * std::size_t(segments) + std::size_t(k)] =
+                stillWater + (liquid.colour - stillWater) * (liquid.colourCover * (1.0f - smoothStep(wc)));
+            p.z = z;
+            mesh.verts[baseVertex + j * segments + k] = p;
         }
     }
     int f = baseFace;

@@ -27,10 +27,12 @@ struct SurfaceJoin {
 
 // The skirt at sea level `level` and simulated time t: s (n + 1) vertices and 2 n s faces (smoothing group
 // 1) for n rings of s segments, wound to face up. Each segment whose inner ring point has the meshed
-// surface within reach starts at the surface's level and colour there and eases to the open sea over the
-// join width; the others join `tops` when they are given. With vertex colours the skirt's vertices get their
-// colours (still water beyond the join); the other used map channels point at one new zero value. Writes
-// oceanTriangles.
+// surface within reach starts at the surface's level and colour there, the others at `tops` when they are
+// given; outwards the skirt eases to the open sea over the join width, each ring taking the inner ring's
+// mean over as much of its length around the segment as the ring lies outside it (so the rim's details
+// fade within their own size instead of running out as spokes). With vertex colours the skirt's vertices
+// get their colours (still water beyond the join); the other used map channels point at one new zero
+// value. Writes oceanTriangles.
 void appendOceanSkirt(Mesh& mesh, SimSettings& settings, float level, float t, const ColumnTops& tops,
                       const SurfaceJoin& join = {});
 

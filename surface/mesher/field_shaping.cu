@@ -1,5 +1,6 @@
 // The mesher's field-shaping kernels (kSfZB, kSfCopy, kSfSnowField, kSfBlur, kSfCurv, kSfMicro,
-// kFoamAttrGrid, kSfNormAttr) and the stage that runs them in order over the pass's field buffers.
+// kFoamAttrGrid, kSfNormAttr, kSfNormAttrKnown, kSfExtendAttr) and the stage that runs them in order over
+// the pass's field buffers.
 #include "surface/mesher/field_shaping.cuh"
 #include "surface/mesher/liquid_depth.cuh"
 
@@ -77,6 +78,20 @@ __global__ void kSfNormAttr(float* attribute, const float* weight, long long cou
     attribute[node] = weight[node] > 1e-8f ? attribute[node] / weight[node] : 0.0f;
 }
 
+// The lattice's attribute where a particle's kernel reaches, marked unknown elsewhere.
+__global__ void kSfNormAttrKnown(float* attribute, const float* weight, long long count) {
+    const long long node = threadIndex();
+    if (node >= count) return;
+    attribute[node] = weight[node] > 1e-8f ? attribute[node] / weight[node] : kUnknownAttribute;
+}
+
+__global__ void kSfExtendAttr(const float* in, float* out, GridP nodes, bool last) {
+    const long long node = threadIndex();
+    if (node >= latticeNodeCount(nodes)) return;
+    const int3 at = latticeNodeCoords(nodes, node);
+    out[node] = extendedAttributeValue(in, nodes, at.x, at.y, at.z, last);
+}
+
 void copyNodeValues(float* destination, const float* source, long long count) {
     KFX_LAUNCH(kSfCopy, blocksFor(count), kBlockThreads)(destination, source, count);
 }
@@ -95,6 +110,12 @@ float blurRangeCoefficient(float featureKeep, float iso) {
 }
 
 } // namespace
+
+int fieldReachNodes(const MesherParams& params, float refinement) {
+    const BlurPlan blur = planBlur(params, refinement);
+    const double spread = std::sqrt(0.25 * (blur.fullPasses + blur.remainder));
+    return static_cast<int>(std::ceil(2.0 * spread) + std::clamp(params.curvaturePasses, 0, 16) + 2.0);
+}
 
 BlurPlan planBlur(const MesherParams& params, float refinement) {
     const float passes = std::fmin(std::fmax(refinement * params.smoothPasses * refinement, 0.0f), 64.0f);
@@ -123,7 +144,7 @@ void blurPass(float*& field, float*& scratch, const GridP& nodes, float rangeK, 
     std::swap(field, scratch);
 }
 
-void shapeAttribute(const MesherParams& params, const GridP& nodes, const CellGrid& foam) {
+void shapeAttribute(const MesherParams& params, const GridP& nodes, float refinement, const CellGrid& foam) {
     MesherBuffers& m = g_solver.mesher;
     const long long count = latticeNodeCount(nodes);
     if (params.attributeMode == 4 && foam.values) {
@@ -131,7 +152,17 @@ void shapeAttribute(const MesherParams& params, const GridP& nodes, const CellGr
         (m.attributeField, m.weightField, nodes, foam, 0.45f, 0.9f);
         return;
     }
-    normaliseAttribute(m.attributeField, m.weightField, count);
+    // The blur carries the surface beyond the nodes any particle reaches, where no attribute was splatted:
+    // those nodes take their neighbours' attribute, layer by layer as far as the surface can stand, so a
+    // vertex out there takes the particles' value instead of a zero (a fast block read as resting in
+    // cell-shaped patches).
+    KFX_LAUNCH(kSfNormAttrKnown, blocksFor(count), kBlockThreads)(m.attributeField, m.weightField, count);
+    const int layers = fieldReachNodes(params, refinement);
+    for (int layer = 1; layer <= layers; ++layer) {
+        KFX_LAUNCH(kSfExtendAttr, blocksFor(count), kBlockThreads)
+        (m.attributeField, m.scratchField, nodes, layer == layers);
+        std::swap(m.attributeField, m.scratchField);
+    }
     blurPass(m.attributeField, m.scratchField, nodes, 0.0f, 1.0f);
 }
 
@@ -174,7 +205,7 @@ void shapeSurfaceField(const MesherParams& params, const GridP& nodes, float ref
     }
 
     pinFoamToField(params, nodes, m.surfaceField);
-    if (params.attributeMode != 0 && m.attributeField) shapeAttribute(params, nodes, inputs.foam);
+    if (params.attributeMode != 0 && m.attributeField) shapeAttribute(params, nodes, refinement, inputs.foam);
 }
 
 } // namespace FluidCuda

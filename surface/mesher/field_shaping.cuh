@@ -32,6 +32,38 @@ __device__ __forceinline__ float snowLayerValue(float field, float3 node, const 
     return fmaxf(field, value);
 }
 
+// The attribute of a node no particle's kernel reaches, until a neighbour's is carried to it.
+constexpr float kUnknownAttribute = -3.0e38f;
+
+__device__ __forceinline__ bool knownAttribute(float value) {
+    return value > 0.5f * kUnknownAttribute;
+}
+
+// A node's attribute, or for an unknown node the mean of its known face neighbours' (still unknown when
+// none is known; 0 on the last layer).
+__device__ __forceinline__ float extendedAttributeValue(const float* attribute, const GridP& nodes, int i,
+                                                        int j, int k, bool last) {
+    const long long c = nodeIndex(nodes, i, j, k);
+    if (knownAttribute(attribute[c])) return attribute[c];
+    const long long sy = nodes.nx, sz = static_cast<long long>(nodes.nx) * nodes.ny;
+    float sum = 0.0f;
+    int known = 0;
+    const auto add = [&](bool inside, long long neighbour) {
+        if (inside && knownAttribute(attribute[neighbour])) {
+            sum += attribute[neighbour];
+            ++known;
+        }
+    };
+    add(i > 0, c - 1);
+    add(i < nodes.nx - 1, c + 1);
+    add(j > 0, c - sy);
+    add(j < nodes.ny - 1, c + sy);
+    add(k > 0, c - sz);
+    add(k < nodes.nz - 1, c + sz);
+    if (known > 0) return sum / static_cast<float>(known);
+    return last ? 0.0f : kUnknownAttribute;
+}
+
 // One blur step of a node of value v: centre weight 2, each face neighbour weighted by
 // 1 / (1 + rangeK dv^2) (1 when rangeK is 0), the node moved `weight` of the way to the weighted mean.
 // Neighbours are added in the order -x, +x, -y, +y, -z, +z, so every lattice blurs alike to the bit.

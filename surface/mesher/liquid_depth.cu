@@ -65,14 +65,9 @@ __global__ void kSfDepthAlong(const std::uint8_t* in, std::uint8_t* out, GridP c
 
 namespace {
 
-// Nodes within which the blur and curvature flow carry a node's value towards the surface, in cells: two
-// standard deviations of the blur's spread (each pass spreads a node by a variance of a quarter node per
-// axis), a node per curvature step, and the march's cell corners.
+// The depth in cells below which no shaping carries a node's value to the surface.
 int interiorDepth(const MesherParams& params, float refinement) {
-    const BlurPlan blur = planBlur(params, refinement);
-    const double spread = std::sqrt(0.25 * (blur.fullPasses + blur.remainder));
-    const double nodes = std::ceil(2.0 * spread) + std::clamp(params.curvaturePasses, 0, 16) + 2.0;
-    return static_cast<int>(std::ceil(nodes / refinement));
+    return static_cast<int>(std::ceil(fieldReachNodes(params, refinement) / refinement));
 }
 
 } // namespace

@@ -67,6 +67,11 @@ struct BlurPlan {
     float rangeK; // neighbours differing by much more than 0.55 iso / featureKeep barely count; 0 = plain
 };
 BlurPlan planBlur(const MesherParams& params, float refinement);
+// Nodes within which the blur and curvature flow carry a node's value towards the surface: two standard
+// deviations of the blur's spread (each pass spreads a node by a variance of a quarter node per axis), a
+// node per curvature step, and the march's cell corners. The surface of a pass may stand this far from
+// the nodes its particles reach.
+int fieldReachNodes(const MesherParams& params, float refinement);
 
 // Element-wise passes over node values in any layout (the dense lattice or the sparse bricks' storage):
 // the plain density field is the weights as they are; the attribute sum divided by the weight (0 where

@@ -7,6 +7,7 @@
 #include "settings/control_table.h"
 #include "editor/window/panel_fonts.h"
 #include "editor/window/panel_layout.h"
+#include "editor/window/section_builder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,10 +49,16 @@ TEST(PanelColumns, CountFollowsTheClientWidth) {
 
 TEST(PanelColumns, SectionHeightIsItsRowsPlusTheHeader) {
     const std::vector<int> sections = tableOrder();
-    // START HERE: a button, a slider and a checkbox under its header.
-    EXPECT_EQ(estimateSectionHeight(sections, 0), 81 + 39 + 42 + 23);
-    EXPECT_EQ(estimateSectionHeight(sections, -1), 0);
-    EXPECT_EQ(estimateSectionHeight(sections, int(sections.size())), 0);
+    // START HERE: a button, a slider and a checkbox under its header; in the widest column every text
+    // fits one line, in the narrowest the button's caption wraps onto a second.
+    EXPECT_EQ(estimateSectionHeight(sections, 0, 340), 81 + 39 + 42 + 23);
+    const ControlRow& quickStart = controlRow(sectionRowIndex(0) + 1);
+    ASSERT_EQ(quickStart.kind, ControlKind::Button);
+    EXPECT_GT(rowTextExtraHeight(quickStart, 250), 0);
+    EXPECT_EQ(estimateSectionHeight(sections, 0, 250),
+              81 + 39 + 42 + 23 + rowTextExtraHeight(quickStart, 250));
+    EXPECT_EQ(estimateSectionHeight(sections, -1, 250), 0);
+    EXPECT_EQ(estimateSectionHeight(sections, int(sections.size()), 250), 0);
 }
 
 TEST_F(PanelTest, ColumnsHoldEverySectionOnceAtSeveralWidths) {

@@ -12,8 +12,8 @@ protected:
     std::vector<SectionHeaderPlace> headers;
     HWND statusLine = nullptr;
 
-    SectionBuild layout(bool folded = false, bool reuse = false) {
-        return SectionBuild{panel, 20, 280, 7, 1, folded, reuse, nullptr, &placed, &headers, &statusLine};
+    SectionBuild layout(bool folded = false, bool reuse = false, int width = 280) {
+        return SectionBuild{panel, 20, width, 7, 1, folded, reuse, nullptr, &placed, &headers, &statusLine};
     }
     int build(int section, int top, bool folded = false, bool reuse = false) {
         return buildSectionControls(layout(folded, reuse), sectionRowIndex(section),
@@ -34,6 +34,77 @@ TEST(SectionHeights, TableHeightIsTheSumOfItsRows) {
     for (const ControlRow& row : controlTable())
         height += controlRowHeight(row.kind);
     EXPECT_EQ(height, 22800);
+}
+
+// Every text of the table (section titles, captions, checkboxes, buttons, labels) shows whole in the window
+// the builder gives it, in the narrowest and the widest column: measured in the window's own font and
+// wrapped at its width as the control draws it, it is no wider than that width and no taller than the
+// window; and every row starts below the one before.
+TEST_F(SectionBuilder, EveryTextOfTheTableFitsItsWindow) {
+    constexpr int kCheckboxText = 18, kButtonText = 8; // the box and gap, the frame and margins
+    for (const int width : {250, 340}) {
+        for (int section = 0; section < kControlSectionCount; ++section) {
+            if (sectionRowIndex(section) < 0) continue;
+            SCOPED_TRACE("section " + std::to_string(section) + " at width " + std::to_string(width));
+            const int top = 100;
+            placed.clear();
+            buildSectionControls(layout(false, false, width), sectionRowIndex(section),
+                                 sectionMemberCount(section) + 1, top);
+            const HDC dc = GetDC(panel);
+            int rowTop = top;
+            for (int i = sectionRowIndex(section);
+                 i <= sectionRowIndex(section) + sectionMemberCount(section); ++i) {
+                const ControlRow& row = controlRow(i);
+                int id = row.controlId, inset = 0;
+                UINT format = 0;
+                switch (row.kind) {
+                case ControlKind::Section:
+                    id = kSectionHeaderIdBase + 7;
+                    format = DT_NOPREFIX;
+                    break;
+                case ControlKind::Slider:
+                case ControlKind::Combo:
+                    id = row.controlId + kCaptionIdOffset;
+                    break;
+                case ControlKind::Checkbox:
+                    inset = kCheckboxText;
+                    break;
+                case ControlKind::Button:
+                    inset = kButtonText;
+                    break;
+                default:
+                    break;
+                }
+                // The force map's button shows the current map's name, set at run time, not a table text.
+                if (row.controlId == 2440) continue;
+                const HWND window = GetDlgItem(panel, id);
+                ASSERT_NE(window, nullptr) << id;
+                RECT client{}, placedAt{};
+                GetClientRect(window, &client);
+                GetWindowRect(window, &placedAt);
+                MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&placedAt), 2);
+                EXPECT_GE(placedAt.top, rowTop - 1) << id << " overlaps the row above";
+                rowTop = placedAt.bottom;
+                WCHAR text[512] = {};
+                GetWindowTextW(window, text, 512);
+                const HGDIOBJ previous =
+                    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+                const int room = int(client.right - client.left) - inset;
+                RECT line{0, 0, room, 0}, measured{0, 0, room, 0};
+                DrawTextW(dc, TEXT("Ag"), -1, &line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                DrawTextW(dc, text, -1, &measured, DT_CALCRECT | DT_WORDBREAK | format);
+                SelectObject(dc, previous);
+                EXPECT_LE(measured.right, room) << id << ": a word wider than its place";
+                // A line shows when three quarters of its height (its glyphs, not all its leading) are in.
+                const int lineHeight = int(line.bottom), lines = int(measured.bottom) / lineHeight;
+                EXPECT_LE(lines, (int(client.bottom) + lineHeight / 4) / lineHeight)
+                    << id << ": lines cut off";
+            }
+            ReleaseDC(panel, dc);
+            for (HWND child = GetWindow(panel, GW_CHILD); child; child = GetWindow(panel, GW_CHILD))
+                DestroyWindow(child);
+        }
+    }
 }
 
 TEST_F(SectionBuilder, OpenSectionMakesEveryRowsWindows) {

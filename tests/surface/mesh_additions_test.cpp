@@ -318,6 +318,64 @@ TEST_F(MeshAdditionsTest, OceanSkirtMeetsTheMeshedSurfaceWithoutStepOrSeam) {
     }
 }
 
+// A surface striped in height and colour along the walls (stripes a few segments wide) gives the inner
+// ring its stripes, but outwards each ring blurs them over as much of the rim as it lies outside it: by a
+// sixth of the join width neighbouring segments differ by a small part of the stripes' contrast, in height
+// and in colour, where a stripe carried straight out along its segments drew a spoke across the sea.
+TEST_F(MeshAdditionsTest, OceanSkirtSpreadsTheRimWithoutSpokes) {
+    s.domX = 40.0f;
+    s.domY = 40.0f;
+    s.oceanRings = 48;
+    s.oceanSegments = 96;
+    s.oceanHorizon = 4.0f;
+    s.oceanJoinBlend = 1.0f;
+    s.waveAmp = 0.0f;
+    const float contrast = 4.0f;
+    const auto stripe = [](float x, float y) {
+        return std::fmod(std::floor((x + 40.0f) / 6.0f) + std::floor((y + 40.0f) / 6.0f), 2.0f);
+    };
+    constexpr int n = 40;
+    Mesh mesh = flatSheet(n, 1.0f, 0.0f);
+    for (int v = 0; v < mesh.numVerts; ++v) {
+        Point3& p = mesh.verts[v];
+        p = Point3(p.x - 20.0f, p.y - 20.0f, 16.0f + contrast * stripe(p.x - 20.0f, p.y - 20.0f));
+        const float c = stripe(p.x, p.y);
+        mesh.vertCol[v] = Color(c, c, 1.0f);
+    }
+    const int first = mesh.numVerts;
+    appendOceanSkirt(mesh, s, 16.0f, 0.0f, {}, SurfaceJoin{mesh.numFaces, 2.0f});
+    ASSERT_EQ(channelProblems(mesh), "");
+    std::vector<Color> colour(std::size_t(mesh.numVerts - first));
+    for (int f = mesh.numFaces - 2 * 48 * 96; f < mesh.numFaces; ++f)
+        for (int corner = 0; corner < 3; ++corner)
+            colour[std::size_t(int(mesh.faces[f].v[corner]) - first)] =
+                Color(mesh.vertCol[mesh.vcFace[f].t[corner]]);
+    // The largest step in height and in red between neighbouring segments of ring j.
+    const auto steps = [&](int j, float& height, float& red) {
+        height = red = 0.0f;
+        for (int k = 0; k < 96; ++k) {
+            const int a = j * 96 + k, b = j * 96 + (k + 1) % 96;
+            height = std::max(height, std::fabs(mesh.verts[first + a].z - mesh.verts[first + b].z));
+            red = std::max(red, std::fabs(colour[std::size_t(a)].r - colour[std::size_t(b)].r));
+        }
+    };
+    float height = 0.0f, red = 0.0f;
+    steps(0, height, red);
+    EXPECT_GT(height, 0.9f * contrast) << "the inner ring takes the stripes";
+    EXPECT_GT(red, 0.9f);
+    int checked = 0;
+    for (int j = 1; j <= 48; ++j) {
+        const float out = std::hypot(mesh.verts[first + j * 96].x, mesh.verts[first + j * 96].y) - 20.0f;
+        if (out < 40.0f / 6.0f) continue;
+        SCOPED_TRACE(j);
+        steps(j, height, red);
+        EXPECT_LT(height, 0.2f * contrast);
+        EXPECT_LT(red, 0.2f);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // One tetrahedron per live staged point (w >= 0), none for empty ones; the velocity channel and the vertex
 // colours grow with it, and the class colours, class materials and life-sized tetrahedra follow the points.
 TEST_F(MeshAdditionsTest, WhitewaterShellsOnePerLivePoint) {

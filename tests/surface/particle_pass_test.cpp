@@ -50,10 +50,10 @@ protected:
         MesherTest::SetUp();
         startSolver(16, 16, 16);
     }
-    void startSolver(int nx, int ny, int nz, int whitewaterSlots = 16) {
+    void startSolver(int nx, int ny, int nz, int whitewaterSlots = 16, int maxParticles = 1024) {
         SolverConfig config{};
         config.grid = GridP{nx, ny, nz, kH, 0.0f, 0.0f, 0.0f};
-        config.maxParticles = 1024;
+        config.maxParticles = maxParticles;
         config.whitewaterCapacity = whitewaterSlots;
         ASSERT_TRUE(setupSolver(config)) << getSolverErrorText();
         // The step smooths the density grid before any mesh is built; here nothing has run.
@@ -306,6 +306,47 @@ TEST_F(ParticlePassTest, ParticleBlockIsEnclosed) {
         EXPECT_LT(high[a] - low[a], 0.25f + 2.0f * params.splatRadius * kH);
     }
     EXPECT_GT(signedVolume(soup), 0.25 * 0.25 * 0.25);
+}
+
+// A block of particles all moving at one speed, meshed as the viscous presets do (implicit surface, a wide
+// kernel flattened along the liquid's normal, a long blur): the blur carries the surface past the nodes any
+// particle's kernel reaches, and every vertex still reads the particles' speed, not the zero of an unreached
+// node.
+TEST_F(ParticlePassTest, SpeedReachesEveryVertexOfABlurredSurface) {
+    startSolver(24, 20, 28, 16, 20000);
+    // Eight particles per cell over 12 x 9 x 16 cells, and the density grid they give: flat faces whose
+    // normals flatten the kernels to under half their reach across the faces.
+    const int3 first{5, 5, 5}, cells{12, 9, 16};
+    std::vector<float4> block;
+    for (int k = 0; k < 2 * cells.z; ++k)
+        for (int j = 0; j < 2 * cells.y; ++j)
+            for (int i = 0; i < 2 * cells.x; ++i)
+                block.push_back(float4{(float(first.x) + 0.25f + 0.5f * float(i)) * kH,
+                                       (float(first.y) + 0.25f + 0.5f * float(j)) * kH,
+                                       (float(first.z) + 0.25f + 0.5f * float(k)) * kH, 0.0f});
+    const GridP& grid = g_solver.config.grid;
+    std::vector<float> density(static_cast<std::size_t>(cellCountOf(grid)), 0.0f);
+    for (int k = first.z; k < first.z + cells.z; ++k)
+        for (int j = first.y; j < first.y + cells.y; ++j)
+            for (int i = first.x; i < first.x + cells.x; ++i)
+                density[static_cast<std::size_t>(cellIndex(grid, i, j, k))] = 8.0f;
+    upload(g_solver.grid.density, density);
+    const float speed = 28.6f;
+    setParticles(block, std::vector<float4>(block.size(), float4{0.0f, 0.0f, -speed, 0.5f}));
+    MesherParams params = plainParams();
+    params.method = 1;
+    params.isoLevel = 0.9f;
+    params.splatRadius = 3.2f;
+    params.detail = 2.0f;
+    params.smoothPasses = 10.0f;
+    params.anisotropy = 0.9f;
+    params.attributeMode = 2;
+    const Soup soup = pass(params, true);
+    expectClosedAndOriented(soup);
+    ASSERT_EQ(soup.attributes.size(), soup.triangles.size());
+    for (const auto& corners : soup.attributes)
+        for (float value : corners)
+            ASSERT_NEAR(value, speed, 1e-3f * speed);
 }
 
 // Nodes where many kernels overlap (a crowded spot among scattered particles, stretched kernels) take the

@@ -2,6 +2,8 @@
 // button): pressed state under the mouse, the automatic check toggle, BN_CLICKED to the parent after it.
 #include "controls.h"
 
+#include <algorithm>
+
 namespace kfx::win32::detail {
 namespace {
 
@@ -64,6 +66,15 @@ void drawOwnerDrawn(HWND hwnd, HDC dc, const RECT& client) {
         SendMessageW(parent, WM_DRAWITEM, window->id, reinterpret_cast<LPARAM>(&item));
 }
 
+// A multi-line button's text wrapped at its width, the block centred vertically as Windows centres it.
+void drawWrappedCentred(HDC dc, const WCHAR* text, RECT area, UINT format) {
+    RECT measured = area;
+    DrawTextW(dc, text, -1, &measured, format | DT_WORDBREAK | DT_CALCRECT);
+    const int height = int(measured.bottom - measured.top);
+    area.top += std::max(0, (int(area.bottom - area.top) - height) / 2);
+    DrawTextW(dc, text, -1, &area, format | DT_WORDBREAK);
+}
+
 void drawPush(HWND hwnd, HDC dc, RECT client) {
     const Window* window = findWindow(hwnd);
     const ButtonState& state = controlState<ButtonState>(hwnd);
@@ -78,7 +89,10 @@ void drawPush(HWND hwnd, HDC dc, RECT client) {
     if (state.pushed) OffsetRect(&text, 1, 1);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor((window->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    DrawTextW(dc, window->text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (window->style & BS_MULTILINE)
+        drawWrappedCentred(dc, window->text.c_str(), text, DT_CENTER);
+    else
+        DrawTextW(dc, window->text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (GetFocus() == hwnd) {
         RECT focus = client;
         InflateRect(&focus, -3, -3);
@@ -109,8 +123,10 @@ void drawCheck(HWND hwnd, HDC dc, RECT client, HBRUSH background) {
     }
     RECT text{square.right + 4, client.top, client.right, client.bottom};
     if (window->style & WS_DISABLED) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    DrawTextW(dc, window->text.c_str(), -1, &text,
-              (window->style & BS_MULTILINE) ? UINT(DT_WORDBREAK) : UINT(DT_VCENTER | DT_SINGLELINE));
+    if (window->style & BS_MULTILINE)
+        drawWrappedCentred(dc, window->text.c_str(), text, 0);
+    else
+        DrawTextW(dc, window->text.c_str(), -1, &text, DT_VCENTER | DT_SINGLELINE);
     if (GetFocus() == hwnd) {
         RECT measured = text;
         DrawTextW(dc, window->text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE);
