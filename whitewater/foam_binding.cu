@@ -16,8 +16,6 @@ using whitewater::NeighbourScan;
 
 namespace {
 
-constexpr int kStatBlocks = 1024;
-
 __device__ __forceinline__ bool poolFoam(float4 p, float4 v) {
     return p.w >= 0.0f && v.w >= -0.5f && v.w < 1.0f;
 }
@@ -34,9 +32,8 @@ __device__ __forceinline__ bool taggedFoam(std::uint32_t flags) {
 } // namespace
 
 __global__ void kFoamBinClear(std::int32_t* counts) {
-    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
-         bin += static_cast<long long>(gridDim.x) * blockDim.x)
-        counts[bin] = 0;
+    const long long bin = threadIndex();
+    if (bin < whitewater::kBinCount) counts[bin] = 0;
 }
 
 __global__ void kFoamBinFill(const float4* positions, const float4* velocities, int window, FoamBins bins) {
@@ -184,8 +181,8 @@ __global__ void kFoamBindP(whitewater::TaggedBindParams params, FoamBins bins) {
 }
 
 __global__ void kFoamBinStat(const std::int32_t* counts, std::int32_t* out) {
-    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
-         bin += static_cast<long long>(gridDim.x) * blockDim.x) {
+    const long long bin = threadIndex();
+    if (bin < whitewater::kBinCount) {
         const int c = counts[bin];
         if (c >= 1) atomicAdd(&out[0], c);
         if (c > whitewater::kBinEntries) atomicAdd(&out[1], 1);
@@ -195,7 +192,7 @@ __global__ void kFoamBinStat(const std::int32_t* counts, std::int32_t* out) {
 namespace whitewater {
 
 void launchFoamBinClear(const FoamBins& bins) {
-    KFX_LAUNCH(kFoamBinClear, kStatBlocks, kBlockThreads)(bins.counts);
+    KFX_LAUNCH(kFoamBinClear, blocksFor(whitewater::kBinCount), kBlockThreads)(bins.counts);
 }
 
 void launchFoamBinFill(const FoamBins& bins, const float4* positions, const float4* velocities, int window) {
@@ -219,7 +216,7 @@ void launchFoamBindP(const FoamBins& bins, const TaggedBindParams& p) {
 }
 
 void launchFoamBinStat(const FoamBins& bins, std::int32_t* out) {
-    KFX_LAUNCH(kFoamBinStat, kStatBlocks, kBlockThreads)(bins.counts, out);
+    KFX_LAUNCH(kFoamBinStat, blocksFor(whitewater::kBinCount), kBlockThreads)(bins.counts, out);
 }
 
 } // namespace whitewater

@@ -3,7 +3,7 @@
 // the slot index, so a particle that stays in its slot is kept or dropped alike from frame to frame.
 #include "solver/core/exchange_copy.h"
 #include "solver/core/hash_random.cuh"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/core/list_append.cuh"
 #include "solver/solver.h"
 #include "whitewater/whitewater_passes.h"
@@ -17,13 +17,14 @@ __device__ __forceinline__ bool keepForStaging(long long slot, float keepRatio) 
     return hashRandom(static_cast<std::uint32_t>(slot) * kSeedStride + 12345u) <= keepRatio;
 }
 
-// Slots a thread of kStageWW looks at (see appendKept).
+// Slots a lane-shaped thread of kStageWW looks at (see appendKept); on a card, one.
 constexpr int kSlotsPerStageThread = 16;
 
+template <int Run>
 __global__ void kStageWW(const float4* positions, const float4* velocities, int n, float keepRatio,
                          std::int32_t* counter, float4* out, int maxOut) {
-    appendKept<kSlotsPerStageThread>(
-        threadIndex() * kSlotsPerStageThread, n, counter, maxOut,
+    appendKept<Run>(
+        threadIndex() * Run, n, counter, maxOut,
         [&](long long slot) { return positions[slot].w >= 0.0f && keepForStaging(slot, keepRatio); },
         [&](long long entry, long long slot) {
             const float4 p = positions[slot];
@@ -49,8 +50,10 @@ int readWhitewaterSample(float4* out, int n) {
     std::int32_t* counter = s.words.counter;
     if (!counter || ww.window <= 0) return 0;
     deviceZero(counter, 1);
-    KFX_LAUNCH(kStageWW, warpBlocksFor(ww.window, kSlotsPerStageThread), kWarpBlockThreads)
-    (ww.position, ww.velocity, ww.window, keepRatio, counter, ww.staging, n);
+    launchRuns<kSlotsPerStageThread>(ww.window, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kStageWW<decltype(run)::value>, blocks, threads)
+        (ww.position, ww.velocity, ww.window, keepRatio, counter, ww.staging, n);
+    });
     std::int32_t staged = 0;
     if (!copyToHost(&staged, counter, sizeof staged)) return 0;
     const int count = std::clamp(staged, 0, n);
