@@ -35,8 +35,10 @@ constexpr int kRowsPerThread = 16;
 // a brick layer, so that the sparse mesher's test of the bricks holds for both.
 constexpr int kLayersPerThread = 2;
 static_assert(kBrickSide % kLayersPerThread == 0, "a thread's layers lie in one brick layer");
+#if KFX_LANE_SHAPES
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
+#endif
 // The rows test their interior runs only when at least this share of the nodes they add to (the lattice's,
 // or the active bricks') lies in them: with fewer, the test at every row costs more than the additions it
 // skips.
