@@ -21,13 +21,12 @@ template <FaceSum Sum> __device__ __forceinline__ void addToFace(float* target, 
         *target += value;
 }
 
-// What a particle at p gives corner n of its stencil of one component, of weight w: w x (velocity +
-// apicRow . (face - p)), apicRow being the particle's APIC matrix row for the component, or null.
-__device__ __forceinline__ float cornerMomentum(const GridP& g, int component, const FaceStencil& st, int n,
-                                                float3 p, float velocity, const float* apicRow, float w) {
+// What a particle at p gives face c of one component at weight w: w x (velocity + apicRow . (face - p)),
+// apicRow being the particle's APIC matrix row for the component, or null.
+__device__ __forceinline__ float faceMomentum(const GridP& g, int component, int3 c, float3 p, float velocity,
+                                              const float* apicRow, float w) {
     float value = velocity;
     if (apicRow) {
-        const int3 c = stencilCorner(st, n);
         const float3 f = facePosition(g, component, c.x, c.y, c.z);
         value += apicRow[0] * (f.x - p.x) + apicRow[1] * (f.y - p.y) + apicRow[2] * (f.z - p.z);
     }
@@ -48,7 +47,8 @@ __device__ __forceinline__ void splatComponent(const GridP& g, int component, co
     for (int n = 0; n < 8; ++n) {
         const float w = cornerWeight[n];
         if (w == 0.0f) continue;
-        addToFace<Sum>(&face[index[n]], cornerMomentum(g, component, st, n, p, velocity, apicRow, w));
+        addToFace<Sum>(&face[index[n]],
+                       faceMomentum(g, component, stencilCorner(st, n), p, velocity, apicRow, w));
         addToFace<Sum>(&weight[index[n]], w);
     }
 }
@@ -82,14 +82,24 @@ struct SortedSplat {
     FaceSums sums;
 };
 
+// The weight a particle gives face index `face` along one axis of its stencil (lower index lo, upper hi, the
+// fraction frac): 1 - frac at its lower face, frac at its upper, and none (false) elsewhere. Where the rule
+// clamps both to one face the upper weighs 0, which a splat adds nothing for, so one factor is the whole.
+__device__ __forceinline__ bool axisWeight(int face, int lo, int hi, float frac, float& weight) {
+    weight = face == lo ? 1.0f - frac : frac;
+    return face == lo || face == hi;
+}
+
 // The sums face `face` of a component gathers from a pool sorted by cell: the particles of the cells whose
 // particles can reach it (the cell below it and its own along the component's axis, one either side across
 // it; a particle reaches no further, as its clamped cell and its stencil clamp alike), in slot order, each
-// adding what splatComponent adds to that face. One thread a face and no atomic, so each sum runs in one
-// order however the threads run.
+// adding what splatComponent adds to that face: its weight is the product of the same three axis weights,
+// in stencilWeights' order. One thread a face and no atomic, so each sum runs in one order however the
+// threads run.
 __device__ __forceinline__ void gatherFace(const SortedSplat& in, int component, long long face) {
     const GridP& g = in.grid;
-    const int3 at = coordsIn(faceDims(g, component), face);
+    const int3 dims = faceDims(g, component);
+    const int3 at = coordsIn(dims, face);
     const int atAxis[3] = {at.x, at.y, at.z};
     const int cells[3] = {g.nx, g.ny, g.nz};
     int low[3], high[3];
@@ -98,6 +108,8 @@ __device__ __forceinline__ void gatherFace(const SortedSplat& in, int component,
         const int reach = a == component ? atAxis[a] : atAxis[a] + 1;
         high[a] = reach < cells[a] - 1 ? reach : cells[a] - 1;
     }
+    const float3 offset =
+        make_float3(faceAxisOffset(component, 0), faceAxisOffset(component, 1), faceAxisOffset(component, 2));
     float momentum = 0.0f, weight = 0.0f;
     for (int k = low[2]; k <= high[2]; ++k)
         for (int j = low[1]; j <= high[1]; ++j) {
@@ -107,18 +119,22 @@ __device__ __forceinline__ void gatherFace(const SortedSplat& in, int component,
             for (std::int32_t slot = in.cellStart[row + low[0]]; slot < end; ++slot) {
                 const std::int32_t particle = in.order ? in.order[slot] : slot;
                 const float3 p = xyzOf(in.position[particle]);
-                const FaceStencil st = faceStencil(g, component, p);
-                float cornerWeight[8];
-                stencilWeights(st, cornerWeight);
+                const float3 s = scaledPoint(g, p);
+                int lo, hi;
+                float frac, wx, wy, wz;
+                stencilAxis(s.z - offset.z, dims.z - 1, lo, hi, frac);
+                if (!axisWeight(at.z, lo, hi, frac, wz)) continue;
+                stencilAxis(s.y - offset.y, dims.y - 1, lo, hi, frac);
+                if (!axisWeight(at.y, lo, hi, frac, wy)) continue;
+                stencilAxis(s.x - offset.x, dims.x - 1, lo, hi, frac);
+                if (!axisWeight(at.x, lo, hi, frac, wx)) continue;
+                const float w = wx * wy * wz;
+                if (w == 0.0f) continue;
                 const float4 v = in.velocity[particle];
                 const float velocity = component == 0 ? v.x : (component == 1 ? v.y : v.z);
                 const float* apicRow = in.apic ? in.apic + 9ll * particle + 3 * component : nullptr;
-                for (int n = 0; n < 8; ++n) {
-                    const int3 c = stencilCorner(st, n);
-                    if (cornerWeight[n] == 0.0f || c.x != at.x || c.y != at.y || c.z != at.z) continue;
-                    momentum += cornerMomentum(g, component, st, n, p, velocity, apicRow, cornerWeight[n]);
-                    weight += cornerWeight[n];
-                }
+                momentum += faceMomentum(g, component, at, p, velocity, apicRow, w);
+                weight += w;
             }
         }
     in.sums.face[component][face] += momentum;

@@ -40,37 +40,26 @@ __device__ __forceinline__ float sparseBlurredNode(const float* in, const SpGrid
     const float centre = in[address];
     if (at.x >= g.nodes.nx || at.y >= g.nodes.ny || at.z >= g.nodes.nz) return centre;
     // The same node of a brick beside this one (its slot), moved by shift within that brick.
-    const auto beside = [&](int side, int shift) {
+    const auto beside = [&](int side, long long shift) {
         return in[static_cast<long long>(links.side[side]) * kBrickNodes + (address - brick) + shift];
     };
     BlurStep step(centre, rangeK);
-    if (i > 0)
-        step.add(in[address - 1]);
-    else if (links.side[0] >= 0)
-        step.add(beside(0, kBrickSide - 1));
-    if (i < kBrickSide - 1) {
-        if (at.x + 1 < g.nodes.nx) step.add(in[address + 1]);
-    } else if (links.side[1] >= 0) {
-        step.add(beside(1, -(kBrickSide - 1)));
-    }
-    if (j > 0)
-        step.add(in[address - kBrickSide]);
-    else if (links.side[2] >= 0)
-        step.add(beside(2, kLayerNodes - kBrickSide));
-    if (j < kBrickSide - 1) {
-        if (at.y + 1 < g.nodes.ny) step.add(in[address + kBrickSide]);
-    } else if (links.side[3] >= 0) {
-        step.add(beside(3, -(kLayerNodes - kBrickSide)));
-    }
-    if (layer > 0)
-        step.add(in[address - kLayerNodes]);
-    else if (links.side[4] >= 0)
-        step.add(beside(4, kBrickNodes - kLayerNodes));
-    if (layer < kBrickSide - 1) {
-        if (at.z + 1 < g.nodes.nz) step.add(in[address + kLayerNodes]);
-    } else if (links.side[5] >= 0) {
-        step.add(beside(5, -(kBrickNodes - kLayerNodes)));
-    }
+    // The two neighbours along one axis (this node's local coordinate `local` and lattice coordinate
+    // `global` of `nodes`, `stride` apart in a brick, the bricks beside it on sides `lowSide` and the next).
+    const auto addAlong = [&](int local, int global, int nodes, long long stride, int lowSide) {
+        if (local > 0)
+            step.add(in[address - stride]);
+        else if (links.side[lowSide] >= 0)
+            step.add(beside(lowSide, (kBrickSide - 1) * stride));
+        if (local < kBrickSide - 1) {
+            if (global + 1 < nodes) step.add(in[address + stride]);
+        } else if (links.side[lowSide + 1] >= 0) {
+            step.add(beside(lowSide + 1, -(kBrickSide - 1) * stride));
+        }
+    };
+    addAlong(i, at.x, g.nodes.nx, 1, 0);
+    addAlong(j, at.y, g.nodes.ny, kBrickSide, 2);
+    addAlong(layer, at.z, g.nodes.nz, kLayerNodes, 4);
     return step.result(weight);
 }
 
