@@ -3,26 +3,28 @@
 
 #include "particles/material_table.h"
 #include "particles/push_apart.cuh"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/pressure/pressure.h"
 
 namespace FluidCuda {
 
-// Cells one thread of kDensityGradient takes, side by side along a row.
+// Cells one lane-shaped thread of kDensityGradient takes, side by side along a row
+// (solver/core/launch_shape.h).
 constexpr int kGradientRun = 16;
 
-// densityGradientAt over a run of kGradientRun cells along a row. A cell at least one cell in from the
-// grid's first centre and two from its last along an axis has that axis's samples at whole centres, where
-// the rule gives the neighbours' densities themselves (their weights are 1 and 0): there the difference of
-// the two neighbours, the same bits, side by side.
+// densityGradientAt over a run of Run cells along a row. A cell at least one cell in from the grid's first
+// centre and two from its last along an axis has that axis's samples at whole centres, where the rule gives
+// the neighbours' densities themselves (their weights are 1 and 0): there, in runs, the difference of the
+// two neighbours, the same bits, side by side.
+template <int Run>
 __global__ void kDensityGradient(const float* density, GridP grid, float inverseRestDensity, float* gradientX,
                                  float* gradientY, float* gradientZ) {
     int3 c;
     long long e;
     int count;
-    if (!runElement(make_int3(grid.nx, grid.ny, grid.nz), 0, grid.nz, kGradientRun, c, e, count)) return;
+    if (!runElement(make_int3(grid.nx, grid.ny, grid.nz), 0, grid.nz, Run, c, e, count)) return;
     const auto inside = [](int at, int cells) { return at >= 1 && at <= cells - 3; };
-    if (!inside(c.y, grid.ny) || !inside(c.z, grid.nz)) {
+    if (Run == 1 || !inside(c.y, grid.ny) || !inside(c.z, grid.nz)) {
         for (int i = 0; i < count; ++i) {
             const float3 g =
                 densityGradientAt(density, grid, inverseRestDensity, make_int3(c.x + i, c.y, c.z));
@@ -58,8 +60,10 @@ __global__ void kPushApartN(PushApartLaunch a) {
 
 void measureDensityGradient(const float* density, const GridP& g, float inverseRestDensity,
                             float* const (&gradient)[3]) {
-    KFX_LAUNCH(kDensityGradient, runBlocksFor(make_int3(g.nx, g.ny, g.nz), g.nz, kGradientRun), kBlockThreads)
-    (density, g, inverseRestDensity, gradient[0], gradient[1], gradient[2]);
+    launchRowRuns<kGradientRun>(make_int3(g.nx, g.ny, g.nz), g.nz, [&](auto run, unsigned blocks) {
+        KFX_LAUNCH(kDensityGradient<decltype(run)::value>, blocks, kBlockThreads)
+        (density, g, inverseRestDensity, gradient[0], gradient[1], gradient[2]);
+    });
 }
 
 bool pushApartWanted(const StepParams& p) {

@@ -4,7 +4,7 @@
 
 #include "particles/staging_sample.cuh"
 #include "solver/core/exchange_copy.h"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/core/list_append.cuh"
 #include "solver/core/solver_state.h"
 
@@ -12,14 +12,14 @@
 
 namespace FluidCuda {
 
-// Particles a thread of kStage looks at (see appendKept). Many: each thread sets up the stage's inputs, a
-// record of some two hundred bytes, before its first particle, and with sixteen that set-up was most of the
-// pass.
+// Particles a lane-shaped thread of kStage looks at (see appendKept; on a card, one). Many: each thread sets
+// up the stage's inputs, a record of some two hundred bytes, before its first particle, and with sixteen that
+// set-up was most of the pass.
 constexpr int kParticlesPerStageThread = 64;
 
-__global__ void kStage(StageInputs in) {
-    appendKept<kParticlesPerStageThread>(
-        threadIndex() * kParticlesPerStageThread, in.live, in.counter, in.count,
+template <int Run> __global__ void __maxnreg__(kWideKernelRegisters) kStage(StageInputs in) {
+    appendKept<Run>(
+        threadIndex() * Run, in.live, in.counter, in.count,
         [&](long long particle) { return particleShown(in, particle); },
         [&](long long slot, long long particle) { stageParticle(in, particle, slot); });
 }
@@ -104,8 +104,9 @@ int readParticleSample(float4* staged, int n, int mode, float4* velocities, std:
         cudaGetLastError();
         return 0;
     }
-    KFX_LAUNCH(kStage, warpBlocksFor(pool.live, kParticlesPerStageThread), kWarpBlockThreads)
-    (in);
+    launchRuns<kParticlesPerStageThread>(pool.live, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kStage<decltype(run)::value>, blocks, threads)(in);
+    });
     std::int32_t appended = 0;
     if (!copyToHost(&appended, s.words.counter, sizeof appended)) return 0;
     const int stagedCount = std::clamp(appended, 0, count);

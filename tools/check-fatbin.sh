@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI: every binary of a CUDA-flavour build that carries device code holds machine code for each promised
-# architecture and PTX for a future card, each with every kernel its sources define.
+# architecture and PTX for a future card, each with every kernel its sources define; and the plug-in's
+# kernels keep within their registers, stack and spill budget on sm_86 (tools/kernel_resources.py).
 #   tools/check-fatbin.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: tools/check-fatbin.sh BUILD_DIR}
@@ -17,4 +18,6 @@ for binary in "$build"/*.dlo "$build"/*.dlt "$build"/*.so "$build"/kfx; do
     [[ -f "$binary.sources" ]] && sources=(--sources "$binary.sources")
     python3 "$root/tools/fatbin_kernels.py" "$binary" "${sources[@]}" "${promise[@]}" || status=1
 done
+python3 "$root/tools/kernel_resources.py" "$build/KestrineFluid.dlo" --sources "$build/KestrineFluid.dlo.sources" ||
+    status=1
 exit $status

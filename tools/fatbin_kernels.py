@@ -30,8 +30,9 @@ STO_CUDA_ENTRY = 0x10
 
 
 class Image:
-    def __init__(self, section, kind, arch, kernels):
+    def __init__(self, section, kind, arch, kernels, payload):
         self.section, self.kind, self.arch, self.kernels = section, kind, arch, kernels
+        self.payload = payload
 
 
 def elf_sections(data):
@@ -95,7 +96,7 @@ def fatbin_images(section, blob):
                 kernels = cubin_kernels(payload)
             else:
                 raise ValueError("%s: image of unknown kind %d" % (section, kind))
-            images.append(Image(section, kind, arch, kernels))
+            images.append(Image(section, kind, arch, kernels, payload))
             entry += entry_size + payload_size
         at = end
     return images
@@ -127,12 +128,12 @@ def kernel_name(symbol):
 
 
 def source_kernels(list_file):
-    """Kernels the listed sources define (`__global__ void name(`)."""
+    """Kernels the listed sources define (`__global__ void name(`, maybe after `__launch_bounds__(...)`)."""
     kernels = set()
     for line in list_file.read_text().splitlines():
         if line.strip():
             text = Path(line.strip()).read_text()
-            kernels |= set(re.findall(r"__global__\s+void\s+(\w+)\s*\(", text))
+            kernels |= set(re.findall(r"__global__\s+void\s+(?:__\w+__\s*\([^)]*\)\s*)*(\w+)\s*\(", text))
     return kernels
 
 

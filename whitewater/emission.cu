@@ -1,7 +1,7 @@
 // The whitewater emitters and the two counts the foam coverage throttle reads. One thread per run of liquid
 // particles, births handed out in particle order (per column for the surface count, per slot for the foam
 // count).
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "whitewater/emission_kernels.h"
 #include "whitewater/emitters.cuh"
 #include "whitewater/whitewater_passes.h"
@@ -11,24 +11,24 @@ namespace FluidCuda {
 using whitewater::Births;
 using whitewater::EmitParams;
 
-__global__ void kWWEmit(EmitParams params) {
-    whitewater::emitInOrder(
+template <int Run> __global__ void kWWEmit(EmitParams params) {
+    whitewater::emitInOrder<Run>(
         params, [&](long long i, bool firstLook) { return whitewater::planWhitewater(params, i, firstLook); },
         [&](const whitewater::EmissionPlan& plan, Births& births) {
             whitewater::bearWhitewater(params, plan, births);
         });
 }
 
-__global__ void kFoamSeed(EmitParams params) {
-    whitewater::emitInOrder(
+template <int Run> __global__ void kFoamSeed(EmitParams params) {
+    whitewater::emitInOrder<Run>(
         params, [&](long long i, bool) { return whitewater::planSurfaceFoam(params, i); },
         [&](const whitewater::SingleBirthPlan& plan, Births& births) {
             giveBirth(births, plan.p, plan.v, 0);
         });
 }
 
-__global__ void kFireEmit(EmitParams params) {
-    whitewater::emitInOrder(
+template <int Run> __global__ void kFireEmit(EmitParams params) {
+    whitewater::emitInOrder<Run>(
         params, [&](long long i, bool) { return whitewater::planEmber(params, i); },
         [&](const whitewater::SingleBirthPlan& plan, Births& births) {
             giveBirth(births, plan.p, plan.v, 3);
@@ -83,29 +83,31 @@ namespace {
 
 // The three launches of the ordered hand-out (ordered_births.cuh) with the scans between them; nothing is
 // born when the run arrays cannot be had.
-// launch(blocks, params) launches the emitter's kernel.
+// launch(run, blocks, threads, params) launches the emitter's kernel with `run` particles a thread.
 template <class Launch> void emitOrdered(EmitParams e, WhitewaterPool& ww, const Launch& launch) {
-    const long long runs = runsFor(e.live, kParticlesPerEmitThread);
-    if (e.live <= 0 || !e.pool.scan || !runsReady(ww.runs, runs)) return;
-    WhitewaterRuns& r = ww.runs;
-    e.runs = EmitRunArrays{r.events, r.chosen, r.counts, r.eventStarts, r.starts};
-    const unsigned blocks = warpBlocksFor(e.live, kParticlesPerEmitThread);
-    e.phase = EmitPhase::Choose;
-    launch(blocks, e);
-    scanRuns(r, r.events, r.eventStarts, runs);
-    e.phase = EmitPhase::Budget;
-    launch(blocks, e);
-    scanRuns(r, r.counts, r.starts, runs);
-    e.phase = EmitPhase::Birth;
-    launch(blocks, e);
-    KFX_LAUNCH(kEndEmission, 1, 1)(e.pool.scan, r.starts + runs, r.eventStarts + runs, e.eventCounter);
+    if (e.live <= 0 || !e.pool.scan) return;
+    launchRuns<kParticlesPerEmitThread>(e.live, [&](auto shape, unsigned blocks, int threads) {
+        const long long runs = runsFor(e.live, decltype(shape)::value);
+        if (!runsReady(ww.runs, runs)) return;
+        WhitewaterRuns& r = ww.runs;
+        e.runs = EmitRunArrays{r.events, r.chosen, r.counts, r.eventStarts, r.starts};
+        e.phase = EmitPhase::Choose;
+        launch(shape, blocks, threads, e);
+        scanRuns(r, r.events, r.eventStarts, runs);
+        e.phase = EmitPhase::Budget;
+        launch(shape, blocks, threads, e);
+        scanRuns(r, r.counts, r.starts, runs);
+        e.phase = EmitPhase::Birth;
+        launch(shape, blocks, threads, e);
+        KFX_LAUNCH(kEndEmission, 1, 1)(e.pool.scan, r.starts + runs, r.eventStarts + runs, e.eventCounter);
+    });
 }
 
 } // namespace
 
 void launchWhitewaterEmit(const EmitParams& params, WhitewaterPool& ww, float* foamMap) {
-    emitOrdered(params, ww, [](unsigned blocks, const EmitParams& e) {
-        KFX_LAUNCH(kWWEmit, blocks, kWarpBlockThreads)(e);
+    emitOrdered(params, ww, [](auto shape, unsigned blocks, int threads, const EmitParams& e) {
+        KFX_LAUNCH(kWWEmit<decltype(shape)::value>, blocks, threads)(e);
     });
     if (foamMap && params.foamMapDeposits)
         KFX_LAUNCH(kAddFoamDeposits, blocksFor(static_cast<long long>(kFoamMapSide) * kFoamMapSide),
@@ -114,14 +116,14 @@ void launchWhitewaterEmit(const EmitParams& params, WhitewaterPool& ww, float* f
 }
 
 void launchFoamSeed(const EmitParams& params, WhitewaterPool& ww) {
-    emitOrdered(params, ww, [](unsigned blocks, const EmitParams& e) {
-        KFX_LAUNCH(kFoamSeed, blocks, kWarpBlockThreads)(e);
+    emitOrdered(params, ww, [](auto shape, unsigned blocks, int threads, const EmitParams& e) {
+        KFX_LAUNCH(kFoamSeed<decltype(shape)::value>, blocks, threads)(e);
     });
 }
 
 void launchFireEmit(const EmitParams& params, WhitewaterPool& ww) {
-    emitOrdered(params, ww, [](unsigned blocks, const EmitParams& e) {
-        KFX_LAUNCH(kFireEmit, blocks, kWarpBlockThreads)(e);
+    emitOrdered(params, ww, [](auto shape, unsigned blocks, int threads, const EmitParams& e) {
+        KFX_LAUNCH(kFireEmit<decltype(shape)::value>, blocks, threads)(e);
     });
 }
 

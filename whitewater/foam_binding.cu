@@ -18,8 +18,6 @@ using whitewater::NeighbourScan;
 
 namespace {
 
-constexpr int kStatBlocks = 1024;
-
 __device__ __forceinline__ bool poolFoam(float4 p, float4 v) {
     return p.w >= 0.0f && v.w >= -0.5f && v.w < 1.0f;
 }
@@ -36,9 +34,8 @@ __device__ __forceinline__ bool taggedFoam(std::uint32_t flags) {
 } // namespace
 
 __global__ void kFoamBinClear(std::int32_t* counts) {
-    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
-         bin += static_cast<long long>(gridDim.x) * blockDim.x)
-        counts[bin] = 0;
+    const long long bin = threadIndex();
+    if (bin < whitewater::kBinCount) counts[bin] = 0;
 }
 
 // The fills run twice: first every particle is counted (and stored while its bin has room), then, in the
@@ -71,22 +68,20 @@ __global__ void kFoamBinFillP(whitewater::TaggedBindParams params, FoamBins bins
 
 // Before the overfull pass: an overfull bin's entries are emptied for it to choose again.
 __global__ void kFoamBinEmptyOverfull(FoamBins bins) {
-    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
-         bin += static_cast<long long>(gridDim.x) * blockDim.x)
-        if (bins.counts[bin] > whitewater::kBinEntries)
-            for (int e = 0; e < whitewater::kBinEntries; ++e)
-                bins.entries[bin * whitewater::kBinEntries + e] = whitewater::kNoBinEntry;
+    const long long bin = threadIndex();
+    if (bin < whitewater::kBinCount && bins.counts[bin] > whitewater::kBinEntries)
+        for (int e = 0; e < whitewater::kBinEntries; ++e)
+            bins.entries[bin * whitewater::kBinEntries + e] = whitewater::kNoBinEntry;
 }
 
 // The indices a bin holds, ascending (unused entries of an overfull bin last): the fill stores them in
 // whatever order threads ran, and the bind sums its neighbours' pulls in entry order.
 __global__ void kFoamBinOrder(FoamBins bins) {
-    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
-         bin += static_cast<long long>(gridDim.x) * blockDim.x) {
-        const int stored = min(bins.counts[bin], whitewater::kBinEntries);
-        std::int32_t* entries = bins.entries + bin * whitewater::kBinEntries;
-        if (stored > 1) sortIndices(entries, entries + stored);
-    }
+    const long long bin = threadIndex();
+    if (bin >= whitewater::kBinCount) return;
+    const int stored = min(bins.counts[bin], whitewater::kBinEntries);
+    std::int32_t* entries = bins.entries + bin * whitewater::kBinEntries;
+    if (stored > 1) sortIndices(entries, entries + stored);
 }
 
 __global__ void kFoamBind(whitewater::PoolBindParams params, FoamBins bins) {
@@ -214,8 +209,8 @@ __global__ void kFoamBindP(whitewater::TaggedBindParams params, FoamBins bins) {
 }
 
 __global__ void kFoamBinStat(const std::int32_t* counts, std::int32_t* out) {
-    for (long long bin = threadIndex(); bin < whitewater::kBinCount;
-         bin += static_cast<long long>(gridDim.x) * blockDim.x) {
+    const long long bin = threadIndex();
+    if (bin < whitewater::kBinCount) {
         const int c = counts[bin];
         if (c >= 1) atomicAdd(&out[0], c);
         if (c > whitewater::kBinEntries) atomicAdd(&out[1], 1);
@@ -225,23 +220,23 @@ __global__ void kFoamBinStat(const std::int32_t* counts, std::int32_t* out) {
 namespace whitewater {
 
 void launchFoamBinClear(const FoamBins& bins) {
-    KFX_LAUNCH(kFoamBinClear, kStatBlocks, kBlockThreads)(bins.counts);
+    KFX_LAUNCH(kFoamBinClear, blocksFor(whitewater::kBinCount), kBlockThreads)(bins.counts);
 }
 
 void launchFoamBinFill(const FoamBins& bins, const float4* positions, const float4* velocities, int window) {
     if (window <= 0) return;
     KFX_LAUNCH(kFoamBinFill, blocksFor(window), kBlockThreads)(positions, velocities, window, bins, false);
-    KFX_LAUNCH(kFoamBinEmptyOverfull, kStatBlocks, kBlockThreads)(bins);
+    KFX_LAUNCH(kFoamBinEmptyOverfull, blocksFor(whitewater::kBinCount), kBlockThreads)(bins);
     KFX_LAUNCH(kFoamBinFill, blocksFor(window), kBlockThreads)(positions, velocities, window, bins, true);
-    KFX_LAUNCH(kFoamBinOrder, kStatBlocks, kBlockThreads)(bins);
+    KFX_LAUNCH(kFoamBinOrder, blocksFor(whitewater::kBinCount), kBlockThreads)(bins);
 }
 
 void launchFoamBinFillP(const FoamBins& bins, const TaggedBindParams& p) {
     if (p.live <= 0) return;
     KFX_LAUNCH(kFoamBinFillP, blocksFor(p.live), kBlockThreads)(p, bins, false);
-    KFX_LAUNCH(kFoamBinEmptyOverfull, kStatBlocks, kBlockThreads)(bins);
+    KFX_LAUNCH(kFoamBinEmptyOverfull, blocksFor(whitewater::kBinCount), kBlockThreads)(bins);
     KFX_LAUNCH(kFoamBinFillP, blocksFor(p.live), kBlockThreads)(p, bins, true);
-    KFX_LAUNCH(kFoamBinOrder, kStatBlocks, kBlockThreads)(bins);
+    KFX_LAUNCH(kFoamBinOrder, blocksFor(whitewater::kBinCount), kBlockThreads)(bins);
 }
 
 void launchFoamBind(const FoamBins& bins, const PoolBindParams& p) {
@@ -255,7 +250,7 @@ void launchFoamBindP(const FoamBins& bins, const TaggedBindParams& p) {
 }
 
 void launchFoamBinStat(const FoamBins& bins, std::int32_t* out) {
-    KFX_LAUNCH(kFoamBinStat, kStatBlocks, kBlockThreads)(bins.counts, out);
+    KFX_LAUNCH(kFoamBinStat, blocksFor(whitewater::kBinCount), kBlockThreads)(bins.counts, out);
 }
 
 } // namespace whitewater

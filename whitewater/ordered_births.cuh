@@ -12,18 +12,20 @@
 
 namespace FluidCuda::whitewater {
 
-// Liquid particles a thread of an emitter takes (at most 32, the bits of a run's chosen mask).
+// Liquid particles a lane-shaped thread of an emitter takes (at most 32, the bits of a run's chosen mask); on
+// a card, one.
 constexpr int kParticlesPerEmitThread = 16;
 
 // planOf(i, firstLook) -> a plan with `chosen` and births(); bear(plan, births) writes the plan's births.
 // Only the Choose launch looks first: a plan's side effects (the spray measure, foam map deposits) happen
 // once, and the later launches recompute the same plan from the same inputs.
-template <class PlanOf, class Bear>
+template <int Run, class PlanOf, class Bear>
 __device__ __forceinline__ void emitInOrder(const EmitParams& e, PlanOf planOf, Bear bear) {
     const long long run = threadIndex();
-    if (run >= runsFor(e.live, kParticlesPerEmitThread)) return;
-    const long long first = run * kParticlesPerEmitThread;
-    const long long end = runEnd(first, e.live, kParticlesPerEmitThread);
+    static_assert(Run >= 1 && Run <= 32, "a run's chosen particles are the bits of one word");
+    if (run >= runsFor(e.live, Run)) return;
+    const long long first = run * Run;
+    const long long end = runEnd(first, e.live, Run);
     const EmitRunArrays& r = e.runs;
     if (e.phase == EmitPhase::Choose) {
         std::uint32_t chosen = 0;

@@ -1,9 +1,10 @@
-// kClassifyTag (once per frame, with its five-way census, a run of particles a thread) and kTagBuoy (every
+// kClassifyTag (once per frame, with its five-way census, Run particles a thread: solver/core/launch_shape.h)
+// and kTagBuoy (every
 // substep): the whitewater tags of the liquid particles, painted when whitewaterClasses is set.
 #include "solver/core/step_params.h"
 #include "solver/core/device_memory.h"
 #include "solver/core/exchange_copy.h"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "whitewater/particle_tags.cuh"
 #include "whitewater/whitewater_grid.cuh"
 #include "whitewater/whitewater_passes.h"
@@ -14,10 +15,11 @@ namespace FluidCuda {
 
 using whitewater::TagThresholds;
 
+template <int Run>
 __global__ void kClassifyTag(const float4* positions, ParticleFlags* flags, int live, GridP g,
                              const float* density, TagThresholds thresholds, std::int32_t* census) {
-    const long long first = threadIndex() * kBlockTotalRun;
-    const long long end = runEnd(first, live, kBlockTotalRun);
+    const long long first = threadIndex() * Run;
+    const long long end = runEnd(first, live, Run);
     // A tag beyond the five, which no pass writes, keeps its value and counts in no class.
     int count[5] = {0, 0, 0, 0, 0};
     for (long long i = first; i < end; ++i) {
@@ -49,8 +51,10 @@ void classifyParticleTags(SolverState& s, const StepParams& p) {
     const TagThresholds thresholds{0.9f * band, 2.4f * band, 3.4f * band, static_cast<float>(p.foamDepth)};
     std::int32_t* census = s.words.census;
     if (census) deviceZero(census, 5);
-    KFX_LAUNCH(kClassifyTag, warpBlocksFor(pool.live, kBlockTotalRun), kWarpBlockThreads)
-    (pool.position, pool.flags, pool.live, s.config.grid, s.grid.density, thresholds, census);
+    launchRuns<kBlockTotalRun>(pool.live, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kClassifyTag<decltype(run)::value>, blocks, threads)
+        (pool.position, pool.flags, pool.live, s.config.grid, s.grid.density, thresholds, census);
+    });
     if (census) copyToHost(s.words.censusHost, census, sizeof s.words.censusHost);
 }
 

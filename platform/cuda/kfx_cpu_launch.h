@@ -135,6 +135,11 @@ struct KernelEntry {
 // error.
 KFX_CUDA_API void launch(dim3 grid, dim3 block, const KernelEntry& kernel, const void* arguments);
 
+// Whether the passes launch in the card's shapes, one thread per element in blocks of 256, rather than in
+// the lane-shaped variants this layer carries for a few of them (solver/core/launch_shape.h):
+// KFX_GPU_SHAPES=1 at process start, or kfxsim::setGpuShapes.
+KFX_CUDA_API bool gpuShapes();
+
 // Every kernel's block loop is built once per level with the kernel inlined into it (kernels are
 // always-inline in this flavour), so the kernel's body is compiled for the level too: masked vector loads and
 // stores let the compiler run a bounds-checked kernel body on 8 or 16 threads at once. Code using this layer

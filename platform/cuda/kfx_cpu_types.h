@@ -12,6 +12,7 @@
 #define __constant__
 #define __forceinline__ inline __attribute__((always_inline))
 #define __launch_bounds__(...)
+#define __maxnreg__(...)
 
 #define KFX_VECTOR2(type, scalar, align)                                                                     \
     struct alignas(align) type {                                                                             \

@@ -15,6 +15,14 @@
 // compiler keep them in registers), so device helpers that read them must be __device__ __forceinline__,
 // which always inlines them into the kernel; an out-of-line inline helper shared by two files could read
 // the other file's indices.
+// KFX_NO_UNROLL before a loop keeps nvcc from unrolling it: a rare branch's loop, unrolled, can take the
+// registers the common path needs. The CPU build's compiler decides alone.
+#if defined(__CUDACC__)
+#define KFX_NO_UNROLL _Pragma("unroll 1")
+#else
+#define KFX_NO_UNROLL
+#endif
+
 #if defined(KFX_CUDA)
 
 #include <cuda_runtime.h>

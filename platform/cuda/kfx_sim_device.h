@@ -56,8 +56,8 @@ KFX_CUDA_API void setManagementFigures(const ManagementFigures& figures);
 
 // Back to the state at process start: allocations and events released, errors and hooks cleared,
 // memory figures from KFX_SIM_VRAM_MB, an idle card's management figures (35 C, 0 %), GPU-fault switches
-// from the environment. The worker count is left as it is, and so is an initialised management library
-// (a loaded library belongs to the process, not to the device).
+// and launch shapes from the environment. The worker count is left as it is, and so is an initialised
+// management library (a loaded library belongs to the process, not to the device).
 KFX_CUDA_API void resetDevice();
 KFX_CUDA_API LiveAllocations liveAllocations();
 // Starts the peak of device bytes again from what is held now, so that a test or benchmark can measure the
@@ -85,6 +85,10 @@ KFX_CUDA_API void setGpuFaults(const GpuFaults& faults);
 KFX_CUDA_API GpuFaults gpuFaults();
 // What the environment asks for, which is also what resetDevice restores.
 KFX_CUDA_API GpuFaults gpuFaultsFromEnvironment();
+
+// The card's launch shapes for every pass (kfxcuda::gpuShapes), or the layer's lane-shaped variants where a
+// pass has them. Starts as KFX_GPU_SHAPES asks (0 or 1, default 0), which resetDevice restores.
+KFX_CUDA_API void setGpuShapes(bool on);
 
 // Workers that run the blocks of a launch; 0 restores the default (KFX_CPU_THREADS, else all cores).
 // With one worker, blocks run in order and results are bit-identical run to run.

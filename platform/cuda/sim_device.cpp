@@ -70,6 +70,7 @@ SimDevice& device() {
         auto* created = new SimDevice;
         created->totalBytes = configuredTotalBytes();
         applyEnvironmentGpuFaults(*created);
+        applyEnvironmentLaunchShapes(*created);
         return created;
     }();
     return *sim;
@@ -175,6 +176,7 @@ void resetDevice() {
     sim.managementCelsius.store(35);
     sim.managementUtilisation.store(0);
     kfxcuda::applyEnvironmentGpuFaults(sim);
+    kfxcuda::applyEnvironmentLaunchShapes(sim);
 }
 
 LiveAllocations liveAllocations() {

@@ -56,6 +56,8 @@ struct SimDevice {
     std::atomic<bool> checkBlockReductions{false};
     std::atomic<unsigned long long> faultSeed{0};
     std::atomic<unsigned long long> faultLaunches{0};
+    // Whether passes launch in the card's shapes (kfxcuda::gpuShapes).
+    std::atomic<bool> gpuShapes{false};
 
     size_t freeBytes() const;
     // The allocation holding address, or null. With lock held.
@@ -66,6 +68,8 @@ SimDevice& device();
 
 // GPU-fault mode: sets the switches from the environment (process start and reset).
 void applyEnvironmentGpuFaults(SimDevice& sim);
+// Launch shapes: the switch from the environment (process start and reset).
+void applyEnvironmentLaunchShapes(SimDevice& sim);
 // GPU-fault mode: fills a fresh allocation with 0xFF bytes when the mode asks for it.
 void poisonNewAllocation(void* memory, size_t size);
 // Runs a launch in the GPU-fault mode's loop when any of its launch switches is on; false when none is.

@@ -9,18 +9,15 @@ namespace FluidCuda {
 
 constexpr int kBlockThreads = 256;
 
+// The registers a thread of the substep's and the mesher's kernels keeps within on a card: at 64 a
+// multiprocessor of compute capability 8.6 keeps 32 warps resident. A kernel whose one element's arithmetic
+// needs more is held to kWideKernelRegisters (__maxnreg__) and listed, with the reason, in
+// tools/kernel_resources.py, which CI runs on the built device code.
+constexpr int kKernelRegisters = 64;
+constexpr int kWideKernelRegisters = 96;
+
 inline unsigned blocksFor(long long elements) {
     return static_cast<unsigned>((elements + kBlockThreads - 1) / kBlockThreads);
-}
-
-// Passes whose thread does the work of a run of elements (particles, cells) go in blocks of a warp: in
-// blocks of 256, the few tens of thousands of particles of a small scene made two or three blocks, and no
-// more workers than blocks ran them. The blocks for `elements` elements, `perThread` to a thread.
-constexpr int kWarpBlockThreads = 32;
-
-inline unsigned warpBlocksFor(long long elements, int perThread) {
-    const long long threads = (elements + perThread - 1) / perThread;
-    return static_cast<unsigned>((threads + kWarpBlockThreads - 1) / kWarpBlockThreads);
 }
 
 // The end of the run of perThread elements from first, out of count.
@@ -78,8 +75,4 @@ __device__ __forceinline__ bool runElement(int3 dims, int firstLayer, int layers
 // A kernel that sums or maximises through kfxBlockAdd / kfxBlockMax keeps its out-of-range threads until
 // the reduction, with the neutral term (0 for sums, the lowest value for maxima): a thread that returned
 // first would leave its share of the block undefined whenever the count is not a multiple of 256.
-// Where each element would give a term, a thread takes a run of kBlockTotalRun elements and gives one: on
-// the CPU a block total costs more than most elements' own work.
-constexpr int kBlockTotalRun = 16;
-
 } // namespace FluidCuda

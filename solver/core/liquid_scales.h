@@ -9,6 +9,8 @@
 
 #include "platform/cuda/kfx_cuda.h"
 
+#include <cmath>
+
 namespace FluidCuda {
 
 // Seconds. Without gravity the cell time would be endless and the corrections would never act: it is held

@@ -1,4 +1,4 @@
-// kG2P, the grid-to-particle update (one thread per kStencilLanes live particles), and its host wrapper,
+// kG2P, the grid-to-particle update (one thread per live particle), and its host wrapper,
 // which gathers the inputs from the solver state, the step parameters and the tunables.
 #include "solver/g2p/g2p.h"
 
@@ -6,6 +6,7 @@
 #include "solver/core/solver_state.h"
 #include "solver/forces/boundaries.h"
 #include "solver/g2p/g2p.cuh"
+#include "solver/g2p/g2p_lanes.h"
 
 namespace FluidCuda {
 
@@ -13,10 +14,9 @@ namespace FluidCuda {
 // of this size is a copy per thread wherever threads run one after another on a core.
 __constant__ G2PParams c_g2p;
 
-__global__ void kG2P() {
-    const long long first = threadIndex() * kStencilLanes;
-    if (first >= c_g2p.live) return;
-    g2p::updateParticles(c_g2p, first);
+__global__ void __maxnreg__(kWideKernelRegisters) kG2P() {
+    const long long t = threadIndex();
+    if (t < c_g2p.live) g2p::updateParticle(c_g2p, t);
 }
 
 // Any solid byte sets the word; every writer writes the same value.
@@ -143,7 +143,10 @@ void runGridToParticle(const StepParams& step, float subDt, float bodyKickDt, fl
     p.settleSpeed = settleLimitAt(step.settleSpeed, g_solver.config.grid.h, cellTime, frameElapsed);
     if (p.anySolid) extendFacesIntoSolids(g_solver.grid, g_solver.config.grid);
     if (cudaMemcpyToSymbol(c_g2p, &p, sizeof p) != cudaSuccess) return;
-    KFX_LAUNCH(kG2P, warpBlocksFor(p.live, kStencilLanes), kWarpBlockThreads)();
+#if KFX_LANE_SHAPES
+    if (laneShapes()) return runGridToParticleInLanes(p.live);
+#endif
+    KFX_LAUNCH(kG2P, blocksFor(p.live), kBlockThreads)();
 }
 
 } // namespace FluidCuda

@@ -7,7 +7,7 @@
 #include "solver/forces/boundaries.h"
 #include "solver/core/device_memory.h"
 #include "solver/forces/diffusion.h"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/pressure/liquid_cells.cuh"
 #include "solver/pressure/pressure.cuh"
 #include "solver/transfer/transfer.h"
@@ -17,9 +17,10 @@
 
 namespace FluidCuda {
 
+template <int Run>
 __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std::int32_t* counter) {
-    const long long first = threadIndex() * kBlockTotalRun;
-    const long long end = runEnd(first, cells, kBlockTotalRun);
+    const long long first = threadIndex() * Run;
+    const long long end = runEnd(first, cells, Run);
     std::int32_t marked = 0;
     for (long long t = first; t < end; ++t)
         marked += cellCount[t] != 0 ? 1 : 0;
@@ -27,13 +28,15 @@ __global__ void kCountMarked(const std::int32_t* cellCount, long long cells, std
 }
 
 // Cells off the list keep the 0 the divergence was cleared to. The counters take one block total each: a
-// word every corrected cell added to on its own was most of the pass's time.
+// word every corrected cell added to on its own was most of the pass's time. Run cells a thread, as every
+// kernel here with a Run (solver/core/launch_shape.h).
+template <int Run>
 __global__ void kDivergence(const long long* liquid, long long count, const float* faceU, const float* faceV,
                             const float* faceW, PressureCells cells, const float* density, float* divergence,
                             GridP grid, float invParticlesPerCell, VolumeCorrectionStrength strength,
                             int openSides, bool narrowBand, std::int32_t* counters) {
-    const long long first = threadIndex() * kBlockTotalRun;
-    const long long end = runEnd(first, count, kBlockTotalRun);
+    const long long first = threadIndex() * Run;
+    const long long end = runEnd(first, count, Run);
     std::int32_t corrected = 0, excessSize = 0;
     for (long long t = first; t < end; ++t) {
         const long long cell = listedCell(liquid, t);
@@ -115,11 +118,12 @@ __global__ void kProjectOpen(float* faceU, float* faceV, float* faceW, const flo
 }
 
 // Residuals are non-negative, so their maximum runs on the unsigned float bits.
+template <int Run>
 __global__ void kMaxResidual(const long long* liquid, long long count, const float* pressure,
                              const float* divergence, PressureCells cells, GridP grid, int mask, float h2,
                              std::uint32_t* word) {
-    const long long first = threadIndex() * kBlockTotalRun;
-    const long long end = runEnd(first, count, kBlockTotalRun);
+    const long long first = threadIndex() * Run;
+    const long long end = runEnd(first, count, Run);
     std::uint32_t bits = 0;
     for (long long t = first; t < end; ++t) {
         const long long cell = listedCell(liquid, t);
@@ -147,8 +151,10 @@ float measureVolumeCorrectionFactor(SolverState& s, bool switchedOff) {
     const long long cells = cellCountOf(s.config.grid);
     std::int32_t liquidCells = 0;
     if (cudaMemset(s.words.counter, 0, sizeof(std::int32_t)) != cudaSuccess) return 1.0f;
-    KFX_LAUNCH(kCountMarked, warpBlocksFor(cells, kBlockTotalRun), kWarpBlockThreads)
-    (s.grid.cellCount, cells, s.words.counter);
+    launchRuns<kBlockTotalRun>(cells, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kCountMarked<decltype(run)::value>, blocks, threads)
+        (s.grid.cellCount, cells, s.words.counter);
+    });
     if (cudaMemcpy(&liquidCells, s.words.counter, sizeof liquidCells, cudaMemcpyDeviceToHost) !=
             cudaSuccess ||
         liquidCells <= 0)
@@ -174,9 +180,11 @@ void computeDivergence(const MacGrid& m, const GridP& g, const LiquidCellList& l
                        const VolumeCorrectionStrength& strength, int openSides, bool narrowBand) {
     clearFloats(m.divergence, cellCountOf(g));
     if (liquid.count <= 0) return;
-    KFX_LAUNCH(kDivergence, warpBlocksFor(liquid.count, kBlockTotalRun), kWarpBlockThreads)
-    (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, pressureCellsOf(m), m.density, m.divergence, g,
-     invParticlesPerCell, strength, openSides, narrowBand, correctionCounters);
+    launchRuns<kBlockTotalRun>(liquid.count, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kDivergence<decltype(run)::value>, blocks, threads)
+        (liquid.cells, liquid.count, m.faceU, m.faceV, m.faceW, pressureCellsOf(m), m.density, m.divergence,
+         g, invParticlesPerCell, strength, openSides, narrowBand, correctionCounters);
+    });
 }
 
 void warmStartPressure(const MacGrid& m, const GridP& g, bool noWarmStart, bool noAirScrub) {
@@ -216,9 +224,11 @@ float measureMaxResidual(const MacGrid& m, PressureWork& work, const GridP& g, c
     }
     if (deviceZero(work.maxResidual, 1) != cudaSuccess) return -1.0f;
     if (liquid.count <= 0) return 0.0f;
-    KFX_LAUNCH(kMaxResidual, warpBlocksFor(liquid.count, kBlockTotalRun), kWarpBlockThreads)
-    (liquid.cells, liquid.count, m.pressure, m.divergence, pressureCellsOf(m), g, openSides, g.h * g.h,
-     work.maxResidual);
+    launchRuns<kBlockTotalRun>(liquid.count, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kMaxResidual<decltype(run)::value>, blocks, threads)
+        (liquid.cells, liquid.count, m.pressure, m.divergence, pressureCellsOf(m), g, openSides, g.h * g.h,
+         work.maxResidual);
+    });
     std::uint32_t bits = 0;
     if (cudaMemcpy(&bits, work.maxResidual, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return -1.0f;
     float residual;

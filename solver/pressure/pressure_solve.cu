@@ -9,7 +9,7 @@
 #include "solver/pressure/pressure.h"
 
 #include "solver/core/device_memory.h"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/pressure/liquid_cells.cuh"
 #include "solver/pressure/pressure.cuh"
 
@@ -175,28 +175,29 @@ __global__ void kPackPressureRows(const long long* liquid, long long count, Pres
     if (deepestRun) kfxBlockMax(deepestRun, static_cast<std::uint32_t>(run)); // the same for every thread
 }
 
-// List entries one thread of the packed sweep takes. Liquid lies in runs along x, and the list is in index
-// order: sixteen entries that name sixteen neighbouring cells are swept side by side.
+// List entries one lane-shaped thread of the packed sweep takes (solver/core/launch_shape.h). Liquid lies in
+// runs along x, and the list is in index order: sixteen entries that name sixteen neighbouring cells are
+// swept side by side.
 constexpr int kSweepRun = 16;
 
 // kJacobi's sweep on the listed cells from their packed rows: the same sums, in the same order. A row reads
-// only liquid neighbours, which every sweep writes. A run of neighbouring cells whose neighbours all lie in
-// the grid takes its sums side by side (packedNeighbourSumReadingAll), into values of its own first (the
-// arrays might overlap, as far as the compiler knows).
-template <bool Weighted>
+// only liquid neighbours, which every sweep writes. Run entries a thread; in runs, a run of neighbouring
+// cells whose neighbours all lie in the grid takes its sums side by side (packedNeighbourSumReadingAll),
+// into values of its own first (the arrays might overlap, as far as the compiler knows).
+template <bool Weighted, int Run>
 __global__ void kJacobiPacked(const long long* liquid, const PackedPressureRow* rows, long long count,
                               const float* pressure, float* pressureAlt, const float* divergence, GridP grid,
                               float h2, const float* from, float weight) {
-    const long long first = threadIndex() * kSweepRun;
+    const long long first = threadIndex() * Run;
     if (first >= count) return;
-    const long long end = runEnd(first, count, kSweepRun);
+    const long long end = runEnd(first, count, Run);
     const long long cell = liquid[first];
     const long long line = grid.nx, layer = line * grid.ny;
-    if (end - first == kSweepRun && liquid[end - 1] == cell + kSweepRun - 1 && cell >= layer &&
-        cell + kSweepRun - 1 + layer < cellCountOf(grid)) {
+    if (Run > 1 && end - first == Run && liquid[end - 1] == cell + Run - 1 && cell >= layer &&
+        cell + Run - 1 + layer < cellCountOf(grid)) {
         const NeighbourSteps steps = neighbourSteps(grid);
-        float value[kSweepRun];
-        for (int i = 0; i < kSweepRun; ++i) {
+        float value[Run];
+        for (int i = 0; i < Run; ++i) {
             const long long c = cell + i;
             const PackedPressureRow row = rows[first + i];
             value[i] = weightedSweep<Weighted>(
@@ -204,7 +205,7 @@ __global__ void kJacobiPacked(const long long* liquid, const PackedPressureRow* 
                                row.diagonal),
                 from, c, weight);
         }
-        for (int i = 0; i < kSweepRun; ++i)
+        for (int i = 0; i < Run; ++i)
             pressureAlt[cell + i] = value[i];
         return;
     }
@@ -339,9 +340,11 @@ template <bool Weighted>
 void sweepOnce(MacGrid& m, const GridP& g, const LiquidCellList& liquid, bool listed, int openSides, float h2,
                const float* from, float weight) {
     if (listed) {
-        KFX_LAUNCH(kJacobiPacked<Weighted>, warpBlocksFor(liquid.count, kSweepRun), kWarpBlockThreads)
-        (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2, from,
-         weight);
+        launchRuns<kSweepRun>(liquid.count, [&](auto run, unsigned blocks, int threads) {
+            KFX_LAUNCH((kJacobiPacked<Weighted, decltype(run)::value>), blocks, threads)
+            (liquid.cells, liquid.rows, liquid.count, m.pressure, m.pressureAlt, m.divergence, g, h2, from,
+             weight);
+        });
     } else {
         KFX_LAUNCH(kJacobi<Weighted>, blocksFor(cellCountOf(g)), kBlockThreads)
         (m.pressure, m.pressureAlt, m.divergence, pressureCellsOf(m), g, h2, openSides, from, weight);

@@ -5,7 +5,7 @@
 
 #include "solver/core/device_memory.h"
 #include "solver/core/face_sampling.cuh"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/transfer/particle_sort.cuh"
 #include "solver/transfer/transfer.h"
 
@@ -13,15 +13,16 @@
 
 namespace FluidCuda {
 
-// A thread's kRankRun particles, cell by cell. The pool lies in cell order since the last substep's sort, so
-// they come in runs of one cell, each taking its ranks with one atomic. The cell each particle is in is
-// kept for the scatter, which then reads neither positions nor the grid.
+// A thread's Run particles (solver/core/launch_shape.h), cell by cell. The pool lies in cell order since the
+// last substep's sort, so in runs they come in runs of one cell, each taking its ranks with one atomic. The
+// cell each particle is in is kept for the scatter, which then reads neither positions nor the grid.
+template <int Run>
 __global__ void kRankInCell(const float4* position, int live, GridP grid, std::int32_t* cellCount,
                             std::int32_t* rank, std::int32_t* cellOf) {
-    const long long first = threadIndex() * kRankRun;
+    const long long first = threadIndex() * Run;
     if (first >= live) return;
-    const int count = static_cast<int>(runEnd(first, live, kRankRun) - first);
-    std::int32_t cell[kRankRun];
+    const int count = static_cast<int>(runEnd(first, live, Run) - first);
+    std::int32_t cell[Run];
     for (int i = 0; i < count; ++i) {
         const float4 p = position[first + i];
         cell[i] = static_cast<std::int32_t>(clampedCellOf(grid, make_float3(p.x, p.y, p.z)));
@@ -139,8 +140,10 @@ void sortParticlesByCell(const ParticlePool& pool, const GridP& g, std::int32_t*
                          const ParticleSort& sort) {
     const long long cells = cellCountOf(g);
     clearInts(cellCount, cells);
-    KFX_LAUNCH(kRankInCell, warpBlocksFor(pool.live, kRankRun), kWarpBlockThreads)
-    (pool.position, pool.live, g, cellCount, sort.rank, sort.cell);
+    launchRuns<kRankRun>(pool.live, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kRankInCell<decltype(run)::value>, blocks, threads)
+        (pool.position, pool.live, g, cellCount, sort.rank, sort.cell);
+    });
     scanExclusive(cellCount, cells, sort.cellStart, sort.scanScratch);
     KFX_LAUNCH(kScatterByCell, blocksFor(pool.live), kBlockThreads)
     (pool.live, sort.cellStart, sort.cell, sort.rank, sort.order);

@@ -7,10 +7,10 @@
 
 namespace FluidCuda {
 
-// Particles per thread of the ranking. Each run of one cell's particles in a thread's share takes one atomic,
-// and a cell whose particles straddle two threads takes two: with some eight particles a cell, sixty-four a
-// thread leave few cells split (with sixteen, particle-to-grid took some 0.4 ms a substep more in the bench
-// scene).
+// Particles per lane-shaped thread of the ranking. Each run of one cell's particles in a thread's share takes
+// one atomic, and a cell whose particles straddle two threads takes two: with some eight particles a cell,
+// sixty-four a thread leave few cells split (with sixteen, particle-to-grid took some 0.4 ms a substep more
+// in the bench scene).
 constexpr int kRankRun = 64;
 
 // Values per thread in the scan's chunk passes.

@@ -1,11 +1,13 @@
 // Transfer kernels: clears and scales of grid arrays, the particle speed maximum, the particle-to-grid splat
-// (FLIP/PIC with an optional affine term) and the normalisation of face sums. One thread per element.
+// (FLIP/PIC with an optional affine term: by particle with atomics, or by face from a pool sorted by cell)
+// and the normalisation of face sums. One thread per element.
 #include "solver/transfer/transfer.h"
 
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/pool/particle_reorder.h"
 #include "solver/transfer/particle_sort.h"
 #include "solver/transfer/transfer.cuh"
+#include "solver/transfer/transfer_lanes.h"
 
 #include <cstring>
 
@@ -31,10 +33,11 @@ __global__ void kCountToFloat(const std::int32_t* cellCount, float* density, lon
     if (t < cells) density[t] = static_cast<float>(cellCount[t]);
 }
 
-// Non-negative floats order like their bit patterns, so the maximum runs on the unsigned bits.
-__global__ void kMaxSpeed(const float4* velocity, int live, std::uint32_t* word) {
-    const long long first = threadIndex() * kBlockTotalRun;
-    const long long end = runEnd(first, live, kBlockTotalRun);
+// Non-negative floats order like their bit patterns, so the maximum runs on the unsigned bits. Run
+// particles a thread (solver/core/launch_shape.h).
+template <int Run> __global__ void kMaxSpeed(const float4* velocity, int live, std::uint32_t* word) {
+    const long long first = threadIndex() * Run;
+    const long long end = runEnd(first, live, Run);
     std::uint32_t bits = 0;
     for (long long t = first; t < end; ++t) {
         const float4 v = velocity[t];
@@ -53,9 +56,9 @@ __global__ void kP2G(const float4* position, const float4* velocity, int live, G
     splatParticle<FaceSum::Atomic>(grid, p, velocity[t], apic, t, sums);
 }
 
-__global__ void kSplatBlocksOfColour(SortedSplat in, BlockColour colour) {
+__global__ void __launch_bounds__(kBlockThreads) kSplatFaces(SortedSplat in, int component, long long faces) {
     const long long t = threadIndex();
-    if (t < blocksIn(colour)) splatBlockOfColour(in, colour, t);
+    if (t < faces) gatherFace(in, component, t);
 }
 
 __global__ void kCountParticles(const float4* position, int live, GridP grid, std::int32_t* cellCount) {
@@ -95,8 +98,9 @@ void countToFloat(const std::int32_t* cellCount, float* density, long long cells
 
 float measureMaxSpeed(const ParticlePool& pool, std::uint32_t* word) {
     if (!word || pool.live <= 0 || cudaMemset(word, 0, sizeof *word) != cudaSuccess) return 0.0f;
-    KFX_LAUNCH(kMaxSpeed, warpBlocksFor(pool.live, kBlockTotalRun), kWarpBlockThreads)
-    (pool.velocity, pool.live, word);
+    launchRuns<kBlockTotalRun>(pool.live, [&](auto run, unsigned blocks, int threads) {
+        KFX_LAUNCH(kMaxSpeed<decltype(run)::value>, blocks, threads)(pool.velocity, pool.live, word);
+    });
     std::uint32_t bits = 0;
     if (cudaMemcpy(&bits, word, sizeof bits, cudaMemcpyDeviceToHost) != cudaSuccess) return 0.0f;
     float speed;
@@ -125,15 +129,19 @@ SortedPool splatParticles(ParticlePool& pool, const MacGrid& m, const GridP& g, 
                              inCellOrder ? nullptr : sort->order,
                              g,
                              sums};
-        launchInColours(g, kSplatBlock, kSplatColourThreads,
-                        [&](const BlockColour& blocks, unsigned launchBlocks) {
-                            KFX_LAUNCH(kSplatBlocksOfColour, launchBlocks, kSplatColourThreads)(in, blocks);
-                        });
+#if KFX_LANE_SHAPES
+        if (laneShapes()) {
+            splatSortedInLanes(in);
+            return SortedPool{in.cellStart, in.order};
+        }
+#endif
+        const long long faces[3] = {uFaceCountOf(g), vFaceCountOf(g), wFaceCountOf(g)};
+        for (int c = 0; c < 3; ++c)
+            KFX_LAUNCH(kSplatFaces, blocksFor(faces[c]), kBlockThreads)(in, c, faces[c]);
         return SortedPool{in.cellStart, in.order};
     }
     clearInts(m.cellCount, cellCountOf(g));
-    if (pool.live > 0)
-        KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
+    if (pool.live > 0) KFX_LAUNCH(kP2G, blocksFor(pool.live), kBlockThreads)
     (pool.position, pool.velocity, pool.live, g, sums, m.cellCount, pool.apicValid ? pool.apic : nullptr);
     return SortedPool{};
 }

@@ -1,11 +1,9 @@
-// Per-particle work of the particle-to-grid transfer: the splat of one velocity component onto the eight
-// faces around the particle, with the optional affine (APIC) term, by atomic sums or, for the particles of
-// one block of a colour, by plain sums; and the splat of a pool sorted by cell in lanes of a row's cells.
+// Per-element work of the particle-to-grid transfer: what a particle gives each of the eight faces around it
+// per velocity component, with the optional affine (APIC) term, added by the particle (atomic sums, or plain
+// sums where one thread owns the faces) or gathered by the face from the particles of a pool sorted by cell.
 #pragma once
 
-#include "solver/core/block_colours.cuh"
 #include "solver/core/face_sampling.cuh"
-#include "solver/transfer/row_lanes.cuh"
 
 namespace FluidCuda {
 
@@ -23,6 +21,18 @@ template <FaceSum Sum> __device__ __forceinline__ void addToFace(float* target, 
         *target += value;
 }
 
+// What a particle at p gives face c of one component at weight w: w x (velocity + apicRow . (face - p)),
+// apicRow being the particle's APIC matrix row for the component, or null.
+__device__ __forceinline__ float faceMomentum(const GridP& g, int component, int3 c, float3 p, float velocity,
+                                              const float* apicRow, float w) {
+    float value = velocity;
+    if (apicRow) {
+        const float3 f = facePosition(g, component, c.x, c.y, c.z);
+        value += apicRow[0] * (f.x - p.x) + apicRow[1] * (f.y - p.y) + apicRow[2] * (f.z - p.z);
+    }
+    return w * value;
+}
+
 // Adds weight x (velocity + apicRow . (face - p)) to each face of the stencil and the weight to its weight
 // sum. apicRow is the particle's APIC matrix row for this component, or null. Zero weights add nothing, so
 // a non-finite velocity cannot reach faces the particle does not touch.
@@ -37,13 +47,8 @@ __device__ __forceinline__ void splatComponent(const GridP& g, int component, co
     for (int n = 0; n < 8; ++n) {
         const float w = cornerWeight[n];
         if (w == 0.0f) continue;
-        float value = velocity;
-        if (apicRow) {
-            const int3 c = stencilCorner(st, n);
-            const float3 f = facePosition(g, component, c.x, c.y, c.z);
-            value += apicRow[0] * (f.x - p.x) + apicRow[1] * (f.y - p.y) + apicRow[2] * (f.z - p.z);
-        }
-        addToFace<Sum>(&face[index[n]], w * value);
+        addToFace<Sum>(&face[index[n]],
+                       faceMomentum(g, component, stencilCorner(st, n), p, velocity, apicRow, w));
         addToFace<Sum>(&weight[index[n]], w);
     }
 }
@@ -77,211 +82,63 @@ struct SortedSplat {
     FaceSums sums;
 };
 
-// The splat of a pool sorted by cell runs in lanes of a row's cells (row_lanes.cuh). A particle's faces along
-// an axis lie at fixed places from its cell: along the component's own axis the cell's lower face and the
-// next (places 0 and 1), across it the faces of the half rows below, within and above the cell (0 to 2). The
-// weights a particle gives those places are the rule's (stencilAxis), and its weight at a face the product
-// of its three axes', multiplied in stencilWeights' order, so each particle adds to a face the bits the rule
-// gives; only the sums' grouping differs from adding particle by particle.
-
-// One axis of the places at the lanes' points: weight[s][lane] is the weight of the face at place s (the
-// cell's index + s along the component's own axis, + s - 1 across it). scaled is the point in cells and
-// the lane's cell along the axis is firstCell + cellStep lane; lanes not live weigh nothing.
-template <bool OwnAxis>
-__device__ __forceinline__ void placeWeights(const float (&scaled)[kRowLanes], int firstCell, int cellStep,
-                                             int cells, const float (&live)[kRowLanes],
-                                             float (&weight)[kAxisPlaces][kRowLanes]) {
-    for (int lane = 0; lane < kRowLanes; ++lane) {
-        int lo, hi;
-        float frac;
-        if (OwnAxis)
-            stencilAxis(scaled[lane], cells, lo, hi, frac);
-        else
-            stencilAxis(scaled[lane] - 0.5f, cells - 1, lo, hi, frac);
-        // The lower face is the cell's own place or the next: the point clamped into the grid lies in its
-        // cell, and beyond the last face the rule puts all the weight on the last (frac 0, hi = lo).
-        const bool lowerFirst = lo == firstCell + cellStep * lane - (OwnAxis ? 0 : 1);
-        const float below = 1.0f - frac;
-        weight[0][lane] = live[lane] * (lowerFirst ? below : 0.0f);
-        weight[1][lane] = live[lane] * (lowerFirst ? frac : below);
-        weight[2][lane] = live[lane] * (lowerFirst ? 0.0f : frac);
-    }
+// The weight a particle gives face index `face` along one axis of its stencil (lower index lo, upper hi, the
+// fraction frac): 1 - frac at its lower face, frac at its upper, and none (false) elsewhere. Where the rule
+// clamps both to one face the upper weighs 0, which a splat adds nothing for, so one factor is the whole.
+__device__ __forceinline__ bool axisWeight(int face, int lo, int hi, float frac, float& weight) {
+    weight = face == lo ? 1.0f - frac : frac;
+    return face == lo || face == hi;
 }
 
-// Places of a component along each axis: two along its own, three across; eighteen in all.
-template <int Component, int Axis> constexpr int kFacePlaces = Component == Axis ? 2 : kAxisPlaces;
-constexpr int kComponentPlaces = 2 * kAxisPlaces * kAxisPlaces;
-
-// Place (x, y, z) of a component, x first.
-template <int Component> __device__ __forceinline__ int facePlace(int x, int y, int z) {
-    return x + kFacePlaces<Component, 0> * (y + kFacePlaces<Component, 1> * z);
-}
-
-// The sums the lanes' cells give the places around them, per component: momentum and weight.
-struct RowFaceSums {
-    float momentum[3][kComponentPlaces][kRowLanes];
-    float weight[3][kComponentPlaces][kRowLanes];
-};
-
-// Adds the pass's particles of every lane to one component's places. Where a velocity is not finite, only
-// the places with weight get its momentum, as a particle-by-particle splat skips zero weights.
-template <int Component, bool Finite>
-__device__ __forceinline__ void sumComponentPlaces(const float (&own)[3][kAxisPlaces][kRowLanes],
-                                                   const float (&across)[3][kAxisPlaces][kRowLanes],
-                                                   const float (&velocity)[kRowLanes], RowFaceSums& sums) {
-    const auto& wx = Component == 0 ? own[0] : across[0];
-    const auto& wy = Component == 1 ? own[1] : across[1];
-    const auto& wz = Component == 2 ? own[2] : across[2];
-    for (int z = 0; z < kFacePlaces<Component, 2>; ++z)
-        for (int y = 0; y < kFacePlaces<Component, 1>; ++y)
-            for (int x = 0; x < kFacePlaces<Component, 0>; ++x) {
-                float* momentum = sums.momentum[Component][facePlace<Component>(x, y, z)];
-                float* weight = sums.weight[Component][facePlace<Component>(x, y, z)];
-                for (int lane = 0; lane < kRowLanes; ++lane) {
-                    const float w = wx[x][lane] * wy[y][lane] * wz[z][lane];
-                    const float m = w * velocity[lane];
-                    momentum[lane] += Finite || w != 0.0f ? m : 0.0f;
-                    weight[lane] += w;
-                }
-            }
-}
-
-// One pass over a row whose first cell is first: the pass-th particle of each cell added to the row's sums.
-template <bool Finite>
-__device__ __forceinline__ void sumRowPass(const SortedSplat& in, int3 first, const RowCells& row, int pass,
-                                           RowFaceSums& sums) {
+// The sums face `face` of a component gathers from a pool sorted by cell: the particles of the cells whose
+// particles can reach it (the cell below it and its own along the component's axis, one either side across
+// it; a particle reaches no further, as its clamped cell and its stencil clamp alike), in slot order, each
+// adding what splatComponent adds to that face: its weight is the product of the same three axis weights,
+// in stencilWeights' order. One thread a face and no atomic, so each sum runs in one order however the
+// threads run.
+__device__ __forceinline__ void gatherFace(const SortedSplat& in, int component, long long face) {
     const GridP& g = in.grid;
-    RowPass lanes;
-    loadRowPass(in.position, in.velocity, in.order, g, row, pass, lanes);
-    float scaled[3][kRowLanes];
-    for (int lane = 0; lane < kRowLanes; ++lane) {
-        const float3 s = scaledPoint(
-            g, make_float3(lanes.position[0][lane], lanes.position[1][lane], lanes.position[2][lane]));
-        scaled[0][lane] = s.x;
-        scaled[1][lane] = s.y;
-        scaled[2][lane] = s.z;
+    const int3 dims = faceDims(g, component);
+    const int3 at = coordsIn(dims, face);
+    const int atAxis[3] = {at.x, at.y, at.z};
+    const int cells[3] = {g.nx, g.ny, g.nz};
+    int low[3], high[3];
+    for (int a = 0; a < 3; ++a) {
+        low[a] = atAxis[a] > 0 ? atAxis[a] - 1 : 0;
+        const int reach = a == component ? atAxis[a] : atAxis[a] + 1;
+        high[a] = reach < cells[a] - 1 ? reach : cells[a] - 1;
     }
-    float own[3][kAxisPlaces][kRowLanes], across[3][kAxisPlaces][kRowLanes];
-    placeWeights<true>(scaled[0], first.x, 1, g.nx, lanes.live, own[0]);
-    placeWeights<false>(scaled[0], first.x, 1, g.nx, lanes.live, across[0]);
-    placeWeights<true>(scaled[1], first.y, 0, g.ny, lanes.live, own[1]);
-    placeWeights<false>(scaled[1], first.y, 0, g.ny, lanes.live, across[1]);
-    placeWeights<true>(scaled[2], first.z, 0, g.nz, lanes.live, own[2]);
-    placeWeights<false>(scaled[2], first.z, 0, g.nz, lanes.live, across[2]);
-    sumComponentPlaces<0, Finite>(own, across, lanes.velocity[0], sums);
-    sumComponentPlaces<1, Finite>(own, across, lanes.velocity[1], sums);
-    sumComponentPlaces<2, Finite>(own, across, lanes.velocity[2], sums);
-}
-
-// Whether every momentum sum of a row is finite. A velocity that is not finite makes the sum of each place
-// it weighs infinite or NaN, and it weighs one place at least.
-__device__ __forceinline__ bool rowMomentaFinite(const RowFaceSums& sums) {
-    const float* momentum = &sums.momentum[0][0][0];
-    int nonFinite = 0;
-    for (int n = 0; n < 3 * kComponentPlaces * kRowLanes; ++n)
-        nonFinite |= momentum[n] * 0.0f != 0.0f ? 1 : 0; // zero times a finite value is zero, else NaN
-    return nonFinite == 0;
-}
-
-// The row's sums cleared.
-__device__ __forceinline__ void clearRowSums(RowFaceSums& sums) {
-    for (int c = 0; c < 3; ++c)
-        for (int place = 0; place < kComponentPlaces; ++place)
-            for (int lane = 0; lane < kRowLanes; ++lane) {
-                sums.momentum[c][place][lane] = 0.0f;
-                sums.weight[c][place][lane] = 0.0f;
-            }
-}
-
-// Adds a row's sums of one component to its faces: place (x, y, z) of the lane of cell (i, j, k) is the face
-// (i + x, j + y, k + z), less one along each axis across the component; places past the grid hold no weight.
-template <int Component>
-__device__ __forceinline__ void addRowSums(const SortedSplat& in, int3 first, int cellsInRow,
-                                           const RowFaceSums& sums) {
-    const int3 dims = faceDims(in.grid, Component);
-    const int3 shift = make_int3(Component == 0 ? 0 : -1, Component == 1 ? 0 : -1, Component == 2 ? 0 : -1);
-    float* face = in.sums.face[Component];
-    float* faceWeight = in.sums.weight[Component];
-    for (int z = 0; z < kFacePlaces<Component, 2>; ++z) {
-        const int k = first.z + z + shift.z;
-        if (k < 0 || k >= dims.z) continue;
-        for (int y = 0; y < kFacePlaces<Component, 1>; ++y) {
-            const int j = first.y + y + shift.y;
-            if (j < 0 || j >= dims.y) continue;
-            for (int x = 0; x < kFacePlaces<Component, 0>; ++x) {
-                const int i = first.x + x + shift.x; // the face of lane 0
-                const int firstLane = i < 0 ? -i : 0;
-                const int endLane = dims.x - i < cellsInRow ? dims.x - i : cellsInRow;
-                const long long row = indexIn(dims, 0, j, k) + i;
-                const float* momentum = sums.momentum[Component][facePlace<Component>(x, y, z)];
-                const float* weight = sums.weight[Component][facePlace<Component>(x, y, z)];
-                for (int lane = firstLane; lane < endLane; ++lane) {
-                    face[row + lane] += momentum[lane];
-                    faceWeight[row + lane] += weight[lane];
-                }
+    const float3 offset =
+        make_float3(faceAxisOffset(component, 0), faceAxisOffset(component, 1), faceAxisOffset(component, 2));
+    float momentum = 0.0f, weight = 0.0f;
+    for (int k = low[2]; k <= high[2]; ++k)
+        for (int j = low[1]; j <= high[1]; ++j) {
+            // The cells of a row lie in one run of slots.
+            const long long row = cellIndex(g, 0, j, k);
+            const std::int32_t end = in.cellStart[row + high[0] + 1];
+            for (std::int32_t slot = in.cellStart[row + low[0]]; slot < end; ++slot) {
+                const std::int32_t particle = in.order ? in.order[slot] : slot;
+                const float3 p = xyzOf(in.position[particle]);
+                const float3 s = scaledPoint(g, p);
+                int lo, hi;
+                float frac, wx, wy, wz;
+                stencilAxis(s.z - offset.z, dims.z - 1, lo, hi, frac);
+                if (!axisWeight(at.z, lo, hi, frac, wz)) continue;
+                stencilAxis(s.y - offset.y, dims.y - 1, lo, hi, frac);
+                if (!axisWeight(at.y, lo, hi, frac, wy)) continue;
+                stencilAxis(s.x - offset.x, dims.x - 1, lo, hi, frac);
+                if (!axisWeight(at.x, lo, hi, frac, wx)) continue;
+                const float w = wx * wy * wz;
+                if (w == 0.0f) continue;
+                const float4 v = in.velocity[particle];
+                const float velocity = component == 0 ? v.x : (component == 1 ? v.y : v.z);
+                const float* apicRow = in.apic ? in.apic + 9ll * particle + 3 * component : nullptr;
+                momentum += faceMomentum(g, component, at, p, velocity, apicRow, w);
+                weight += w;
             }
         }
-    }
-}
-
-// Splats the particles of the cells first.x ... first.x + cellsInRow - 1 of one row. Each pass asks for its
-// share of the particles in the slots of following, the row splatted next: asked for all at once as the row
-// began, they kept the CPU's line fill buffers full and stalled the splat on them (some 6 % of its time).
-__device__ __forceinline__ void splatRow(const SortedSplat& in, int3 first, int cellsInRow, int2 following) {
-    const RowCells row = rowCells(in.cellStart, in.grid, first, cellsInRow);
-    if (row.passes == 0) {
-        prefetchSlots(following, 0, 1, in.position, in.velocity);
-        return;
-    }
-    RowFaceSums sums;
-    clearRowSums(sums);
-    for (int pass = 0; pass < row.passes; ++pass) {
-        prefetchSlots(following, pass, row.passes, in.position, in.velocity);
-        sumRowPass<true>(in, first, row, pass, sums);
-    }
-    // A row with a velocity that is not finite splats again, each velocity reaching only the faces it weighs.
-    if (!rowMomentaFinite(sums)) {
-        clearRowSums(sums);
-        for (int pass = 0; pass < row.passes; ++pass)
-            sumRowPass<false>(in, first, row, pass, sums);
-    }
-    addRowSums<0>(in, first, cellsInRow, sums);
-    addRowSums<1>(in, first, cellsInRow, sums);
-    addRowSums<2>(in, first, cellsInRow, sums);
-}
-
-// Blocks of kRowLanes x 4 x 4 cells, one a thread: a block's rows share most of the faces they add to, which
-// stay in the caches while it runs (blocks of kRowLanes x 2 x 2 splat some 3 % slower). A colour holds few
-// such blocks, and the liquid may fill few of those: small thread blocks spread them over the workers.
-constexpr int3 kSplatBlock = {kRowLanes, 4, 4};
-constexpr int kSplatColourThreads = 4;
-
-// Thread t of a colour: its block's rows; with the affine term particle after particle, in cell order.
-__device__ __forceinline__ void splatBlockOfColour(const SortedSplat& in, const BlockColour& colour,
-                                                   long long t) {
-    const GridP& g = in.grid;
-    const int3 corner = blockCorner(colour, t);
-    const int cellsInRow = blockRowCells(g, colour, corner);
-    for (int row = 0; row < blockRows(colour); ++row) {
-        const int2 following =
-            slotsToAskFor(in.cellStart, in.order, g, colour, t, corner, row, in.position, in.velocity);
-        const int3 first = blockRowStart(colour, corner, row);
-        if (first.y >= g.ny || first.z >= g.nz) {
-            prefetchSlots(following, 0, 1, in.position, in.velocity);
-            continue;
-        }
-        if (!in.apic) {
-            splatRow(in, first, cellsInRow, following);
-            continue;
-        }
-        prefetchSlots(following, 0, 1, in.position, in.velocity);
-        const int2 slots = blockRowSlots(in.cellStart, g, colour, corner, row);
-        for (std::int32_t slot = slots.x; slot < slots.y; ++slot) {
-            const std::int32_t particle = in.order ? in.order[slot] : slot;
-            splatParticle<FaceSum::Owned>(g, xyzOf(in.position[particle]), in.velocity[particle], in.apic,
-                                          particle, in.sums);
-        }
-    }
+    in.sums.face[component][face] += momentum;
+    in.sums.weight[component][face] += weight;
 }
 
 // A face's momentum sum over its weight sum; faces no particle reached (weight 1e-8 or less) become 0.

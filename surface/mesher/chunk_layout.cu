@@ -9,7 +9,8 @@
 namespace FluidCuda {
 namespace {
 
-constexpr long long kElementsPerLaunch = 64000000;
+// Chunks per launch, which bound the scratch of their counts and scan: 64,000,000 elements in lanes.
+constexpr long long kChunksPerLaunch = 2000000;
 
 } // namespace
 
@@ -17,14 +18,15 @@ long long
 layOutInChunks(long long count, const std::function<void(long long, long long, std::int32_t*)>& countChunks,
                const std::function<void(long long, long long, const std::int32_t*, long long)>& writeChunks) {
     if (count <= 0) return 0;
-    const long long chunks = chunksOf(std::min(count, kElementsPerLaunch));
+    const long long elementsPerLaunch = kChunksPerLaunch * chunkElements();
+    const long long chunks = chunksOf(std::min(count, elementsPerLaunch));
     std::int32_t *counts = nullptr, *chunkStart = nullptr, *scratch = nullptr;
     const bool made = deviceAlloc(counts, chunks) == cudaSuccess &&
                       deviceAlloc(chunkStart, chunks + 1) == cudaSuccess &&
                       deviceAlloc(scratch, scanScratchCount(chunks) + 1) == cudaSuccess;
     long long base = made ? 0 : -1;
-    for (long long first = 0; made && first < count; first += kElementsPerLaunch) {
-        const long long elements = std::min(kElementsPerLaunch, count - first);
+    for (long long first = 0; made && first < count; first += elementsPerLaunch) {
+        const long long elements = std::min(elementsPerLaunch, count - first);
         countChunks(first, elements, counts);
         scanExclusive(counts, chunksOf(elements), chunkStart, scratch);
         writeChunks(first, elements, chunkStart, base);

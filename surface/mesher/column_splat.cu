@@ -10,7 +10,7 @@
 #include "surface/sparse/sparse_grid.cuh"
 
 #include "solver/core/device_memory.h"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/transfer/particle_sort.cuh"
 #include "solver/transfer/particle_sort.h"
 #include "solver/core/solver_state.h"
@@ -35,8 +35,10 @@ constexpr int kRowsPerThread = 16;
 // a brick layer, so that the sparse mesher's test of the bricks holds for both.
 constexpr int kLayersPerThread = 2;
 static_assert(kBrickSide % kLayersPerThread == 0, "a thread's layers lie in one brick layer");
+#if KFX_LANE_SHAPES
 constexpr int kThreadsPerBlock = 32;
 constexpr long long kGatherBlocks = 64;
+#endif
 // The rows test their interior runs only when at least this share of the nodes they add to (the lattice's,
 // or the active bricks') lies in them: with fewer, the test at every row costs more than the additions it
 // skips.
@@ -104,13 +106,13 @@ __device__ __forceinline__ std::int32_t placeSplatInColumn(const PoolSplat& spla
 // the slots do not all contend for one word. Slots that fall in one column one after another (the pool is
 // kept in cell order) take their ranks with one atomic: with one per particle the column counts' cache lines
 // went from worker to worker and the pass ran at a third of its speed.
-template <class Place>
+template <int Run, class Place>
 __device__ __forceinline__ void placeAndRank(long long first, long long end, Place place,
                                              const std::int32_t* column, std::int32_t* rank,
                                              std::int32_t* columnCount, std::int32_t* reach) {
     std::int32_t widest = 0;
     std::int32_t runColumn = -1, runLength = 0;
-    long long run[kParticlesPerPlacer];
+    long long run[Run];
     const auto rankRun = [&] {
         if (runLength == 0) return;
         const std::int32_t firstRank = atomicAdd(&columnCount[runColumn], runLength);
@@ -132,16 +134,17 @@ __device__ __forceinline__ void placeAndRank(long long first, long long end, Pla
     kfxBlockMax(reach, widest);
 }
 
-// Every particle of the pool placed in its column with its rank there; a thread places a run of
-// consecutive particles.
-__global__ void kSfColumnOfParticle(const float4* positions, const float4* velocities,
-                                    const std::uint32_t* flags, int count, GridP nodes, SplatShape settings,
-                                    CellGrid density, CellGrid foam, LiquidDepth depth, ColumnSplat* splats,
-                                    std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount,
-                                    std::int32_t* reach) {
-    const long long first = threadIndex() * kParticlesPerPlacer;
-    const long long end = min(first + kParticlesPerPlacer, static_cast<long long>(count));
-    placeAndRank(
+// Every particle of the pool placed in its column with its rank there; a thread places a run of Run
+// consecutive particles (solver/core/launch_shape.h).
+template <int Run>
+__global__ void __launch_bounds__(kBlockThreads)
+    kSfColumnOfParticle(const float4* positions, const float4* velocities, const std::uint32_t* flags,
+                        int count, GridP nodes, SplatShape settings, CellGrid density, CellGrid foam,
+                        LiquidDepth depth, ColumnSplat* splats, std::int32_t* column, std::int32_t* rank,
+                        std::int32_t* columnCount, std::int32_t* reach) {
+    const long long first = threadIndex() * Run;
+    const long long end = min(first + Run, static_cast<long long>(count));
+    placeAndRank<Run>(
         first, end,
         [&](long long p) -> std::int32_t {
             if (!keepsMaterial(settings.materialMask, flags, p)) {
@@ -156,13 +159,14 @@ __global__ void kSfColumnOfParticle(const float4* positions, const float4* veloc
 
 // The stand-ins of the band's held cells placed after the pool's particles, from slot firstSlot on: stand-in
 // s is octant s mod 8 of listed cell s / 8, a plain sphere of the pass's radius carrying no attribute.
+template <int Run>
 __global__ void kSfColumnOfStandIn(const std::int32_t* heldCells, long long standIns, long long firstSlot,
                                    GridP cells, GridP nodes, float radius, LiquidDepth depth,
                                    ColumnSplat* splats, std::int32_t* column, std::int32_t* rank,
                                    std::int32_t* columnCount, std::int32_t* reach) {
-    const long long first = threadIndex() * kParticlesPerPlacer;
-    const long long end = min(first + kParticlesPerPlacer, standIns);
-    placeAndRank(
+    const long long first = threadIndex() * Run;
+    const long long end = min(first + Run, standIns);
+    placeAndRank<Run>(
         firstSlot + first, firstSlot + end,
         [&](long long slot) {
             const long long s = slot - firstSlot;
@@ -174,17 +178,19 @@ __global__ void kSfColumnOfStandIn(const std::int32_t* heldCells, long long stan
 }
 
 // The cells the band holds for the pass, listed in cell order (layOutInChunks).
+template <int Chunk>
 __global__ void kSfCountHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
                                   long long count, std::int32_t* chunkCounts) {
-    countWantedInChunk(first, count, chunkCounts,
-                       [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
+    countWantedInChunk<Chunk>(first, count, chunkCounts,
+                              [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
 }
 
+template <int Chunk>
 __global__ void kSfListHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
                                  long long count, const std::int32_t* chunkStart, long long base,
                                  std::int32_t* list, long long capacity) {
-    listWantedInChunk(first, count, chunkStart, base, list, capacity,
-                      [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
+    listWantedInChunk<Chunk>(first, count, chunkStart, base, list, capacity,
+                             [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
 }
 
 __global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
@@ -447,6 +453,9 @@ gatherRows(const SpGrid& grid, const ColumnSplat* packed, const int4* packedBoun
 }
 
 // Rows j0 .. j0 + kRowsPerThread - 1 of kLayersPerThread layers per thread, with the sums wanted chosen once.
+// A row group a thread, numbered across the launch's blocks where the CPU layer runs lanes (below), and one
+// after another in blocks of 256 on a card.
+template <bool AcrossBlocks>
 __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4* packedBounds,
                               const std::int32_t* columnStart, const int4* columnBounds,
                               const int2* interiorRuns, int reach, SplatTargets targets) {
@@ -456,7 +465,8 @@ __global__ void kSfGatherRows(SpGrid grid, const ColumnSplat* packed, const int4
     // The groups are numbered across the rows of a layer first: liquid lying on the floor leaves most of the
     // work in the lowest layers' groups, which then start first instead of after every layer's first row
     // group (a small lattice has only a few groups a worker, and the last to start ended the pass).
-    const long long group = static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x;
+    const long long group =
+        AcrossBlocks ? static_cast<long long>(threadIdx.x) * gridDim.x + blockIdx.x : threadIndex();
     const int groupsPerLayer = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread;
     const int layerGroups = (nodes.nz + kLayersPerThread - 1) / kLayersPerThread;
     if (group >= static_cast<long long>(groupsPerLayer) * layerGroups) return;
@@ -548,12 +558,16 @@ long long listHeldCells(const BandStandIns& band, std::uint32_t materialMask, st
     const long long listed = layOutInChunks(
         cells,
         [&](long long first, long long count, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(kSfCountHeldCells, chunkBlocks(count), kWarpBlockThreads)
-            (band, materialMask, first, count, chunkCounts);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSfCountHeldCells<decltype(chunk)::value>, blocks, threads)
+                (band, materialMask, first, count, chunkCounts);
+            });
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(kSfListHeldCells, chunkBlocks(count), kWarpBlockThreads)
-            (band, materialMask, first, count, chunkStart, base, list, cells);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSfListHeldCells<decltype(chunk)::value>, blocks, threads)
+                (band, materialMask, first, count, chunkStart, base, list, cells);
+            });
         });
     if (listed < 0) {
         deviceFree(list);
@@ -584,24 +598,34 @@ GatheredSplat gatherMainPool(const SpGrid& grid, const SplatShape& settings, con
     };
     if (slots <= 0) return done({true, withStandIns});
     if (!prepareColumnSort(sort, slots, columns)) return done({false, false});
-    if (live > 0) KFX_LAUNCH(kSfColumnOfParticle, warpBlocksFor(live, kParticlesPerPlacer), kWarpBlockThreads)
-    (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth, sort.splats,
-     sort.column, sort.rank, sort.columnCount, sort.reach);
+    if (live > 0)
+        launchRuns<kParticlesPerPlacer>(live, [&](auto run, unsigned blocks, int threads) {
+            KFX_LAUNCH(kSfColumnOfParticle<decltype(run)::value>, blocks, threads)
+            (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth,
+             sort.splats, sort.column, sort.rank, sort.columnCount, sort.reach);
+        });
     if (standIns > 0)
-        KFX_LAUNCH(kSfColumnOfStandIn, warpBlocksFor(standIns, kParticlesPerPlacer), kWarpBlockThreads)
-    (heldCells, standIns, live, band.cells, nodes, settings.radius, depth, sort.splats, sort.column,
-     sort.rank, sort.columnCount, sort.reach);
+        launchRuns<kParticlesPerPlacer>(standIns, [&](auto run, unsigned blocks, int threads) {
+            KFX_LAUNCH(kSfColumnOfStandIn<decltype(run)::value>, blocks, threads)
+            (heldCells, standIns, live, band.cells, nodes, settings.radius, depth, sort.splats, sort.column,
+             sort.rank, sort.columnCount, sort.reach);
+        });
     scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
     KFX_LAUNCH(kSfScatterToColumns, blocksFor(slots), kBlockThreads)
     (sort.column, sort.rank, slots, sort.columnStart, sort.order);
-    KFX_LAUNCH(kSfOrderWithinColumns, warpBlocksFor(columns, 1), kWarpBlockThreads)
-    (sort.columnStart, columns, sort.order);
+    // A column a thread in both shapes; in blocks of a warp in the CPU layer's, where a small lattice's few
+    // hundred columns must still make a block for every worker.
+    launchRuns<1>(columns, [&](auto, unsigned blocks, int threads) {
+        KFX_LAUNCH(kSfOrderWithinColumns, blocks, threads)(sort.columnStart, columns, sort.order);
+    });
     KFX_LAUNCH(kSfPackColumns, blocksFor(slots), kBlockThreads)
     (sort.splats, sort.order, slots, sort.columnStart, columns, sort.packed, sort.packedBounds);
-    KFX_LAUNCH(kSfColumnBounds, warpBlocksFor(columns, 1), kWarpBlockThreads)
-    (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
-    if (depth.depth) KFX_LAUNCH(kSfInteriorRuns, warpBlocksFor(columns, 1), kWarpBlockThreads)
-    (grid, depth, columns, sort.interiorRuns, sort.reach + 1);
+    launchRuns<1>(columns, [&](auto, unsigned blocks, int threads) {
+        KFX_LAUNCH(kSfColumnBounds, blocks, threads)
+        (sort.packedBounds, sort.columnStart, columns, sort.columnBounds);
+        if (depth.depth) KFX_LAUNCH(kSfInteriorRuns, blocks, threads)
+        (grid, depth, columns, sort.interiorRuns, sort.reach + 1);
+    });
     std::int32_t reachAndInterior[2] = {0, 0};
     if (cudaMemcpy(reachAndInterior, sort.reach, sizeof reachAndInterior, cudaMemcpyDeviceToHost) !=
         cudaSuccess) {
@@ -618,9 +642,20 @@ GatheredSplat gatherMainPool(const SpGrid& grid, const SplatShape& settings, con
         reachAndInterior[1] * kInteriorShareToSkip >= nodesAdded ? sort.interiorRuns : nullptr;
     const long long groups = (nodes.ny + kRowsPerThread - 1) / kRowsPerThread *
                              static_cast<long long>((nodes.nz + kLayersPerThread - 1) / kLayersPerThread);
-    const int threads = static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
-    if (reach > 0) KFX_LAUNCH(kSfGatherRows, static_cast<unsigned>((groups + threads - 1) / threads), threads)
-    (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, interiorRuns, reach, targets);
+    if (reach > 0) {
+#if KFX_LANE_SHAPES
+        if (laneShapes()) {
+            const int threads =
+                static_cast<int>(std::clamp<long long>(groups / kGatherBlocks, 1, kThreadsPerBlock));
+            KFX_LAUNCH(kSfGatherRows<true>, static_cast<unsigned>((groups + threads - 1) / threads), threads)
+            (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, interiorRuns, reach,
+             targets);
+        } else
+#endif
+            KFX_LAUNCH(kSfGatherRows<false>, blocksFor(groups), kBlockThreads)
+        (grid, sort.packed, sort.packedBounds, sort.columnStart, sort.columnBounds, interiorRuns, reach,
+         targets);
+    }
     // Kept, the next pass skips the allocation (and on the CPU the first touch of every page) of about 240
     // bytes a particle.
     if (!keepColumnSort || !deviceMemoryToSpare()) freeColumnSort(sort);

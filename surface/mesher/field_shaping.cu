@@ -6,7 +6,7 @@
 
 #include "surface/mesher/mesher_stages.h"
 
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
@@ -41,12 +41,19 @@ __global__ void kSfSnowField(float* field, GridP nodes, SnowLayer snow, float is
                                  closedWalls != 0);
 }
 
-// One thread per row of the lattice.
+// One thread per node of the lattice; where the CPU layer runs lanes, one per row.
+template <bool ByRow>
 __global__ void kSfBlur(const float* in, float* out, GridP nodes, float rangeK, float weight) {
-    const long long row = threadIndex();
-    if (row >= static_cast<long long>(nodes.ny) * nodes.nz) return;
-    blurRow(in, out, nodes, static_cast<int>(row % nodes.ny), static_cast<int>(row / nodes.ny), rangeK,
-            weight);
+    const long long t = threadIndex();
+    if constexpr (ByRow) {
+        if (t >= static_cast<long long>(nodes.ny) * nodes.nz) return;
+        blurRow(in, out, nodes, static_cast<int>(t % nodes.ny), static_cast<int>(t / nodes.ny), rangeK,
+                weight);
+    } else {
+        if (t >= latticeNodeCount(nodes)) return;
+        const int3 at = latticeNodeCoords(nodes, t);
+        out[t] = blurredNode(in, nodes, at.x, at.y, at.z, rangeK, weight);
+    }
 }
 
 __global__ void kSfCurv(const float* in, float* out, GridP nodes, float step) {
@@ -126,6 +133,7 @@ BlurPlan planBlur(const MesherParams& params, float refinement) {
 
 namespace {
 
+#if KFX_LANE_SHAPES
 // Threads per block of a launch over a lattice's rows: a lattice has only ny x nz rows, a small one a few
 // thousand, so blocks hold fewer threads where that is needed for at least kRowBlocks of them, enough to
 // keep every worker busy to the end of the pass.
@@ -134,12 +142,21 @@ constexpr long long kRowBlocks = 64;
 int rowBlockThreads(long long rows) {
     return static_cast<int>(std::clamp<long long>(rows / kRowBlocks, 1, kBlockThreads));
 }
+#endif
 
 // One blur pass of `field` into the scratch buffer, which then takes its place.
 void blurPass(float*& field, float*& scratch, const GridP& nodes, float rangeK, float weight) {
-    const long long rows = static_cast<long long>(nodes.ny) * nodes.nz;
-    const int threads = rowBlockThreads(rows);
-    KFX_LAUNCH(kSfBlur, static_cast<unsigned>((rows + threads - 1) / threads), threads)
+#if KFX_LANE_SHAPES
+    if (laneShapes()) {
+        const long long rows = static_cast<long long>(nodes.ny) * nodes.nz;
+        const int threads = rowBlockThreads(rows);
+        KFX_LAUNCH(kSfBlur<true>, static_cast<unsigned>((rows + threads - 1) / threads), threads)
+        (field, scratch, nodes, rangeK, weight);
+        std::swap(field, scratch);
+        return;
+    }
+#endif
+    KFX_LAUNCH(kSfBlur<false>, blocksFor(latticeNodeCount(nodes)), kBlockThreads)
     (field, scratch, nodes, rangeK, weight);
     std::swap(field, scratch);
 }

@@ -112,24 +112,37 @@ __device__ __forceinline__ float blurredRowNode(const BlurRows& rows, int i, int
     return step.result(weight);
 }
 
-// One blur step of row (j, k) of the dense lattice into out; neighbours outside the lattice are left out.
-// The row's first and last nodes are taken apart, so the loop between them reads its x neighbours at fixed
-// offsets and runs in vector lanes.
-__device__ __forceinline__ void blurRow(const float* __restrict__ in, float* __restrict__ out,
-                                        const GridP& nodes, int j, int k, float rangeK, float weight) {
+// The rows around row (j, k) of the dense lattice.
+__device__ __forceinline__ BlurRows blurRows(const float* in, const GridP& nodes, int j, int k) {
     const long long row = nodeIndex(nodes, 0, j, k);
     const long long strideY = nodes.nx, strideZ = static_cast<long long>(nodes.nx) * nodes.ny;
     const bool hasDown = j > 0, hasUp = j<nodes.ny - 1, hasBelow = k> 0, hasAbove = k < nodes.nz - 1;
-    const BlurRows rows{in + row,
-                        in + row - (hasDown ? strideY : 0),
-                        in + row + (hasUp ? strideY : 0),
-                        in + row - (hasBelow ? strideZ : 0),
-                        in + row + (hasAbove ? strideZ : 0),
-                        hasDown,
-                        hasUp,
-                        hasBelow,
-                        hasAbove};
-    float* __restrict__ target = out + row;
+    return BlurRows{in + row,
+                    in + row - (hasDown ? strideY : 0),
+                    in + row + (hasUp ? strideY : 0),
+                    in + row - (hasBelow ? strideZ : 0),
+                    in + row + (hasAbove ? strideZ : 0),
+                    hasDown,
+                    hasUp,
+                    hasBelow,
+                    hasAbove};
+}
+
+// One blur step of node (i, j, k) of the dense lattice; neighbours outside the lattice are left out.
+__device__ __forceinline__ float blurredNode(const float* in, const GridP& nodes, int i, int j, int k,
+                                             float rangeK, float weight) {
+    const int last = nodes.nx - 1;
+    return blurredRowNode(blurRows(in, nodes, j, k), i, i > 0 ? i - 1 : i, i < last ? i + 1 : i, i > 0,
+                          i < last, rangeK, weight);
+}
+
+// One blur step of row (j, k) of the dense lattice into out, node by node as blurredNode. The row's first
+// and last nodes are taken apart, so the loop between them reads its x neighbours at fixed offsets and runs
+// in vector lanes.
+__device__ __forceinline__ void blurRow(const float* __restrict__ in, float* __restrict__ out,
+                                        const GridP& nodes, int j, int k, float rangeK, float weight) {
+    const BlurRows rows = blurRows(in, nodes, j, k);
+    float* __restrict__ target = out + nodeIndex(nodes, 0, j, k);
     const int last = nodes.nx - 1;
     target[0] = blurredRowNode(rows, 0, 0, last > 0 ? 1 : 0, false, last > 0, rangeK, weight);
     for (int i = 1; i < last; ++i)

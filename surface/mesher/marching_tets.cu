@@ -26,17 +26,21 @@ __device__ __forceinline__ bool crossesSurface(const float* field, const GridP& 
     return cellIsActive(field, nodes, at.x, at.y, at.z, iso, closedWalls != 0);
 }
 
+template <int Chunk>
 __global__ void kSfCountActive(const float* field, GridP nodes, float iso, int closedWalls, long long first,
                                long long count, std::int32_t* chunkCounts) {
-    countWantedInChunk(first, count, chunkCounts,
-                       [&](long long cell) { return crossesSurface(field, nodes, iso, closedWalls, cell); });
+    countWantedInChunk<Chunk>(first, count, chunkCounts, [&](long long cell) {
+        return crossesSurface(field, nodes, iso, closedWalls, cell);
+    });
 }
 
+template <int Chunk>
 __global__ void kSfListActive(const float* field, GridP nodes, float iso, int closedWalls, long long first,
                               long long count, const std::int32_t* chunkStart, long long base,
                               std::int32_t* list, long long capacity) {
-    listWantedInChunk(first, count, chunkStart, base, list, capacity,
-                      [&](long long cell) { return crossesSurface(field, nodes, iso, closedWalls, cell); });
+    listWantedInChunk<Chunk>(first, count, chunkStart, base, list, capacity, [&](long long cell) {
+        return crossesSurface(field, nodes, iso, closedWalls, cell);
+    });
 }
 
 // The march's elements: the listed cells when list is given, else the cells themselves.
@@ -50,20 +54,22 @@ struct MarchedCell {
     }
 };
 
+template <int Chunk>
 __global__ void kMarchCount(const float* field, GridP nodes, float iso, int closedWalls,
                             const std::int32_t* list, long long first, long long count,
                             std::int32_t* chunkCounts) {
     long long begin, end;
-    if (!chunkOfThread(first, count, begin, end)) return;
+    if (!chunkOfThread<Chunk>(first, count, begin, end)) return;
     chunkCounts[threadIndex()] = chunkTriangleCount(DenseCellNodes{field, nullptr, nodes}, nodes, iso,
                                                     closedWalls != 0, begin, end, MarchedCell{nodes, list});
 }
 
+template <int Chunk>
 __global__ void kMarchTets(const float* field, const float* attribute, GridP nodes, float iso,
                            int closedWalls, const std::int32_t* list, long long first, long long count,
                            const std::int32_t* chunkStart, long long base, TriangleSink sink) {
     long long begin, end;
-    if (!chunkOfThread(first, count, begin, end)) return;
+    if (!chunkOfThread<Chunk>(first, count, begin, end)) return;
     marchChunk(DenseCellNodes{field, attribute, nodes}, nodes, iso, closedWalls != 0, begin, end,
                MarchedCell{nodes, list}, sink, base + chunkStart[threadIndex()]);
 }
@@ -134,12 +140,16 @@ long long listActiveCells(const float* field, const GridP& nodes, float iso, boo
     const long long listed = layOutInChunks(
         cells,
         [&](long long first, long long count, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(kSfCountActive, chunkBlocks(count), kWarpBlockThreads)
-            (field, nodes, iso, closed, first, count, chunkCounts);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSfCountActive<decltype(chunk)::value>, blocks, threads)
+                (field, nodes, iso, closed, first, count, chunkCounts);
+            });
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(kSfListActive, chunkBlocks(count), kWarpBlockThreads)
-            (field, nodes, iso, closed, first, count, chunkStart, base, m.activeCells, m.activeCapacity);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSfListActive<decltype(chunk)::value>, blocks, threads)
+                (field, nodes, iso, closed, first, count, chunkStart, base, m.activeCells, m.activeCapacity);
+            });
         });
     return listed >= 0 && listed <= m.activeCapacity ? listed : -1;
 }
@@ -156,13 +166,17 @@ int marchOnce(const MesherParams& params, const GridP& nodes, long long listed) 
     const long long triangles = layOutInChunks(
         listed >= 0 ? listed : latticeCellCount(nodes),
         [&](long long first, long long count, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(kMarchCount, chunkBlocks(count), kWarpBlockThreads)
-            (m.surfaceField, nodes, params.isoLevel, closedWalls, list, first, count, chunkCounts);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kMarchCount<decltype(chunk)::value>, blocks, threads)
+                (m.surfaceField, nodes, params.isoLevel, closedWalls, list, first, count, chunkCounts);
+            });
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(kMarchTets, chunkBlocks(count), kWarpBlockThreads)
-            (m.surfaceField, attribute, nodes, params.isoLevel, closedWalls, list, first, count, chunkStart,
-             base, sink);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kMarchTets<decltype(chunk)::value>, blocks, threads)
+                (m.surfaceField, attribute, nodes, params.isoLevel, closedWalls, list, first, count,
+                 chunkStart, base, sink);
+            });
         });
     return static_cast<int>(std::clamp<long long>(triangles, 0, INT_MAX));
 }

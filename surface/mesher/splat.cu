@@ -8,7 +8,7 @@
 #include "surface/mesher/splat.cuh"
 
 #include "solver/core/device_memory.h"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/pool/particle_flags.h"
 #include "solver/core/solver_state.h"
 
@@ -16,17 +16,18 @@
 
 namespace FluidCuda {
 
-__global__ void kSfSplat(const float4* positions, const float4* velocities, const std::uint32_t* flags,
-                         long long count, GridP nodes, SplatShape settings, CellGrid density, CellGrid foam,
-                         SplatTargets targets) {
+__global__ void __launch_bounds__(kBlockThreads)
+    kSfSplat(const float4* positions, const float4* velocities, const std::uint32_t* flags, long long count,
+             GridP nodes, SplatShape settings, CellGrid density, CellGrid foam, SplatTargets targets) {
     const long long p = threadIndex();
     if (p >= count || !keepsMaterial(settings.materialMask, flags, p)) return;
     const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
     splatPoint(nodes, splat.world, splat.radius, splat.shape, splat.attribute, targets);
 }
 
-__global__ void kSfSplatWW(const float4* positions, const float4* velocities, long long count, int classMask,
-                           GridP nodes, float radius, SplatTargets targets) {
+__global__ void __maxnreg__(kKernelRegisters)
+    kSfSplatWW(const float4* positions, const float4* velocities, long long count, int classMask, GridP nodes,
+               float radius, SplatTargets targets) {
     const long long slot = threadIndex();
     if (slot >= count) return;
     const float4 position = positions[slot];
@@ -40,22 +41,24 @@ __global__ void kSfSplatWW(const float4* positions, const float4* velocities, lo
 
 // The cells the narrow band holds without particles, as their stand-ins: those whose kernel reaches interior
 // nodes only (the field shaping gives them the inside value) are left out, as the pool's particles are.
-__global__ void kSfSplatDeep(BandStandIns band, std::uint32_t materialMask, GridP nodes, float radius,
-                             LiquidDepth depth, SplatTargets targets) {
+__global__ void __maxnreg__(kKernelRegisters)
+    kSfSplatDeep(BandStandIns band, std::uint32_t materialMask, GridP nodes, float radius, LiquidDepth depth,
+                 SplatTargets targets) {
     float3 world;
     if (bandStandIn(band, materialMask, threadIndex(), world) &&
         !deepParticle(depth, world, radius * nodes.h))
         splatPoint(nodes, world, radius, sphericalKernel(), 0.0f, targets);
 }
 
-// Elements (particles or cells) a thread of the materials' census looks at.
+// Elements (particles or cells) a lane-shaped thread of the materials' census looks at (on a card, one).
 constexpr int kCensusRun = 64;
 
-// The material bits bitOf(e) gives the elements [0, count) of a run of this thread's, or-ed into `word` once.
-template <class BitOf>
+// The material bits bitOf(e) gives the elements [0, count) of a run of Run of this thread's, or-ed into
+// `word` once.
+template <int Run, class BitOf>
 __device__ __forceinline__ void orMaterialsOfRun(long long count, std::uint32_t* word, BitOf bitOf) {
-    const long long first = threadIndex() * kCensusRun;
-    const long long end = first + kCensusRun < count ? first + kCensusRun : count;
+    const long long first = threadIndex() * Run;
+    const long long end = first + Run < count ? first + Run : count;
     std::uint32_t materials = 0u;
     for (long long element = first; element < end; ++element)
         materials |= bitOf(element);
@@ -63,13 +66,14 @@ __device__ __forceinline__ void orMaterialsOfRun(long long count, std::uint32_t*
 }
 
 // The materials of the live particles, a bit each.
+template <int Run>
 __global__ void kParticleMaterials(const std::uint32_t* flags, long long count, std::uint32_t* word) {
-    orMaterialsOfRun(count, word, [&](long long p) { return 1u << flagsMaterial(flags[p]); });
+    orMaterialsOfRun<Run>(count, word, [&](long long p) { return 1u << flagsMaterial(flags[p]); });
 }
 
 // The same for the cells the narrow band holds.
-__global__ void kHeldCellMaterials(BandStandIns band, std::uint32_t* word) {
-    orMaterialsOfRun(band.count / 8, word, [&](long long cell) {
+template <int Run> __global__ void kHeldCellMaterials(BandStandIns band, std::uint32_t* word) {
+    orMaterialsOfRun<Run>(band.count / 8, word, [&](long long cell) {
         return bandHoldsCell(band, 0u, cell) ? 1u << heldCellMaterial(band, cell) : 0u;
     });
 }
@@ -148,12 +152,15 @@ std::uint32_t materialsToMesh() {
     // Without flags every particle is of material 0.
     std::uint32_t materials = s.pool.live > 0 && !s.pool.flags ? 1u : 0u;
     if (s.pool.live > 0 && s.pool.flags)
-        KFX_LAUNCH(kParticleMaterials, warpBlocksFor(s.pool.live, kCensusRun), kWarpBlockThreads)
-    (s.pool.flags, s.pool.live, word);
+        launchRuns<kCensusRun>(s.pool.live, [&](auto run, unsigned blocks, int threads) {
+            KFX_LAUNCH(kParticleMaterials<decltype(run)::value>, blocks, threads)
+            (s.pool.flags, s.pool.live, word);
+        });
     const BandStandIns band = bandStandIns(s);
     if (band.count > 0)
-        KFX_LAUNCH(kHeldCellMaterials, warpBlocksFor(band.count / 8, kCensusRun), kWarpBlockThreads)
-    (band, word);
+        launchRuns<kCensusRun>(band.count / 8, [&](auto run, unsigned blocks, int threads) {
+            KFX_LAUNCH(kHeldCellMaterials<decltype(run)::value>, blocks, threads)(band, word);
+        });
     std::uint32_t found = 0u;
     const bool read = cudaMemcpy(&found, word, sizeof found, cudaMemcpyDeviceToHost) == cudaSuccess;
     deviceFree(word);

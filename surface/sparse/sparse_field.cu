@@ -12,7 +12,7 @@
 #include "surface/mesher/splat.cuh"
 
 #include "solver/core/device_memory.h"
-#include "solver/core/launch.h"
+#include "solver/core/launch_shape.h"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
@@ -20,9 +20,9 @@
 
 namespace FluidCuda {
 
-__global__ void kSpSplat(const float4* positions, const float4* velocities, const std::uint32_t* flags,
-                         long long count, SpGrid grid, SplatShape settings, CellGrid density, CellGrid foam,
-                         SplatTargets targets) {
+__global__ void __launch_bounds__(kBlockThreads)
+    kSpSplat(const float4* positions, const float4* velocities, const std::uint32_t* flags, long long count,
+             SpGrid grid, SplatShape settings, CellGrid density, CellGrid foam, SplatTargets targets) {
     const long long p = threadIndex();
     if (p >= count || !keepsMaterial(settings.materialMask, flags, p)) return;
     const PoolSplat splat = poolParticleSplat(positions[p], velocities[p], settings, density, foam);
@@ -64,14 +64,20 @@ __global__ void kSpLinks(SpGrid grid, BrickLinks* links) {
     if (slot < grid.active) links[slot] = brickLinks(grid, static_cast<int>(slot));
 }
 
-// One thread per brick layer: kBrickSide of them per active brick.
-__global__ void kSpBlur(const float* in, float* out, SpGrid grid, const BrickLinks* links, long long layers,
+// One thread per stored node; where the CPU layer runs lanes, one per brick layer (kBrickSide of them per
+// active brick), the layer's nodes side by side. elements counts the threads' nodes or layers.
+template <bool ByLayer>
+__global__ void kSpBlur(const float* in, float* out, SpGrid grid, const BrickLinks* links, long long elements,
                         float rangeK, float weight) {
-    const long long layer = threadIndex();
-    if (layer >= layers) return;
-    const int slot = static_cast<int>(layer / kBrickSide);
-    sparseBlurBrickLayer(in, out, grid, links[slot], slot, static_cast<int>(layer % kBrickSide), rangeK,
-                         weight);
+    const long long t = threadIndex();
+    if (t >= elements) return;
+    if constexpr (ByLayer) {
+        const int slot = static_cast<int>(t / kBrickSide);
+        sparseBlurBrickLayer(in, out, grid, links[slot], slot, static_cast<int>(t % kBrickSide), rangeK,
+                             weight);
+    } else {
+        out[t] = sparseBlurredNode(in, grid, links[t / kBrickNodes], t, rangeK, weight);
+    }
 }
 
 __global__ void kSpMicro(float* field, SpGrid grid, long long count, float iso, float amplitude, float scale,
@@ -93,9 +99,18 @@ long long storedNodes(const SpGrid& grid) {
 
 void blurPass(float*& field, float*& scratch, const SpGrid& grid, const BrickLinks* links, float rangeK,
               float weight) {
-    const long long layers = static_cast<long long>(grid.active) * kBrickSide;
-    KFX_LAUNCH(kSpBlur, blocksFor(layers), kBlockThreads)
-    (field, scratch, grid, links, layers, rangeK, weight);
+#if KFX_LANE_SHAPES
+    if (laneShapes()) {
+        const long long layers = static_cast<long long>(grid.active) * kBrickSide;
+        KFX_LAUNCH(kSpBlur<true>, blocksFor(layers), kBlockThreads)
+        (field, scratch, grid, links, layers, rangeK, weight);
+        std::swap(field, scratch);
+        return;
+    }
+#endif
+    const long long nodes = storedNodes(grid);
+    KFX_LAUNCH(kSpBlur<false>, blocksFor(nodes), kBlockThreads)
+    (field, scratch, grid, links, nodes, rangeK, weight);
     std::swap(field, scratch);
 }
 

@@ -1,6 +1,6 @@
-// Per-layer work of the sparse mesher's field over brick storage: the blur step across brick borders
-// through the slot table. Neighbours outside the lattice or in inactive bricks are left out, as the dense
-// blur leaves out those beyond the lattice.
+// Per-node and per-layer work of the sparse mesher's field over brick storage: the blur step across brick
+// borders through the slot table. Neighbours outside the lattice or in inactive bricks are left out, as the
+// dense blur leaves out those beyond the lattice.
 #pragma once
 
 #include "surface/mesher/field_shaping.cuh"
@@ -23,6 +23,44 @@ __device__ __forceinline__ BrickLinks brickLinks(const SpGrid& g, int slot) {
                       {slotAt(at.x - 1, at.y, at.z), slotAt(at.x + 1, at.y, at.z),
                        slotAt(at.x, at.y - 1, at.z), slotAt(at.x, at.y + 1, at.z),
                        slotAt(at.x, at.y, at.z - 1), slotAt(at.x, at.y, at.z + 1)}};
+}
+
+// One blur step of the node at storage address `address`, of the brick in slot address / kBrickNodes with
+// links `links`; a neighbour in an inactive brick or beyond the lattice is left out, and a node beyond the
+// lattice keeps its value. The neighbours are added in the order sparseBlurBrickLayer adds them.
+__device__ __forceinline__ float sparseBlurredNode(const float* in, const SpGrid& g, const BrickLinks& links,
+                                                   long long address, float rangeK, float weight) {
+    constexpr int kLayerNodes = kBrickSide * kBrickSide;
+    const long long brick = address - address % kBrickNodes;
+    const int n = static_cast<int>(address % kLayerNodes);
+    const int i = n % kBrickSide, j = n / kBrickSide,
+              layer = static_cast<int>((address - brick) / kLayerNodes);
+    const int3 at =
+        make_int3(links.at.x * kBrickSide + i, links.at.y * kBrickSide + j, links.at.z * kBrickSide + layer);
+    const float centre = in[address];
+    if (at.x >= g.nodes.nx || at.y >= g.nodes.ny || at.z >= g.nodes.nz) return centre;
+    // The same node of a brick beside this one (its slot), moved by shift within that brick.
+    const auto beside = [&](int side, long long shift) {
+        return in[static_cast<long long>(links.side[side]) * kBrickNodes + (address - brick) + shift];
+    };
+    BlurStep step(centre, rangeK);
+    // The two neighbours along one axis (this node's local coordinate `local` and lattice coordinate
+    // `global` of `nodes`, `stride` apart in a brick, the bricks beside it on sides `lowSide` and the next).
+    const auto addAlong = [&](int local, int global, int nodes, long long stride, int lowSide) {
+        if (local > 0)
+            step.add(in[address - stride]);
+        else if (links.side[lowSide] >= 0)
+            step.add(beside(lowSide, (kBrickSide - 1) * stride));
+        if (local < kBrickSide - 1) {
+            if (global + 1 < nodes) step.add(in[address + stride]);
+        } else if (links.side[lowSide + 1] >= 0) {
+            step.add(beside(lowSide + 1, -(kBrickSide - 1) * stride));
+        }
+    };
+    addAlong(i, at.x, g.nodes.nx, 1, 0);
+    addAlong(j, at.y, g.nodes.ny, kBrickSide, 2);
+    addAlong(layer, at.z, g.nodes.nz, kLayerNodes, 4);
+    return step.result(weight);
 }
 
 // One blur step of layer `layer` (local z) of the brick in storage slot `slot`; a neighbour in an inactive

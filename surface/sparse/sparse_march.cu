@@ -33,20 +33,22 @@ struct SparseMarchedCell {
 
 // The stored nodes in chunks of consecutive addresses (see layOutInChunks): each chunk's triangles counted,
 // then written in the order of the addresses, which is the order of the slots and so of the bricks.
+template <int Chunk>
 __global__ void kSpMarchCount(const float* field, SpGrid grid, long long first, long long count, float iso,
                               int closedWalls, std::int32_t* chunkCounts) {
     long long begin, end;
-    if (!chunkOfThread(first, count, begin, end)) return;
+    if (!chunkOfThread<Chunk>(first, count, begin, end)) return;
     chunkCounts[threadIndex()] =
         chunkTriangleCount(SparseCellNodes{field, nullptr, grid}, grid.nodes, iso, closedWalls != 0, begin,
                            end, SparseMarchedCell{field, grid, iso, closedWalls != 0});
 }
 
+template <int Chunk>
 __global__ void kSpMarch(const float* field, const float* attribute, SpGrid grid, long long first,
                          long long count, float iso, int closedWalls, const std::int32_t* chunkStart,
                          long long base, TriangleSink sink) {
     long long begin, end;
-    if (!chunkOfThread(first, count, begin, end)) return;
+    if (!chunkOfThread<Chunk>(first, count, begin, end)) return;
     marchChunk(SparseCellNodes{field, attribute, grid}, grid.nodes, iso, closedWalls != 0, begin, end,
                SparseMarchedCell{field, grid, iso, closedWalls != 0}, sink, base + chunkStart[threadIndex()]);
 }
@@ -65,13 +67,17 @@ int marchOnce(const MesherParams& params, const SpGrid& grid) {
     const long long triangles = layOutInChunks(
         static_cast<long long>(grid.active) * kBrickNodes,
         [&](long long first, long long count, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(kSpMarchCount, chunkBlocks(count), kWarpBlockThreads)
-            (m.sparse.field, grid, first, count, params.isoLevel, closedWalls, chunkCounts);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSpMarchCount<decltype(chunk)::value>, blocks, threads)
+                (m.sparse.field, grid, first, count, params.isoLevel, closedWalls, chunkCounts);
+            });
         },
         [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(kSpMarch, chunkBlocks(count), kWarpBlockThreads)
-            (m.sparse.field, attributes ? m.sparse.attribute : nullptr, grid, first, count, params.isoLevel,
-             closedWalls, chunkStart, base, sink);
+            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSpMarch<decltype(chunk)::value>, blocks, threads)
+                (m.sparse.field, attributes ? m.sparse.attribute : nullptr, grid, first, count,
+                 params.isoLevel, closedWalls, chunkStart, base, sink);
+            });
         });
     return static_cast<int>(std::clamp<long long>(triangles, 0, INT_MAX));
 }

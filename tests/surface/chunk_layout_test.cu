@@ -17,19 +17,21 @@ __device__ bool kept(long long element, long long stride) {
     return element % stride == 0;
 }
 
+template <int Chunk>
 __global__ void countKept(long long first, long long count, long long stride, std::int32_t* chunkCounts) {
     long long begin, end;
-    if (!FluidCuda::chunkOfThread(first, count, begin, end)) return;
+    if (!FluidCuda::chunkOfThread<Chunk>(first, count, begin, end)) return;
     std::int32_t outputs = 0;
     for (long long element = begin; element < end; ++element)
         outputs += kept(element, stride) ? 1 : 0;
     chunkCounts[FluidCuda::threadIndex()] = outputs;
 }
 
+template <int Chunk>
 __global__ void writeKept(long long first, long long count, long long stride, const std::int32_t* chunkStart,
                           long long base, long long* out) {
     long long begin, end;
-    if (!FluidCuda::chunkOfThread(first, count, begin, end)) return;
+    if (!FluidCuda::chunkOfThread<Chunk>(first, count, begin, end)) return;
     long long at = base + chunkStart[FluidCuda::threadIndex()];
     for (long long element = begin; element < end; ++element)
         if (kept(element, stride)) out[at++] = element;
@@ -42,12 +44,16 @@ std::pair<long long, std::vector<long long>> layOut(long long count, long long s
     const long long total = FluidCuda::layOutInChunks(
         count,
         [&](long long first, long long elements, std::int32_t* chunkCounts) {
-            KFX_LAUNCH(countKept, FluidCuda::chunkBlocks(elements), FluidCuda::kWarpBlockThreads)
-            (first, elements, stride, chunkCounts);
+            FluidCuda::launchChunks(elements, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(countKept<decltype(chunk)::value>, blocks, threads)
+                (first, elements, stride, chunkCounts);
+            });
         },
         [&](long long first, long long elements, const std::int32_t* chunkStart, long long base) {
-            KFX_LAUNCH(writeKept, FluidCuda::chunkBlocks(elements), FluidCuda::kWarpBlockThreads)
-            (first, elements, stride, chunkStart, base, out.get());
+            FluidCuda::launchChunks(elements, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH(writeKept<decltype(chunk)::value>, blocks, threads)
+                (first, elements, stride, chunkStart, base, out.get());
+            });
         });
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
     return {total, out.download()};
@@ -65,7 +71,7 @@ TEST_F(ChunkLayoutTest, LaysOutEveryOutputInElementOrderAcrossLaunches) {
     const Case cases[] = {
         {"a few elements, every one kept", 5, 1},
         {"one chunk and a part", 45, 2},
-        {"three launches of up to 64,000,000", 130000003, 1000},
+        {"more elements than one launch takes (64,000,000 in lanes)", 130000003, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

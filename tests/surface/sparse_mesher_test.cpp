@@ -204,6 +204,39 @@ TEST_F(SparseMesherTest, LaysItsTrianglesOutTheSameHoweverItRuns) {
     EXPECT_TRUE(passOn(4, true, 5) == inOrder);
 }
 
+// The card's launch shapes (one thread per node, cell, particle or column; the dense and sparse blurs by
+// node) and the CPU layer's lanes make the same triangles in the same order, dense and sparse, with the
+// anisotropic kernel, the blur and the march's active list.
+TEST_F(SparseMesherTest, TheCardsLaunchShapesMakeTheSameTriangles) {
+    startSolver(32, 32, 32);
+    std::vector<float4> particles = ballOfParticles(3.2f, float3{1.5f, 1.6f, 1.4f}, 0.6f);
+    const std::vector<float4> sheet =
+        particlesWhere(float3{3.2f, 3.2f, 3.2f}, 0.05f, [](float x, float y, float z) {
+            return x > 0.3f && x < 2.8f && y > 0.3f && y < 1.0f && z > 2.4f && z < 2.46f;
+        });
+    particles.insert(particles.end(), sheet.begin(), sheet.end());
+    setParticles(particles);
+    for (const int sparse : {0, 1})
+        for (const int method : {0, 1}) {
+            SCOPED_TRACE(std::string(sparse ? "sparse" : "dense") + (method ? ", method 1" : ", method 0"));
+            MesherParams params = plainParams();
+            params.sparse = sparse;
+            params.method = method;
+            params.smoothPasses = 2.0f;
+            params.featureKeep = 0.5f;
+            params.anisotropy = 0.6f;
+            std::vector<Triangle> triangles[2];
+            for (const bool gpuShapes : {false, true}) {
+                kfxsim::setGpuShapes(gpuShapes);
+                triangles[gpuShapes] = readSoup(buildSurfaceMesh(params)).triangles;
+            }
+            kfxsim::setGpuShapes(false);
+            ASSERT_GT(triangles[0].size(), 1000u);
+            EXPECT_TRUE(triangles[1] == triangles[0]) << triangles[0].size() << " triangles in lanes, "
+                                                      << triangles[1].size() << " in the card's shapes";
+        }
+}
+
 // The sparse mesher takes main-pool passes without snow when asked.
 TEST_F(SparseMesherTest, TakesMainPoolPassesWhenAsked) {
     startSolver(16, 16, 16);
