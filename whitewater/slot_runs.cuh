@@ -10,8 +10,9 @@
 
 namespace FluidCuda::whitewater {
 
-// The runs of perThread elements that cover `count`.
-inline long long runsFor(long long count, int perThread) {
+// The runs of perThread elements that cover `count` (the host sizes the run arrays by it, the kernels bound
+// their threads).
+__host__ __device__ inline long long runsFor(long long count, int perThread) {
     return (count + perThread - 1) / perThread;
 }
 
