@@ -4,6 +4,7 @@
 #pragma once
 
 #include "particles/staging_cell_velocity.cuh"
+#include "solver/core/clamp.cuh"
 #include "solver/core/grid_layout.cuh"
 #include "whitewater/whitewater_grid.cuh"
 
@@ -12,7 +13,7 @@ namespace FluidCuda::whitewater {
 constexpr float kFoamValueMax = 4.0f;
 
 __host__ __device__ __forceinline__ float foamClamp(float v) {
-    return fminf(fmaxf(v, 0.0f), kFoamValueMax);
+    return clampTo(v, 0.0f, kFoamValueMax);
 }
 
 // 0 below a, 1 above b, linear between; a step at a when the interval is empty.

@@ -134,9 +134,9 @@ void clearSurfaceFoam(SolverState& s) {
 void runSurfaceFoam(SolverState& s, const StepParams& p) {
     runFoamField(s, p);
     FoamField& foam = s.foam;
-    if (!p.oceanFoamField || !foam.map || !foam.mapNext || !foam.columnTop) return;
-    launchFoamMap(foamGridOf(s), foam.map, foam.mapNext, foam.columnTop, p.dt, decayOf(p.foamLaceFade, 0.4f),
-                  p.foamLaceSharpen);
+    if (!p.oceanFoamField || !foam.map || !foam.mapNext || !foam.columnTop || !foam.mapTiles) return;
+    launchFoamMap(foamGridOf(s), foam.map, foam.mapNext, foam.columnTop, foam.mapTiles, p.dt,
+                  decayOf(p.foamLaceFade, 0.4f), p.foamLaceSharpen);
     std::swap(foam.map, foam.mapNext);
 }
 

@@ -7,7 +7,7 @@
 
 namespace FluidCuda::whitewater {
 
-void launchFoamMap(const WWGrid& w, float* map, float* mapNext, std::int32_t* columnTop, float dt,
-                   float decay, float sharpen);
+void launchFoamMap(const WWGrid& w, float* map, float* mapNext, std::int32_t* columnTop,
+                   std::int32_t* mapTiles, float dt, float decay, float sharpen);
 
 } // namespace FluidCuda::whitewater

@@ -35,9 +35,11 @@ static_assert(kGridBytesPerCell == 119.0);
 // packed rows (8 + 8).
 constexpr double kStepBytesPerCell = sizeof(std::int32_t) + sizeof(long long) + 2 * sizeof(std::uint32_t);
 
-// Once, whatever the sizes: the sand pool's positions and velocities and the two top-view foam maps.
-constexpr double kFixedDeviceBytes =
-    2.0 * kSandPoolSlots * sizeof(float4) + 2.0 * kFoamMapSide * kFoamMapSide * sizeof(float);
+// Once, whatever the sizes: the sand pool's positions and velocities and the two top-view foam maps with
+// their tiles' words.
+constexpr double kFixedDeviceBytes = 2.0 * kSandPoolSlots * sizeof(float4) +
+                                     2.0 * kFoamMapSide * kFoamMapSide * sizeof(float) +
+                                     kFoamMapTileWords * sizeof(std::int32_t);
 
 // Bytes a particle slot costs, with or without kept ids.
 constexpr double particleSlotBytes(bool keepIds) {

@@ -147,6 +147,23 @@ laneStencils(const GridP& g, const float (&coordinate)[3][kStencilLanes],
     }
 }
 
+// The weighted sums of a face array over the lanes' stencils, corner after corner as sampleStencil adds them.
+// The corners' values are fetched first, so that the sums run across the lanes side by side.
+__host__ __device__ __forceinline__ void weighLanes(const float* face,
+                                                    const long long (&index)[8][kStencilLanes],
+                                                    const float (&weight)[8][kStencilLanes],
+                                                    float (&value)[kStencilLanes]) {
+    float corner[8][kStencilLanes];
+    for (int n = 0; n < 8; ++n)
+        for (int lane = 0; lane < kStencilLanes; ++lane)
+            corner[n][lane] = face[index[n][lane]];
+    for (int lane = 0; lane < kStencilLanes; ++lane)
+        value[lane] = 0.0f;
+    for (int n = 0; n < 8; ++n)
+        for (int lane = 0; lane < kStencilLanes; ++lane)
+            value[lane] += weight[n][lane] * corner[n][lane];
+}
+
 // Trilinear value of a face array on its component's stencil, summed in corner order.
 __host__ __device__ __forceinline__ float sampleStencil(const float* face, const FaceStencil& st) {
     long long index[8];

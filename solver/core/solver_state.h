@@ -17,6 +17,11 @@ constexpr int kPoolGrowthStart = 65536;       // slots of a pool grown on demand
 constexpr int kWhitewaterWindowStart = 65536; // active window of a fresh or cleared whitewater pool
 constexpr long long kSandPoolSlots = 2000000; // grains of the sand pool
 constexpr int kFoamMapSide = 384;             // top-view foam maps
+constexpr int kFoamMapTile = 16;              // map cells along a side of one of the map's tiles
+constexpr int kFoamMapTiles = kFoamMapSide / kFoamMapTile;
+// A map step's words: a flag per tile for foam in it, one per tile for whether the step works it out, and
+// the bound on the flow's speed that says how far foam can come from.
+constexpr int kFoamMapTileWords = 2 * kFoamMapTiles * kFoamMapTiles + 1;
 constexpr int kTimingEvents = 8;              // pairs: total, substeps, whitewater, post passes
 
 // The main particle pool. The channels every particle has and the deformation gradient are double-buffered:
@@ -240,6 +245,7 @@ struct FoamField {
     float* map = nullptr; // kFoamMapSide^2 each, current and next
     float* mapNext = nullptr;
     std::int32_t* columnTop = nullptr; // nx * ny
+    std::int32_t* mapTiles = nullptr;  // kFoamMapTileWords: the map step's tiles
     std::int32_t* coverGrid = nullptr; // 256 x 256, kept until releaseSolver
     std::int32_t* binCounts = nullptr; // foam binning, kept until releaseSolver
     std::int32_t* binEntries = nullptr;

@@ -72,23 +72,6 @@ __host__ __device__ __forceinline__ VelocitySample sampleOnStencils(const float*
     return sample;
 }
 
-// The weighted sums of a face array over the lanes' stencils, corner after corner as sampleStencil adds them.
-// The corners' values are fetched first, so that the sums run across the lanes side by side.
-__host__ __device__ __forceinline__ void weighLanes(const float* face,
-                                                    const long long (&index)[8][kStencilLanes],
-                                                    const float (&weight)[8][kStencilLanes],
-                                                    float (&value)[kStencilLanes]) {
-    float corner[8][kStencilLanes];
-    for (int n = 0; n < 8; ++n)
-        for (int lane = 0; lane < kStencilLanes; ++lane)
-            corner[n][lane] = face[index[n][lane]];
-    for (int lane = 0; lane < kStencilLanes; ++lane)
-        value[lane] = 0.0f;
-    for (int n = 0; n < 8; ++n)
-        for (int lane = 0; lane < kStencilLanes; ++lane)
-            value[lane] += weight[n][lane] * corner[n][lane];
-}
-
 // One component at kStencilLanes points, without slopes: each lane sums in sampleComponent's order, so it
 // gives the same bits as the sample of its point alone; with a saved array also the saved value (else 0).
 template <int Component>

@@ -135,7 +135,7 @@ bool allocateGridArrays(SolverState& s) {
            allocate(s.sand.velocity, kSandPoolSlots, 12567) &&
            allocateZeroed(m.exclusionMask, cells, 12579) &&
            allocate(foam.map, foamMapCells, 12581) && allocate(foam.mapNext, foamMapCells, 12582) &&
-           allocate(foam.columnTop, columns, 12583) &&
+           allocate(foam.columnTop, columns, 12583) && allocate(foam.mapTiles, kFoamMapTileWords, 12584) &&
            step(deviceZero(foam.map, foamMapCells), 12583) &&
            step(deviceZero(foam.mapNext, foamMapCells), 12583) &&
            step(deviceZero(m.bandFaceU, uFaces), 12583) && step(deviceZero(m.bandFaceV, vFaces), 12583) &&

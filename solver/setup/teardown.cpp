@@ -106,6 +106,7 @@ void freeSideSystems(SolverState& s) {
          {&foam.fieldA, &foam.fieldB, &foam.fieldC, &foam.phi, &foam.potential, &foam.map, &foam.mapNext})
         deviceFree(*array);
     deviceFree(foam.columnTop);
+    deviceFree(foam.mapTiles);
     foam.grid = GridP{};
     foam.scale = 0;
     foam.cells = 0;

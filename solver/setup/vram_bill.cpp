@@ -62,8 +62,8 @@ std::size_t whitewaterBytes(const FluidCuda::SolverState& s) {
     return bytesHeld(ww.position, ww.velocity, ww.shape, ww.counter, ww.freeList, ww.scan, ww.staging,
                      ww.sprayCounter, ww.coverageCounts) +
            bytesHeld(foam.fieldA, foam.fieldB, foam.fieldC, foam.phi, foam.potential, foam.map, foam.mapNext,
-                     foam.columnTop, foam.coverGrid, foam.binCounts, foam.binEntries, foam.bindStatistics,
-                     foam.bindPositions);
+                     foam.columnTop, foam.mapTiles, foam.coverGrid, foam.binCounts, foam.binEntries,
+                     foam.bindStatistics, foam.bindPositions);
 }
 
 std::size_t mesherBytes(const FluidCuda::MesherBuffers& m) {

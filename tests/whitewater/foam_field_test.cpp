@@ -1,9 +1,11 @@
 // The surface foam field and the ocean foam map on a hand-made grid: where the field lives (scale 2, the
 // fallback to scale 1 kept and accumulating, freed when switched off), the read-back's capacity rule, a
-// sheet of foam on the surface that fades instead of sharpening itself up to the clamp, and the map's dry
-// columns and value bound.
+// sheet of foam on the surface that fades instead of sharpening itself up to the clamp, the map's dry
+// columns and value bound, and the map's step, which works out only the tiles foam can reach, against every
+// cell's own rule.
 #include "tests/object/event_capture.h"
 #include "tests/whitewater/pool_test_support.h"
+#include "whitewater/foam_map.cuh"
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +182,70 @@ TEST_F(FoamFieldTest, FoamMapIsZeroOverDryColumnsAndNeverAboveFour) {
             }
         }
     EXPECT_EQ(map[static_cast<std::size_t>(100 * FluidCuda::kFoamMapSide + 200)], 4.0f);
+}
+
+// The map's step leaves out the tiles no foam can reach within it. A patch of foam is carried by a uniform
+// flow across the map, less than a tile, several tiles, or with one face of the flow no number (then no tile
+// is left out): every cell must equal its own rule worked out here on the host from the same inputs.
+TEST_F(FoamFieldTest, FoamMapStepGivesEveryCellItsOwnRuleWhereverTheFlowCarriesTheFoam) {
+    using FluidCuda::kFoamMapSide;
+    struct Case {
+        const char* name;
+        float mapCellsPerStep; // how far the flow carries the foam in one step, in map cells along x
+        bool oneFaceNaN;
+    };
+    const Case cases[] = {{"slower than a tile", 5.0f, false},
+                          {"across three tiles", 45.0f, false},
+                          {"backwards across two tiles", -30.0f, false},
+                          {"one face of the flow no number", 3.0f, true}};
+    const long long mapCells = static_cast<long long>(kFoamMapSide) * kFoamMapSide;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillGridAtRest();
+        StepParams p = foamParams();
+        p.oceanFoamField = 1;
+        p.foamLaceSharpen = 0.4f;
+        p.foamLaceFade = 0.3f;
+        const GridP& g = grid();
+        const float mapCell = g.h * g.nx / kFoamMapSide;
+        steptest::fillDevice(mac().faceU, uFaceCountOf(g), c.mapCellsPerStep * mapCell / p.dt);
+        steptest::fillDevice(mac().faceV, vFaceCountOf(g), 0.25f * c.mapCellsPerStep * mapCell / p.dt);
+        if (c.oneFaceNaN) steptest::fillDevice(mac().faceU + 40, 1, std::nanf(""));
+        // A patch of foam over a tile and a half in the map's middle, nothing elsewhere.
+        std::vector<float> before(static_cast<std::size_t>(mapCells), 0.0f);
+        for (int row = 180; row < 204; ++row)
+            for (int column = 180; column < 204; ++column)
+                before[static_cast<std::size_t>(row * kFoamMapSide + column)] = 1.0f + 0.01f * (column - 180);
+        steptest::writeDevice(foam().map, before);
+        FluidCuda::whitewater::runSurfaceFoam(g_solver, p);
+        const std::vector<float> after = steptest::readDevice(foam().map, mapCells);
+
+        const std::vector<float> faceU = steptest::readDevice(mac().faceU, uFaceCountOf(g));
+        const std::vector<float> faceV = steptest::readDevice(mac().faceV, vFaceCountOf(g));
+        const std::vector<std::int32_t> top =
+            steptest::readDevice(foam().columnTop, static_cast<long long>(g.nx) * g.ny);
+        FluidCuda::whitewater::FoamMapStep step{};
+        step.src = before.data();
+        step.top = top.data();
+        step.w.g = g;
+        step.dt = p.dt;
+        step.fade = std::exp(-p.foamLaceFade * p.dt);
+        step.sharpen = p.foamLaceSharpen;
+        int foamed = 0;
+        for (int row = 0; row < kFoamMapSide; ++row)
+            for (int column = 0; column < kFoamMapSide; ++column) {
+                float3 point;
+                float expected = 0.0f;
+                if (FluidCuda::whitewater::foamMapPoint(step, column, row, point))
+                    expected = FluidCuda::whitewater::nextFoamMapValue(
+                        step, column, row, point, FluidCuda::sampleFace(faceU.data(), g, 0, point),
+                        FluidCuda::sampleFace(faceV.data(), g, 1, point));
+                const float got = after[static_cast<std::size_t>(row * kFoamMapSide + column)];
+                foamed += expected > 0.0f;
+                ASSERT_EQ(got, expected) << "column " << column << " row " << row;
+            }
+        EXPECT_GT(foamed, 24 * 24 / 2) << "the patch must still be on the map";
+    }
 }
 
 } // namespace
