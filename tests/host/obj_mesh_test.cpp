@@ -1,10 +1,11 @@
 // kfx's OBJ writer: the text is what printf's "%.6f" and "%u" make of every number, also across the pieces
 // the writer formats side by side, with and without texture coordinates; what a mesh carries (material ids,
-// vertex colours, all three components of map channel 1) reads back; and a failed write keeps the last
-// good file.
+// vertex colours, all three components of map channel 1) reads back; each whitewater class's shells have a
+// shade of their own in the MTL file; and a failed write keeps the last good file.
 #include "material_shades.h"
 #include "obj_mesh.h"
 #include "platform/os/number_text.h"
+#include "surface/looks/whitewater_shells.h"
 
 #include "tests/file_text.h"
 #include "tests/write_failures.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <tiny_obj_loader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -321,6 +323,27 @@ TEST_F(ObjMeshWriteTest, MaterialIdsColoursAndTheWholeChannelReadBack) {
     EXPECT_EQ(reader.GetMaterials()[0].name, "id1");
     ASSERT_EQ(reader.GetShapes().size(), 1u);
     EXPECT_EQ(reader.GetShapes()[0].mesh.material_ids, (std::vector<int>{0, 0, 1, 1}));
+}
+
+// The shells' ids come after the substances' sixteen: they must not take a substance's shade as the table
+// repeats (smoke drawn green, mist amber). Foam, spray, bubbles and mist take the shades the whitewater
+// render object's meshes give them, embers glow orange, smoke is grey, and the foam shell is foam white.
+TEST(MaterialShades, EachWhitewaterClasssShellsHaveTheirOwnShade) {
+    using kfx::host::materialShade;
+    const auto same = [](Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const auto shellShade = [](int whitewaterClass) {
+        return materialShade(static_cast<MtlID>(kWhitewaterShellMaterialId + whitewaterClass));
+    };
+    EXPECT_TRUE(same(materialShade(kFoamShellMaterialId), materialShade(0)));
+    const std::pair<int, MtlID> asRendered[] = {{0, 0}, {1, 1}, {2, 2}, {5, 3}};
+    for (const auto& [whitewaterClass, renderId] : asRendered)
+        EXPECT_TRUE(same(shellShade(whitewaterClass), materialShade(renderId))) << "class " << whitewaterClass;
+    const Point3 embers = shellShade(3), smoke = shellShade(4);
+    EXPECT_TRUE(embers.x > 0.9f && embers.y < 0.7f * embers.x && embers.z < 0.5f * embers.y);
+    EXPECT_LT(std::max({smoke.x, smoke.y, smoke.z}) - std::min({smoke.x, smoke.y, smoke.z}), 0.05f);
+    for (int a = 0; a < kWhitewaterShellClasses; ++a)
+        for (int b = a + 1; b < kWhitewaterShellClasses; ++b)
+            EXPECT_FALSE(same(shellShade(a), shellShade(b))) << "classes " << a << " and " << b;
 }
 
 TEST_F(ObjMeshWriteTest, AMeshWithoutFacesNamesNoMaterials) {
