@@ -205,6 +205,7 @@ void openEditorPanel(HINSTANCE instance, HWND owner) {
         ShowWindow(state.window, SW_SHOW);
         SetForegroundWindow(state.window);
         updateStatusTexts();
+        fitReadoutLabels(state.window);
         return;
     }
     createPanelFonts();
@@ -227,6 +228,7 @@ void openEditorPanel(HINSTANCE instance, HWND owner) {
         state.refreshTimerRunning = true;
     }
     updateStatusTexts();
+    fitReadoutLabels(panel);
     ShowWindow(panel, showCommand ? showCommand : SW_SHOW);
     UpdateWindow(panel);
 }

@@ -288,6 +288,20 @@ void relayoutPanel(HWND panel) {
              int(state.placed.size()), state.columnCount);
 }
 
+bool fitReadoutLabels(HWND panel) {
+    for (int index = 0; index < kControlRowCount; ++index) {
+        const ControlRow& row = controlRow(index);
+        const HWND label = row.kind == ControlKind::Label ? GetDlgItem(panel, row.controlId) : nullptr;
+        if (!label || !IsWindowVisible(label)) continue;
+        RECT size{};
+        GetClientRect(label, &size);
+        if (labelWindowHeight(row, size.right - size.left) <= size.bottom - size.top) continue;
+        relayoutPanel(panel);
+        return true;
+    }
+    return false;
+}
+
 void rebuildEditorPanel(HWND panel) {
     SendMessageW(panel, WM_SETREDRAW, FALSE, 0);
     destroyChildren(panel, false);

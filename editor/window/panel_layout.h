@@ -27,6 +27,9 @@ void layoutPanel(HWND panel);
 // Lays out again, keeping the children that exist (they are moved, not made again); the tooltips,
 // which the children made for an unfolded section need, follow 250 ms later.
 void relayoutPanel(HWND panel);
+// A read-out's text that grew past its label's lines lays the panel out again (relayoutPanel), so that its
+// label takes them; true when it did.
+bool fitReadoutLabels(HWND panel);
 // Lays out again from nothing: every child is destroyed first; the tooltips follow 250 ms later.
 void rebuildEditorPanel(HWND panel);
 // Asks for the tooltips to be attached again once the layout has settled (timer 3, 250 ms).

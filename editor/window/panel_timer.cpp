@@ -5,6 +5,7 @@
 #include "editor/controls/force_map_button.h"
 #include "editor/controls/panel_view.h"
 #include "editor/readouts/status_readouts.h"
+#include "editor/window/panel_layout.h"
 #include "settings/control_bindings.h"
 #include "object/scene/change_notification.h"
 #include "object/scene/drag_pump.h"
@@ -44,5 +45,8 @@ void panelTimerTick(HWND panel) {
             notifyAllFluidObjects();
         }
     }
-    if (IsWindowVisible(panel) && !IsIconic(panel)) updateStatusTexts();
+    if (IsWindowVisible(panel) && !IsIconic(panel)) {
+        updateStatusTexts();
+        fitReadoutLabels(panel);
+    }
 }

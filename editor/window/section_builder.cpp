@@ -94,6 +94,18 @@ WrappedText wrapText(HFONT font, const WCHAR* text, int width, UINT format) {
     return {int(all.right - all.left), (lines - 1) * lineHeight};
 }
 
+// The text a label shows: once its window exists, what the panel last wrote there (the read-outs change
+// theirs as the simulation runs); before, the table's text.
+kfx::os::WideString shownLabelText(const ControlRow& row) {
+    if (const HWND panel = editorPanelWindow())
+        if (const HWND label = GetDlgItem(panel, row.controlId)) {
+            kfx::os::WideString text(std::size_t(GetWindowTextLengthW(label)) + 1, u'\0');
+            text.resize(std::size_t(GetWindowTextW(label, text.data(), int(text.size()))));
+            if (!text.empty()) return text;
+        }
+    return row.label;
+}
+
 // A push button's font: the bold button font, or the normal one when a word of its caption (a run of
 // names joined by slashes) is wider than the button in bold.
 HFONT buttonFont(const ControlRow& row, int width) {
@@ -122,10 +134,15 @@ int rowTextExtraHeight(const ControlRow& row, int width) {
                    ? 0
                    : wrapText(buttonFont(row, width), row.label, width - kButtonTextInset, 0).extraHeight;
     case ControlKind::Label:
+        return wrapText(fonts.normal, shownLabelText(row).c_str(), width, 0).extraHeight;
     case ControlKind::Combo:
         return wrapText(fonts.normal, row.label, width, 0).extraHeight;
     }
     return 0;
+}
+
+int labelWindowHeight(const ControlRow& row, int width) {
+    return 17 + rowTextExtraHeight(row, width);
 }
 
 int controlRowHeight(const ControlRow& row, int width) {
@@ -220,7 +237,7 @@ int buildSectionControls(const SectionBuild& build, int firstRow, int rowCount, 
         }
         case ControlKind::Label: {
             const HWND label = placer.place(TEXT("STATIC"), row.label, 0, row.controlId,
-                                            box(x, y, w, 17 + extra), fonts.normal);
+                                            box(x, y, w, labelWindowHeight(row, w)), fonts.normal);
             if (row.controlId == kStatusLabel && build.statusLine) *build.statusLine = label;
             break;
         }

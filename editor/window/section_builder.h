@@ -27,7 +27,11 @@ struct SectionBuild {
 int controlRowHeight(ControlKind kind);
 // The pixels a row's text (header, caption, checkbox, button or label) takes beyond its first line in a
 // column `width` pixels wide: a text longer than its place wraps, as a rollout's does, and the row grows.
+// A label's text is the one its window shows once the panel has it (a read-out's, set as the simulation
+// runs).
 int rowTextExtraHeight(const ControlRow& row, int width);
+// Height of a label row's window in a column `width` pixels wide, its text's wrapped lines included.
+int labelWindowHeight(const ControlRow& row, int width);
 // Height the row takes in a column `width` pixels wide, its wrapped lines included.
 int controlRowHeight(const ControlRow& row, int width);
 

@@ -457,3 +457,53 @@ TEST_F(PanelTest, HeadersAndReadoutsArePaintedInTheirColours) {
     ASSERT_NE(first, ops.end());
     EXPECT_EQ(first->strokeColor, COLORREF(RGB(0x78 / 4 + 26, 0xFF / 4 + 28, 0xBE / 4 + 32)));
 }
+
+// A read-out's text changes as the simulation runs: one that grows past its label's lines lays the panel out
+// again, so that the label takes every line of it and the row under it moves down; a text that fits does not.
+TEST_F(PanelTest, AReadoutThatGrowsPastItsLinesGetsThemAndPushesTheRowsBelow) {
+    const HWND panel = openPanel();
+    constexpr int kWorldReadout = 2199;
+    const HWND world = GetDlgItem(panel, kWorldReadout);
+    ASSERT_NE(world, nullptr);
+    const auto top = [&](HWND window) {
+        RECT at{};
+        GetWindowRect(window, &at);
+        MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&at), 2);
+        return at;
+    };
+    // The row under the read-out in its section.
+    int below = -1;
+    for (int i = 0; i + 1 < kControlRowCount; ++i)
+        if (controlRow(i).controlId == kWorldReadout) below = controlRow(i + 1).controlId;
+    ASSERT_GT(below, 0);
+    const HWND next =
+        GetDlgItem(panel, below) ? GetDlgItem(panel, below) : GetDlgItem(panel, below + kCaptionIdOffset);
+    ASSERT_NE(next, nullptr);
+
+    // Read-outs written since the panel opened (the run line) take their lines first.
+    for (int settle = 0; settle < 4 && fitReadoutLabels(panel); ++settle) {
+    }
+    setControlTextCached(panel, kWorldReadout, "world: short");
+    EXPECT_FALSE(fitReadoutLabels(panel)) << "a shorter text fits the lines the label has";
+    const RECT before = top(world);
+    const int nextTop = int(top(next).top);
+
+    std::string longText = "world:";
+    for (int word = 0; word < 40; ++word)
+        longText += " scale";
+    setControlTextCached(panel, kWorldReadout, longText);
+    EXPECT_TRUE(fitReadoutLabels(panel));
+    const HWND grown = GetDlgItem(panel, kWorldReadout);
+    ASSERT_NE(grown, nullptr);
+    const ControlRow* row = nullptr;
+    for (int i = 0; i < kControlRowCount; ++i)
+        if (controlRow(i).controlId == kWorldReadout) row = &controlRow(i);
+    const RECT after = top(grown);
+    EXPECT_EQ(after.bottom - after.top, labelWindowHeight(*row, after.right - after.left));
+    EXPECT_GT(after.bottom - after.top, (before.bottom - before.top) + 40)
+        << "forty words take several lines";
+    const HWND nextAfter =
+        GetDlgItem(panel, below) ? GetDlgItem(panel, below) : GetDlgItem(panel, below + kCaptionIdOffset);
+    EXPECT_GE(int(top(nextAfter).top) - nextTop, (after.bottom - after.top) - (before.bottom - before.top));
+    EXPECT_FALSE(fitReadoutLabels(panel)) << "once the label has its lines, nothing moves";
+}

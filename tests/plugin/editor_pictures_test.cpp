@@ -5,12 +5,46 @@
 #include "commands.h"
 #include "window_snapshots.h"
 
+#include <png.h>
+
+#include <algorithm>
 #include <set>
 #include <sstream>
 
 namespace {
 
 using EditorPicturesTest = FluidPluginTest;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+Picture readPicture(const std::filesystem::path& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return picture;
+    image.format = PNG_FORMAT_RGBA;
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) return Picture{};
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    return picture;
+}
+
+// The box around every pixel where the two pictures differ; empty (right < left) when none does.
+RECT differingBox(const Picture& a, const Picture& b) {
+    RECT box{a.width, a.height, -1, -1};
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t at = 4 * (std::size_t(y) * std::size_t(a.width) + std::size_t(x));
+            if (std::equal(a.rgba.begin() + at, a.rgba.begin() + at + 4, b.rgba.begin() + at)) continue;
+            box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x),
+                       std::max<LONG>(box.bottom, y)};
+        }
+    return box;
+}
 
 TEST_F(EditorPicturesTest, TheEditorIsPicturedWholeFoldedAndWithItsAboutWindow) {
     unload(); // kfx simulate loads the library itself
@@ -47,12 +81,13 @@ TEST_F(EditorPicturesTest, TheEditorIsPicturedWholeFoldedAndWithItsAboutWindow) 
 }
 
 // The about window open over the panel (a scene pressed ABOUT / HELP) does not take the clicks that fold
-// the sections for the folded picture: it shows the panel as it shows without the about window.
+// the sections for the folded picture: it shows the panel as it shows without the about window, but for the
+// run read-out's step time (measured, so different in any two runs), a few figures on one line.
 TEST_F(EditorPicturesTest, TheFoldedPictureIsTheSameWithTheAboutWindowOpen) {
     unload();
     kfx::host::CommandOptions options;
     options.pluginFolder = (root / "plugins").string();
-    std::string pictures[2];
+    Picture pictures[2];
     for (int about = 0; about < 2; ++about) {
         SCOPED_TRACE(about);
         const std::filesystem::path scene = root / "domain.json";
@@ -68,10 +103,14 @@ TEST_F(EditorPicturesTest, TheFoldedPictureIsTheSameWithTheAboutWindowOpen) {
         const int result = kfx::host::runSimulate(scene.string(), options, out, err);
         kfx::host::setWindowSnapshotFolder("");
         ASSERT_EQ(result, 0) << err.str();
-        pictures[about] = fileText(folder / "KestrineFluid_folded.png");
-        EXPECT_FALSE(pictures[about].empty());
+        pictures[about] = readPicture(folder / "KestrineFluid_folded.png");
+        ASSERT_FALSE(pictures[about].rgba.empty());
     }
-    EXPECT_TRUE(pictures[0] == pictures[1]) << "the folded pictures differ";
+    ASSERT_EQ(pictures[0].width, pictures[1].width);
+    ASSERT_EQ(pictures[0].height, pictures[1].height);
+    const RECT differing = differingBox(pictures[0], pictures[1]);
+    EXPECT_LT(differing.bottom - differing.top, 16) << "the folded pictures differ beyond one line";
+    EXPECT_LT(differing.right - differing.left, 80) << "the folded pictures differ beyond a few figures";
 }
 
 } // namespace
