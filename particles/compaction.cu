@@ -1,6 +1,7 @@
 // The compaction passes (kCompactInBounds, kCompactAlive), the ejection from solids (kCountSolid,
-// kEjectFromSolid) and their host side: counters read back synchronously, then one pointer swap of every
-// double-buffered channel. A pass that failed to launch swaps nothing, so no particle is lost to it.
+// kEjectFromSolid) and their host side: the survivors copied in pool order, their count read back
+// synchronously, then one pointer swap of every double-buffered channel. A pass that failed to launch swaps
+// nothing, so no particle is lost to it.
 #include "particles/compaction.h"
 
 #include "particles/compaction.cuh"
@@ -8,6 +9,8 @@
 #include "solver/core/event_log.h"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
+#include "solver/pool/ordered_append.h"
+#include "solver/transfer/particle_sort.h"
 
 #include <utility>
 
@@ -46,16 +49,14 @@ __global__ void kEjectFromSolid(float4* position, float4* velocity, int live, Gr
 
 __global__ void kCompactInBounds(CompactionChannels c, GridP g) {
     const long long i = threadIndex();
-    if (i >= c.live || markedGone(g, c.position[i].x)) return;
-    keepParticle(c, static_cast<int>(i));
+    if (i < c.live) keepParticle(c, static_cast<int>(i), !markedGone(g, c.position[i].x));
 }
 
 __global__ void kCompactAlive(CompactionChannels c, GridP g, const std::uint8_t* mask) {
     const long long i = threadIndex();
     if (i >= c.live) return;
     const int3 cell = solidTestCell(g, c.position[i]);
-    if (mask[cellIndex(g, cell.x, cell.y, cell.z)]) return;
-    keepParticle(c, static_cast<int>(i));
+    keepParticle(c, static_cast<int>(i), !mask[cellIndex(g, cell.x, cell.y, cell.z)]);
 }
 
 namespace {
@@ -86,7 +87,8 @@ CompactionChannels compactionChannels(SolverState& s) {
                               ids ? p.idSwap : nullptr,
                               deformation ? p.deformationSwap : nullptr,
                               s.words.counter,
-                              p.live};
+                              p.live,
+                              AppendOrder{}};
 }
 
 // The survivors become the live channels; the APIC matrices and cluster rest offsets no longer match
@@ -122,11 +124,18 @@ bool readKeptCount(const SolverState& s, const char* pass, int& kept) {
 // One compaction pass over the live particles and its swap; the particles it dropped, or -1 when it
 // failed and the pool is as it was.
 template <class Launch> int compactPool(SolverState& s, const char* pass, Launch launch) {
-    if (deviceZero(s.words.counter, 1) != cudaSuccess) {
+    const CompactionChannels channels = compactionChannels(s);
+    const bool launched =
+        OrderedAppend(channels.live, spareSortArrays(s.particleSort))
+            .run(0, AppendTarget{channels.counter, nullptr, channels.live}, [&](AppendOrder order) {
+                CompactionChannels ordered = channels;
+                ordered.order = order;
+                launch(ordered, blocksFor(channels.live));
+            });
+    if (!launched) {
         cudaGetLastError();
         return -1;
     }
-    launch(compactionChannels(s), blocksFor(s.pool.live));
     int kept = 0;
     if (!readKeptCount(s, pass, kept)) return -1;
     const int dropped = s.pool.live - kept;

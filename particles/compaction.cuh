@@ -4,6 +4,7 @@
 
 #include "solver/core/grid.h"
 #include "solver/core/solver_state.h"
+#include "solver/pool/ordered_append.cuh"
 
 #include <cstdint>
 
@@ -28,6 +29,7 @@ struct CompactionChannels {
     float* deformationOut;
     std::int32_t* counter; // the append counter, zeroed before the launch
     int live;
+    AppendOrder order; // survivors keep their order: each counts one, then goes to its rank among them
 };
 
 // A particle whose x lies more than two cells below the grid has been marked as gone.
@@ -68,9 +70,11 @@ __device__ __forceinline__ int3 nearestFreeCell(const GridP& g, const std::uint8
     return best;
 }
 
-// Appends particle i with every copied channel at a slot of the counter.
-__device__ __forceinline__ void keepParticle(const CompactionChannels& c, int i) {
-    const int slot = atomicAdd(c.counter, 1);
+// Particle i survives when kept: in the counting launch it is marked, in the writing one it is copied with
+// every channel to its rank among the survivors.
+__device__ __forceinline__ void keepParticle(const CompactionChannels& c, int i, bool kept) {
+    if (countingAppend(c.order, i, kept ? 1 : 0) || !kept) return;
+    const int slot = orderedSlot(c.order, c.counter, c.live, i, 0);
     c.positionOut[slot] = c.position[i];
     c.velocityOut[slot] = c.velocity[i];
     c.fuelOut[slot] = c.fuel[i];

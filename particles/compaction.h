@@ -1,6 +1,6 @@
 // Removal of particles from the main pool: the ejection of particles caught inside solids, the purge of the
 // inside of solids, and the removal of particles that left through an open side. Each is one pass that
-// copies the survivors into the swap arrays, then a swap; the order of the particles is not kept.
+// copies the survivors into the swap arrays in their order, then a swap.
 #pragma once
 
 namespace FluidCuda {

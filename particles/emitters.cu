@@ -1,6 +1,6 @@
 // The emitters' kernels (kEmit, kEmitMaterial, kStampMaterial) and host side: the pool grows keeping its
-// particles, the append counter starts at the live count so new particles land after the live ones, and
-// the counter read back gives the new live count. Host main thread; synchronous.
+// particles, new particles are appended after the live ones in candidate order, and the counter read back
+// gives the new live count. Host main thread; synchronous.
 #include "particles/emitters.h"
 
 #include "particles/emitters.cuh"
@@ -8,7 +8,9 @@
 #include "solver/core/device_memory.h"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
+#include "solver/pool/ordered_append.h"
 #include "solver/solver.h"
+#include "solver/transfer/particle_sort.h"
 
 #include <algorithm>
 
@@ -38,6 +40,15 @@ namespace {
 
 constexpr int kMaxPerCell = 16;
 constexpr float kDefaultRestPerCell = 8.0f;
+
+// Runs an emitter's kernel (launch(order)) as an ordered append after the live particles, in the sort's
+// spare arrays when they are large enough; false when nothing could be launched.
+template <class LaunchWith>
+bool runEmitter(SolverState& s, long long candidates, const NewParticleChannels& out,
+                const LaunchWith& launch) {
+    return OrderedAppend(candidates, spareSortArrays(s.particleSort))
+        .run(s.pool.live, AppendTarget{out.counter, out.nextId, out.capacity}, launch);
+}
 
 bool presetCounter(SolverState& s, std::int32_t value) {
     if (s.words.counter && copyToDevice(s.words.counter, &value, sizeof value)) return true;
@@ -81,7 +92,7 @@ int emitFromShape(float x0, float y0, float z0, float x1, float y1, float z1, co
     const int target = static_cast<int>(std::min<long long>(s.config.maxParticles, 1ll * live + count));
     growParticlePool(target, true);
     const int limit = std::min(s.pool.capacity, target);
-    if (limit <= live || !presetCounter(s, live)) return live;
+    if (limit <= live) return live;
     // The room is taken before the oversampling, in 64 bits: a huge rate must not wrap the launch size.
     const long long room = limit - live;
     const long long candidates = room * (mode == kEmitSphere ? 4 : 2);
@@ -101,8 +112,14 @@ int emitFromShape(float x0, float y0, float z0, float x1, float y1, float z1, co
                                  s.grid.solidMask,
                                  s.grid.cellCount,
                                  clusterRuleOf(s.tunables),
-                                 out};
-    KFX_LAUNCH(kEmit, blocksFor(candidates), kBlockThreads)(launch);
+                                 out,
+                                 AppendOrder{}};
+    const bool launched = runEmitter(s, candidates, out, [&](AppendOrder order) {
+        ShapeEmitLaunch ordered = launch;
+        ordered.order = order;
+        KFX_LAUNCH(kEmit, blocksFor(candidates), kBlockThreads)(ordered);
+    });
+    if (!launched) return live;
     s.pool.live = std::clamp(readCounter(s, live), live, limit);
     return s.pool.live;
 }
@@ -126,10 +143,6 @@ int emitMaterialFromMask(const std::uint8_t* mask, int index, int particlesPerCe
     }
     std::uint8_t* deviceMask = uploadMask(mask, cells);
     if (!deviceMask) return 0;
-    if (!presetCounter(s, live)) {
-        deviceFree(deviceMask);
-        return 0;
-    }
     const int restPerCell = s.stats.fillParticlesPerCell;
     const float heat = s.stats.temperatureOn ? materialMirror()[index].initialHeat : 0.0f;
     const long long candidates = cells * perCell;
@@ -143,8 +156,17 @@ int emitMaterialFromMask(const std::uint8_t* mask, int index, int particlesPerCe
                                     candidates,
                                     g,
                                     s.grid.cellCount,
-                                    newParticleChannels(s)};
-    KFX_LAUNCH(kEmitMaterial, blocksFor(candidates), kBlockThreads)(launch);
+                                    newParticleChannels(s),
+                                    AppendOrder{}};
+    const bool launched = runEmitter(s, candidates, launch.out, [&](AppendOrder order) {
+        MaterialEmitLaunch ordered = launch;
+        ordered.order = order;
+        KFX_LAUNCH(kEmitMaterial, blocksFor(candidates), kBlockThreads)(ordered);
+    });
+    if (!launched) {
+        deviceFree(deviceMask);
+        return 0;
+    }
     const long long tried = std::max(0, readCounter(s, live) - live);
     const int added = static_cast<int>(std::min<long long>(tried, s.pool.capacity - live));
     overflow = static_cast<int>(tried - added);

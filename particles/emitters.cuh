@@ -4,7 +4,7 @@
 
 #include "solver/pool/cluster_cells.cuh"
 #include "particles/emitters.h"
-#include "solver/pool/new_particle.cuh"
+#include "solver/pool/ordered_append.cuh"
 #include "solver/core/grid.h"
 #include "solver/core/hash_random.cuh"
 
@@ -28,6 +28,7 @@ struct ShapeEmitLaunch {
     const std::int32_t* cellCount; // particles per cell at the last transfer, or null
     ClusterCellRule cluster;
     NewParticleChannels out; // capacity = the emitter's slot limit
+    AppendOrder order;       // an ordered append after the live particles
 };
 
 // kEmitMaterial: particlesPerCell threads per grid cell.
@@ -43,6 +44,7 @@ struct MaterialEmitLaunch {
     GridP grid;
     const std::int32_t* cellCount;
     NewParticleChannels out;
+    AppendOrder order; // an ordered append after the live particles
 };
 
 constexpr int kCrowdedCell = 5;     // a shape emitter skips cells that held more particles than this
@@ -97,17 +99,15 @@ __device__ __forceinline__ void emitShapeCandidate(const ShapeEmitLaunch& e, lon
     if (c.x < 0) return;
     const long long cell = cellIndex(g, c.x, c.y, c.z);
     if (e.solidMask && e.solidMask[cell]) return;
-    if (e.cellCount && e.cellCount[cell] > kCrowdedCell) return;
-    const int slot = claimParticleSlot(e.out);
-    if (slot < 0) return;
+    if ((e.cellCount && e.cellCount[cell] > kCrowdedCell) || countingAppend(e.order, t, 1)) return;
     const float jitter = kEmitJitter * e.speed;
     const float3 v = make_float3(e.direction.x * e.speed + (hashRandom(r + 37u) - 0.5f) * jitter,
                                  e.direction.y * e.speed + (hashRandom(r + 51u) - 0.5f) * jitter,
                                  e.direction.z * e.speed + (hashRandom(r + 67u) - 0.5f) * jitter);
     const float back = hashRandom(r + 83u) * e.frameDt;
     const float3 p = make_float3(world.x - back * v.x, world.y - back * v.y, world.z - back * v.z);
-    writeNewParticle(e.out, slot, p, e.heat, v, hashRandom(r + 91u), kEmitFuel,
-                     newParticleFlags(e.cluster, p, g));
+    appendNewParticle(e.order, e.out, t, 0, p, e.heat, v, hashRandom(r + 91u), kEmitFuel,
+                      newParticleFlags(e.cluster, p, g));
 }
 
 __device__ __forceinline__ void emitMaterialCandidate(const MaterialEmitLaunch& e, long long t) {
@@ -118,8 +118,7 @@ __device__ __forceinline__ void emitMaterialCandidate(const MaterialEmitLaunch& 
         const float need = truncf(e.restPerCell - static_cast<float>(e.cellCount[cell]) + 0.5f);
         if (need < 1.0f || static_cast<float>(k) >= fminf(need, static_cast<float>(e.perCell))) return;
     }
-    const int slot = claimParticleSlot(e.out);
-    if (slot < 0) return;
+    if (countingAppend(e.order, t, 1)) return;
     const std::uint32_t r = static_cast<std::uint32_t>(t) * kSeedStride + e.seed;
     const std::uint32_t a = r * kLcgMultiplier + kLcgIncrement, b = a * kLcgMultiplier + kLcgIncrement,
                         c = b * kLcgMultiplier + kLcgIncrement;
@@ -130,7 +129,8 @@ __device__ __forceinline__ void emitMaterialCandidate(const MaterialEmitLaunch& 
     const float3 p = make_float3(g.ox + g.h * (static_cast<float>(cell % g.nx) + hashRandom(a)),
                                  g.oy + g.h * (static_cast<float>(row % g.ny) + hashRandom(b)),
                                  g.oz + g.h * (static_cast<float>(row / g.ny) + hashRandom(c)));
-    writeNewParticle(e.out, slot, p, e.heat, e.velocity, hashRandom(d), 0.0f, withMaterial(0u, e.material));
+    appendNewParticle(e.order, e.out, t, 0, p, e.heat, e.velocity, hashRandom(d), 0.0f,
+                      withMaterial(0u, e.material));
 }
 
 // Relabels particle i when its cell is marked; true when it did.

@@ -9,11 +9,11 @@
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
 #include "solver/pressure/liquid_cells.h"
+#include "solver/pool/ordered_append.h"
 #include "solver/transfer/particle_sort.h"
 #include "solver/solver.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace FluidCuda {
@@ -28,15 +28,6 @@ __global__ void kFillMask(MaskFillLaunch f) {
     const long long t = threadIndex();
     if (t >= f.candidates) return;
     fillMaskCandidate(f, t);
-}
-
-// After the writing launch of an ordered fill: the counter holds every particle made, as the counter's own
-// claims would have left it, and the ids move past those written.
-__global__ void kFinishOrderedFill(const std::int32_t* total, int capacity, std::int32_t* counter,
-                                   std::int32_t* nextId) {
-    if (threadIndex() != 0) return;
-    *counter = *total;
-    if (nextId) *nextId += min(*total, capacity);
 }
 
 namespace {
@@ -96,43 +87,14 @@ int2 cellSpan(float a0, float a1, float origin, float h, int n) {
     return make_int2(middle, middle);
 }
 
-// The arrays of an ordered fill over `candidates`; freed when they go out of scope.
-struct FillOrderArrays {
-    std::int32_t* keep = nullptr;
-    std::int32_t* slotOf = nullptr;
-    std::int32_t* scratch = nullptr;
-    ~FillOrderArrays() {
-        deviceFree(keep);
-        deviceFree(slotOf);
-        deviceFree(scratch);
-    }
-    bool ready(long long candidates) {
-        const bool ready = candidates < INT32_MAX && deviceAlloc(keep, candidates) == cudaSuccess &&
-                           deviceAlloc(slotOf, candidates + 1) == cudaSuccess &&
-                           deviceAlloc(scratch, scanScratchCount(candidates)) == cudaSuccess &&
-                           deviceZero(keep, candidates) == cudaSuccess;
-        if (!ready) cudaGetLastError();
-        return ready;
-    }
-};
-
-// Runs a fill's kernel (launch(order)) in candidate order: marking, scan, writing; or, without room for
-// that, once with slots from the counter.
+// Runs a fill's kernel (launch(order)) as an ordered append from slot 0.
 template <class LaunchWith>
 void runFill(long long candidates, const NewParticleChannels& out, const LaunchWith& launch) {
     // The ordering arrays take the room of the step's sort and liquid-cell list, which hold nothing between
     // steps and are made again by the next one: a fill then needs no more of the card than stepping does.
     freeParticleSort(g_solver.particleSort);
     freeLiquidCellList(g_solver.pressureWork);
-    FillOrderArrays arrays;
-    if (!arrays.ready(candidates)) {
-        launch(FillOrder{nullptr, nullptr});
-        return;
-    }
-    launch(FillOrder{arrays.keep, nullptr});
-    scanExclusive(arrays.keep, candidates, arrays.slotOf, arrays.scratch);
-    launch(FillOrder{nullptr, arrays.slotOf});
-    KFX_LAUNCH(kFinishOrderedFill, 1, 1)(arrays.slotOf + candidates, out.capacity, out.counter, out.nextId);
+    OrderedAppend(candidates).run(0, AppendTarget{out.counter, out.nextId, out.capacity}, launch);
     cudaDeviceSynchronize();
 }
 
@@ -192,8 +154,8 @@ int fillBox(float x0, float y0, float z0, float x1, float y1, float z1, std::uin
                                    s.grid.solidMask,
                                    clusterRuleOf(s.tunables),
                                    newParticleChannels(s),
-                                   FillOrder{}};
-        runFill(plan.candidates, launch.out, [&](FillOrder order) {
+                                   AppendOrder{}};
+        runFill(plan.candidates, launch.out, [&](AppendOrder order) {
             BoxFillLaunch ordered = launch;
             ordered.order = order;
             KFX_LAUNCH(kFill, blocksFor(plan.candidates), kBlockThreads)(ordered);
@@ -231,11 +193,16 @@ int fillMask(const std::uint8_t* mask, int particlesPerCell, std::uint32_t seed)
     recordFillPlan(plan, {g.nx, g.ny, g.nz});
     growParticlePool(static_cast<int>(std::min<long long>(s.config.maxParticles, plan.candidates)), false);
     const long long candidates = cells * plan.launchedPerCell;
-    const MaskFillLaunch launch{
-        g,          deviceMask,       plan.launchedPerCell,      seed,
-        candidates, s.grid.solidMask, clusterRuleOf(s.tunables), newParticleChannels(s),
-        FillOrder{}};
-    runFill(candidates, launch.out, [&](FillOrder order) {
+    const MaskFillLaunch launch{g,
+                                deviceMask,
+                                plan.launchedPerCell,
+                                seed,
+                                candidates,
+                                s.grid.solidMask,
+                                clusterRuleOf(s.tunables),
+                                newParticleChannels(s),
+                                AppendOrder{}};
+    runFill(candidates, launch.out, [&](AppendOrder order) {
         MaskFillLaunch ordered = launch;
         ordered.order = order;
         KFX_LAUNCH(kFillMask, blocksFor(candidates), kBlockThreads)(ordered);

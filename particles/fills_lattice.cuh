@@ -3,7 +3,7 @@
 #pragma once
 
 #include "solver/pool/cluster_cells.cuh"
-#include "solver/pool/new_particle.cuh"
+#include "solver/pool/ordered_append.cuh"
 #include "solver/core/constant_tables.h"
 #include "solver/core/grid.h"
 #include "solver/core/hash_random.cuh"
@@ -16,16 +16,6 @@ namespace FluidCuda {
 constexpr float kFillTemperature = 1.0f;
 constexpr float kFillFuel = 1.0f;
 
-// Where a fill's particles go. Slots taken from the append counter go to whichever thread asks first, so
-// a re-run would number the same particles differently and every sum over them would add in another
-// order: a fill runs twice instead, first marking which candidates make a particle (keep, zeroed
-// beforehand), then writing each at its rank among them (slotOf, their exclusive scan) with the id that
-// follows from it. With neither (their arrays could not be had) the counter hands out the slots.
-struct FillOrder {
-    std::int32_t* keep;
-    const std::int32_t* slotOf;
-};
-
 // kFill: one candidate per lattice slot of the box's cells.
 struct BoxFillLaunch {
     GridP grid;
@@ -37,7 +27,7 @@ struct BoxFillLaunch {
     const std::uint8_t* solidMask;
     ClusterCellRule cluster;
     NewParticleChannels out;
-    FillOrder order;
+    AppendOrder order; // a fill runs as an ordered append from slot 0
 };
 
 // kFillMask: perCell candidates per grid cell, of which only marked, non-solid cells make particles.
@@ -50,7 +40,7 @@ struct MaskFillLaunch {
     const std::uint8_t* solidMask;
     ClusterCellRule cluster;
     NewParticleChannels out;
-    FillOrder order;
+    AppendOrder order; // a fill runs as an ordered append from slot 0
 };
 
 // Whether the fine collider mask (when one is set) covers p. Points outside the fine grid are free.
@@ -68,29 +58,14 @@ __device__ __forceinline__ bool fineMaskCovers(float3 p) {
     return (fine.bits[bit >> 5] >> (bit & 31)) & 1u;
 }
 
-// Appends the particle of candidate t at p (unless the fine mask covers it), or marks it as kept. The birth
-// random comes from the candidate, not the slot.
-__device__ __forceinline__ void appendFillParticle(const NewParticleChannels& out, const FillOrder& order,
+// Appends the particle of candidate t at p (unless the fine mask covers it). The birth random comes from the
+// candidate, not the slot.
+__device__ __forceinline__ void appendFillParticle(const NewParticleChannels& out, const AppendOrder& order,
                                                    const GridP& g, const ClusterCellRule& cluster,
                                                    long long t, float3 p, float birth) {
-    if (fineMaskCovers(p)) return;
-    if (order.keep) {
-        order.keep[t] = 1;
-        return;
-    }
-    int slot;
-    std::uint32_t id = 0u;
-    if (order.slotOf) {
-        slot = order.slotOf[t];
-        if (slot >= out.capacity) return;
-        if (out.id) id = static_cast<std::uint32_t>(*out.nextId) + static_cast<std::uint32_t>(slot);
-    } else {
-        slot = claimParticleSlot(out);
-        if (slot < 0) return;
-        if (out.id) id = takeParticleId(out.nextId);
-    }
-    writeNewParticleWithId(out, slot, id, p, kFillTemperature, make_float3(0.0f, 0.0f, 0.0f), birth,
-                           kFillFuel, newParticleFlags(cluster, p, g));
+    if (fineMaskCovers(p) || countingAppend(order, t, 1)) return;
+    appendNewParticle(order, out, t, 0, p, kFillTemperature, make_float3(0.0f, 0.0f, 0.0f), birth, kFillFuel,
+                      newParticleFlags(cluster, p, g));
 }
 
 // Candidate t of the box: cell q = t / perCell, sub-slot s = its octant (rotated per cell unless the cell

@@ -1,10 +1,13 @@
-// kGrainCrush and its host wrapper: one thread per live particle; fragments are appended behind live.
+// kGrainCrush and its host wrapper: one thread per live particle; fragments are appended behind live, in the
+// order of the grains they came from.
 #include "particles/grain_crush.h"
 
 #include "particles/grain_crush.cuh"
 #include "solver/core/device_memory.h"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
+#include "solver/pool/ordered_append.h"
+#include "solver/transfer/particle_sort.h"
 
 #include <algorithm>
 
@@ -31,7 +34,7 @@ void crushGrains(SolverState& s, float dt, std::uint32_t seed) {
     const Tunables& t = s.tunables;
     GrainCrushLaunch c{};
     c.out = newParticleChannels(s);
-    c.out.counter = scratch.crushCounters + 1; // attempted
+    c.out.counter = scratch.crushCounters + 1; // live + attempted
     c.lost = scratch.crushCounters;
     c.live = s.pool.live;
     c.grid = s.config.grid;
@@ -46,10 +49,17 @@ void crushGrains(SolverState& s, float dt, std::uint32_t seed) {
     c.scatterSpeed = t.crushScatterSpeed;
     c.dt = dt;
     c.seed = seed;
-    KFX_LAUNCH(kGrainCrush, blocksFor(c.live), kBlockThreads)(c);
+    const bool launched =
+        OrderedAppend(c.live, spareSortArrays(s.particleSort))
+            .run(c.live, AppendTarget{c.out.counter, c.out.nextId, c.out.capacity}, [&](AppendOrder order) {
+                GrainCrushLaunch ordered = c;
+                ordered.order = order;
+                KFX_LAUNCH(kGrainCrush, blocksFor(c.live), kBlockThreads)(ordered);
+            });
     std::int32_t counters[2] = {};
-    if (!copyToHost(counters, scratch.crushCounters, sizeof counters)) return;
-    const int added = std::max(0, std::min(s.pool.capacity - s.pool.live, counters[1] - counters[0]));
+    if (!launched || !copyToHost(counters, scratch.crushCounters, sizeof counters)) return;
+    const int attempted = counters[1] - c.live;
+    const int added = std::max(0, std::min(s.pool.capacity - s.pool.live, attempted - counters[0]));
     s.pool.live += added;
     scratch.crushMade = added;
     scratch.crushLost = counters[0];

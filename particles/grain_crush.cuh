@@ -3,7 +3,7 @@
 // the pool. Momentum is kept: the parent gives up the volume-weighted kick of the fragments that were made.
 #pragma once
 
-#include "solver/pool/new_particle.cuh"
+#include "solver/pool/ordered_append.cuh"
 #include "solver/core/face_sampling.cuh"
 #include "solver/core/hash_random.cuh"
 
@@ -17,7 +17,8 @@ constexpr float kParentVolumeShare = 0.45f;
 constexpr float kPieceCountCeiling = 16.0f;
 
 struct GrainCrushLaunch {
-    NewParticleChannels out; // out.counter: the attempted counter
+    NewParticleChannels out; // out.counter: the live count and the fragments attempted after it
+    AppendOrder order;       // fragments appended after the live particles in their grains' order
     int live;
     std::int32_t* lost;
     GridP grid;
@@ -44,7 +45,7 @@ __device__ __forceinline__ void crushGrain(const GrainCrushLaunch& c, long long 
     float size = record[10];
     if (size <= 0.0f) {
         size = kWholeGrain;
-        record[10] = size;
+        if (!c.order.wanted) record[10] = size;
     }
     const float stress = record[11];
     if (size <= c.stopSize || !(stress > 0.0f)) return;
@@ -59,6 +60,7 @@ __device__ __forceinline__ void crushGrain(const GrainCrushLaunch& c, long long 
     const float crowding =
         c.density ? fmaxf(0.0f, c.density[clampedCellOf(c.grid, make_float3(p.x, p.y, p.z))]) / 16.0f : 0.5f;
     const int pieces = crushPieces(overstress, c.fragmentsPerOverstress, crowding, c.maxPieces);
+    if (countingAppend(c.order, t, pieces - 1)) return;
     const float volume = size * size * size;
     const float parentVolume = kParentVolumeShare * volume;
     const float fragmentVolume = (volume - parentVolume) / static_cast<float>(pieces - 1);
@@ -68,8 +70,8 @@ __device__ __forceinline__ void crushGrain(const GrainCrushLaunch& c, long long 
     const ParticleFlags flags = out.flags[t];
     float3 kickSum = make_float3(0.0f, 0.0f, 0.0f);
     for (int j = 0; j < pieces - 1; ++j) {
-        const int slot = c.live + atomicAdd(out.counter, 1);
-        if (slot >= out.capacity) {
+        const int slot = orderedSlot(c.order, out.counter, out.capacity, t, j);
+        if (slot < 0) {
             atomicAdd(c.lost, 1);
             continue;
         }
@@ -80,8 +82,9 @@ __device__ __forceinline__ void crushGrain(const GrainCrushLaunch& c, long long 
         const float3 kick =
             make_float3(speed * sinf(phi) * cosf(theta), speed * sinf(phi) * sinf(theta), speed * cosf(phi));
         const float offset = 0.02f * c.grid.h / (speed + 1e-5f);
-        writeNewParticle(
-            out, slot, make_float3(p.x + kick.x * offset, p.y + kick.y * offset, p.z + kick.z * offset), p.w,
+        writeNewParticleWithId(
+            out, slot, appendedId(c.order, out, slot),
+            make_float3(p.x + kick.x * offset, p.y + kick.y * offset, p.z + kick.z * offset), p.w,
             make_float3(v.x + kick.x, v.y + kick.y, v.z + kick.z), hashRandom(a + 1013904246u), fuel, flags);
         if (slot < out.deformationSlots) out.deformation[12ll * slot + 10] = fragmentSize;
         kickSum.x += kick.x * fragmentVolume;

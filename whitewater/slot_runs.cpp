@@ -1,6 +1,6 @@
 // The per-run arrays of the whitewater passes that list in element order, and the scan of their counts.
 #include "solver/core/device_memory.h"
-#include "solver/transfer/particle_sort.h"
+#include "solver/core/exclusive_scan.h"
 #include "whitewater/whitewater_passes.h"
 
 namespace FluidCuda::whitewater {

@@ -6,8 +6,10 @@
 #include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
 #include "solver/band/narrow_band.cuh"
+#include "solver/pool/ordered_append.h"
 #include "solver/pool/particle_channels.h"
 #include "solver/pressure/pressure.h"
+#include "solver/transfer/particle_sort.h"
 #include "solver/transfer/transfer.cuh"
 
 #include <algorithm>
@@ -37,32 +39,36 @@ __global__ void kNbHoldVel(float* face, const float* weight, float* saved, const
 
 __global__ void kNbRefillEdge(long long cellCount, const std::int32_t* distance, const std::uint8_t* bandDeep,
                               std::int32_t* bandBallast, std::int32_t* cells, BandShape band, BandHeld held,
-                              BandReseed reseed, GridP grid) {
+                              BandReseed reseed, GridP grid, AppendOrder order) {
     const long long t = threadIndex();
-    if (t < cellCount) refillEdgeCell(t, distance, bandDeep, bandBallast, cells, band, held, reseed, grid);
+    if (t < cellCount)
+        refillEdgeCell(t, distance, bandDeep, bandBallast, cells, band, held, reseed, grid, order);
 }
 
 __global__ void kNbClassify(long long cellCount, const std::int32_t* distance, const std::uint8_t* solidMask,
                             std::uint8_t* bandDeep, std::int32_t* bandBallast, std::int32_t* cells,
-                            BandShape band, BandHeld held, BandReseed reseed, GridP grid) {
+                            BandShape band, BandHeld held, BandReseed reseed, GridP grid, AppendOrder order) {
     const long long t = threadIndex();
     if (t < cellCount)
-        classifyCell(t, distance[t], solidMask, bandDeep, bandBallast, cells, band, held, reseed, grid);
+        classifyCell(t, distance[t], solidMask, bandDeep, bandBallast, cells, band, held, reseed, grid,
+                     order);
 }
 
-// Survivors keep every channel; a particle deeper than W is dropped and its cell holds it instead.
+// Survivors keep every channel and their order; a particle deeper than W is dropped and its cell holds it
+// instead. The counting launch (order.wanted) only marks the survivors.
 __global__ void kCompactBand(ParticlePool from, int live, const std::int32_t* distance,
                              const std::uint8_t* bandDeep, GridP grid, int deep, ParticlePool to,
-                             std::int32_t* counter, BandHeld held) {
+                             std::int32_t* counter, BandHeld held, AppendOrder order) {
     const long long t = threadIndex();
     if (t >= live) return;
     const float4 position = from.position[t];
     const long long cell = clampedCellOf(grid, xyzOf(position));
     const bool dropped = distance[cell] > deep;
+    if (countingAppend(order, t, dropped ? 0 : 1)) return;
     if (dropped || bandDeep[cell] == kTurnedDeep)
         holdParticle(held, cell, position, from.velocity[t], from.flags[t]);
     if (dropped) return;
-    const int slot = atomicAdd(counter, 1);
+    const int slot = orderedSlot(order, counter, live, t, 0);
     to.position[slot] = position;
     to.velocity[slot] = from.velocity[t];
     to.fuel[slot] = from.fuel[t];
@@ -130,7 +136,6 @@ void classifyCells(SolverState& s, const StepParams& p, const std::int32_t* dist
     ParticlePool& pool = s.pool;
     const GridP& g = s.config.grid;
     const long long cells = cellCountOf(g);
-    cudaMemcpy(s.words.counter, &pool.live, sizeof pool.live, cudaMemcpyHostToDevice);
     const Tunables& tune = s.tunables;
     const BandReseed reseed{
         newParticleChannels(s),
@@ -141,12 +146,22 @@ void classifyCells(SolverState& s, const StepParams& p, const std::int32_t* dist
         m.temperatureGrid,
         p.temperatureEnabled,
         seed};
+    // Both reseeding launches append in cell order, so the pool's order does not depend on thread order.
+    OrderedAppend append(cells, spareSortArrays(s.particleSort));
+    const AppendTarget target{reseed.channels.counter, reseed.channels.nextId, reseed.channels.capacity};
     // The edge takes back its drifted particles before the cells are classified on the counts it leaves.
-    KFX_LAUNCH(kNbRefillEdge, blocksFor(cells), kBlockThreads)
-    (cells, distance, m.bandDeep, m.bandBallast, m.cellCount, band, heldOf(m), reseed, g);
-    KFX_LAUNCH(kNbClassify, blocksFor(cells), kBlockThreads)
-    (cells, distance, m.solidMask, m.bandDeep, m.bandBallast, m.cellCount, band, heldOf(m), reseed, g);
-    const int live = std::min(readCounter(s.words.counter), pool.capacity);
+    int live = pool.live;
+    if (append.run(live, target, [&](AppendOrder order) {
+            KFX_LAUNCH(kNbRefillEdge, blocksFor(cells), kBlockThreads)
+            (cells, distance, m.bandDeep, m.bandBallast, m.cellCount, band, heldOf(m), reseed, g, order);
+        }))
+        live = std::min(readCounter(s.words.counter), pool.capacity);
+    if (append.run(live, target, [&](AppendOrder order) {
+            KFX_LAUNCH(kNbClassify, blocksFor(cells), kBlockThreads)
+            (cells, distance, m.solidMask, m.bandDeep, m.bandBallast, m.cellCount, band, heldOf(m), reseed, g,
+             order);
+        }))
+        live = std::min(readCounter(s.words.counter), pool.capacity);
     if (live <= pool.live) return;
     s.stats.ledger[0] += static_cast<unsigned long long>(live - pool.live);
     pool.live = live;
@@ -167,10 +182,14 @@ void compactBand(SolverState& s, const std::int32_t* distance, const BandShape& 
     to.deformation = pool.deformationValid ? pool.deformationSwap : nullptr;
     ParticlePool from = pool;
     if (!pool.deformationValid) from.deformation = nullptr;
-    deviceZero(s.words.counter, 1);
-    KFX_LAUNCH(kCompactBand, blocksFor(pool.live), kBlockThreads)
-    (from, pool.live, distance, s.grid.bandDeep, s.config.grid, band.deep, to, s.words.counter,
-     heldOf(s.grid));
+    const int live = pool.live;
+    const bool launched = OrderedAppend(live, spareSortArrays(s.particleSort))
+                              .run(0, AppendTarget{s.words.counter, nullptr, live}, [&](AppendOrder order) {
+                                  KFX_LAUNCH(kCompactBand, blocksFor(live), kBlockThreads)
+                                  (from, live, distance, s.grid.bandDeep, s.config.grid, band.deep, to,
+                                   s.words.counter, heldOf(s.grid), order);
+                              });
+    if (!launched) return;
     const int survivors = readCounter(s.words.counter);
     if (survivors <= 0 || survivors >= pool.live) return;
     swapParticleChannels(pool);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "solver/pool/cluster_cells.cuh"
-#include "solver/pool/new_particle.cuh"
+#include "solver/pool/ordered_append.cuh"
 #include "solver/core/face_sampling.cuh"
 #include "solver/core/hash_random.cuh"
 #include "solver/band/narrow_band.h"
@@ -21,12 +21,26 @@ constexpr std::uint32_t kNoHeldMaterial = 0xFFFFFFFFu;
 
 // What deep cells hold besides their ballast count: the summed temperature and number of the particles
 // recorded when the cell turned deep or dropped into it, and the material of one of them (the one with the
-// lowest birth key, so the choice is the same in any thread order).
+// lowest birth key). Each is the same in any thread order: the temperatures are summed in fixed point, whose
+// additions do not depend on their order as a float sum's would.
 struct BandHeld {
-    float* heat;
+    unsigned long long* heat; // kHeldHeatScale units a degree, two's complement
+
     std::int32_t* count;
     std::uint32_t* material; // birth key << 4 | material, kNoHeldMaterial when none
 };
+
+// Fixed-point units of a held temperature: a millionth of a degree, and room for the sum of some 10^9 degrees
+// a particle over millions of particles.
+constexpr float kHeldHeatScale = 1048576.0f;
+constexpr float kHeldHeatLimit = 1.0e9f;
+
+// A particle's temperature in held units (clamped to +-kHeldHeatLimit; not a number holds as 0).
+__device__ __forceinline__ unsigned long long heldHeatUnits(float temperature) {
+    const float t =
+        temperature == temperature ? fminf(fmaxf(temperature, -kHeldHeatLimit), kHeldHeatLimit) : 0.0f;
+    return static_cast<unsigned long long>(llrintf(t * kHeldHeatScale));
+}
 
 // The particles a deep cell stands for: its ballast, or a full cell when it has none.
 __host__ __device__ __forceinline__ int ballastSubstitute(int ballast, int particlesPerCell) {
@@ -83,7 +97,9 @@ __device__ __forceinline__ std::uint32_t reseedSeed(long long cell, std::uint32_
 // cell's grid temperature (heat on) or 1, and material 0.
 __device__ __forceinline__ float reseedTemperature(const BandReseed& r, const BandHeld& held,
                                                    long long cell) {
-    if (held.count[cell] > 0) return held.heat[cell] / static_cast<float>(held.count[cell]);
+    if (held.count[cell] > 0)
+        return static_cast<float>(static_cast<long long>(held.heat[cell])) / kHeldHeatScale /
+               static_cast<float>(held.count[cell]);
     return r.temperatureEnabled ? r.temperatureGrid[cell] : 1.0f;
 }
 
@@ -92,17 +108,15 @@ __device__ __forceinline__ unsigned reseedMaterial(const BandHeld& held, long lo
     return key == kNoHeldMaterial ? 0u : key & 0xFu;
 }
 
-// Up to n new particles in the cell at hashed spots in its inner 80 %, moving with the grid there. Stops
-// when the pool is full; returns how many were made.
+// Up to n new particles in the cell at hashed spots in its inner 80 %, moving with the grid there, appended
+// as the cell's share of the writing launch (order). Stops when the pool is full; returns how many were made.
 __device__ __forceinline__ int reseedCell(const BandReseed& r, const BandHeld& held, const GridP& g,
-                                          long long cell, int n) {
+                                          long long cell, int n, const AppendOrder& order) {
     const int3 c = coordsIn(make_int3(g.nx, g.ny, g.nz), cell);
     const float temperature = reseedTemperature(r, held, cell);
     const unsigned material = reseedMaterial(held, cell);
     int made = 0;
     for (; made < n; ++made) {
-        const int slot = claimParticleSlot(r.channels);
-        if (slot < 0) break;
         const std::uint32_t s = reseedSeed(cell, r.seed, made);
         const float3 p =
             make_float3(g.ox + (c.x + 0.1f + 0.8f * hashRandom(s)) * g.h,
@@ -111,26 +125,47 @@ __device__ __forceinline__ int reseedCell(const BandReseed& r, const BandHeld& h
         const float3 v = make_float3(sampleFace(r.faceU, g, 0, p), sampleFace(r.faceV, g, 1, p),
                                      sampleFace(r.faceW, g, 2, p));
         const float birth = 0.05f + 0.95f * hashRandom(s * 747796405u + 2891336453u);
-        writeNewParticle(r.channels, slot, p, temperature, v, birth, 1.0f,
-                         withMaterial(newParticleFlags(r.cluster, p, g), material));
+        if (!appendNewParticle(order, r.channels, cell, made, p, temperature, v, birth, 1.0f,
+                               withMaterial(newParticleFlags(r.cluster, p, g), material)))
+            break;
     }
     return made;
 }
 
 // The held record of a cell that turns deep starts empty.
 __device__ __forceinline__ void clearHeld(const BandHeld& held, long long cell) {
-    held.heat[cell] = 0.0f;
+    held.heat[cell] = 0ull;
     held.count[cell] = 0;
     held.material[cell] = kNoHeldMaterial;
 }
 
+// What a deep cell back within U of air is reseeded up to: its ballast (a full cell without one).
+__device__ __forceinline__ int reseedTarget(int ballast, int particlesPerCell) {
+    return min(max(ballastSubstitute(ballast, particlesPerCell), 1), kMaxBallast);
+}
+
+// The particles such a cell holding `before` is reseeded with: up to its target, at most a full cell.
+__device__ __forceinline__ int reseedWanted(int target, int before, int particlesPerCell) {
+    return max(min(target - before, particlesPerCell - before), 0);
+}
+
 // The classification of one cell at distance d: the deep edge (U < d <= W) turns deep and keeps its
 // particles, the deep interior (d > W) adds its particles to the ballast (the compaction drops them), an
-// empty deep cell counts its ballast, and a deep cell back within U of air is reseeded.
+// empty deep cell counts its ballast, and a deep cell back within U of air is reseeded. In the counting
+// launch of the reseed (order.wanted) it only records the particles it would make.
 __device__ __forceinline__ void classifyCell(long long cell, int d, const std::uint8_t* solidMask,
                                              std::uint8_t* bandDeep, std::int32_t* bandBallast,
                                              std::int32_t* cellCount, const BandShape& band,
-                                             const BandHeld& held, const BandReseed& reseed, const GridP& g) {
+                                             const BandHeld& held, const BandReseed& reseed, const GridP& g,
+                                             const AppendOrder& order) {
+    if (order.wanted) {
+        if (solidMask[cell] || d > band.surface || !bandDeep[cell]) return;
+        const int before = max(cellCount[cell], 0);
+        countingAppend(order, cell,
+                       reseedWanted(reseedTarget(bandBallast[cell], band.particlesPerCell), before,
+                                    band.particlesPerCell));
+        return;
+    }
     if (solidMask[cell]) {
         bandDeep[cell] = 0;
         return;
@@ -152,10 +187,10 @@ __device__ __forceinline__ void classifyCell(long long cell, int d, const std::u
         return;
     }
     if (!wasDeep) return;
-    const int target = min(max(ballastSubstitute(bandBallast[cell], ppc), 1), kMaxBallast);
+    const int target = reseedTarget(bandBallast[cell], ppc);
     const int before = max(count, 0);
-    const int n = max(min(target - before, ppc - before), 0);
-    const int made = n > 0 ? reseedCell(reseed, held, g, cell, n) : 0;
+    const int n = reseedWanted(target, before, ppc);
+    const int made = n > 0 ? reseedCell(reseed, held, g, cell, n, order) : 0;
     cellCount[cell] = before + made;
     bandBallast[cell] = max(target - before - made, 0);
     bandDeep[cell] = 0;
@@ -168,12 +203,13 @@ __device__ __forceinline__ void classifyCell(long long cell, int d, const std::u
 // and left there the band would miss it for good), then from the interior cell right under it, as the water
 // under it would rise into it. The particles come out of what those cells stand for, so the held water and
 // the band together keep their volume (each keeps one, so that it never reads as a full cell for want of a
-// ballast).
+// ballast). A cell changes only itself and the cell under it, which no other cell reads, so the counting
+// launch (order.wanted) and the writing one see the same counts.
 __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_t* distance,
                                                const std::uint8_t* bandDeep, std::int32_t* bandBallast,
                                                std::int32_t* cellCount, const BandShape& band,
-                                               const BandHeld& held, const BandReseed& reseed,
-                                               const GridP& g) {
+                                               const BandHeld& held, const BandReseed& reseed, const GridP& g,
+                                               const AppendOrder& order) {
     const long long layer = static_cast<long long>(g.nx) * g.ny;
     const int d = distance[cell];
     if (cell < layer || d <= band.surface || d > band.deep || !bandDeep[cell]) return;
@@ -183,8 +219,9 @@ __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_
     const bool overDeep = bandDeep[below] && distance[below] > band.deep;
     const int standing = ballastSubstitute(bandBallast[below], ppc);
     const int fromBelow = overDeep ? max(min(ppc - count - own, standing - 1), 0) : 0;
-    if (own + fromBelow <= 0) return;
-    const int made = reseedCell(reseed, held, g, cell, own + fromBelow);
+    const int wanted = own + fromBelow;
+    if (countingAppend(order, cell, wanted) || wanted <= 0) return;
+    const int made = reseedCell(reseed, held, g, cell, wanted, order);
     cellCount[cell] = count + made;
     bandBallast[cell] -= min(made, own);
     if (made > own) bandBallast[below] = standing - (made - own);
@@ -193,7 +230,7 @@ __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_
 // Records a particle as part of what its deep cell holds.
 __device__ __forceinline__ void holdParticle(const BandHeld& held, long long cell, float4 position,
                                              float4 velocity, std::uint32_t flags) {
-    atomicAdd(&held.heat[cell], position.w);
+    atomicAdd(&held.heat[cell], heldHeatUnits(position.w));
     atomicAdd(&held.count[cell], 1);
     const std::uint32_t birthKey = static_cast<std::uint32_t>(fminf(fabsf(velocity.w), 1.0f) * 16777215.0f);
     atomicMin(&held.material[cell], birthKey << 4 | flagsMaterial(flags));

@@ -98,7 +98,7 @@ struct MacGrid {
     std::int32_t* bandBallast = nullptr;
     // What a deep cell's particles were: their summed temperature and count, and one material (its key),
     // so that a reseed gives back the liquid that sank rather than cold material 0.
-    float* bandHeldHeat = nullptr;
+    unsigned long long* bandHeldHeat = nullptr; // fixed point, see the narrow band's BandHeld
     std::int32_t* bandHeldCount = nullptr;
     std::uint32_t* bandHeldMaterial = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "solver/core/device_memory.h"
 #include "solver/core/launch.h"
 #include "solver/pressure/liquid_cells.cuh"
-#include "solver/transfer/particle_sort.h"
+#include "solver/core/exclusive_scan.h"
 #include "solver/pressure/pressure.cuh"
 
 namespace FluidCuda {

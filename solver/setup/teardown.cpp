@@ -30,13 +30,13 @@ void freeGrid(MacGrid& grid) {
          {&grid.faceU,         &grid.faceV,     &grid.faceW,           &grid.weightU,     &grid.weightV,
           &grid.weightW,       &grid.savedU,    &grid.savedV,          &grid.savedW,      &grid.bandFaceU,
           &grid.bandFaceV,     &grid.bandFaceW, &grid.pressure,        &grid.pressureAlt, &grid.divergence,
-          &grid.solidVelocity, &grid.density,   &grid.temperatureGrid, &grid.wetSource,   &grid.bandHeldHeat,
-          &grid.surfaceLevel})
+          &grid.solidVelocity, &grid.density,   &grid.temperatureGrid, &grid.wetSource,   &grid.surfaceLevel})
         deviceFree(*array);
     for (std::int32_t** array :
          {&grid.cellCount, &grid.bandDistance, &grid.bandDistanceAlt, &grid.bandBallast, &grid.bandHeldCount})
         deviceFree(*array);
     deviceFree(grid.bandHeldMaterial);
+    deviceFree(grid.bandHeldHeat);
     for (std::uint8_t** array : {&grid.solidMask, &grid.exclusionMask, &grid.bandDeep})
         deviceFree(*array);
     deviceFree(grid.colliderIds);

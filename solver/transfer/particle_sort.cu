@@ -1,6 +1,6 @@
-// Counting sort of the live particles by cell, one thread per run of particles, particle, chunk or cell: the
-// count with each particle's rank in its cell, the exclusive scan of the counts (chunk totals, their scan,
-// chunk offsets), the scatter of indices to their slots and the order by index within each cell.
+// Counting sort of the live particles by cell, one thread per run of particles, particle or cell: the count
+// with each particle's rank in its cell, the exclusive scan of the counts, the scatter of indices to their
+// slots and the order by index within each cell.
 #include "solver/transfer/particle_sort.h"
 
 #include "solver/core/device_memory.h"
@@ -38,43 +38,6 @@ __global__ void kRankInCell(const float4* position, int live, GridP grid, std::i
     }
 }
 
-__global__ void kChunkTotals(const std::int32_t* in, long long count, long long chunks,
-                             std::int32_t* totals) {
-    const long long t = threadIndex();
-    if (t >= chunks) return;
-    long long begin, end;
-    scanChunkBounds(t, count, begin, end);
-    std::int32_t sum = 0;
-    for (long long i = begin; i < end; ++i)
-        sum += in[i];
-    totals[t] = sum;
-}
-
-__global__ void kChunkOffsets(const std::int32_t* in, long long count, long long chunks,
-                              const std::int32_t* chunkStart, std::int32_t* out) {
-    const long long t = threadIndex();
-    if (t >= chunks) return;
-    long long begin, end;
-    scanChunkBounds(t, count, begin, end);
-    std::int32_t running = chunkStart[t];
-    for (long long i = begin; i < end; ++i) {
-        out[i] = running;
-        running += in[i];
-    }
-    if (end == count) out[count] = running;
-}
-
-// The scan of one chunk, the last level of the recursion.
-__global__ void kScanLastChunk(const std::int32_t* in, long long count, std::int32_t* out) {
-    if (threadIndex() != 0) return;
-    std::int32_t running = 0;
-    for (long long i = 0; i < count; ++i) {
-        out[i] = running;
-        running += in[i];
-    }
-    out[count] = running;
-}
-
 __global__ void kScatterByCell(int live, const std::int32_t* cellStart, const std::int32_t* cellOf,
                                const std::int32_t* rank, std::int32_t* order) {
     const long long t = threadIndex();
@@ -86,24 +49,6 @@ __global__ void kScatterByCell(int live, const std::int32_t* cellStart, const st
 __global__ void kOrderWithinCells(const std::int32_t* cellStart, long long cells, std::int32_t* order) {
     const long long t = threadIndex();
     if (t < cells) sortIndices(order + cellStart[t], order + cellStart[t + 1]);
-}
-
-long long scanScratchCount(long long count) {
-    const long long chunks = (count + kScanChunk - 1) / kScanChunk;
-    return chunks <= 1 ? 0 : chunks + (chunks + 1) + scanScratchCount(chunks);
-}
-
-void scanExclusive(const std::int32_t* in, long long count, std::int32_t* out, std::int32_t* scratch) {
-    const long long chunks = (count + kScanChunk - 1) / kScanChunk;
-    if (chunks <= 1) {
-        KFX_LAUNCH(kScanLastChunk, 1, 1)(in, count, out);
-        return;
-    }
-    std::int32_t* totals = scratch;
-    std::int32_t* chunkStart = scratch + chunks;
-    KFX_LAUNCH(kChunkTotals, blocksFor(chunks), kBlockThreads)(in, count, chunks, totals);
-    scanExclusive(totals, chunks, chunkStart, chunkStart + chunks + 1);
-    KFX_LAUNCH(kChunkOffsets, blocksFor(chunks), kBlockThreads)(in, count, chunks, chunkStart, out);
 }
 
 void freeParticleSort(ParticleSort& sort) {
@@ -134,6 +79,12 @@ bool particleSortReady(ParticleSort& sort, long long cells, int capacity) {
     sort.cells = cells;
     sort.slots = capacity;
     return true;
+}
+
+SpareInts spareSortArrays(const ParticleSort& sort) {
+    if (!sort.rank || !sort.cell || !sort.scanScratch) return SpareInts{};
+    return SpareInts{sort.rank,  sort.slots,       sort.cell,
+                     sort.slots, sort.scanScratch, scanScratchCount(sort.cells) + 1};
 }
 
 void sortParticlesByCell(const ParticlePool& pool, const GridP& g, std::int32_t* cellCount,

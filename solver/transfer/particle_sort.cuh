@@ -1,4 +1,4 @@
-// Per-thread work of the counting sort by cell: a chunk of the scan and the ordering of one cell's indices.
+// Per-thread work of the counting sort by cell: the ranking's run and the ordering of one cell's indices.
 #pragma once
 
 #include "platform/cuda/kfx_cuda.h"
@@ -12,16 +12,6 @@ namespace FluidCuda {
 // sixty-four a thread leave few cells split (with sixteen, particle-to-grid took some 0.4 ms a substep more
 // in the bench scene).
 constexpr int kRankRun = 64;
-
-// Values per thread in the scan's chunk passes.
-constexpr int kScanChunk = 64;
-
-// Elements [begin, end) of chunk c out of count.
-__host__ __device__ __forceinline__ void scanChunkBounds(long long c, long long count, long long& begin,
-                                                         long long& end) {
-    begin = c * kScanChunk;
-    end = begin + kScanChunk < count ? begin + kScanChunk : count;
-}
 
 // Insertion sort of a cell's indices: a cell holds a handful of particles.
 __device__ __forceinline__ void sortIndices(std::int32_t* first, std::int32_t* last) {

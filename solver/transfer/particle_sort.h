@@ -3,7 +3,9 @@
 // depends on the order threads ran in.
 #pragma once
 
+#include "solver/core/exclusive_scan.h"
 #include "solver/core/solver_state.h"
+#include "solver/pool/ordered_append.h"
 
 namespace FluidCuda {
 
@@ -12,13 +14,12 @@ namespace FluidCuda {
 bool particleSortReady(ParticleSort& sort, long long cells, int capacity);
 void freeParticleSort(ParticleSort& sort);
 
+// The sort's ranks, cells and scan scratch, which hold nothing between the scatter and the next sort: an
+// ordered append or compaction of the pool may take them meanwhile.
+SpareInts spareSortArrays(const ParticleSort& sort);
+
 // Sorts the live particles' indices by cell and writes each cell's particle count to cellCount.
 void sortParticlesByCell(const ParticlePool& pool, const GridP& g, std::int32_t* cellCount,
                          const ParticleSort& sort);
-
-// Exclusive prefix sum of count values into out[0..count], out[count] being the total; scratch holds
-// scanScratchCount(count) values.
-void scanExclusive(const std::int32_t* in, long long count, std::int32_t* out, std::int32_t* scratch);
-long long scanScratchCount(long long count);
 
 } // namespace FluidCuda

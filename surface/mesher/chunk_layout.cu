@@ -2,7 +2,7 @@
 #include "surface/mesher/chunk_layout.h"
 
 #include "solver/core/device_memory.h"
-#include "solver/transfer/particle_sort.h"
+#include "solver/core/exclusive_scan.h"
 
 #include <algorithm>
 

@@ -6,7 +6,10 @@
 #include "particles/grain_crush.cuh"
 #include "particles/grain_crush.h"
 
+#include "platform/cuda/kfx_sim_device.h"
+
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -22,19 +25,25 @@ protected:
         ParticlePassFixture::TearDown();
     }
 
-    // One whole grain under stress, moving with velocity, in a pool whose deformation records exist.
-    void placeStressedGrain(float stress, float3 velocity) {
-        placeParticles({make_float4(2.0f, 2.0f, 2.0f, 0.4f)}, velocity);
+    // Whole grains under stress at positions, moving with velocity, in a pool whose deformation records
+    // exist; the i-th grain's stress is stress + i mod 5 tenths.
+    void placeStressedGrains(const std::vector<float4>& positions, float stress, float3 velocity) {
+        placeParticles(positions, velocity);
         FluidCuda::ParticlePool& pool = g_solver.pool;
         ASSERT_EQ(FluidCuda::deviceAlloc(pool.deformation, 12ll * pool.capacity), cudaSuccess);
         ASSERT_EQ(FluidCuda::deviceAlloc(pool.deformationSwap, 12ll * pool.capacity), cudaSuccess);
         pool.deformationSlots = pool.capacity;
         pool.deformationValid = true;
         std::vector<float> records(static_cast<std::size_t>(12 * pool.capacity), 0.0f);
-        records[10] = 1.0f;
-        records[11] = stress;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            records[12 * i + 10] = 1.0f;
+            records[12 * i + 11] = stress + 0.1f * static_cast<float>(i % 5);
+        }
         writeDevice(pool.deformation, records);
-        writeDevice(g_solver.pool.fuel, std::vector<float>{0.7f});
+        writeDevice(g_solver.pool.fuel, std::vector<float>(positions.size(), 0.7f));
+    }
+    void placeStressedGrain(float stress, float3 velocity) {
+        placeStressedGrains({make_float4(2.0f, 2.0f, 2.0f, 0.4f)}, stress, velocity);
     }
 
     static float record(int particle, int field) {
@@ -118,6 +127,41 @@ TEST(GrainCrushPieces, TheCountIsBoundedBeforeItBecomesAnInteger) {
         EXPECT_EQ(FluidCuda::crushPieces(row.overstress, row.perOverstress, row.crowding, row.maxPieces),
                   row.expected)
             << row.name;
+}
+
+// Many grains crushing at once into a pool too small for all their fragments: which fragments are made, the
+// slots and ids they take and the kicks their parents give up are the same on one worker in order and on
+// three in shuffled order.
+TEST_F(GrainCrushTest, FragmentsTakeTheSameSlotsWhateverOrderThreadsRanIn) {
+    const auto crush = [this](int workers, bool shuffled) {
+        releaseSolver();
+        kfxsim::setCpuThreads(workers);
+        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
+        faults.shuffleOrder = shuffled;
+        faults.seed = 5;
+        kfxsim::setGpuFaults(faults);
+        setUpGrid(8, 8, 8, 3000, true);
+        setGrainCrush(1.0f, 1.0f, 0.0f, 1e6f, 1.5f, 12, 0.02f, 2.0f);
+        std::vector<float4> grains;
+        for (int i = 0; i < 700; ++i)
+            grains.push_back(make_float4(0.3f + 0.005f * i, 2.0f, 2.0f, 0.4f));
+        placeStressedGrains(grains, 2.6f, make_float3(0.5f, 0.0f, -1.0f));
+        FluidCuda::crushGrains(g_solver, kFrame, 77u);
+        int made = 0, lost = 0;
+        EXPECT_TRUE(getGrainCrushStats(made, lost));
+        EXPECT_GT(lost, 0) << "the pool is too small for every fragment";
+        return readPool();
+    };
+    const PoolCopy inOrder = crush(1, false);
+    const PoolCopy shuffled = crush(3, true);
+    ASSERT_EQ(shuffled.position.size(), inOrder.position.size());
+    EXPECT_EQ(std::memcmp(shuffled.position.data(), inOrder.position.data(),
+                          inOrder.position.size() * sizeof(float4)),
+              0);
+    EXPECT_EQ(std::memcmp(shuffled.velocity.data(), inOrder.velocity.data(),
+                          inOrder.velocity.size() * sizeof(float4)),
+              0);
+    EXPECT_EQ(shuffled.id, inOrder.id);
 }
 
 } // namespace

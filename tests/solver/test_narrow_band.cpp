@@ -5,7 +5,10 @@
 
 #include "solver/band/narrow_band.h"
 
+#include "platform/cuda/kfx_sim_device.h"
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace steptest;
@@ -22,12 +25,13 @@ protected:
         setUpSolver(kSide, kSide, kDepth, 0.1f);
     }
 
-    // A tank filled to kFillLayers cells at 8 particles per cell, every particle of material and heat.
-    void fillTank(unsigned material = 0, float heat = 0.0f) {
+    // A tank filled to kFillLayers cells at 8 particles per cell, every particle of material and heat (the
+    // i-th particle's heat raised by i mod 7 heatSteps).
+    void fillTank(unsigned material = 0, float heat = 0.0f, float heatStep = 0.0f) {
         std::vector<float4> positions =
             latticeParticles(grid(), make_int3(0, 0, 0), make_int3(kSide, kSide, kFillLayers));
-        for (float4& p : positions)
-            p.w = heat;
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            positions[i].w = heat + heatStep * static_cast<float>(i % 7);
         placeParticles(positions);
         fillDevice(g_solver.pool.flags, static_cast<long long>(positions.size()),
                    makeParticleFlags(0, material, 0, 0));
@@ -185,6 +189,41 @@ TEST_F(NarrowBandTest, ReseedIntoAFullPoolMakesWhatFitsAndLeavesTheDeepState) {
     EXPECT_EQ(getParticleCount(), capacity);
     EXPECT_EQ(g_solver.stats.ledger[0] - addedBefore, 5u);
     EXPECT_LE(deepCells(), deepBefore - 3 * kSide * kSide) << "the reseeded layers left the deep state";
+}
+
+// The band's refill, reseeding and compaction put particles into the pool, and sum the heat of those they
+// hold, the same whatever order threads ran in: the pool after a few sloshing frames is the same slot by slot
+// on one worker in order and on three in shuffled order.
+TEST_F(NarrowBandTest, BandBuildsTheSamePoolWhateverOrderThreadsRanIn) {
+    const auto slosh = [this](int workers, bool shuffled) {
+        releaseSolver();
+        kfxsim::setCpuThreads(workers);
+        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
+        faults.shuffleOrder = shuffled;
+        faults.seed = 11;
+        kfxsim::setGpuFaults(faults);
+        setUpSolver(kSide, kSide, kDepth, 0.1f);
+        fillTank(0, 20.0f, 0.37f);
+        StepParams p = bandParams(true, 2);
+        unsigned long long reseeded = g_solver.stats.ledger[0];
+        for (int frame = 0; frame < 8; ++frame) {
+            p.gravityVector[0] = frame < 4 ? 6.0f : -6.0f;
+            EXPECT_TRUE(stepFrame(&p)) << "frame " << frame;
+        }
+        reseeded = g_solver.stats.ledger[0] - reseeded;
+        EXPECT_GT(reseeded, 0u) << "the slosh reseeds deep cells";
+        return std::pair{readDevice(g_solver.pool.position, g_solver.pool.live),
+                         readDevice(g_solver.pool.velocity, g_solver.pool.live)};
+    };
+    const auto inOrder = slosh(1, false);
+    const auto shuffled = slosh(3, true);
+    ASSERT_EQ(shuffled.first.size(), inOrder.first.size());
+    EXPECT_EQ(std::memcmp(shuffled.first.data(), inOrder.first.data(), inOrder.first.size() * sizeof(float4)),
+              0)
+        << "positions or temperatures differ";
+    EXPECT_EQ(
+        std::memcmp(shuffled.second.data(), inOrder.second.data(), inOrder.second.size() * sizeof(float4)), 0)
+        << "velocities differ";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "solver/core/face_sampling.cuh"
 #include "solver/step/frame_step.h"
+#include "solver/core/exclusive_scan.h"
 #include "solver/transfer/particle_sort.h"
 #include "solver/transfer/transfer.h"
 

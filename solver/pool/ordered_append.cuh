@@ -1,0 +1,62 @@
+// Per-candidate side of an ordered append to the main pool: a candidate counts the particles it would add,
+// then writes them at the slots that follow from the counts before it, so the pool's order (and every sum
+// later taken in slot order) is a function of the candidates alone, not of the order threads ran in.
+#pragma once
+
+#include "solver/pool/new_particle.cuh"
+
+#include <cstdint>
+
+namespace FluidCuda {
+
+// Which launch of an ordered append a pass is in. Counting (wanted set, zeroed beforehand): each candidate
+// records how many particles it would add and changes nothing else. Writing (start set, the exclusive scan
+// of wanted): candidate t's k-th particle goes to slot base + start[t] + k, with the id that follows from it.
+// With neither (the arrays could not be had) the append counter, preset to base, hands out the slots.
+struct AppendOrder {
+    std::int32_t* wanted;
+    const std::int32_t* start;
+    int base; // the live count the appended particles follow
+};
+
+// True in a counting launch, after recording that candidate t would add `wanted` particles: the candidate
+// then stops.
+__device__ __forceinline__ bool countingAppend(const AppendOrder& order, long long t, int wanted) {
+    if (!order.wanted) return false;
+    if (wanted > 0) order.wanted[t] = wanted;
+    return true;
+}
+
+// The slot of candidate t's k-th particle below capacity, or -1 (the pool is full; a later k finds no room
+// either). Without the arrays the counter still counts the attempt.
+__device__ __forceinline__ int orderedSlot(const AppendOrder& order, std::int32_t* counter, int capacity,
+                                           long long t, int k) {
+    if (!order.start) {
+        const int slot = atomicAdd(counter, 1);
+        return slot < capacity ? slot : -1;
+    }
+    const long long slot = static_cast<long long>(order.base) + order.start[t] + k;
+    return slot < capacity ? static_cast<int>(slot) : -1;
+}
+
+// The id of the particle appended at slot: in a writing launch the ids follow the slots from the next id
+// (which moves only after the launch), else the next id taken as it comes. 0 when ids are not kept.
+__device__ __forceinline__ std::uint32_t appendedId(const AppendOrder& order, const NewParticleChannels& out,
+                                                    int slot) {
+    if (!out.id) return 0u;
+    if (!order.start) return takeParticleId(out.nextId);
+    return static_cast<std::uint32_t>(*out.nextId) + static_cast<std::uint32_t>(slot - order.base);
+}
+
+// Writes candidate t's k-th new particle (see writeNewParticleWithId); false when the pool is full.
+__device__ __forceinline__ bool appendNewParticle(const AppendOrder& order, const NewParticleChannels& out,
+                                                  long long t, int k, float3 p, float temperature, float3 v,
+                                                  float birthRandom, float fuel, ParticleFlags flags) {
+    const int slot = orderedSlot(order, out.counter, out.capacity, t, k);
+    if (slot < 0) return false;
+    writeNewParticleWithId(out, slot, appendedId(order, out, slot), p, temperature, v, birthRandom, fuel,
+                           flags);
+    return true;
+}
+
+} // namespace FluidCuda
