@@ -5,8 +5,9 @@
 #include "particles/staging_sample.cuh"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch_shape.h"
-#include "solver/core/list_append.cuh"
 #include "solver/core/solver_state.h"
+#include "solver/pool/ordered_append.h"
+#include "solver/transfer/particle_sort.h"
 
 #include <algorithm>
 
@@ -17,9 +18,14 @@ namespace FluidCuda {
 // set-up was most of the pass.
 constexpr int kParticlesPerStageThread = 64;
 
-template <int Run> __global__ void __maxnreg__(kWideKernelRegisters) kStage(StageInputs in) {
-    appendKept<Run>(
-        threadIndex() * Run, in.live, in.counter, in.count,
+// The sample lists the shown particles in pool order, whatever order threads ran in, so that the particles a
+// capped sample keeps, and their order in the meshes made of them, are the same on every run.
+template <int Run>
+__global__ void __maxnreg__(kWideKernelRegisters) kStage(StageInputs in, AppendOrder order) {
+    const long long run = threadIndex();
+    if (run * Run >= in.live) return;
+    appendKeptInOrder<Run>(
+        order, run, in.live, in.counter, in.count,
         [&](long long particle) { return particleShown(in, particle); },
         [&](long long slot, long long particle) { stageParticle(in, particle, slot); });
 }
@@ -100,12 +106,13 @@ int readParticleSample(float4* staged, int n, int mode, float4* velocities, std:
     in.stagedVelocity = velocities ? optionalStaging(rb.stagedVelocity, rb.stagedCapacity) : nullptr;
     in.stagedTags = tags ? optionalStaging(rb.stagedTags, rb.stagedCapacity) : nullptr;
 
-    if (deviceZero(s.words.counter, 1) != cudaSuccess) {
-        cudaGetLastError();
-        return 0;
-    }
     launchRuns<kParticlesPerStageThread>(pool.live, [&](auto run, unsigned blocks, int threads) {
-        KFX_LAUNCH(kStage<decltype(run)::value>, blocks, threads)(in);
+        constexpr int kRun = decltype(run)::value;
+        // One candidate of the ordered list per thread's run; the sort's arrays are free between steps.
+        OrderedAppend list((pool.live + kRun - 1) / kRun, spareSortArrays(s.particleSort));
+        list.run(0, AppendTarget{s.words.counter, nullptr, count}, [&](const AppendOrder& order) {
+            KFX_LAUNCH(kStage<kRun>, blocks, threads)(in, order);
+        });
     });
     std::int32_t appended = 0;
     if (!copyToHost(&appended, s.words.counter, sizeof appended)) return 0;

@@ -26,11 +26,12 @@ constexpr double kMappedWhitewaterBytesPerSlot = sizeof(std::int32_t);
 // Per cell, what set-up allocates: nine face arrays (velocity, weight, saved) and the band's three held face
 // arrays, about a cell each (36 + 12); pressure, its other buffer, divergence and the particle count (16);
 // solid and exclusion masks (2); solid velocity (12); density, surface level, temperature, wet source (16);
-// the band's two distances, ballast and deep mark (13); the heat, count and material it holds (12).
+// the band's two distances, ballast and deep mark (13); the heat it holds in fixed point (8), the count and
+// material (8).
 constexpr double kGridBytesPerCell = 12 * sizeof(float) + 4 * sizeof(float) + 2 * sizeof(std::uint8_t) +
                                      3 * sizeof(float) + 4 * sizeof(float) + 3 * sizeof(std::int32_t) +
-                                     sizeof(std::uint8_t) + 3 * sizeof(float);
-static_assert(kGridBytesPerCell == 119.0);
+                                     sizeof(std::uint8_t) + sizeof(unsigned long long) + 2 * sizeof(float);
+static_assert(kGridBytesPerCell == 123.0);
 // Per cell, what every step makes: the sort's cell starts (4) and the pressure's liquid-cell list with its
 // packed rows (8 + 8).
 constexpr double kStepBytesPerCell = sizeof(std::int32_t) + sizeof(long long) + 2 * sizeof(std::uint32_t);

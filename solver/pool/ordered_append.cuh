@@ -3,6 +3,7 @@
 // later taken in slot order) is a function of the candidates alone, not of the order threads ran in.
 #pragma once
 
+#include "solver/core/list_append.cuh"
 #include "solver/pool/new_particle.cuh"
 
 #include <cstdint>
@@ -57,6 +58,26 @@ __device__ __forceinline__ bool appendNewParticle(const AppendOrder& order, cons
     writeNewParticleWithId(out, slot, appendedId(order, out, slot), p, temperature, v, birthRandom, fuel,
                            flags);
     return true;
+}
+
+// The list form of an ordered append: candidate t is the run of elements t * PerThread onwards (below end),
+// and the elements keep(element) holds for take entries base + start[t] onwards below capacity, in element
+// order (write(entry, element)); keep must give the same answer in both launches. Without the arrays, the
+// counter's entries as appendKept hands them out.
+template <int PerThread, class Keep, class Write>
+__device__ __forceinline__ void appendKeptInOrder(const AppendOrder& order, long long t, long long end,
+                                                  int* counter, long long capacity, Keep keep, Write write) {
+    const long long first = t * PerThread;
+    if (!order.wanted && !order.start)
+        return appendKept<PerThread>(first, end, counter, capacity, keep, write);
+    long long kept[PerThread];
+    int found = 0;
+    for (int k = 0; k < PerThread && first + k < end; ++k)
+        if (keep(first + k)) kept[found++] = first + k;
+    if (countingAppend(order, t, found)) return;
+    const long long entry = static_cast<long long>(order.base) + order.start[t];
+    for (int n = 0; n < found; ++n)
+        if (entry + n < capacity) write(entry + n, kept[n]);
 }
 
 } // namespace FluidCuda

@@ -1,5 +1,6 @@
-// The display sample: a key threshold keeps the same particles as the pool changes, the display value per
-// colour mode, the tag byte, the hide-slower-than filter, and the cluster and wet-map overrides.
+// The display sample: a key threshold keeps the same particles as the pool changes, in pool order whatever
+// order threads ran in, the display value per colour mode, the tag byte, the hide-slower-than filter, and
+// the cluster and wet-map overrides.
 #include "exchange_fixture.h"
 
 #include "particles/staging.h"
@@ -107,6 +108,35 @@ TEST_F(StagingTest, TheKeyKeepsTheSameParticlesAsThePoolChanges) {
             EXPECT_EQ(firstKeys.count(key), 1u) << key;
         }
     }
+}
+
+// A sample lists its particles in pool order, so that the meshes made of it (a dot cloud, particle solids)
+// are the same files on every run: on one worker in order and on four in shuffled block and thread order.
+TEST_F(StagingTest, TheSampleListsItsParticlesInPoolOrderWhateverOrderThreadsRanIn) {
+    std::vector<float4> positions, velocities;
+    Sample samples[2];
+    for (int shuffled = 0; shuffled < 2; ++shuffled) {
+        kfxsim::setCpuThreads(shuffled ? 4 : 1);
+        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
+        faults.shuffleOrder = shuffled != 0;
+        faults.seed = 11;
+        kfxsim::setGpuFaults(faults);
+        releaseSolver();
+        startSolver();
+        makeParticles(grid_, 20000, positions, velocities);
+        place(positions, velocities);
+        samples[shuffled] = stage(3000);
+        kfxsim::setGpuFaults(kfxsim::GpuFaults{});
+    }
+    const Sample& ordered = samples[0];
+    ASSERT_GT(ordered.count, 2500);
+    ASSERT_EQ(samples[1].count, ordered.count);
+    EXPECT_TRUE(sameBytes(samples[1].staged.data(), ordered.staged.data(), sizeof(float4) * ordered.count));
+    EXPECT_TRUE(
+        sameBytes(samples[1].velocities.data(), ordered.velocities.data(), sizeof(float4) * ordered.count));
+    for (int i = 1; i < ordered.count; ++i)
+        ASSERT_LT(ordered.velocities[i - 1].w, ordered.velocities[i].w)
+            << "entry " << i << " out of pool order";
 }
 
 TEST_F(StagingTest, HideSlowerThanLeavesSlowParticlesOut) {
