@@ -593,8 +593,10 @@ std::string runLine(const SimSettings& s) {
     if (isDeviceLost()) return getDeviceLostText();
     if (s.statusText[0]) return fieldToUtf8(s.statusText);
     const int flags = s.displayPathFlags;
+    // The step's time in a field of fixed width: the line wraps at the same places whatever it measured, so
+    // the panel is not laid out again for one more digit.
     return formatText(
-        "particles: %s   shown: %s   grid: %dx%dx%d   sub: %d   step: %.2f ms   col[s%d t%d p%d c%d] "
+        "particles: %s   shown: %s   grid: %dx%dx%d   sub: %d   step: %7.2f ms   col[s%d t%d p%d c%d] "
         "ref=%.1f",
         compactCount(s.simulatedParticles).c_str(), compactCount(s.shownParticles).c_str(), s.gridX, s.gridY,
         s.gridZ, s.substepsLastFrame, s.frameMs, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1,
