@@ -82,18 +82,29 @@ protected:
     }
 };
 
+// One worker running threads in order, four in shuffled orders, and four in the card's launch shapes (a
+// slot a thread where the CPU layer's lanes place runs of them).
 TEST_F(WhitewaterSplatTest, FoamShellIsTheSameWhateverOrderThreadsRunIn) {
     const MesherParams params = foamShell();
-    const auto shellOn = [&](int workers, bool shuffled, unsigned long long seed) {
-        return runOnWorkers(workers, shuffled, seed,
-                            [&] { return readSoup(buildSurfaceMesh(params), true); });
+    const auto shellOn = [&](int workers, bool shuffled, unsigned long long seed, bool gpuShapes) {
+        kfxsim::setGpuShapes(gpuShapes);
+        const Soup soup =
+            runOnWorkers(workers, shuffled, seed, [&] { return readSoup(buildSurfaceMesh(params), true); });
+        kfxsim::setGpuShapes(false);
+        return soup;
     };
-    const Soup inOrder = shellOn(1, false, 1);
+    const Soup inOrder = shellOn(1, false, 1, false);
     ASSERT_GT(inOrder.triangles.size(), 500u);
     ASSERT_EQ(inOrder.attributes.size(), inOrder.triangles.size());
-    for (const unsigned long long seed : {3ull, 8ull}) {
-        SCOPED_TRACE(seed);
-        const Soup shuffled = shellOn(4, true, seed);
+    struct Case {
+        const char* name;
+        unsigned long long seed;
+        bool gpuShapes;
+    };
+    const Case cases[] = {{"shuffled", 3, false}, {"shuffled again", 8, false}, {"card's shapes", 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Soup shuffled = shellOn(4, true, c.seed, c.gpuShapes);
         EXPECT_TRUE(sameBytes(shuffled.triangles, inOrder.triangles));
         EXPECT_TRUE(sameBytes(shuffled.attributes, inOrder.attributes));
     }
