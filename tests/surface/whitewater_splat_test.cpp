@@ -110,9 +110,9 @@ TEST_F(WhitewaterSplatTest, FoamShellIsTheSameWhateverOrderThreadsRunIn) {
     }
 }
 
-// When the gather cannot have its arrays (the list of the selected slots, or the scratch that lays it out,
-// refused), the slots are splatted with atomics: the same weights and life sums within float rounding, and
-// nothing held or left as an error.
+// When the gather cannot have its arrays (the list of the selected slots or the scratch that lays it out
+// refused, or too little memory left for the sort's), the slots are splatted with atomics: the same weights
+// and life sums within float rounding, and nothing held or left as an error.
 TEST_F(WhitewaterSplatTest, AtomicSplatWithoutTheGathersArraysGivesTheSameField) {
     const MesherParams params = foamShell();
     ASSERT_GT(buildSurfaceMesh(params), 0);
@@ -121,15 +121,21 @@ TEST_F(WhitewaterSplatTest, AtomicSplatWithoutTheGathersArraysGivesTheSameField)
     ASSERT_GT(*std::max_element(weight.begin(), weight.end()), 4.0f) << "kernels overlap";
     struct Case {
         const char* name;
-        unsigned refused;
+        unsigned refused;      // 0: none
+        std::size_t freeBytes; // left on the device for the pass
     };
-    const Case cases[] = {{"selected slots' list", 1}, {"list's scratch", 2}};
+    // The list of the slots takes 12 KiB, the sort's arrays several hundred.
+    const Case cases[] = {{"selected slots' list", 1, 16 * kGiB},
+                          {"list's scratch", 2, 16 * kGiB},
+                          {"sort's arrays", 0, 64 * 1024}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FluidCuda::freeColumnSort(g_solver.mesher.columnSort);
+        kfxsim::setDeviceMemory(16 * kGiB, c.freeBytes);
         kfxsim::failAllocation(c.refused);
         ASSERT_GT(buildSurfaceMesh(params), 0);
         kfxsim::failAllocation(0);
+        kfxsim::setDeviceMemory(16 * kGiB, 16 * kGiB);
         EXPECT_EQ(cudaGetLastError(), cudaSuccess);
         EXPECT_EQ(g_solver.mesher.columnSort.particleCapacity, 0) << "the sort was not made";
         const std::vector<float> atomicWeight = nodeValues(g_solver.mesher.weightField);
