@@ -1,7 +1,7 @@
-// kSfColumnOfParticle, kSfColumnOfStandIn, kSfScatterToColumns, kSfOrderWithinColumns, kSfInteriorRuns and
-// kSfGatherRows: the counting sort of the main pool (with the narrow band's stand-ins) by node column and the
-// row-by-row gather that replaces one float atomic per node and sum, into the dense lattice or into the
-// sparse mesher's active bricks.
+// kSfColumnOfParticle, kSfColumnOfStandIn, kSfColumnOfWhitewater, kSfScatterToColumns, kSfOrderWithinColumns,
+// kSfInteriorRuns and kSfGatherRows: the counting sort by node column of the main pool (with the narrow
+// band's stand-ins) or of a shell's whitewater slots, and the row-by-row gather that replaces one float
+// atomic per node and sum, into the dense lattice or into the sparse mesher's active bricks.
 #include "surface/mesher/band_stand_ins.cuh"
 #include "surface/mesher/chunk_layout.cuh"
 #include "surface/mesher/column_splat.h"
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 
 namespace FluidCuda {
 
@@ -177,20 +178,54 @@ __global__ void kSfColumnOfStandIn(const std::int32_t* heldCells, long long stan
         column, rank, columnCount, reach);
 }
 
-// The cells the band holds for the pass, listed in cell order (layOutInChunks).
-template <int Chunk>
-__global__ void kSfCountHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
-                                  long long count, std::int32_t* chunkCounts) {
-    countWantedInChunk<Chunk>(first, count, chunkCounts,
-                              [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
+// The listed whitewater slots (those of the pass's classes, in slot order) placed from slot 0 on.
+template <int Run>
+__global__ void kSfColumnOfWhitewater(const float4* positions, const float4* velocities,
+                                      const std::int32_t* selected, long long count, int classMask,
+                                      GridP nodes, float radius, LiquidDepth depth, ColumnSplat* splats,
+                                      std::int32_t* column, std::int32_t* rank, std::int32_t* columnCount,
+                                      std::int32_t* reach) {
+    const long long first = threadIndex() * Run;
+    const long long end = min(first + Run, count);
+    placeAndRank<Run>(
+        first, end,
+        [&](long long entry) {
+            const float4 position = positions[selected[entry]];
+            const float4 velocity = velocities[selected[entry]];
+            const int whitewaterClass = selectedWhitewaterClass(position, velocity, classMask);
+            return placeSplatInColumn(whitewaterSlotSplat(position, velocity, whitewaterClass, radius), entry,
+                                      nodes, depth, splats, column);
+        },
+        column, rank, columnCount, reach);
 }
 
-template <int Chunk>
-__global__ void kSfListHeldCells(BandStandIns band, std::uint32_t materialMask, long long first,
-                                 long long count, const std::int32_t* chunkStart, long long base,
-                                 std::int32_t* list, long long capacity) {
-    listWantedInChunk<Chunk>(first, count, chunkStart, base, list, capacity,
-                             [&](long long cell) { return bandHoldsCell(band, materialMask, cell); });
+// What the sorts list before they place: the cells the band holds for the pass, and the whitewater slots
+// of a shell's classes.
+struct HeldCell {
+    BandStandIns band;
+    std::uint32_t materialMask;
+    __device__ bool operator()(long long cell) const { return bandHoldsCell(band, materialMask, cell); }
+};
+
+struct SelectedWhitewaterSlot {
+    const float4* positions;
+    const float4* velocities;
+    int classMask;
+    __device__ bool operator()(long long slot) const {
+        return selectedWhitewaterClass(positions[slot], velocities[slot], classMask) >= 0;
+    }
+};
+
+// The elements `wanted` takes, listed in order (layOutInChunks).
+template <int Chunk, class Wanted>
+__global__ void kSfCountWanted(Wanted wanted, long long first, long long count, std::int32_t* chunkCounts) {
+    countWantedInChunk<Chunk>(first, count, chunkCounts, wanted);
+}
+
+template <int Chunk, class Wanted>
+__global__ void kSfListWanted(Wanted wanted, long long first, long long count, const std::int32_t* chunkStart,
+                              long long base, std::int32_t* list, long long capacity) {
+    listWantedInChunk<Chunk>(first, count, chunkStart, base, list, capacity, wanted);
 }
 
 __global__ void kSfScatterToColumns(const std::int32_t* column, const std::int32_t* rank, int count,
@@ -546,27 +581,26 @@ bool prepareColumnSort(ColumnSortBuffers& sort, int particles, long long columns
     return prepared;
 }
 
-// The cells the band holds for the pass, listed in cell order into a new array (freed by the caller); -1
+// The elements [0, count) that `wanted` takes, listed in order into a new array (freed by the caller); -1
 // when the device refused the list or its scratch.
-long long listHeldCells(const BandStandIns& band, std::uint32_t materialMask, std::int32_t*& list) {
+template <class Wanted> long long listWanted(long long count, Wanted wanted, std::int32_t*& list) {
     list = nullptr;
-    const long long cells = band.count / 8;
-    if (cells > INT_MAX || deviceAlloc(list, cells) != cudaSuccess) {
+    if (count > INT_MAX || deviceAlloc(list, count) != cudaSuccess) {
         cudaGetLastError();
         return -1;
     }
     const long long listed = layOutInChunks(
-        cells,
-        [&](long long first, long long count, std::int32_t* chunkCounts) {
-            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
-                KFX_LAUNCH(kSfCountHeldCells<decltype(chunk)::value>, blocks, threads)
-                (band, materialMask, first, count, chunkCounts);
+        count,
+        [&](long long first, long long elements, std::int32_t* chunkCounts) {
+            launchChunks(elements, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH((kSfCountWanted<decltype(chunk)::value, Wanted>), blocks, threads)
+                (wanted, first, elements, chunkCounts);
             });
         },
-        [&](long long first, long long count, const std::int32_t* chunkStart, long long base) {
-            launchChunks(count, [&](auto chunk, unsigned blocks, int threads) {
-                KFX_LAUNCH(kSfListHeldCells<decltype(chunk)::value>, blocks, threads)
-                (band, materialMask, first, count, chunkStart, base, list, cells);
+        [&](long long first, long long elements, const std::int32_t* chunkStart, long long base) {
+            launchChunks(elements, [&](auto chunk, unsigned blocks, int threads) {
+                KFX_LAUNCH((kSfListWanted<decltype(chunk)::value, Wanted>), blocks, threads)
+                (wanted, first, elements, chunkStart, base, list, count);
             });
         });
     if (listed < 0) {
@@ -576,40 +610,16 @@ long long listHeldCells(const BandStandIns& band, std::uint32_t materialMask, st
     return listed;
 }
 
-GatheredSplat gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
-                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth,
-                             bool keepColumnSort) {
+// Sorts the `slots` splats that place(sort) places (each slot's record, column and rank in the sort's
+// arrays, the widest reach in columns into its first reach word) by column and gathers them row by row
+// into the targets. False, with nothing added and the error cleared, when the sort's arrays cannot be had.
+bool gatherPlacedSplats(const SpGrid& grid, int slots, const LiquidDepth& depth, const SplatTargets& targets,
+                        bool keepColumnSort, const std::function<void(ColumnSortBuffers&)>& place) {
     const GridP& nodes = grid.nodes;
-    const ParticlePool& pool = g_solver.pool;
     ColumnSortBuffers& sort = g_solver.mesher.columnSort;
     const long long columns = static_cast<long long>(nodes.ny) * nodes.nz;
-    // The band's stand-ins join the particles after the pool's, eight a held cell, when their list can be
-    // had and the slots stay within the sort's int range.
-    const BandStandIns band = bandStandIns(g_solver);
-    std::int32_t* heldCells = nullptr;
-    const long long held = band.count > 0 ? listHeldCells(band, settings.materialMask, heldCells) : 0;
-    const long long live = std::max(pool.live, 0);
-    const bool withStandIns = held >= 0 && live + 8 * held <= INT_MAX;
-    const long long standIns = withStandIns ? 8 * held : 0;
-    const int slots = static_cast<int>(live + standIns);
-    const auto done = [&](GatheredSplat gathered) {
-        deviceFree(heldCells);
-        return gathered;
-    };
-    if (slots <= 0) return done({true, withStandIns});
-    if (!prepareColumnSort(sort, slots, columns)) return done({false, false});
-    if (live > 0)
-        launchRuns<kParticlesPerPlacer>(live, [&](auto run, unsigned blocks, int threads) {
-            KFX_LAUNCH(kSfColumnOfParticle<decltype(run)::value>, blocks, threads)
-            (pool.position, pool.velocity, pool.flags, pool.live, nodes, settings, density, foam, depth,
-             sort.splats, sort.column, sort.rank, sort.columnCount, sort.reach);
-        });
-    if (standIns > 0)
-        launchRuns<kParticlesPerPlacer>(standIns, [&](auto run, unsigned blocks, int threads) {
-            KFX_LAUNCH(kSfColumnOfStandIn<decltype(run)::value>, blocks, threads)
-            (heldCells, standIns, live, band.cells, nodes, settings.radius, depth, sort.splats, sort.column,
-             sort.rank, sort.columnCount, sort.reach);
-        });
+    if (!prepareColumnSort(sort, slots, columns)) return false;
+    place(sort);
     scanExclusive(sort.columnCount, columns, sort.columnStart, sort.scanScratch);
     KFX_LAUNCH(kSfScatterToColumns, blocksFor(slots), kBlockThreads)
     (sort.column, sort.rank, slots, sort.columnStart, sort.order);
@@ -631,7 +641,7 @@ GatheredSplat gatherMainPool(const SpGrid& grid, const SplatShape& settings, con
         cudaSuccess) {
         freeColumnSort(sort);
         cudaGetLastError();
-        return done({false, false});
+        return false;
     }
     // No kernel reaches beyond the lattice's widest side; the bound keeps a degenerate radius cheap.
     const std::int32_t reach = std::min(reachAndInterior[0], std::max(nodes.ny, nodes.nz));
@@ -659,7 +669,41 @@ GatheredSplat gatherMainPool(const SpGrid& grid, const SplatShape& settings, con
     // Kept, the next pass skips the allocation (and on the CPU the first touch of every page) of about 240
     // bytes a particle.
     if (!keepColumnSort || !deviceMemoryToSpare()) freeColumnSort(sort);
-    return done({true, withStandIns});
+    return true;
+}
+
+GatheredSplat gatherMainPool(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
+                             const CellGrid& foam, const SplatTargets& targets, const LiquidDepth& depth,
+                             bool keepColumnSort) {
+    const ParticlePool& pool = g_solver.pool;
+    // The band's stand-ins join the particles after the pool's, eight a held cell, when their list can be
+    // had and the slots stay within the sort's int range.
+    const BandStandIns band = bandStandIns(g_solver);
+    std::int32_t* heldCells = nullptr;
+    const long long held =
+        band.count > 0 ? listWanted(band.count / 8, HeldCell{band, settings.materialMask}, heldCells) : 0;
+    const long long live = std::max(pool.live, 0);
+    const bool withStandIns = held >= 0 && live + 8 * held <= INT_MAX;
+    const long long standIns = withStandIns ? 8 * held : 0;
+    const int slots = static_cast<int>(live + standIns);
+    const auto placePoolAndStandIns = [&](ColumnSortBuffers& sort) {
+        if (live > 0)
+            launchRuns<kParticlesPerPlacer>(live, [&](auto run, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSfColumnOfParticle<decltype(run)::value>, blocks, threads)
+                (pool.position, pool.velocity, pool.flags, pool.live, grid.nodes, settings, density, foam,
+                 depth, sort.splats, sort.column, sort.rank, sort.columnCount, sort.reach);
+            });
+        if (standIns > 0)
+            launchRuns<kParticlesPerPlacer>(standIns, [&](auto run, unsigned blocks, int threads) {
+                KFX_LAUNCH(kSfColumnOfStandIn<decltype(run)::value>, blocks, threads)
+                (heldCells, standIns, live, band.cells, grid.nodes, settings.radius, depth, sort.splats,
+                 sort.column, sort.rank, sort.columnCount, sort.reach);
+            });
+    };
+    const bool gathered =
+        slots <= 0 || gatherPlacedSplats(grid, slots, depth, targets, keepColumnSort, placePoolAndStandIns);
+    deviceFree(heldCells);
+    return gathered ? GatheredSplat{true, withStandIns} : GatheredSplat{false, false};
 }
 
 } // namespace
@@ -675,6 +719,29 @@ GatheredSplat splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& sett
                                       const CellGrid& foam, const SplatTargets& targets,
                                       const LiquidDepth& depth) {
     return gatherMainPool(grid, settings, density, foam, targets, depth, false);
+}
+
+bool splatWhitewaterByColumns(const GridP& nodes, int classMask, float radius, const SplatTargets& targets) {
+    const WhitewaterPool& ww = g_solver.whitewater;
+    std::int32_t* selected = nullptr;
+    const long long listed =
+        listWanted(ww.capacity, SelectedWhitewaterSlot{ww.position, ww.velocity, classMask}, selected);
+    if (listed < 0) return false;
+    // Whitewater has no depth: no node of a shell is interior.
+    const LiquidDepth depth{nullptr, g_solver.config.grid, 0};
+    const bool gathered =
+        listed == 0 ||
+        gatherPlacedSplats(
+            SpGrid{nodes, 0, 0, 0, nullptr, nullptr, 0}, static_cast<int>(listed), depth, targets, true,
+            [&](ColumnSortBuffers& sort) {
+                launchRuns<kParticlesPerPlacer>(listed, [&](auto run, unsigned blocks, int threads) {
+                    KFX_LAUNCH(kSfColumnOfWhitewater<decltype(run)::value>, blocks, threads)
+                    (ww.position, ww.velocity, selected, listed, classMask, nodes, radius, depth, sort.splats,
+                     sort.column, sort.rank, sort.columnCount, sort.reach);
+                });
+            });
+    deviceFree(selected);
+    return gathered;
 }
 
 } // namespace FluidCuda

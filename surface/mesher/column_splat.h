@@ -1,6 +1,6 @@
-// The main pool's splat as a gather: particles sorted into node columns (y, z), then one thread per node
-// row adding the particles of the columns around it, in index order, so that no node takes a float atomic
-// and the field never depends on the order threads ran in.
+// The mesher's splats as a gather: the main pool's particles, or the whitewater slots of a shell, sorted
+// into node columns (y, z), then one thread per node row adding the particles of the columns around it, in
+// index order, so that no node takes a float atomic and the field never depends on the order threads ran in.
 #pragma once
 
 #include "surface/mesher/liquid_depth.h"
@@ -30,5 +30,12 @@ GatheredSplat splatMainPoolByColumns(const GridP& nodes, const SplatShape& setti
 GatheredSplat splatMainPoolIntoBricks(const SpGrid& grid, const SplatShape& settings, const CellGrid& density,
                                       const CellGrid& foam, const SplatTargets& targets,
                                       const LiquidDepth& depth);
+
+// Splats the whitewater slots of the classes in classMask (selectedWhitewaterClass), spheres of `radius` fine
+// cells carrying the life they have left, into the dense lattice's targets through the column sort; free
+// slots and slots of other classes take no place in it. False, with nothing added and the error cleared,
+// when the sort's arrays or the list of the slots cannot be had: the caller then splats them with atomics.
+// The arrays stay for the next pass as the main pool's do.
+bool splatWhitewaterByColumns(const GridP& nodes, int classMask, float radius, const SplatTargets& targets);
 
 } // namespace FluidCuda

@@ -34,9 +34,8 @@ __global__ void __maxnreg__(kKernelRegisters)
     const float4 velocity = velocities[slot];
     const int whitewaterClass = selectedWhitewaterClass(position, velocity, classMask);
     if (whitewaterClass < 0) return;
-    const float life = velocity.w - static_cast<float>(whitewaterClass);
-    splatPoint(nodes, make_float3(position.x, position.y, position.z), radius, sphericalKernel(), life,
-               targets);
+    const PoolSplat splat = whitewaterSlotSplat(position, velocity, whitewaterClass, radius);
+    splatPoint(nodes, splat.world, splat.radius, splat.shape, splat.attribute, targets);
 }
 
 // The cells the narrow band holds without particles, as their stand-ins: those whose kernel reaches interior
@@ -130,6 +129,8 @@ void splatWhitewaterPool(const MesherParams& params, const GridP& nodes, float r
     const long long chunk = splatChunk(radius, false);
     const int classMask = params.classMask != 0 ? params.classMask : params.source;
     const SplatTargets targets = splatTargets(g_solver.mesher, false, params.attributeMode != 0);
+    // Float atomics per node only when the column sort could not be had.
+    if (splatWhitewaterByColumns(nodes, classMask, radius, targets)) return;
     for (long long offset = 0; offset < ww.capacity; offset += chunk) {
         const long long count = std::min<long long>(chunk, ww.capacity - offset);
         KFX_LAUNCH(kSfSplatWW, blocksFor(count), kBlockThreads)

@@ -184,7 +184,8 @@ __device__ __forceinline__ bool keepsMaterial(std::uint32_t materialMask, const 
     return materialMask == 0u || (flags && (materialMask & (1u << flagsMaterial(flags[p]))));
 }
 
-// What the main-pool splat adds for one particle: where, with which kernel and radius, carrying what.
+// What a splat adds for one particle of the main pool or one whitewater slot: where, with which kernel and
+// radius, carrying what.
 struct PoolSplat {
     float3 world;
     KernelShape shape;
@@ -201,4 +202,12 @@ __device__ __forceinline__ PoolSplat poolParticleSplat(float4 position, float4 v
                                          make_float3(velocity.x, velocity.y, velocity.z)),
                      thinSheetRadius(settings.radius, settings, density, world),
                      poolParticleAttribute(settings.attributeMode, position, velocity, foam)};
+}
+
+// A whitewater slot of class whitewaterClass (selectedWhitewaterClass): a sphere of the pass's radius
+// carrying the life it has left, the fraction after its class in velocity w.
+__device__ __forceinline__ PoolSplat whitewaterSlotSplat(float4 position, float4 velocity,
+                                                         int whitewaterClass, float radius) {
+    return PoolSplat{make_float3(position.x, position.y, position.z), sphericalKernel(), radius,
+                     velocity.w - static_cast<float>(whitewaterClass)};
 }
