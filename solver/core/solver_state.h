@@ -212,10 +212,14 @@ struct Clusters {
     unsigned long long bindTotal = 0;
 };
 
-struct MaterialScratch {
-    float* gridA = nullptr; // per cell, heat exchange and separation
-    float* gridB = nullptr;
+// Per-cell sums in fixed point that one pass at a time takes (solver/core/cell_sums.h), on first use.
+struct CellSums {
+    unsigned long long* a = nullptr;
+    unsigned long long* b = nullptr;
     long long cells = 0;
+};
+
+struct MaterialScratch {
     std::int32_t* crushCounters = nullptr; // lost, attempted; teardown keeps them
     int crushMade = 0;
     int crushLost = 0;
@@ -480,6 +484,7 @@ struct SolverState {
     SandPool sand;
     Clusters clusters;
     MaterialScratch materialScratch;
+    CellSums cellSums;
     WetMap wet;
     FoamField foam;
     FineMaskStore fineMask;

@@ -130,9 +130,9 @@ void freeSideSystems(SolverState& s) {
     deviceFree(s.words.bandInventory);
     deviceFree(s.wet.map);
     s.wet.cells = 0;
-    deviceFree(s.materialScratch.gridA);
-    deviceFree(s.materialScratch.gridB);
-    s.materialScratch.cells = 0;
+    deviceFree(s.cellSums.a);
+    deviceFree(s.cellSums.b);
+    s.cellSums.cells = 0;
 }
 
 } // namespace
