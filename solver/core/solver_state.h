@@ -200,7 +200,7 @@ struct SandPool {
     float4* position = nullptr; // kSandPoolSlots each
     float4* velocity = nullptr;
     int count = 0;
-    float4* dragGrid = nullptr; // splat of grain velocities per cell, on first use
+    unsigned long long* dragGrid = nullptr; // splat of grain velocities per cell (fixed point), on first use
     long long dragCells = 0;
 };
 
