@@ -148,7 +148,7 @@ struct DeviceWords {
     std::int32_t* volumeCorrection = nullptr; // cells corrected, worst excess * 65536
     unsigned long long* ventWord = nullptr;
     VentProbe* ventProbe = nullptr;
-    ImpactRecord* impacts = nullptr; // on first use
+    ImpactSums* impacts = nullptr; // on first use
     int impactCapacity = 0;
     unsigned long long* bandInventory = nullptr;
     std::int32_t* census = nullptr; // five classification counters
