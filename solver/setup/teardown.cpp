@@ -74,6 +74,8 @@ void freeSideSystems(SolverState& s) {
     s.forceMap.side = 0;
     deviceFree(s.clusters.accumulator);
     deviceFree(s.clusters.matrices);
+    deviceFree(s.clusters.sums);
+    deviceFree(s.clusters.moments);
     s.clusters.slots = 0;
     deviceFree(s.words.census);
     std::fill(std::begin(s.words.censusHost), std::end(s.words.censusHost), 0);
