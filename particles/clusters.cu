@@ -1,4 +1,5 @@
-// The cluster kernels (kCluAccum, kCluSums, kCluBind, kCluCellWall, kCluApq, kCluPolar, kCluShape) and their host sequence: one thread per slot or per live particle.
+// The cluster kernels (kCluAccum, kCluSums, kCluBind, kCluCellWall, kCluApq, kCluPolar, kCluShape) and their
+// host sequence: one thread per slot or per live particle.
 #include "particles/clusters.h"
 
 #include "particles/clusters.cuh"
@@ -61,9 +62,10 @@ bool ensureClusterBuffers(SolverState& s, bool shapeMatching) {
     if (c.slots < wanted || !c.accumulator || !c.sums) {
         deviceFree(c.matrices);
         deviceFree(c.moments);
-        c.slots = reallocateDevice(c.accumulator, wanted) && reallocateDevice(c.sums, kClusterSumWords * wanted)
-                      ? wanted
-                      : 0;
+        c.slots =
+            reallocateDevice(c.accumulator, wanted) && reallocateDevice(c.sums, kClusterSumWords * wanted)
+                ? wanted
+                : 0;
         if (c.slots == 0) return false;
     }
     if (!c.breakCounter && deviceAlloc(c.breakCounter, 1) != cudaSuccess) {

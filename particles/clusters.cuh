@@ -31,9 +31,9 @@ struct ClusterLaunch {
     int restSlots;
     int live;
     GridP grid;
-    float4* accumulator;        // per slot: sum x, y, z, count (from sums)
-    unsigned long long* sums;   // per slot: x, y, z in kClusterUnitsPerCell units from the origin, count
-    float* matrices;            // 9 floats per slot (from moments)
+    float4* accumulator;         // per slot: sum x, y, z, count (from sums)
+    unsigned long long* sums;    // per slot: x, y, z in kClusterUnitsPerCell units from the origin, count
+    float* matrices;             // 9 floats per slot (from moments)
     unsigned long long* moments; // 9 per slot, in kClusterUnitsPerCell units of a cell squared
     int slots;
     std::uint32_t* breakCounter;

@@ -42,10 +42,10 @@ int fillSand(float level, float heightFraction, std::uint32_t seed) {
                                 static_cast<int>(kSandPoolSlots)};
     // The grains are listed in cell order, so the bed and every sum taken over it are the same on every run.
     OrderedAppend append(cells);
-    const bool filled = append.run(0, AppendTarget{s.words.counter, nullptr, launch.capacity},
-                                   [&](const AppendOrder& order) {
-                                       KFX_LAUNCH(kSandFill, blocksFor(cells), kBlockThreads)(launch, order, cells);
-                                   });
+    const bool filled =
+        append.run(0, AppendTarget{s.words.counter, nullptr, launch.capacity}, [&](const AppendOrder& order) {
+            KFX_LAUNCH(kSandFill, blocksFor(cells), kBlockThreads)(launch, order, cells);
+        });
     if (!filled) return 0;
     cudaDeviceSynchronize();
     std::int32_t grains = 0;

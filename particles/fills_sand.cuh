@@ -23,7 +23,8 @@ struct SandFillLaunch {
     int capacity; // grain slots
 };
 
-__device__ __forceinline__ void fillSandCell(const SandFillLaunch& f, const AppendOrder& order, long long cell) {
+__device__ __forceinline__ void fillSandCell(const SandFillLaunch& f, const AppendOrder& order,
+                                             long long cell) {
     const GridP& g = f.grid;
     const long long row = cell / g.nx;
     const int x = static_cast<int>(cell % g.nx), y = static_cast<int>(row % g.ny),

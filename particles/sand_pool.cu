@@ -23,17 +23,20 @@ __global__ void kSandSplat(const float4* position, const float4* velocity, int c
     if (i < count) splatSandGrain(position, velocity, i, grid, splat);
 }
 
-__global__ void kSandDragU(float* face, const unsigned long long* splat, GridP grid, float bedDrag, float dt) {
+__global__ void kSandDragU(float* face, const unsigned long long* splat, GridP grid, float bedDrag,
+                           float dt) {
     const long long f = threadIndex();
     if (f < uFaceCountOf(grid)) dragFaceBySand(face, splat, grid, 0, f, bedDrag, dt);
 }
 
-__global__ void kSandDragV(float* face, const unsigned long long* splat, GridP grid, float bedDrag, float dt) {
+__global__ void kSandDragV(float* face, const unsigned long long* splat, GridP grid, float bedDrag,
+                           float dt) {
     const long long f = threadIndex();
     if (f < vFaceCountOf(grid)) dragFaceBySand(face, splat, grid, 1, f, bedDrag, dt);
 }
 
-__global__ void kSandDragW(float* face, const unsigned long long* splat, GridP grid, float bedDrag, float dt) {
+__global__ void kSandDragW(float* face, const unsigned long long* splat, GridP grid, float bedDrag,
+                           float dt) {
     const long long f = threadIndex();
     if (f < wFaceCountOf(grid)) dragFaceBySand(face, splat, grid, 2, f, bedDrag, dt);
 }
@@ -53,7 +56,8 @@ bool splatSand(SolverState& s) {
     const long long cells = cellCountOf(g);
     if (sand.dragCells != cells || !sand.dragGrid)
         sand.dragCells = reallocateDevice(sand.dragGrid, kSandSplatWords * cells) ? cells : 0;
-    if (sand.dragCells == 0 || deviceZero(sand.dragGrid, kSandSplatWords * cells) != cudaSuccess) return false;
+    if (sand.dragCells == 0 || deviceZero(sand.dragGrid, kSandSplatWords * cells) != cudaSuccess)
+        return false;
     KFX_LAUNCH(kSandSplat, blocksFor(sand.count), kBlockThreads)
     (sand.position, sand.velocity, sand.count, g, sand.dragGrid);
     return true;

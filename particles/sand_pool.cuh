@@ -132,7 +132,8 @@ struct SandStageLaunch {
 
 // A grain is shown when its index's hash falls within the keep ratio, so the same grains every frame; the
 // shown grains are listed in grain order (see appendKeptInOrder), one candidate per thread.
-__device__ __forceinline__ void stageSandGrain(const SandStageLaunch& s, const AppendOrder& order, long long i) {
+__device__ __forceinline__ void stageSandGrain(const SandStageLaunch& s, const AppendOrder& order,
+                                               long long i) {
     appendKeptInOrder<1>(
         order, i, s.count, s.counter, s.capacity,
         [&](long long grain) {

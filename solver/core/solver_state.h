@@ -205,9 +205,9 @@ struct SandPool {
 };
 
 struct Clusters {
-    float4* accumulator = nullptr;        // per slot: sum x, y, z, count
-    unsigned long long* sums = nullptr;   // the same in fixed point, 4 words per slot
-    float* matrices = nullptr;            // 9 floats per slot
+    float4* accumulator = nullptr;         // per slot: sum x, y, z, count
+    unsigned long long* sums = nullptr;    // the same in fixed point, 4 words per slot
+    float* matrices = nullptr;             // 9 floats per slot
     unsigned long long* moments = nullptr; // the moment sums in fixed point, 9 words per slot
     int slots = 0;
     std::uint32_t* breakCounter = nullptr;

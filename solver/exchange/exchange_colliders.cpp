@@ -125,7 +125,8 @@ bool readImpactRecords(ImpactRecord* buffer, int n) {
     if (!g_solver.setUp || !words.impacts || !buffer || n <= 0) return false;
     const int count = std::min(n, words.impactCapacity);
     std::vector<ImpactSums> sums(static_cast<std::size_t>(count));
-    if (!FluidCuda::copyToHost(sums.data(), words.impacts, FluidCuda::bytesOf<ImpactSums>(count))) return false;
+    if (!FluidCuda::copyToHost(sums.data(), words.impacts, FluidCuda::bytesOf<ImpactSums>(count)))
+        return false;
     for (int i = 0; i < count; ++i) {
         const ImpactSums& sum = sums[static_cast<std::size_t>(i)];
         ImpactRecord& record = buffer[i];

@@ -31,8 +31,8 @@ template <class T> std::string bytesOf(const std::vector<T>& values) {
 
 class CellSumsOrderTest : public EmitterFixture {
 protected:
-    // A fresh solver with a lower half filled at five particles a cell, every particle given a temperature and
-    // a velocity of its own, then the case's pass on `workers` workers in shuffled or fixed order.
+    // A fresh solver with a lower half filled at five particles a cell, every particle given a temperature
+    // and a velocity of its own, then the case's pass on `workers` workers in shuffled or fixed order.
     std::string runOn(int workers, bool shuffled, const SumCase& c) {
         kfxsim::setCpuThreads(workers);
         kfxsim::GpuFaults faults = kfxsim::gpuFaults();
@@ -55,7 +55,8 @@ TEST_F(CellSumsOrderTest, EverySumIsTheSameInAnyThreadOrder) {
         {"cell mean temperatures",
          [] {
              FluidCuda::scatterTemperature(g_solver);
-             return bytesOf(steptest::readDevice(g_solver.grid.temperatureGrid, cellCountOf(g_solver.config.grid)));
+             return bytesOf(
+                 steptest::readDevice(g_solver.grid.temperatureGrid, cellCountOf(g_solver.config.grid)));
          }},
         {"sand bed fill, splat and display sample",
          [] {
@@ -74,8 +75,8 @@ TEST_F(CellSumsOrderTest, EverySumIsTheSameInAnyThreadOrder) {
              EXPECT_GT(shown, 0);
              sample.resize(static_cast<std::size_t>(shown));
              return bytesOf(steptest::readDevice(sand.position, sand.count)) +
-                    bytesOf(steptest::readDevice(sand.dragGrid,
-                                                 FluidCuda::kSandSplatWords * cellCountOf(g_solver.config.grid))) +
+                    bytesOf(steptest::readDevice(sand.dragGrid, FluidCuda::kSandSplatWords *
+                                                                    cellCountOf(g_solver.config.grid))) +
                     bytesOf(sample);
          }},
     };
