@@ -6,6 +6,7 @@
 #include "particles/fills.h"
 #include "particles/sand_pool.cuh"
 #include "particles/sand_pool.h"
+#include "particles/staging.h"
 #include "solver/band/heat.h"
 #include "platform/cuda/kfx_sim_device.h"
 

@@ -166,7 +166,7 @@ TEST_F(ExchangeTest, ImpactTableIsZeroedOnFirstClearAndReadBackCapped) {
         return static_cast<unsigned long long>(std::llround(value * kImpactUnitsPerSpeed));
     };
     for (int i = 0; i < kImpactRecordCount; ++i) {
-        stored[i] = ImpactRecord{{float(i), -float(i), 0.5f}, float(i % 7)};
+        stored[i] = ImpactRecord{{float(i), i == 0 ? 0.0f : -float(i), 0.5f}, float(i % 7)};
         sums[i] = ImpactSums{{units(i), units(-i), units(0.5)}, static_cast<unsigned long long>(i % 7)};
     }
     upload(g_solver.words.impacts, sums);
