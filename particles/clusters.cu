@@ -1,5 +1,5 @@
-// The cluster kernels (kCluClear, kCluAccum, kCluBind, kCluCellWall, kCluApqClear, kCluApq, kCluPolar,
-// kCluShape) and their host sequence: one thread per slot or per live particle.
+// The cluster kernels (kCluAccum, kCluSums, kCluBind, kCluCellWall, kCluApq, kCluPolar, kCluShape) and their
+// host sequence: one thread per slot or per live particle.
 #include "particles/clusters.h"
 
 #include "particles/clusters.cuh"
@@ -9,14 +9,14 @@
 
 namespace FluidCuda {
 
-__global__ void kCluClear(float4* accumulator, int slots) {
-    const long long t = threadIndex();
-    if (t < slots) accumulator[t] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
 __global__ void kCluAccum(ClusterLaunch c) {
     const long long t = threadIndex();
     if (t < c.live) accumulateCluster(c, t);
+}
+
+__global__ void kCluSums(ClusterLaunch c) {
+    const long long t = threadIndex();
+    if (t < c.slots) c.accumulator[t] = clusterSlotSums(c, t);
 }
 
 __global__ void kCluBind(ClusterLaunch c) {
@@ -29,19 +29,17 @@ __global__ void kCluCellWall(ClusterLaunch c) {
     if (t < c.live) keepInsideClusterCell(c, t);
 }
 
-__global__ void kCluApqClear(float* matrices, long long floats) {
-    const long long t = threadIndex();
-    if (t < floats) matrices[t] = 0.0f;
-}
-
 __global__ void kCluApq(ClusterLaunch c) {
     const long long t = threadIndex();
     if (t < c.live) accumulateClusterMoment(c, t);
 }
 
-__global__ void kCluPolar(float* matrices, int slots) {
+__global__ void kCluPolar(ClusterLaunch c) {
     const long long t = threadIndex();
-    if (t < slots) polarRotation(matrices + 9 * t);
+    if (t >= c.slots) return;
+    float* m = c.matrices + kClusterMomentWords * t;
+    clusterMoment(c, t, m);
+    polarRotation(m);
 }
 
 __global__ void kCluShape(ClusterLaunch c) {
@@ -61,9 +59,13 @@ int clusterSlotsWanted(const Tunables& t) {
 bool ensureClusterBuffers(SolverState& s, bool shapeMatching) {
     Clusters& c = s.clusters;
     const int wanted = clusterSlotsWanted(s.tunables);
-    if (c.slots < wanted || !c.accumulator) {
+    if (c.slots < wanted || !c.accumulator || !c.sums) {
         deviceFree(c.matrices);
-        c.slots = reallocateDevice(c.accumulator, wanted) ? wanted : 0;
+        deviceFree(c.moments);
+        c.slots =
+            reallocateDevice(c.accumulator, wanted) && reallocateDevice(c.sums, kClusterSumWords * wanted)
+                ? wanted
+                : 0;
         if (c.slots == 0) return false;
     }
     if (!c.breakCounter && deviceAlloc(c.breakCounter, 1) != cudaSuccess) {
@@ -71,7 +73,9 @@ bool ensureClusterBuffers(SolverState& s, bool shapeMatching) {
         return false;
     }
     if (!shapeMatching) return true;
-    if (!c.matrices && !reallocateDevice(c.matrices, 9ll * c.slots)) return false;
+    if ((!c.matrices || !c.moments) && !(reallocateDevice(c.matrices, kClusterMomentWords * c.slots) &&
+                                         reallocateDevice(c.moments, kClusterMomentWords * c.slots)))
+        return false;
     ParticlePool& pool = s.pool;
     if (!pool.clusterRest || pool.clusterRestSlots < pool.capacity) {
         pool.clusterRestSlots = 0;
@@ -106,7 +110,9 @@ void runClusters(SolverState& s, float dt) {
     c.live = pool.live;
     c.grid = g;
     c.accumulator = clusters.accumulator;
+    c.sums = clusters.sums;
     c.matrices = clusters.matrices;
+    c.moments = clusters.moments;
     c.slots = clusters.slots;
     c.breakCounter = clusters.breakCounter;
     c.edge = t.clusterEdge;
@@ -120,15 +126,16 @@ void runClusters(SolverState& s, float dt) {
     c.hardness = t.iceHardness;
     c.dt = dt;
 
-    KFX_LAUNCH(kCluClear, blocksFor(c.slots), kBlockThreads)(c.accumulator, c.slots);
+    deviceZero(c.sums, kClusterSumWords * c.slots);
     KFX_LAUNCH(kCluAccum, blocksFor(c.live), kBlockThreads)(c);
+    KFX_LAUNCH(kCluSums, blocksFor(c.slots), kBlockThreads)(c);
     deviceZero(c.breakCounter, 1);
     KFX_LAUNCH(kCluBind, blocksFor(c.live), kBlockThreads)(c);
     if (t.clusterCellWalls) KFX_LAUNCH(kCluCellWall, blocksFor(c.live), kBlockThreads)(c);
     if (shapeMatching) {
-        KFX_LAUNCH(kCluApqClear, blocksFor(9ll * c.slots), kBlockThreads)(c.matrices, 9ll * c.slots);
+        deviceZero(c.moments, kClusterMomentWords * c.slots);
         KFX_LAUNCH(kCluApq, blocksFor(c.live), kBlockThreads)(c);
-        KFX_LAUNCH(kCluPolar, blocksFor(c.slots), kBlockThreads)(c.matrices, c.slots);
+        KFX_LAUNCH(kCluPolar, blocksFor(c.slots), kBlockThreads)(c);
         KFX_LAUNCH(kCluShape, blocksFor(c.live), kBlockThreads)(c);
     }
     std::uint32_t breaks = 0;

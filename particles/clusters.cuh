@@ -6,6 +6,7 @@
 #include "solver/pool/cluster_cells.cuh"
 #include "solver/g2p/deformation_stats.cuh"
 #include "solver/g2p/g2p_vec.cuh"
+#include "solver/core/fixed_point_sum.cuh"
 #include "solver/core/grid.h"
 #include "solver/pool/particle_flags.h"
 
@@ -30,8 +31,10 @@ struct ClusterLaunch {
     int restSlots;
     int live;
     GridP grid;
-    float4* accumulator; // per slot: sum x, y, z, count
-    float* matrices;     // 9 floats per slot
+    float4* accumulator;         // per slot: sum x, y, z, count (from sums)
+    unsigned long long* sums;    // per slot: x, y, z in kClusterUnitsPerCell units from the origin, count
+    float* matrices;             // 9 floats per slot (from moments)
+    unsigned long long* moments; // 9 per slot, in kClusterUnitsPerCell units of a cell squared
     int slots;
     std::uint32_t* breakCounter;
     int edge;          // E
@@ -58,15 +61,34 @@ __device__ __forceinline__ float3 clusterCentroid(const ClusterLaunch& c, unsign
     return make_float3(sum.x / sum.w, sum.y / sum.w, sum.z / sum.w);
 }
 
+// A cluster's centroid and moment matrix are summed in fixed point, so the same in any thread order: a
+// millionth of a grid cell (positions from the grid's origin, moments in cells squared), and room for 2^20
+// cells a term over millions of particles a cluster; grids are some thousand cells a side.
+constexpr float kClusterUnitsPerCell = 1048576.0f;
+constexpr float kClusterCellLimit = 1048576.0f;
+constexpr int kClusterSumWords = 4;
+constexpr int kClusterMomentWords = 9;
+
 __device__ __forceinline__ void accumulateCluster(const ClusterLaunch& c, long long t) {
     const unsigned id = flagsCluster(c.flags[t]);
     if (id == 0 || id >= static_cast<unsigned>(c.slots)) return;
     const float4 p = c.position[t];
-    float4* slot = &c.accumulator[id];
-    atomicAdd(&slot->x, p.x);
-    atomicAdd(&slot->y, p.y);
-    atomicAdd(&slot->z, p.z);
-    atomicAdd(&slot->w, 1.0f);
+    const GridP& g = c.grid;
+    unsigned long long* slot = c.sums + kClusterSumWords * static_cast<long long>(id);
+    addFixedPoint(&slot[0], (p.x - g.ox) / g.h, kClusterUnitsPerCell, kClusterCellLimit);
+    addFixedPoint(&slot[1], (p.y - g.oy) / g.h, kClusterUnitsPerCell, kClusterCellLimit);
+    addFixedPoint(&slot[2], (p.z - g.oz) / g.h, kClusterUnitsPerCell, kClusterCellLimit);
+    atomicAdd(&slot[3], 1ull);
+}
+
+// The slot's position sums in scene units and its count, as the passes after the sums read them.
+__device__ __forceinline__ float4 clusterSlotSums(const ClusterLaunch& c, long long slot) {
+    const GridP& g = c.grid;
+    const unsigned long long* sum = c.sums + kClusterSumWords * slot;
+    const float count = static_cast<float>(sum[3]);
+    return make_float4(fixedPointValue(sum[0], kClusterUnitsPerCell) * g.h + count * g.ox,
+                       fixedPointValue(sum[1], kClusterUnitsPerCell) * g.h + count * g.oy,
+                       fixedPointValue(sum[2], kClusterUnitsPerCell) * g.h + count * g.oz, count);
 }
 
 // The id a particle takes when it breaks off: 0 (no cluster), or with smaller clusters on the next level
@@ -167,11 +189,21 @@ __device__ __forceinline__ void accumulateClusterMoment(const ClusterLaunch& c, 
         rest = make_float4(q.x, q.y, q.z, 1.0f);
         c.rest[t] = rest;
     }
-    const float qa[3] = {q.x, q.y, q.z}, rb[3] = {rest.x, rest.y, rest.z};
-    float* m = c.matrices + 9ll * slot;
+    const float perCell = 1.0f / c.grid.h;
+    const float qa[3] = {q.x * perCell, q.y * perCell, q.z * perCell};
+    const float rb[3] = {rest.x * perCell, rest.y * perCell, rest.z * perCell};
+    unsigned long long* m = c.moments + kClusterMomentWords * static_cast<long long>(slot);
     for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b)
-            atomicAdd(&m[3 * a + b], qa[a] * rb[b]);
+            addFixedPoint(&m[3 * a + b], qa[a] * rb[b], kClusterUnitsPerCell, kClusterCellLimit);
+}
+
+// The slot's moment matrix in scene units squared.
+__device__ __forceinline__ void clusterMoment(const ClusterLaunch& c, long long slot, float* m) {
+    const float cellArea = c.grid.h * c.grid.h;
+    const unsigned long long* sum = c.moments + kClusterMomentWords * slot;
+    for (int i = 0; i < kClusterMomentWords; ++i)
+        m[i] = fixedPointValue(sum[i], kClusterUnitsPerCell) * cellArea;
 }
 
 // The rotation of the polar decomposition of m (row-major), in place: R <- (R + R^-T) / 2 until it settles.

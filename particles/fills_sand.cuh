@@ -1,9 +1,10 @@
 // Per-cell work of the sand bed's fill (kSandFill): up to four grains at random places in a cell below
-// the bed's top, each with a fixed shade key and no velocity or wetness.
+// the bed's top, each with a fixed shade key and no velocity or wetness, appended in cell order.
 #pragma once
 
 #include "solver/core/grid.h"
 #include "solver/core/hash_random.cuh"
+#include "solver/pool/ordered_append.cuh"
 
 #include <cstdint>
 
@@ -22,17 +23,19 @@ struct SandFillLaunch {
     int capacity; // grain slots
 };
 
-__device__ __forceinline__ void fillSandCell(const SandFillLaunch& f, long long cell) {
+__device__ __forceinline__ void fillSandCell(const SandFillLaunch& f, const AppendOrder& order,
+                                             long long cell) {
     const GridP& g = f.grid;
     const long long row = cell / g.nx;
     const int x = static_cast<int>(cell % g.nx), y = static_cast<int>(row % g.ny),
               z = static_cast<int>(row / g.ny);
     if (g.oz + g.h * (static_cast<float>(z) + 0.5f) > f.zTop) return;
     if (f.solidMask && f.solidMask[cell]) return;
+    if (countingAppend(order, cell, kGrainsPerCell)) return;
     const std::uint32_t s = static_cast<std::uint32_t>(cell) * kSeedStride + f.seed;
     for (int k = 0; k < kGrainsPerCell; ++k) {
-        const int slot = atomicAdd(f.counter, 1);
-        if (slot >= f.capacity) return;
+        const int slot = orderedSlot(order, f.counter, f.capacity, cell, k);
+        if (slot < 0) return;
         const std::uint32_t t = s + 40503u * static_cast<std::uint32_t>(k);
         const float px = g.ox + g.h * (static_cast<float>(x) + 0.08f + 0.84f * hashRandom(t));
         const float py = g.oy + g.h * (static_cast<float>(y) + 0.08f + 0.84f * hashRandom(t * 1664525u + 1u));

@@ -6,6 +6,7 @@
 #include "solver/core/device_memory.h"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
+#include "solver/pool/ordered_append.h"
 
 #include <algorithm>
 
@@ -17,29 +18,32 @@ __global__ void kSandStep(SandStepLaunch s) {
 }
 
 __global__ void kSandSplat(const float4* position, const float4* velocity, int count, GridP grid,
-                           float4* splat) {
+                           unsigned long long* splat) {
     const long long i = threadIndex();
     if (i < count) splatSandGrain(position, velocity, i, grid, splat);
 }
 
-__global__ void kSandDragU(float* face, const float4* splat, GridP grid, float bedDrag, float dt) {
+__global__ void kSandDragU(float* face, const unsigned long long* splat, GridP grid, float bedDrag,
+                           float dt) {
     const long long f = threadIndex();
     if (f < uFaceCountOf(grid)) dragFaceBySand(face, splat, grid, 0, f, bedDrag, dt);
 }
 
-__global__ void kSandDragV(float* face, const float4* splat, GridP grid, float bedDrag, float dt) {
+__global__ void kSandDragV(float* face, const unsigned long long* splat, GridP grid, float bedDrag,
+                           float dt) {
     const long long f = threadIndex();
     if (f < vFaceCountOf(grid)) dragFaceBySand(face, splat, grid, 1, f, bedDrag, dt);
 }
 
-__global__ void kSandDragW(float* face, const float4* splat, GridP grid, float bedDrag, float dt) {
+__global__ void kSandDragW(float* face, const unsigned long long* splat, GridP grid, float bedDrag,
+                           float dt) {
     const long long f = threadIndex();
     if (f < wFaceCountOf(grid)) dragFaceBySand(face, splat, grid, 2, f, bedDrag, dt);
 }
 
-__global__ void kStageSand(SandStageLaunch s) {
+__global__ void kStageSand(SandStageLaunch s, AppendOrder order) {
     const long long i = threadIndex();
-    if (i < s.count) stageSandGrain(s, i);
+    if (i < s.count) stageSandGrain(s, order, i);
 }
 
 bool sandDragWanted(const SolverState& s, const StepParams& p) {
@@ -51,8 +55,9 @@ bool splatSand(SolverState& s) {
     const GridP& g = s.config.grid;
     const long long cells = cellCountOf(g);
     if (sand.dragCells != cells || !sand.dragGrid)
-        sand.dragCells = reallocateDevice(sand.dragGrid, cells) ? cells : 0;
-    if (sand.dragCells == 0 || deviceZero(sand.dragGrid, cells) != cudaSuccess) return false;
+        sand.dragCells = reallocateDevice(sand.dragGrid, kSandSplatWords * cells) ? cells : 0;
+    if (sand.dragCells == 0 || deviceZero(sand.dragGrid, kSandSplatWords * cells) != cudaSuccess)
+        return false;
     KFX_LAUNCH(kSandSplat, blocksFor(sand.count), kBlockThreads)
     (sand.position, sand.velocity, sand.count, g, sand.dragGrid);
     return true;
@@ -104,10 +109,7 @@ int readSandSample(float4* staged, int n) {
     const SandPool& sand = s.sand;
     if (!s.setUp || !staged || n <= 0 || sand.count <= 0 || !sand.position || !s.words.counter) return 0;
     float4* buffer = stagingBuffer(n);
-    if (!buffer || deviceZero(s.words.counter, 1) != cudaSuccess) {
-        cudaGetLastError();
-        return 0;
-    }
+    if (!buffer) return 0;
     SandStageLaunch launch{};
     launch.position = sand.position;
     launch.velocity = sand.velocity;
@@ -117,7 +119,11 @@ int readSandSample(float4* staged, int n) {
     launch.counter = s.words.counter;
     launch.staged = buffer;
     launch.capacity = n;
-    KFX_LAUNCH(kStageSand, blocksFor(sand.count), kBlockThreads)(launch);
+    OrderedAppend list(sand.count);
+    if (!list.run(0, AppendTarget{s.words.counter, nullptr, n}, [&](const AppendOrder& order) {
+            KFX_LAUNCH(kStageSand, blocksFor(sand.count), kBlockThreads)(launch, order);
+        }))
+        return 0;
     std::int32_t appended = 0;
     if (!copyToHost(&appended, s.words.counter, sizeof appended)) return 0;
     const int stagedCount = std::clamp(appended, 0, n);

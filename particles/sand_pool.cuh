@@ -4,7 +4,9 @@
 #pragma once
 
 #include "solver/core/face_sampling.cuh"
+#include "solver/core/fixed_point_sum.cuh"
 #include "solver/core/hash_random.cuh"
+#include "solver/pool/ordered_append.cuh"
 
 #include <cstdint>
 
@@ -71,32 +73,47 @@ __device__ __forceinline__ void stepSandGrain(const SandStepLaunch& s, long long
     s.velocity[i] = make_float4(v.x, v.y, v.z, wet);
 }
 
-// Grain velocity sums and count per cell.
+// The sand splat holds per cell the grains' velocity sums and their count (kSandSplatWords words) in fixed
+// point, so the same in any thread order: a velocity in units of 2^-16 scene units a second (a grain moves
+// some cm to m a second, at most 10^7 units a second in a cm scene under 981 gravity), and 2^63 units hold
+// the sum of 10^6 grains a cell at that limit. The count is whole.
+constexpr int kSandSplatWords = 4;
+constexpr float kSandUnitsPerSpeed = 65536.0f;
+constexpr float kSandSpeedLimit = 1.0e7f;
+
 __device__ __forceinline__ void splatSandGrain(const float4* position, const float4* velocity, long long i,
-                                               const GridP& g, float4* splat) {
+                                               const GridP& g, unsigned long long* splat) {
     const float4 p = position[i];
     const float4 v = velocity[i];
-    float4* cell = &splat[clampedCellOf(g, make_float3(p.x, p.y, p.z))];
-    atomicAdd(&cell->x, v.x);
-    atomicAdd(&cell->y, v.y);
-    atomicAdd(&cell->z, v.z);
-    atomicAdd(&cell->w, 1.0f);
+    unsigned long long* cell = splat + kSandSplatWords * clampedCellOf(g, make_float3(p.x, p.y, p.z));
+    addFixedPoint(&cell[0], v.x, kSandUnitsPerSpeed, kSandSpeedLimit);
+    addFixedPoint(&cell[1], v.y, kSandUnitsPerSpeed, kSandSpeedLimit);
+    addFixedPoint(&cell[2], v.z, kSandUnitsPerSpeed, kSandSpeedLimit);
+    atomicAdd(&cell[3], 1ull);
+}
+
+// A cell's summed velocity on one component and its grains.
+__device__ __forceinline__ float2 sandCellSum(const unsigned long long* splat, const GridP& g, int3 c,
+                                              int component) {
+    const unsigned long long* cell = splat + kSandSplatWords * cellIndex(g, c.x, c.y, c.z);
+    return make_float2(fixedPointValue(cell[component], kSandUnitsPerSpeed), static_cast<float>(cell[3]));
 }
 
 // Face f of a component moves towards the mean velocity of the grains in the two cells beside it, as much
 // as they cover it: eight grains or more cover a face fully.
-__device__ __forceinline__ void dragFaceBySand(float* face, const float4* splat, const GridP& g,
+__device__ __forceinline__ void dragFaceBySand(float* face, const unsigned long long* splat, const GridP& g,
                                                int component, long long f, float bedDrag, float dt) {
     const int3 dims = faceDims(g, component);
     const int3 at = coordsIn(dims, f);
     const int3 low = make_int3(at.x - (component == 0), at.y - (component == 1), at.z - (component == 2));
     const int3 high = make_int3(at.x < g.nx ? at.x : g.nx - 1, at.y < g.ny ? at.y : g.ny - 1,
                                 at.z < g.nz ? at.z : g.nz - 1);
-    const float4 a = splat[cellIndex(g, low.x > 0 ? low.x : 0, low.y > 0 ? low.y : 0, low.z > 0 ? low.z : 0)];
-    const float4 b = splat[cellIndex(g, high.x, high.y, high.z)];
-    const float grains = a.w + b.w;
+    const float2 a = sandCellSum(
+        splat, g, make_int3(low.x > 0 ? low.x : 0, low.y > 0 ? low.y : 0, low.z > 0 ? low.z : 0), component);
+    const float2 b = sandCellSum(splat, g, high, component);
+    const float grains = a.y + b.y;
     if (grains < 0.5f) return;
-    const float sum = component == 0 ? a.x + b.x : (component == 1 ? a.y + b.y : a.z + b.z);
+    const float sum = a.x + b.x;
     const float coverage = fminf(grains / 8.0f, 1.0f);
     const float blend = fminf(coverage * bedDrag * dt, 1.0f);
     face[f] += blend * (sum / grains - face[f]);
@@ -113,15 +130,21 @@ struct SandStageLaunch {
     int capacity;
 };
 
-// A grain is shown when its index's hash falls within the keep ratio, so the same grains every frame.
-__device__ __forceinline__ void stageSandGrain(const SandStageLaunch& s, long long i) {
-    if (hashRandom(static_cast<std::uint32_t>(i) * kSeedStride + 5u) > s.keepRatio) return;
-    const int slot = atomicAdd(s.counter, 1);
-    if (slot >= s.capacity) return;
-    const float4 p = s.position[i];
-    const float wet = s.velocity[i].w;
-    const float shade = s.darkening > 1e-4f && wet > 0.0f ? p.w * (1.0f - wet * s.darkening) : p.w;
-    s.staged[slot] = make_float4(p.x, p.y, p.z, shade);
+// A grain is shown when its index's hash falls within the keep ratio, so the same grains every frame; the
+// shown grains are listed in grain order (see appendKeptInOrder), one candidate per thread.
+__device__ __forceinline__ void stageSandGrain(const SandStageLaunch& s, const AppendOrder& order,
+                                               long long i) {
+    appendKeptInOrder<1>(
+        order, i, s.count, s.counter, s.capacity,
+        [&](long long grain) {
+            return hashRandom(static_cast<std::uint32_t>(grain) * kSeedStride + 5u) <= s.keepRatio;
+        },
+        [&](long long slot, long long grain) {
+            const float4 p = s.position[grain];
+            const float wet = s.velocity[grain].w;
+            const float shade = s.darkening > 1e-4f && wet > 0.0f ? p.w * (1.0f - wet * s.darkening) : p.w;
+            s.staged[slot] = make_float4(p.x, p.y, p.z, shade);
+        });
 }
 
 } // namespace FluidCuda

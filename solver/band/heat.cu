@@ -3,22 +3,24 @@
 #include "solver/band/heat.h"
 
 #include "solver/band/heat.cuh"
+#include "solver/core/cell_sums.h"
 #include "solver/core/launch.h"
 #include "solver/transfer/transfer.cuh"
 #include "solver/transfer/transfer.h"
 
 namespace FluidCuda {
 
-__global__ void kTempScatter(const float4* position, int live, GridP grid, float* temperatureGrid) {
+__global__ void kTempScatter(const float4* position, int live, GridP grid, unsigned long long* heatSum) {
     const long long t = threadIndex();
     if (t >= live) return;
     const float4 p = position[t];
-    atomicAdd(&temperatureGrid[clampedCellOf(grid, xyzOf(p))], p.w);
+    atomicAdd(&heatSum[clampedCellOf(grid, xyzOf(p))], heatUnits(p.w));
 }
 
-__global__ void kTempNorm(long long cellCount, float* temperatureGrid, const std::int32_t* cells) {
+__global__ void kTempNorm(long long cellCount, const unsigned long long* heatSum, const std::int32_t* cells,
+                          float* temperatureGrid) {
     const long long t = threadIndex();
-    if (t < cellCount) temperatureGrid[t] = cellMeanTemperature(temperatureGrid[t], cells[t]);
+    if (t < cellCount) temperatureGrid[t] = cellMeanTemperature(heatSum[t], cells[t]);
 }
 
 __global__ void kCombustion(float4* position, float* fuel, int live, Combustion combustion,
@@ -36,10 +38,12 @@ void scatterTemperature(SolverState& s) {
     MacGrid& m = s.grid;
     const GridP& g = s.config.grid;
     const long long cells = cellCountOf(g);
-    clearFloats(m.temperatureGrid, cells);
+    // Without the scratch sums the grid keeps the mean it had.
+    if (!zeroedCellSums(s)) return;
     if (s.pool.live > 0) KFX_LAUNCH(kTempScatter, blocksFor(s.pool.live), kBlockThreads)
-    (s.pool.position, s.pool.live, g, m.temperatureGrid);
-    KFX_LAUNCH(kTempNorm, blocksFor(cells), kBlockThreads)(cells, m.temperatureGrid, m.cellCount);
+    (s.pool.position, s.pool.live, g, s.cellSums.a);
+    KFX_LAUNCH(kTempNorm, blocksFor(cells), kBlockThreads)
+    (cells, s.cellSums.a, m.cellCount, m.temperatureGrid);
     m.temperatureGridWritten = true;
 }
 

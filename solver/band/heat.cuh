@@ -3,12 +3,25 @@
 #pragma once
 
 #include "solver/core/face_sampling.cuh"
+#include "solver/core/fixed_point_sum.cuh"
 
 namespace FluidCuda {
 
-// Mean of the summed temperatures over the cell's count; 0 where the cell holds less than one particle.
-__device__ __forceinline__ float cellMeanTemperature(float sum, std::int32_t count) {
-    return count >= 1 ? sum / static_cast<float>(count) : 0.0f;
+// Temperatures summed per cell in fixed point, so a cell's sum is the same in any thread order: a millionth
+// of a degree, and room for the sum of some 10^9 degrees a particle over millions of particles (the heat the
+// product uses stays within a few degrees).
+constexpr float kHeatUnitsPerDegree = 1048576.0f;
+constexpr float kHeatUnitsLimit = 1.0e9f;
+
+// A particle's temperature in heat units (clamped to +-kHeatUnitsLimit; not a number counts as 0).
+__device__ __forceinline__ unsigned long long heatUnits(float temperature) {
+    return fixedPointUnits(temperature, kHeatUnitsPerDegree, kHeatUnitsLimit);
+}
+
+// Mean of the temperatures summed in heat units over the cell's count; 0 where the cell holds less than one
+// particle.
+__device__ __forceinline__ float cellMeanTemperature(unsigned long long sum, std::int32_t count) {
+    return count >= 1 ? fixedPointValue(sum, kHeatUnitsPerDegree) / static_cast<float>(count) : 0.0f;
 }
 
 struct Combustion {

@@ -5,6 +5,7 @@
 #include "solver/pool/cluster_cells.cuh"
 #include "solver/pool/ordered_append.cuh"
 #include "solver/core/face_sampling.cuh"
+#include "solver/band/heat.cuh"
 #include "solver/core/hash_random.cuh"
 #include "solver/band/narrow_band.h"
 
@@ -24,23 +25,11 @@ constexpr std::uint32_t kNoHeldMaterial = 0xFFFFFFFFu;
 // lowest birth key). Each is the same in any thread order: the temperatures are summed in fixed point, whose
 // additions do not depend on their order as a float sum's would.
 struct BandHeld {
-    unsigned long long* heat; // kHeldHeatScale units a degree, two's complement
+    unsigned long long* heat; // heat units (kHeatUnitsPerDegree a degree), two's complement
 
     std::int32_t* count;
     std::uint32_t* material; // birth key << 4 | material, kNoHeldMaterial when none
 };
-
-// Fixed-point units of a held temperature: a millionth of a degree, and room for the sum of some 10^9 degrees
-// a particle over millions of particles.
-constexpr float kHeldHeatScale = 1048576.0f;
-constexpr float kHeldHeatLimit = 1.0e9f;
-
-// A particle's temperature in held units (clamped to +-kHeldHeatLimit; not a number holds as 0).
-__device__ __forceinline__ unsigned long long heldHeatUnits(float temperature) {
-    const float t =
-        temperature == temperature ? fminf(fmaxf(temperature, -kHeldHeatLimit), kHeldHeatLimit) : 0.0f;
-    return static_cast<unsigned long long>(llrintf(t * kHeldHeatScale));
-}
 
 // The particles a deep cell stands for: its ballast, or a full cell when it has none.
 __host__ __device__ __forceinline__ int ballastSubstitute(int ballast, int particlesPerCell) {
@@ -97,9 +86,7 @@ __device__ __forceinline__ std::uint32_t reseedSeed(long long cell, std::uint32_
 // cell's grid temperature (heat on) or 1, and material 0.
 __device__ __forceinline__ float reseedTemperature(const BandReseed& r, const BandHeld& held,
                                                    long long cell) {
-    if (held.count[cell] > 0)
-        return static_cast<float>(static_cast<long long>(held.heat[cell])) / kHeldHeatScale /
-               static_cast<float>(held.count[cell]);
+    if (held.count[cell] > 0) return cellMeanTemperature(held.heat[cell], held.count[cell]);
     return r.temperatureEnabled ? r.temperatureGrid[cell] : 1.0f;
 }
 
@@ -230,7 +217,7 @@ __device__ __forceinline__ void refillEdgeCell(long long cell, const std::int32_
 // Records a particle as part of what its deep cell holds.
 __device__ __forceinline__ void holdParticle(const BandHeld& held, long long cell, float4 position,
                                              float4 velocity, std::uint32_t flags) {
-    atomicAdd(&held.heat[cell], heldHeatUnits(position.w));
+    atomicAdd(&held.heat[cell], heatUnits(position.w));
     atomicAdd(&held.count[cell], 1);
     const std::uint32_t birthKey = static_cast<std::uint32_t>(fminf(fabsf(velocity.w), 1.0f) * 16777215.0f);
     atomicMin(&held.material[cell], birthKey << 4 | flagsMaterial(flags));

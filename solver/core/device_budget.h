@@ -50,7 +50,8 @@ constexpr double particleSlotBytes(bool keepIds) {
 // Bytes a solver for config holds once stepping, with its whitewater pool in device memory. Not counted,
 // because the config does not say whether a step will ask for them: the deformation gradient and its swap
 // (96 B a slot), APIC matrices (36), cluster rest offsets (16), the conjugate-gradient arrays (16 B a cell),
-// the wet map, material and sand grids, staging buffers, foam binning and the surface mesher, which sizes
+// the wet map, the per-cell fixed-point sums of the heat and material passes (16 B a cell) and the sand
+// grid (32 B a cell), staging buffers, foam binning and the surface mesher, which sizes
 // itself to what the card has left; nor the fills' ordering arrays (8 B a candidate particle while a fill
 // runs), without room for which a fill writes its particles unordered.
 inline double solverDeviceBytes(const SolverConfig& config) {

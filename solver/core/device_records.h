@@ -34,6 +34,17 @@ struct ImpactRecord {
 static_assert(sizeof(ImpactRecord) == 16, "ImpactRecord is read back as four floats");
 constexpr int kImpactRecordCount = 4096;
 
+// What the collisions sum per collider on the device, read back as an ImpactRecord: the impulse in fixed
+// point and the contacts whole, so that a collider's record is the same in any thread order. An impulse is a
+// particle's change of speed, at most 10^7 scene units a second (cm scenes under 981 gravity move some 10^4);
+// 2^-16 of a unit keeps a record to float precision, and 2^63 units hold 10^7 impacts at that limit.
+struct ImpactSums {
+    unsigned long long impulse[3];
+    unsigned long long contacts;
+};
+constexpr float kImpactUnitsPerSpeed = 65536.0f;
+constexpr float kImpactSpeedLimit = 1.0e7f;
+
 // What the whitewater free-slot scan found; emitters claim free slots through claimCursor.
 struct WhitewaterScan {
     std::int32_t freeCount;

@@ -148,7 +148,7 @@ struct DeviceWords {
     std::int32_t* volumeCorrection = nullptr; // cells corrected, worst excess * 65536
     unsigned long long* ventWord = nullptr;
     VentProbe* ventProbe = nullptr;
-    ImpactRecord* impacts = nullptr; // on first use
+    ImpactSums* impacts = nullptr; // on first use
     int impactCapacity = 0;
     unsigned long long* bandInventory = nullptr;
     std::int32_t* census = nullptr; // five classification counters
@@ -200,22 +200,28 @@ struct SandPool {
     float4* position = nullptr; // kSandPoolSlots each
     float4* velocity = nullptr;
     int count = 0;
-    float4* dragGrid = nullptr; // splat of grain velocities per cell, on first use
+    unsigned long long* dragGrid = nullptr; // splat of grain velocities per cell (fixed point), on first use
     long long dragCells = 0;
 };
 
 struct Clusters {
-    float4* accumulator = nullptr; // per slot: sum x, y, z, count
-    float* matrices = nullptr;     // 9 floats per slot
+    float4* accumulator = nullptr;         // per slot: sum x, y, z, count
+    unsigned long long* sums = nullptr;    // the same in fixed point, 4 words per slot
+    float* matrices = nullptr;             // 9 floats per slot
+    unsigned long long* moments = nullptr; // the moment sums in fixed point, 9 words per slot
     int slots = 0;
     std::uint32_t* breakCounter = nullptr;
     unsigned long long bindTotal = 0;
 };
 
-struct MaterialScratch {
-    float* gridA = nullptr; // per cell, heat exchange and separation
-    float* gridB = nullptr;
+// Per-cell sums in fixed point that one pass at a time takes (solver/core/cell_sums.h), on first use.
+struct CellSums {
+    unsigned long long* a = nullptr;
+    unsigned long long* b = nullptr;
     long long cells = 0;
+};
+
+struct MaterialScratch {
     std::int32_t* crushCounters = nullptr; // lost, attempted; teardown keeps them
     int crushMade = 0;
     int crushLost = 0;
@@ -480,6 +486,7 @@ struct SolverState {
     SandPool sand;
     Clusters clusters;
     MaterialScratch materialScratch;
+    CellSums cellSums;
     WetMap wet;
     FoamField foam;
     FineMaskStore fineMask;

@@ -2,12 +2,14 @@
 // supersampled bit mask behind `c_fine`) and the per-collider impact table that the particle update fills.
 #include "solver/core/constant_tables.h"
 #include "solver/core/exchange_copy.h"
+#include "solver/core/fixed_point_sum.cuh"
 #include "solver/forces/domain_walls.h"
 #include "solver/solver.h"
 #include "solver/core/solver_state.h"
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -122,5 +124,15 @@ bool readImpactRecords(ImpactRecord* buffer, int n) {
     const FluidCuda::DeviceWords& words = g_solver.words;
     if (!g_solver.setUp || !words.impacts || !buffer || n <= 0) return false;
     const int count = std::min(n, words.impactCapacity);
-    return FluidCuda::copyToHost(buffer, words.impacts, FluidCuda::bytesOf<ImpactRecord>(count));
+    std::vector<ImpactSums> sums(static_cast<std::size_t>(count));
+    if (!FluidCuda::copyToHost(sums.data(), words.impacts, FluidCuda::bytesOf<ImpactSums>(count)))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const ImpactSums& sum = sums[static_cast<std::size_t>(i)];
+        ImpactRecord& record = buffer[i];
+        for (int axis = 0; axis < 3; ++axis)
+            record.impulse[axis] = FluidCuda::fixedPointValue(sum.impulse[axis], kImpactUnitsPerSpeed);
+        record.contacts = static_cast<float>(sum.contacts);
+    }
+    return true;
 }

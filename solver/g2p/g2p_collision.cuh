@@ -5,6 +5,7 @@
 
 #include "solver/core/clamp.cuh"
 #include "solver/core/constant_tables.h"
+#include "solver/core/fixed_point_sum.cuh"
 #include "solver/g2p/g2p_params.h"
 #include "solver/g2p/g2p_sampling.cuh"
 
@@ -51,13 +52,13 @@ __device__ __forceinline__ float3 collisionCellCentre(const CollisionGrid& cg, f
         g.oz + (static_cast<float>(clampedIndex((x.z - g.oz) / cg.cell, g.nz * r - 1)) + 0.5f) * cg.cell);
 }
 
-// The collider of the coarse cell at x takes impulse on one axis and one contact (atomic sums).
+// The collider of the coarse cell at x takes impulse on one axis and one contact (fixed-point atomic sums).
 __device__ __forceinline__ void recordImpact(const G2PParams& p, float3 x, int axisIndex, float impulse) {
     if (!p.colliderIds || !p.impacts) return;
     const int collider = p.colliderIds[clampedCellOf(p.grid, x)];
     if (collider < 0 || collider >= p.impactCapacity) return;
-    atomicAdd(&p.impacts[collider].impulse[axisIndex], impulse);
-    atomicAdd(&p.impacts[collider].contacts, 1.0f);
+    addFixedPoint(&p.impacts[collider].impulse[axisIndex], impulse, kImpactUnitsPerSpeed, kImpactSpeedLimit);
+    atomicAdd(&p.impacts[collider].contacts, 1ull);
 }
 
 // Walks from `from` to `to` in equal steps of at most half a cell (at most maxSteps of them). True when a

@@ -44,7 +44,7 @@ struct G2PParams {
     int anySolid; // 0 when no cell of solidMask is solid
     const float* solidVelocity; // 3 floats per cell
     const std::int16_t* colliderIds;
-    ImpactRecord* impacts;
+    ImpactSums* impacts;
     int impactCapacity;
 
     float flipRatio;

@@ -74,6 +74,8 @@ void freeSideSystems(SolverState& s) {
     s.forceMap.side = 0;
     deviceFree(s.clusters.accumulator);
     deviceFree(s.clusters.matrices);
+    deviceFree(s.clusters.sums);
+    deviceFree(s.clusters.moments);
     s.clusters.slots = 0;
     deviceFree(s.words.census);
     std::fill(std::begin(s.words.censusHost), std::end(s.words.censusHost), 0);
@@ -130,9 +132,9 @@ void freeSideSystems(SolverState& s) {
     deviceFree(s.words.bandInventory);
     deviceFree(s.wet.map);
     s.wet.cells = 0;
-    deviceFree(s.materialScratch.gridA);
-    deviceFree(s.materialScratch.gridB);
-    s.materialScratch.cells = 0;
+    deviceFree(s.cellSums.a);
+    deviceFree(s.cellSums.b);
+    s.cellSums.cells = 0;
 }
 
 } // namespace

@@ -100,9 +100,9 @@ void releaseRegrowableSideBuffers() {
     deviceFree(s.pool.deformationSwap);
     s.pool.apicSlots = s.pool.deformationSlots = 0;
     s.pool.apicValid = s.pool.deformationValid = false;
-    deviceFree(s.materialScratch.gridA);
-    deviceFree(s.materialScratch.gridB);
-    s.materialScratch.cells = 0;
+    deviceFree(s.cellSums.a);
+    deviceFree(s.cellSums.b);
+    s.cellSums.cells = 0;
     deviceFree(s.materialScratch.crushCounters);
     deviceFree(s.sand.dragGrid);
     s.sand.dragCells = 0;

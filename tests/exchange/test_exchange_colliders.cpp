@@ -5,6 +5,7 @@
 
 #include "solver/core/constant_tables.h"
 
+#include <cmath>
 #include <functional>
 
 namespace exchange_test {
@@ -158,10 +159,17 @@ TEST_F(ExchangeTest, ImpactTableIsZeroedOnFirstClearAndReadBackCapped) {
 
     clearImpactRecords();
     ASSERT_EQ(getImpactCapacity(), kImpactRecordCount);
+    // The card holds the sums in fixed point; the records read back carry them as floats.
     std::vector<ImpactRecord> stored(kImpactRecordCount);
-    for (int i = 0; i < kImpactRecordCount; ++i)
-        stored[i] = ImpactRecord{{float(i), -float(i), 0.5f}, float(i % 7)};
-    upload(g_solver.words.impacts, stored);
+    std::vector<ImpactSums> sums(kImpactRecordCount);
+    const auto units = [](double value) {
+        return static_cast<unsigned long long>(std::llround(value * kImpactUnitsPerSpeed));
+    };
+    for (int i = 0; i < kImpactRecordCount; ++i) {
+        stored[i] = ImpactRecord{{float(i), i == 0 ? 0.0f : -float(i), 0.5f}, float(i % 7)};
+        sums[i] = ImpactSums{{units(i), units(-i), units(0.5)}, static_cast<unsigned long long>(i % 7)};
+    }
+    upload(g_solver.words.impacts, sums);
 
     // Asking for 10,000 copies the 4,096 there are and leaves the rest of the buffer alone.
     const ImpactRecord guard{{-9.0f, -9.0f, -9.0f}, -9.0f};

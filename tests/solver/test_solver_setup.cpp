@@ -345,7 +345,7 @@ TEST_F(SolverSetupTest, TeardownFreesTheArraysOtherPassesCreated) {
         created.emplace_back(name, [&slot] { return slot == nullptr; });
     };
     create("wet map", s.wet.map, 512);
-    create("material scratch", s.materialScratch.gridA, 512);
+    create("cell sums", s.cellSums.a, 512);
     create("sand drag grid", s.sand.dragGrid, 512);
     create("impact table", s.words.impacts, 4096);
     create("collider ids", s.grid.colliderIds, 512);
