@@ -5,6 +5,8 @@
 
 #include "particles/floating_probes.cuh"
 #include "particles/staging_cell_velocity.cuh"
+#include "solver/core/block_partials.cuh"
+#include "solver/core/block_partials.h"
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch.h"
 #include "solver/core/solver_state.h"
@@ -25,7 +27,7 @@ __global__ void kColTopFluid(const std::int32_t* cellCount, const std::uint8_t* 
 // One thread per column of the body's footprint widened by the margin on every side.
 // The plane is fitted to each column's surface height in cells, its top cell counted by how full it is.
 __global__ void kWaterLevel(const std::int32_t* tops, const std::int32_t* cellCount, float inverseFull,
-                            GridP g, ProbeBox b, long long columns, ProbeRecord* r) {
+                            GridP g, ProbeBox b, long long columns, ProbeRecord* r, double* partials) {
     const long long t = threadIndex();
     unsigned long long top = 0, counted = 0, outside = 0;
     double x = 0.0, y = 0.0, height = 0.0;
@@ -51,14 +53,14 @@ __global__ void kWaterLevel(const std::int32_t* tops, const std::int32_t* cellCo
     kfxBlockAdd(&r->counts[kOutsideSum], outside * top);
     kfxBlockAdd(&r->counts[kOutsideColumns], outside);
     const double w = static_cast<double>(outside);
-    kfxBlockAdd(&r->slopeSums[kSumHeight], w * height);
-    kfxBlockAdd(&r->slopeSums[kSumX], w * x);
-    kfxBlockAdd(&r->slopeSums[kSumY], w * y);
-    kfxBlockAdd(&r->slopeSums[kSumXX], w * x * x);
-    kfxBlockAdd(&r->slopeSums[kSumYY], w * y * y);
-    kfxBlockAdd(&r->slopeSums[kSumXY], w * x * y);
-    kfxBlockAdd(&r->slopeSums[kSumTopX], w * height * x);
-    kfxBlockAdd(&r->slopeSums[kSumTopY], w * height * y);
+    kfxBlockPartial(blockPartial(partials, kSumHeight), w * height);
+    kfxBlockPartial(blockPartial(partials, kSumX), w * x);
+    kfxBlockPartial(blockPartial(partials, kSumY), w * y);
+    kfxBlockPartial(blockPartial(partials, kSumXX), w * x * x);
+    kfxBlockPartial(blockPartial(partials, kSumYY), w * y * y);
+    kfxBlockPartial(blockPartial(partials, kSumXY), w * x * y);
+    kfxBlockPartial(blockPartial(partials, kSumTopX), w * height * x);
+    kfxBlockPartial(blockPartial(partials, kSumTopY), w * height * y);
 }
 
 __global__ void kPickWater(ProbeRecord* r) {
@@ -69,8 +71,8 @@ __global__ void kPickWater(ProbeRecord* r) {
 
 // One thread per mask voxel. The level is in grid z indices, so a voxel is judged by its grid z (k0 + z)
 // against the water plane over its column: a body on a wave's slope is wetter on the side the wave climbs.
-__global__ void kProbeBodySub(const std::uint8_t* mask, GridP g, ProbeBox b, long long voxels,
-                              ProbeRecord* r) {
+__global__ void kProbeBodySub(const std::uint8_t* mask, GridP g, ProbeBox b, long long voxels, ProbeRecord* r,
+                              double* partials) {
     const long long t = threadIndex();
     unsigned long long body = 0, inGrid = 0, submerged = 0;
     float3 bodyCentre = make_float3(0.0f, 0.0f, 0.0f), wetCentre = bodyCentre;
@@ -92,17 +94,18 @@ __global__ void kProbeBodySub(const std::uint8_t* mask, GridP g, ProbeBox b, lon
     kfxBlockAdd(&r->counts[kBodyVoxels], body);
     kfxBlockAdd(&r->counts[kBodyInGrid], inGrid);
     kfxBlockAdd(&r->counts[kSubmerged], submerged);
-    kfxBlockAdd(&r->bodySum[0], bodyCentre.x);
-    kfxBlockAdd(&r->bodySum[1], bodyCentre.y);
-    kfxBlockAdd(&r->bodySum[2], bodyCentre.z);
-    kfxBlockAdd(&r->submergedSum[0], wetCentre.x);
-    kfxBlockAdd(&r->submergedSum[1], wetCentre.y);
-    kfxBlockAdd(&r->submergedSum[2], wetCentre.z);
+    kfxBlockPartial(blockPartial(partials, kBodySumX), static_cast<double>(bodyCentre.x));
+    kfxBlockPartial(blockPartial(partials, kBodySumY), static_cast<double>(bodyCentre.y));
+    kfxBlockPartial(blockPartial(partials, kBodySumZ), static_cast<double>(bodyCentre.z));
+    kfxBlockPartial(blockPartial(partials, kSubmergedSumX), static_cast<double>(wetCentre.x));
+    kfxBlockPartial(blockPartial(partials, kSubmergedSumY), static_cast<double>(wetCentre.y));
+    kfxBlockPartial(blockPartial(partials, kSubmergedSumZ), static_cast<double>(wetCentre.z));
 }
 
 // One thread per cell of the body's box widened by the margin on every side.
 __global__ void kAmbientVel(const float* u, const float* v, const float* w, const std::int32_t* cellCount,
-                            const std::uint8_t* solid, GridP g, ProbeBox b, long long cells, ProbeRecord* r) {
+                            const std::uint8_t* solid, GridP g, ProbeBox b, long long cells, ProbeRecord* r,
+                            double* partials) {
     const long long t = threadIndex();
     unsigned long long counted = 0;
     float3 velocity = make_float3(0.0f, 0.0f, 0.0f);
@@ -116,22 +119,19 @@ __global__ void kAmbientVel(const float* u, const float* v, const float* w, cons
         }
     }
     kfxBlockAdd(&r->counts[kAmbientCells], counted);
-    kfxBlockAdd(&r->ambientSum[0], velocity.x);
-    kfxBlockAdd(&r->ambientSum[1], velocity.y);
-    kfxBlockAdd(&r->ambientSum[2], velocity.z);
+    kfxBlockPartial(blockPartial(partials, 0), static_cast<double>(velocity.x));
+    kfxBlockPartial(blockPartial(partials, 1), static_cast<double>(velocity.y));
+    kfxBlockPartial(blockPartial(partials, 2), static_cast<double>(velocity.z));
 }
 
-__global__ void kProbeFluid(const float4* position, const float4* velocity, int live, float* sums) {
+__global__ void kProbeFluid(const float4* position, const float4* velocity, int live, double* partials) {
     const long long t = threadIndex();
     const bool in = t < live;
     const float4 p = in ? position[t] : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
     const float4 v = in ? velocity[t] : make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-    kfxBlockAdd(&sums[0], p.x);
-    kfxBlockAdd(&sums[1], p.y);
-    kfxBlockAdd(&sums[2], p.z);
-    kfxBlockAdd(&sums[3], v.x);
-    kfxBlockAdd(&sums[4], v.y);
-    kfxBlockAdd(&sums[5], v.z);
+    const float terms[6] = {p.x, p.y, p.z, v.x, v.y, v.z};
+    for (int term = 0; term < 6; ++term)
+        kfxBlockPartial(blockPartial(partials, term), static_cast<double>(terms[term]));
 }
 
 namespace {
@@ -159,19 +159,33 @@ bool refreshColumnTops(SolverState& s) {
     return true;
 }
 
-// The temporary buffers of one probe, freed however it ends.
+// The temporary buffers of one probe, freed however it ends: the body's mask, the record, and the per-block
+// words of the float sums (as many as the widest launch needs).
 struct ProbeBuffers {
     std::uint8_t* mask = nullptr;
     ProbeRecord* record = nullptr;
+    double* partials = nullptr;
     ~ProbeBuffers() {
         deviceFree(mask);
         deviceFree(record);
+        deviceFree(partials);
     }
 };
 
-float3 meanOf(const float* sum, unsigned long long count) {
-    const float n = static_cast<float>(count);
-    return make_float3(sum[0] / n, sum[1] / n, sum[2] / n);
+// Launches run(blocks, partials) over `elements`, then adds its `terms` rows of block words into sums.
+template <class Run>
+bool sumInBlockOrder(double* partials, long long elements, int terms, double* sums, Run run) {
+    const long long blocks = blocksFor(elements);
+    if (deviceZero(partials, blocks * terms) != cudaSuccess) return false;
+    run(static_cast<unsigned>(blocks));
+    sumBlockPartials(partials, blocks, terms, sums);
+    return true;
+}
+
+float3 meanOf(const double* sum, unsigned long long count) {
+    const double n = static_cast<double>(count);
+    return make_float3(static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n),
+                       static_cast<float>(sum[2] / n));
 }
 
 } // namespace
@@ -199,27 +213,43 @@ bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, 
     const long long voxels = static_cast<long long>(plane) * bz;
 
     ProbeBuffers buffers;
-    const ProbeRecord initial{{}, -1, {}, {}, {}, {}, {}};
+    const ProbeRecord initial{{}, -1, {}, {}, {}, {}};
+    const GridP& g = s.config.grid;
+    const ProbeBox box{i0, j0, k0, bx, by, bz, probeMargin(bx, by)};
+    const long long wx = bx + 2LL * box.margin, wy = by + 2LL * box.margin, wz = bz + 2LL * box.margin;
+    const long long ringColumns = wx * wy;
+    const bool ambient = wz <= kAmbientCellLimit / ringColumns;
+    const long long cells = ambient ? ringColumns * wz : 0;
+    const long long partialWords = std::max(
+        {blocksFor(ringColumns) * kSlopeSums, blocksFor(voxels) * kCentreSums, blocksFor(cells) * 3});
     if (deviceAlloc(buffers.mask, voxels) != cudaSuccess || deviceAlloc(buffers.record, 1) != cudaSuccess ||
+        deviceAlloc(buffers.partials, partialWords) != cudaSuccess ||
         !copyToDevice(buffers.mask, mask, bytesOf<std::uint8_t>(voxels)) ||
         !copyToDevice(buffers.record, &initial, sizeof initial) || !refreshColumnTops(s)) {
         cudaGetLastError();
         return false;
     }
-    const GridP& g = s.config.grid;
-    const ProbeBox box{i0, j0, k0, bx, by, bz, probeMargin(bx, by)};
-    const long long wx = bx + 2LL * box.margin, wy = by + 2LL * box.margin, wz = bz + 2LL * box.margin;
-    const long long ringColumns = wx * wy;
-    KFX_LAUNCH(kWaterLevel, blocksFor(ringColumns), kBlockThreads)
-    (s.readBack.columnTop, s.grid.cellCount, 1.0f / static_cast<float>(fillParticlesPerCell(s.stats)), g, box,
-     ringColumns, buffers.record);
-    KFX_LAUNCH(kPickWater, 1, 1)(buffers.record);
-    KFX_LAUNCH(kProbeBodySub, blocksFor(voxels), kBlockThreads)(buffers.mask, g, box, voxels, buffers.record);
+    ProbeRecord* record = buffers.record;
+    double* partials = buffers.partials;
+    const float inverseFull = 1.0f / static_cast<float>(fillParticlesPerCell(s.stats));
+    bool summed = sumInBlockOrder(partials, ringColumns, kSlopeSums, record->slopeSums, [&](unsigned blocks) {
+        KFX_LAUNCH(kWaterLevel, blocks, kBlockThreads)
+        (s.readBack.columnTop, s.grid.cellCount, inverseFull, g, box, ringColumns, record, partials);
+    });
+    if (summed) KFX_LAUNCH(kPickWater, 1, 1)(record);
+    summed =
+        summed && sumInBlockOrder(partials, voxels, kCentreSums, record->centreSums, [&](unsigned blocks) {
+            KFX_LAUNCH(kProbeBodySub, blocks, kBlockThreads)(buffers.mask, g, box, voxels, record, partials);
+        });
     const MacGrid& m = s.grid;
-    if (wz <= kAmbientCellLimit / ringColumns) {
-        const long long cells = ringColumns * wz;
-        KFX_LAUNCH(kAmbientVel, blocksFor(cells), kBlockThreads)
-        (m.faceU, m.faceV, m.faceW, m.cellCount, m.solidMask, g, box, cells, buffers.record);
+    summed =
+        summed && (!ambient || sumInBlockOrder(partials, cells, 3, record->ambientSum, [&](unsigned blocks) {
+            KFX_LAUNCH(kAmbientVel, blocks, kBlockThreads)
+            (m.faceU, m.faceV, m.faceW, m.cellCount, m.solidMask, g, box, cells, record, partials);
+        }));
+    if (!summed) {
+        cudaGetLastError();
+        return false;
     }
     ProbeRecord result = initial;
     if (!copyToHost(&result, buffers.record, sizeof result)) return false;
@@ -232,8 +262,8 @@ bool probeImmersedBody(const std::uint8_t* mask, std::size_t maskBytes, int i0, 
     if (result.counts[kAmbientCells] > 0)
         ambientVelocity = meanOf(result.ambientSum, result.counts[kAmbientCells]);
     if (submergedCentre && result.counts[kSubmerged] > 0)
-        *submergedCentre = meanOf(result.submergedSum, result.counts[kSubmerged]);
-    if (bodyCentre && inGrid > 0) *bodyCentre = meanOf(result.bodySum, inGrid);
+        *submergedCentre = meanOf(result.centreSums + kSubmergedSumX, result.counts[kSubmerged]);
+    if (bodyCentre && inGrid > 0) *bodyCentre = meanOf(result.centreSums + kBodySumX, inGrid);
     // The plane's level is in cells over the grid's floor, its columns counted from the body's origin cell.
     if (surface && result.waterLevel >= 0) {
         const WaterPlane& plane = result.plane;
@@ -252,13 +282,18 @@ bool probeFluidCentroid(float3& centroid, float3& meanVelocity, int& count) {
     SolverState& s = g_solver;
     const ParticlePool& pool = s.pool;
     if (!s.setUp || pool.live <= 0) return false;
-    float* sums = nullptr;
-    float host[6] = {};
-    const bool ran = deviceAlloc(sums, 6) == cudaSuccess && deviceZero(sums, 6) == cudaSuccess;
-    if (ran) KFX_LAUNCH(kProbeFluid, blocksFor(pool.live), kBlockThreads)
-    (pool.position, pool.velocity, pool.live, sums);
+    double* sums = nullptr;
+    double* partials = nullptr;
+    double host[6] = {};
+    const bool ran = deviceAlloc(sums, 6) == cudaSuccess &&
+                     deviceAlloc(partials, blocksFor(pool.live) * 6) == cudaSuccess &&
+                     sumInBlockOrder(partials, pool.live, 6, sums, [&](unsigned blocks) {
+                         KFX_LAUNCH(kProbeFluid, blocks, kBlockThreads)
+                         (pool.position, pool.velocity, pool.live, partials);
+                     });
     const bool read = ran && copyToHost(host, sums, sizeof host);
     deviceFree(sums);
+    deviceFree(partials);
     if (!read) {
         cudaGetLastError();
         return false;

@@ -35,12 +35,24 @@ struct WaterPlane {
     float level, slopeX, slopeY, meanX, meanY;
 };
 
+// The sums of the body's voxel centres: those inside the grid, then those under the water.
+enum CentreSum {
+    kBodySumX,
+    kBodySumY,
+    kBodySumZ,
+    kSubmergedSumX,
+    kSubmergedSumY,
+    kSubmergedSumZ,
+    kCentreSums
+};
+
+// The float sums are taken in block order (solver/core/block_partials.cuh), so that a body reads the same
+// water on every run.
 struct ProbeRecord {
     unsigned long long counts[kProbeCounts];
     int waterLevel;
-    float ambientSum[3];
-    float submergedSum[3];
-    float bodySum[3];
+    double ambientSum[3];
+    double centreSums[kCentreSums];
     double slopeSums[kSlopeSums];
     WaterPlane plane;
 };

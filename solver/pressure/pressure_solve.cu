@@ -8,6 +8,7 @@
 // kernels keep every thread to the block reduction, out-of-range ones adding 0.
 #include "solver/pressure/pressure.h"
 
+#include "solver/core/block_partials.cuh"
 #include "solver/core/device_memory.h"
 #include "solver/core/launch_shape.h"
 #include "solver/pressure/liquid_cells.cuh"
@@ -37,11 +38,6 @@ double chebyshevWeight(int sweep, double radius, double previous) {
     const double r2 = radius * radius;
     if (sweep == 0) return 1.0;
     return 1.0 / (1.0 - (sweep == 1 ? r2 / 2.0 : r2 * previous / 4.0));
-}
-
-// The word of the running block in the partial sums of a slot (kDotSlots rows of one word per block).
-__device__ __forceinline__ double* blockPartial(double* partials, int slot) {
-    return partials + static_cast<long long>(slot) * gridDim.x + blockIdx.x;
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The floating-body probes on hand-made liquid: a flat pool of known level, a sloping one, dry and walled
 // areas, bodies at several heights and partly outside the grid, the ambient flow of a uniform face field, the
-// column-top cache across steps and fills, and the liquid's centroid.
+// column-top cache across steps and fills, the liquid's centroid, and the same readings in any thread order.
 #include "exchange_fixture.h"
 
 #include "particles/fills.h"
 #include "particles/floating_probes.h"
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 namespace exchange_test {
@@ -234,6 +236,51 @@ TEST_F(FloatingProbeTest, FluidCentroidIsTheMeanOfTheLiveParticles) {
     EXPECT_NEAR(velocity.x, 1.0f, 1e-5f);
     EXPECT_NEAR(velocity.y, 1.0f, 1e-5f);
     EXPECT_NEAR(velocity.z, -1.0f, 1e-5f);
+}
+
+// A body reads the same water on every run: its probe's float sums (centres, flow) and the liquid's centroid
+// come out the same bits on one worker in order and on four in shuffled block and thread order, over a body,
+// a flow and a pool spread across many blocks.
+TEST_F(FloatingProbeTest, ReadingsAreTheSameBitsInAnyThreadOrder) {
+    for (int i = 0; i < 16; ++i)
+        water(4 + i / 4, i, i + 1);
+    const auto wavy = [](long long count, float scale) {
+        std::vector<float> values(static_cast<std::size_t>(count));
+        for (long long f = 0; f < count; ++f)
+            values[std::size_t(f)] = scale * std::sin(0.37f * float(f)) + 0.1f * float(f % 7);
+        return values;
+    };
+    upload(g_solver.grid.faceU, wavy(uFaceCountOf(grid_), 3.1f));
+    upload(g_solver.grid.faceV, wavy(vFaceCountOf(grid_), -1.7f));
+    upload(g_solver.grid.faceW, wavy(wFaceCountOf(grid_), 0.9f));
+    std::vector<float4> positions, velocities;
+    makeParticles(grid_, 20000, positions, velocities);
+    ASSERT_TRUE(uploadParticles(positions.data(), velocities.data(), int(positions.size()), nullptr));
+    struct Reading {
+        ProbeOutcome body;
+        float3 centroid{}, meanVelocity{};
+    };
+    Reading readings[2];
+    for (int shuffled = 0; shuffled < 2; ++shuffled) {
+        kfxsim::setCpuThreads(shuffled ? 4 : 1);
+        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
+        faults.shuffleOrder = shuffled != 0;
+        faults.seed = 5;
+        kfxsim::setGpuFaults(faults);
+        readings[shuffled].body = probe(2, 3, 1, 11, 10, 9);
+        int count = 0;
+        EXPECT_TRUE(probeFluidCentroid(readings[shuffled].centroid, readings[shuffled].meanVelocity, count));
+        kfxsim::setGpuFaults(kfxsim::GpuFaults{});
+    }
+    ASSERT_TRUE(readings[0].body.ran && readings[1].body.ran);
+    EXPECT_GT(readings[0].body.submerged, 0);
+    for (const auto& [a, b] : {std::pair{readings[0].body.flow, readings[1].body.flow},
+                               std::pair{readings[0].body.wetCentre, readings[1].body.wetCentre},
+                               std::pair{readings[0].body.bodyCentre, readings[1].body.bodyCentre},
+                               std::pair{readings[0].centroid, readings[1].centroid},
+                               std::pair{readings[0].meanVelocity, readings[1].meanVelocity}})
+        EXPECT_TRUE(sameBytes(&a, &b, sizeof a))
+            << a.x << " " << a.y << " " << a.z << " against " << b.x << " " << b.y << " " << b.z;
 }
 
 } // namespace
