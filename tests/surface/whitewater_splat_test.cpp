@@ -124,10 +124,11 @@ TEST_F(WhitewaterSplatTest, AtomicSplatWithoutTheGathersArraysGivesTheSameField)
         unsigned refused;      // 0: none
         std::size_t freeBytes; // left on the device for the pass
     };
-    // The list of the slots takes 12 KiB, the sort's arrays several hundred.
+    // The list of the slots takes 12 KiB (in the card's shapes its counts as much again), the sort's arrays
+    // several hundred.
     const Case cases[] = {{"selected slots' list", 1, 16 * kGiB},
                           {"list's scratch", 2, 16 * kGiB},
-                          {"sort's arrays", 0, 64 * 1024}};
+                          {"sort's arrays", 0, 128 * 1024}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FluidCuda::freeColumnSort(g_solver.mesher.columnSort);
