@@ -6,6 +6,7 @@
 #include "solver/core/exchange_copy.h"
 #include "solver/core/launch_shape.h"
 #include "solver/core/solver_state.h"
+#include "solver/pool/ordered_append.cuh"
 #include "solver/pool/ordered_append.h"
 #include "solver/transfer/particle_sort.h"
 

@@ -2,7 +2,7 @@
 // supersampled bit mask behind `c_fine`) and the per-collider impact table that the particle update fills.
 #include "solver/core/constant_tables.h"
 #include "solver/core/exchange_copy.h"
-#include "solver/core/fixed_point_sum.cuh"
+#include "solver/core/fixed_point.h"
 #include "solver/forces/domain_walls.h"
 #include "solver/solver.h"
 #include "solver/core/solver_state.h"

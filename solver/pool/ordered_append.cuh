@@ -4,21 +4,12 @@
 #pragma once
 
 #include "solver/core/list_append.cuh"
+#include "solver/pool/append_order.h"
 #include "solver/pool/new_particle.cuh"
 
 #include <cstdint>
 
 namespace FluidCuda {
-
-// Which launch of an ordered append a pass is in. Counting (wanted set, zeroed beforehand): each candidate
-// records how many particles it would add and changes nothing else. Writing (start set, the exclusive scan
-// of wanted): candidate t's k-th particle goes to slot base + start[t] + k, with the id that follows from it.
-// With neither (the arrays could not be had) the append counter, preset to base, hands out the slots.
-struct AppendOrder {
-    std::int32_t* wanted;
-    const std::int32_t* start;
-    int base; // the live count the appended particles follow
-};
 
 // True in a counting launch, after recording that candidate t would add `wanted` particles: the candidate
 // then stops.

@@ -3,7 +3,7 @@
 // three steps keep a compaction's survivors in pool order (each survivor counts one, base 0).
 #pragma once
 
-#include "solver/pool/ordered_append.cuh"
+#include "solver/pool/append_order.h"
 
 #include <cstdint>
 
