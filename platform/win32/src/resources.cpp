@@ -1,5 +1,8 @@
 // The resource tables: dialog templates and icons registered by the module that owns them, found again
-// by module handle and id; LoadImageW and DestroyIcon over the icon table.
+// by module handle and id; LoadImageW and DestroyIcon over the icon table. A library registers its tables as
+// it loads and never takes them back, so an entry remembers where its library lay: once that library is
+// unloaded (and maybe loaded again elsewhere), the entry's address names nothing of it, and the entry is
+// dropped rather than read.
 #include "resources.h"
 
 #include "window_system.h"
@@ -8,15 +11,35 @@
 
 #include <algorithm>
 #include <list>
+#include <string>
 #include <unordered_map>
 
 namespace kfx::win32::detail {
 namespace {
 
+// Where the library holding `address` is loaded: its file and load address (empty when none holds it).
+struct LoadedAt {
+    std::string file;
+    const void* base = nullptr;
+    bool operator==(const LoadedAt&) const = default;
+};
+
+LoadedAt loadedAt(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return {};
+    return {info.dli_fname, info.dli_fbase};
+}
+
 template <class Table> struct Registered {
     WORD id;
     const Table* table;
+    LoadedAt library; // as it was when the table was registered
 };
+
+// Whether the entry's library is still the one loaded where it was.
+template <class Table> bool stillLoaded(const Registered<Table>& entry) {
+    return entry.library.base && loadedAt(entry.table) == entry.library;
+}
 
 std::vector<Registered<DialogTemplate>>& dialogs() {
     static std::vector<Registered<DialogTemplate>> list;
@@ -40,16 +63,17 @@ const Table* find(const std::vector<Registered<Table>>& list, HINSTANCE module, 
     if (!IS_INTRESOURCE(name)) return nullptr;
     const WORD id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
     for (const auto& entry : list)
-        if (entry.id == id && moduleOf(entry.table) == module) return entry.table;
+        if (entry.id == id && stillLoaded(entry) && moduleOf(entry.table) == module) return entry.table;
     return nullptr;
 }
 
 template <class Table> bool add(std::vector<Registered<Table>>& list, WORD id, const Table& table) {
+    std::erase_if(list, [](const auto& entry) { return !stillLoaded(entry); });
     const HINSTANCE module = moduleOf(&table);
     if (std::any_of(list.begin(), list.end(),
                     [&](const auto& entry) { return entry.id == id && moduleOf(entry.table) == module; }))
         return false;
-    list.push_back({id, &table});
+    list.push_back({id, &table, loadedAt(&table)});
     return true;
 }
 
