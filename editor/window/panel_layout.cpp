@@ -179,6 +179,7 @@ void layoutPanel(HWND panel) {
     state.placed.clear();
     state.headers.clear();
     state.statusLine = nullptr;
+    state.measuredReadouts.clear();
     clearControlTextCache();
 
     RECT client{};
@@ -289,10 +290,19 @@ void relayoutPanel(HWND panel) {
 }
 
 bool fitReadoutLabels(HWND panel) {
+    auto& measured = panelState().measuredReadouts;
     for (int index = 0; index < kControlRowCount; ++index) {
         const ControlRow& row = controlRow(index);
         const HWND label = row.kind == ControlKind::Label ? GetDlgItem(panel, row.controlId) : nullptr;
         if (!label || !IsWindowVisible(label)) continue;
+        kfx::os::WideString text = shownLabelText(row);
+        const auto last = std::find_if(measured.begin(), measured.end(),
+                                       [&](const auto& entry) { return entry.first == row.controlId; });
+        if (last != measured.end() && last->second == text) continue;
+        if (last == measured.end())
+            measured.emplace_back(row.controlId, std::move(text));
+        else
+            last->second = std::move(text);
         RECT size{};
         GetClientRect(label, &size);
         if (labelWindowHeight(row, size.right - size.left) <= size.bottom - size.top) continue;

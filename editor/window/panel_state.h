@@ -2,8 +2,11 @@
 // layout placed, the section order, folds and columns that outlive the window, and the layout's flags.
 #pragma once
 
+#include "platform/os/text.h"
+
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 // A child window and where the layout put it, in the panel's content coordinates (scrolling moves it).
@@ -32,6 +35,9 @@ struct PanelState {
     int column[kPanelSectionSlots];
     int assignedColumnCount = 0; // the column count the assignments were made for
     HWND statusLine = nullptr;   // label 2066 while it exists
+    // The read-outs' texts their labels were last measured with, by label id, since the last layout: a
+    // text that has not changed keeps its lines without being measured again every refresh.
+    std::vector<std::pair<int, kfx::os::WideString>> measuredReadouts;
 
     int scrollOffset = 0; // pixels from the top of the content
     int contentHeight = 0;

@@ -94,18 +94,6 @@ WrappedText wrapText(HFONT font, const WCHAR* text, int width, UINT format) {
     return {int(all.right - all.left), (lines - 1) * lineHeight};
 }
 
-// The text a label shows: once its window exists, what the panel last wrote there (the read-outs change
-// theirs as the simulation runs); before, the table's text.
-kfx::os::WideString shownLabelText(const ControlRow& row) {
-    if (const HWND panel = editorPanelWindow())
-        if (const HWND label = GetDlgItem(panel, row.controlId)) {
-            kfx::os::WideString text(std::size_t(GetWindowTextLengthW(label)) + 1, u'\0');
-            text.resize(std::size_t(GetWindowTextW(label, text.data(), int(text.size()))));
-            if (!text.empty()) return text;
-        }
-    return row.label;
-}
-
 // A push button's font: the bold button font, or the normal one when a word of its caption (a run of
 // names joined by slashes) is wider than the button in bold.
 HFONT buttonFont(const ControlRow& row, int width) {
@@ -115,6 +103,16 @@ HFONT buttonFont(const ControlRow& row, int width) {
 }
 
 } // namespace
+
+kfx::os::WideString shownLabelText(const ControlRow& row) {
+    if (const HWND panel = editorPanelWindow())
+        if (const HWND label = GetDlgItem(panel, row.controlId)) {
+            kfx::os::WideString text(std::size_t(GetWindowTextLengthW(label)) + 1, u'\0');
+            text.resize(std::size_t(GetWindowTextW(label, text.data(), int(text.size()))));
+            if (!text.empty()) return text;
+        }
+    return row.label;
+}
 
 int rowTextExtraHeight(const ControlRow& row, int width) {
     const PanelFonts& fonts = createPanelFonts();

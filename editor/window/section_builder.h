@@ -30,6 +30,9 @@ int controlRowHeight(ControlKind kind);
 // A label's text is the one its window shows once the panel has it (a read-out's, set as the simulation
 // runs).
 int rowTextExtraHeight(const ControlRow& row, int width);
+// The text a label shows: once its window exists, what the panel last wrote there (the read-outs change
+// theirs as the simulation runs); before, the table's text.
+kfx::os::WideString shownLabelText(const ControlRow& row);
 // Height of a label row's window in a column `width` pixels wide, its text's wrapped lines included.
 int labelWindowHeight(const ControlRow& row, int width);
 // Height the row takes in a column `width` pixels wide, its wrapped lines included.
