@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/cuda/kfx_cuda.h"
+#include "solver/core/clamp.cuh"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ namespace FluidCuda {
 // a scale and limit whose product, times the terms one word takes, stays below 2^63.
 __host__ __device__ __forceinline__ unsigned long long fixedPointUnits(float value, float unitsPerValue,
                                                                        float limit) {
-    const float v = value == value ? fminf(fmaxf(value, -limit), limit) : 0.0f;
+    const float v = value == value ? clampTo(value, -limit, limit) : 0.0f;
     return static_cast<unsigned long long>(llrintf(v * unitsPerValue));
 }
 

@@ -8,7 +8,7 @@
 #include "particles/sand_pool.h"
 #include "particles/staging.h"
 #include "solver/band/heat.h"
-#include "platform/cuda/kfx_sim_device.h"
+#include "tests/thread_order.h"
 
 #include <cstring>
 #include <functional>
@@ -35,11 +35,7 @@ protected:
     // A fresh solver with a lower half filled at five particles a cell, every particle given a temperature
     // and a velocity of its own, then the case's pass on `workers` workers in shuffled or fixed order.
     std::string runOn(int workers, bool shuffled, const SumCase& c) {
-        kfxsim::setCpuThreads(workers);
-        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
-        faults.shuffleOrder = shuffled;
-        faults.seed = 7;
-        kfxsim::setGpuFaults(faults);
+        testorder::runThreadsOn(workers, shuffled, 7);
         releaseSolver();
         setUpGrid(kSide, kSide, kSide, 200000);
         EXPECT_GT(fillCells(make_int3(0, 0, 0), make_int3(kSide, kSide, kSide / 2), 5), 2000);

@@ -4,7 +4,7 @@
 #include "emitter_test_support.h"
 
 #include "particles/compaction.h"
-#include "platform/cuda/kfx_sim_device.h"
+#include "tests/thread_order.h"
 
 #include <cstring>
 #include <functional>
@@ -32,11 +32,7 @@ protected:
     // A fresh solver with a lower half filled at five particles a cell (ids kept), then `pass`, run on
     // `workers` workers in shuffled or fixed order; the pool afterwards.
     template <class Pass> PoolCopy runOn(int workers, bool shuffled, const Pass& pass) {
-        kfxsim::setCpuThreads(workers);
-        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
-        faults.shuffleOrder = shuffled;
-        faults.seed = 7;
-        kfxsim::setGpuFaults(faults);
+        testorder::runThreadsOn(workers, shuffled, 7);
         releaseSolver();
         setUpGrid(kSide, kSide, kSide, 200000, true);
         EXPECT_GT(fillCells(make_int3(0, 0, 0), make_int3(kSide, kSide, kSide / 2), 5), 2000);

@@ -2,6 +2,7 @@
 // areas, bodies at several heights and partly outside the grid, the ambient flow of a uniform face field, the
 // column-top cache across steps and fills, the liquid's centroid, and the same readings in any thread order.
 #include "exchange_fixture.h"
+#include "tests/thread_order.h"
 
 #include "particles/fills.h"
 #include "particles/floating_probes.h"
@@ -262,15 +263,10 @@ TEST_F(FloatingProbeTest, ReadingsAreTheSameBitsInAnyThreadOrder) {
     };
     Reading readings[2];
     for (int shuffled = 0; shuffled < 2; ++shuffled) {
-        kfxsim::setCpuThreads(shuffled ? 4 : 1);
-        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
-        faults.shuffleOrder = shuffled != 0;
-        faults.seed = 5;
-        kfxsim::setGpuFaults(faults);
+        testorder::runThreadsOn(shuffled ? 4 : 1, shuffled != 0, 5);
         readings[shuffled].body = probe(2, 3, 1, 11, 10, 9);
         int count = 0;
         EXPECT_TRUE(probeFluidCentroid(readings[shuffled].centroid, readings[shuffled].meanVelocity, count));
-        kfxsim::setGpuFaults(kfxsim::GpuFaults{});
     }
     ASSERT_TRUE(readings[0].body.ran && readings[1].body.ran);
     EXPECT_GT(readings[0].body.submerged, 0);

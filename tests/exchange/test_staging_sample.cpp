@@ -2,6 +2,7 @@
 // order threads ran in, the display value per colour mode, the tag byte, the hide-slower-than filter, and
 // the cluster and wet-map overrides.
 #include "exchange_fixture.h"
+#include "tests/thread_order.h"
 
 #include "particles/staging.h"
 #include "solver/core/hash_random.cuh"
@@ -116,17 +117,12 @@ TEST_F(StagingTest, TheSampleListsItsParticlesInPoolOrderWhateverOrderThreadsRan
     std::vector<float4> positions, velocities;
     Sample samples[2];
     for (int shuffled = 0; shuffled < 2; ++shuffled) {
-        kfxsim::setCpuThreads(shuffled ? 4 : 1);
-        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
-        faults.shuffleOrder = shuffled != 0;
-        faults.seed = 11;
-        kfxsim::setGpuFaults(faults);
+        testorder::runThreadsOn(shuffled ? 4 : 1, shuffled != 0, 11);
         releaseSolver();
         startSolver();
         makeParticles(grid_, 20000, positions, velocities);
         place(positions, velocities);
         samples[shuffled] = stage(3000);
-        kfxsim::setGpuFaults(kfxsim::GpuFaults{});
     }
     const Sample& ordered = samples[0];
     ASSERT_GT(ordered.count, 2500);

@@ -6,7 +6,7 @@
 #include "particles/grain_crush.cuh"
 #include "particles/grain_crush.h"
 
-#include "platform/cuda/kfx_sim_device.h"
+#include "tests/thread_order.h"
 
 #include <cmath>
 #include <cstring>
@@ -135,11 +135,7 @@ TEST(GrainCrushPieces, TheCountIsBoundedBeforeItBecomesAnInteger) {
 TEST_F(GrainCrushTest, FragmentsTakeTheSameSlotsWhateverOrderThreadsRanIn) {
     const auto crush = [this](int workers, bool shuffled) {
         releaseSolver();
-        kfxsim::setCpuThreads(workers);
-        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
-        faults.shuffleOrder = shuffled;
-        faults.seed = 5;
-        kfxsim::setGpuFaults(faults);
+        testorder::runThreadsOn(workers, shuffled, 5);
         setUpGrid(8, 8, 8, 3000, true);
         setGrainCrush(1.0f, 1.0f, 0.0f, 1e6f, 1.5f, 12, 0.02f, 2.0f);
         std::vector<float4> grains;

@@ -5,7 +5,7 @@
 
 #include "solver/band/narrow_band.h"
 
-#include "platform/cuda/kfx_sim_device.h"
+#include "tests/thread_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -197,11 +197,7 @@ TEST_F(NarrowBandTest, ReseedIntoAFullPoolMakesWhatFitsAndLeavesTheDeepState) {
 TEST_F(NarrowBandTest, BandBuildsTheSamePoolWhateverOrderThreadsRanIn) {
     const auto slosh = [this](int workers, bool shuffled) {
         releaseSolver();
-        kfxsim::setCpuThreads(workers);
-        kfxsim::GpuFaults faults = kfxsim::gpuFaults();
-        faults.shuffleOrder = shuffled;
-        faults.seed = 11;
-        kfxsim::setGpuFaults(faults);
+        testorder::runThreadsOn(workers, shuffled, 11);
         setUpSolver(kSide, kSide, kDepth, 0.1f);
         fillTank(0, 20.0f, 0.37f);
         StepParams p = bandParams(true, 2);
